@@ -306,9 +306,9 @@ TEST(ExportJob, OtherPicturesGoThroughTheGpuRenderer) {
 }
 
 // On the software GPU a clip of another shape than the frame is scaled into it on the CPU, filling the frame or
-// fitted in it over a ground, cropped, flipped, placed smaller or moved, at an opacity: the stage line counts those
-// frames as drawn on the CPU, and a ground the GPU drew for them (a picture canvas, drawn once and kept while it
-// stays) on both sides.
+// fitted in it over a ground, cropped, flipped, placed smaller or moved, at an opacity, under a look of its colours
+// alone: the stage line counts those frames as drawn on the CPU, and a ground the GPU drew for them (a picture canvas,
+// drawn once and kept while it stays) on both sides.
 TEST(ExportJob, ScaledClipsAreDrawnOnTheCpuAndTheStageLineSaysOverWhatGround) {
     DissolveWithMusic fx("scaled");
     fs::copy_file(media_test::h264_aac(), fx.project / "media" / "small.mp4");
@@ -325,6 +325,12 @@ TEST(ExportJob, ScaledClipsAreDrawnOnTheCpuAndTheStageLineSaysOverWhatGround) {
           Case{"fitted on black", R"(,"canvas":{"background":"black"})", " s, 0 frames: upload ", ", 0 over a ground"},
           Case{"fitted on its blur", R"(,"canvas":{"background":"blur","blur":2})", " s, 0 frames: upload ",
                ", 0 over a ground"},
+          Case{"under the Warm filter filling the frame", R"(,"filter":{"id":"kavro:warm","strength":100})",
+               " s, 0 frames: upload ", ", 0 over a ground"},
+          Case{"adjusted and under curves, fitted on its blur",
+               R"(,"adjust":{"saturation":-50,"contrast":20},"grade":{"curves":{"luma":[[0,0],[0.3,0.2],[1,1]]}},)"
+               R"("canvas":{"background":"blur","blur":2})",
+               " s, 0 frames: upload ", ", 0 over a ground"},
           Case{"fitted on a picture",
                R"(,"canvas":{"background":"image","image":{"kind":"image","id":"bg",)"
                R"("source":"local","localPath":"media/canvas.png"}})",

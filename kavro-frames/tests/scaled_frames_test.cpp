@@ -45,11 +45,13 @@ struct Case {
     std::string motion;    // a still's slow zoom and pan
     bool captions;
     bool gpu_ground;        // the ground around the fitted picture is drawn by the GPU
-    std::string look = "";  // the cut's crop, flips, transform and opacity (members of its item)
+    std::string look = "";  // the cut's crop, flips, transform, opacity and colours (members of its item)
     bool leaves = false;    // the look leaves some of what lies under the picture showing
     // The blurred copy shows where a picture filling the frame's shape hides it: its steps, drawn by the CPU as the
     // renderer takes them, come within 3 codes of the GPU's there, 0.4 on average.
     bool blur_shows = false;
+    // How near the GPU's frame the CPU's comes under a look of the colours, none for the bounds of the picture alone.
+    std::optional<frames_test::Bounds> bounds = std::nullopt;
 };
 
 // A one-second project whose one cut shows the picture of `c`, with three caption words over it when `c` asks.
@@ -78,6 +80,16 @@ TEST(ScaledFrames, PicturesOfAnySizeAreScaledOnTheCpuAsTheGpuDrawsThem) {
     const std::string black = R"({"background":"black"})";
     const std::string blur = R"({"background":"blur","blur":2})";
     const std::string softer = R"({"background":"blur","blur":4})";
+    const std::string adjust =
+        R"(,"adjust":{"saturation":-50,"exposure":15,"contrast":20,"temp":25,"tint":-10,"shadow":20,"highlight":-15,)"
+        R"("whites":10,"blacks":-10,"colorBoost":30,"fade":10})";
+    const std::string curves = R"(,"grade":{"curves":{"luma":[[0,0],[0.25,0.2],[0.7,0.8],[1,1]]}})";
+    const std::string tools =
+        R"(,"grade":{"curves":{"luma":[[0,0.03],[0.5,0.55],[1,0.97]],"r":[[0,0],[0.5,0.45],[1,1]]},)"
+        R"("wheels":{"shadows":{"r":0.1,"g":0,"b":-0.05},"highlights":{"r":0,"g":0.05,"b":0.1}},)"
+        R"("hsl":{"red":{"h":10,"s":-20,"l":10},"blue":{"s":20}}})";
+    const std::string warm = R"(,"filter":{"id":"kavro:warm","strength":100})";
+    const std::string colours = adjust + tools + R"(,"filter":{"id":"kavro:warm","strength":70})";
     const std::string sharper = R"({"background":"blur","blur":1})";
     // The looks, alone and together; a move of a fraction of a pixel leaves edges between pixels.
     const std::string crop = R"(,"crop":{"l":0.1,"t":0.05,"r":0.15,"b":0.1})";
@@ -88,6 +100,13 @@ TEST(ScaledFrames, PicturesOfAnySizeAreScaledOnTheCpuAsTheGpuDrawsThem) {
     const std::string moved = R"(,"transform":{"scale":0.7,"x":0.1013,"y":-0.0517,"rotation":0})";
     const std::string faded = R"(,"opacity":0.6)";
     const std::string all = crop + across + moved + faded;
+    // A look's table of colours is read between its nodes, and the GPU keeps each step in bytes: a code more at most,
+    // and a little more on average, than a plain picture.
+    const frames_test::Bounds graded{4, 0.4};
+    // Decoded, a 4:2:0 clip's sharp colour edges reach past the RGB cube. The renderer clamps each texel into it before
+    // it samples the clip, the processor samples the planes: under a look that drives colours to the cube's edge, the
+    // few hundred pixels of such edges in a 1080p frame of the test pattern scaled from 720p differ by more.
+    const frames_test::Bounds clipped{14, 0.65};
     const std::vector<Case> cases{
         {"720p clip filling 1080p", 1280, 720, false, 1920, 1080, "", "", true, false},
         {"640x360 clip filling 1080p", 640, 360, false, 1920, 1080, "", "", false, false},
@@ -129,6 +148,36 @@ TEST(ScaledFrames, PicturesOfAnySizeAreScaledOnTheCpuAsTheGpuDrawsThem) {
          false, false, crop + across, true},
         {"landscape clip placed smaller in a portrait frame", 1280, 720, false, 1080, 1920, "", "", false, false,
          smaller, true},
+        // Looks that read nothing but each pixel's colour, drawn over the picture once it is sampled into the frame,
+        // alone, together and with the looks that place it.
+        {"1080p clip with its colours adjusted", 1920, 1080, false, 1920, 1080, "", "", true, false, adjust, false,
+         false, graded},
+        {"1080p clip under luma curves", 1920, 1080, false, 1920, 1080, "", "", false, false, curves, false, false,
+         graded},
+        {"720p clip with the Warm filter filling 1080p", 1280, 720, false, 1920, 1080, "", "", true, false, warm, false,
+         false, clipped},
+        {"720p clip with its colours adjusted filling 1080p", 1280, 720, false, 1920, 1080, "", "", false, false,
+         adjust, false, false, clipped},
+        {"640x360 clip under curves, wheels and hue bands", 640, 360, false, 1920, 1080, "", "", false, false, tools,
+         false, false, graded},
+        {"720p clip adjusted, graded and filtered fitted on black", 1280, 720, false, 1920, 1080, black, "", false,
+         false, colours, false, false, clipped},
+        {"portrait clip with the Warm filter fitted on a colour", 360, 640, false, 1920, 1080, colour, "", false, false,
+         warm, false, false, graded},
+        {"portrait clip adjusted, graded and filtered on its blur", 360, 640, false, 1920, 1080, blur, "", true, false,
+         colours, false, false, graded},
+        {"1920x1280 photo under curves zooming and panning", 1920, 1280, true, 1920, 1080, "", zoom_pan, false, false,
+         tools, false, false, graded},
+        {"1920x1280 photo adjusted fitted on its blur", 1920, 1280, true, 1920, 1080, sharper, "", false, false, adjust,
+         false, false, graded},
+        {"landscape clip under the Warm filter fitted in a portrait frame on black", 1280, 720, false, 1080, 1920,
+         black, "", false, false, warm, false, false, graded},
+        {"720p clip cropped and flipped under the Warm filter on a colour", 1280, 720, false, 1920, 1080, colour, "",
+         false, false, crop + across + warm, true, false, clipped},
+        {"1080p clip cropped, faded and adjusted", 1920, 1080, false, 1920, 1080, "", "", false, false,
+         crop + faded + adjust, true, false, graded},
+        {"portrait clip flipped both ways and graded on its blur", 360, 640, false, 1920, 1080, blur, "", false, false,
+         both + tools, false, false, graded},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -155,9 +204,13 @@ TEST(ScaledFrames, PicturesOfAnySizeAreScaledOnTheCpuAsTheGpuDrawsThem) {
             }
             const frames::Timing before = drawers.timing;
             // A picture of the frame's size is drawn texel for pixel, its sharp chroma edges kept, as the plain clip
-            // shows: up to 3 codes off the GPU's frame in the g++ build, 4 in the sanitizer build.
+            // shows: up to 3 codes off the GPU's frame in the g++ build, 4 in the sanitizer build. A row's own bounds
+            // hold where its looks take it further.
             const bool texel_for_pixel = c.pw == c.fw && c.ph == c.fh;
-            const frames_test::Bounds bounds{texel_for_pixel ? 4 : c.blur_shows ? 3 : 2, c.blur_shows ? 0.4 : 0.35};
+            const frames_test::Bounds bounds = c.bounds.value_or(frames_test::Bounds{texel_for_pixel ? 4
+                                                                                     : c.blur_shows  ? 3
+                                                                                                     : 2,
+                                                                                     c.blur_shows ? 0.4 : 0.35});
             frames_test::expect_drawn_as_on_gpu(prepared, media, space, drawers, frames_test::Kept::No, bounds);
             // Each frame counted as drawn on the CPU, over a ground the GPU drew only where it did.
             EXPECT_EQ(drawers.timing.cpu_frames - before.cpu_frames, 1);
@@ -255,6 +308,30 @@ TEST(ScaledFrames, OnlyRecordingsAreScaledOnTheCpuWhereTheGpuScalesPicturesItsel
         EXPECT_FALSE(frames::split_plan(prepared.plan, frames::Scaling::Recordings));
         EXPECT_TRUE(frames::cpu_sources(prepared.plan, frames::Scaling::Pictures) ||
                     frames::split_plan(prepared.plan, frames::Scaling::Pictures));
+    }
+}
+
+// A look that reads more than each pixel's own colour (the pixels around it, or where it lies) is drawn by the GPU,
+// whatever the picture's size, and so is a look over a picture placed smaller, which the renderer samples twice.
+TEST(ScaledFrames, LooksThatReadMoreThanAPixelsColourStayOnTheGpu) {
+    for (const char* look :
+         {R"(,"adjust":{"vignette":30})",
+          R"(,"adjust":{"saturation":-20},"transform":{"scale":0.8,"x":0,"y":0,"rotation":0})",
+          R"(,"adjust":{"sharpen":40,"saturation":-20})", R"(,"adjust":{"grain":20})", R"(,"adjust":{"clarity":30})",
+          R"(,"grade":{"curves":{"luma":[[0,0.1],[1,0.9]]},"mask":{"shape":"circle","x":0.2,)"
+          R"("y":0.2,"w":0.5,"h":0.5,"rotation":0,"feather":0.1}})"}) {
+        for (const std::uint32_t pw : {1920u, 1280u}) {
+            SCOPED_TRACE(testing::Message() << look << " on a clip " << pw << " wide");
+            const Case c{"", pw, pw * 9 / 16, false, 1920, 1080, "", "", false, false, look};
+            const fs::path folder = media_test::scratch() / "scaled-frames-gpu-looks";
+            const auto project = frames::Project::of(project_of(c, folder));
+            kavro_render::sources::FrameSources media(folder, c.fw, c.fh);
+            const auto prepared = frames::planned(project.plan_doc(), {}, media, 3, c.fw, c.fh, 30);
+            ASSERT_EQ(prepared.plan.layers.size(), 1u);
+            ASSERT_TRUE(prepared.plan.layers.front().look);
+            EXPECT_FALSE(frames::cpu_sources(prepared.plan, frames::Scaling::Pictures));
+            EXPECT_FALSE(frames::split_plan(prepared.plan, frames::Scaling::Pictures));
+        }
     }
 }
 

@@ -66,14 +66,6 @@ std::vector<std::uint8_t> copy_of(const std::vector<std::uint8_t>& bytes) {
     return out;
 }
 
-// The table the CPU grades a layer's picture with; none for a layer without a look.
-std::shared_ptr<const CodeGrade> grade_table(const plan::Layer& l, Pixels::Format format,
-                                             const kavro_media::yuv::Space& space) {
-    if (const auto* grade = cpu_grade(l)) return CodeGrade::of(*grade, format, space);
-    if (const auto* lut = cpu_lut(l)) return CodeGrade::of(*lut, format, space);
-    return nullptr;
-}
-
 // The table of a saturation pass, kept for the frames after.
 std::shared_ptr<const CodeGrade> saturation_table(float s, const kavro_media::yuv::Space& space) {
     struct Kept {
@@ -142,7 +134,7 @@ std::vector<const plan::Layer*> frame_layers(const plan::FramePlan& p) {
 }
 
 std::optional<Pixels> cpu_draw(const plan::FramePlan& p, const std::vector<Pixels>& all, Pixels::Format format,
-                               const kavro_media::yuv::Space& space) {
+                               const kavro_media::yuv::Space& space, const std::vector<bool>& coloured) {
     const std::uint32_t w = p.width, h = p.height;
     const std::size_t bytes = format == Pixels::Format::Yuv420 ? sources::yuv420_bytes(w, h) : std::size_t{w} * h * 4;
     // The frame's own pictures first, then the pictures laid on top.
@@ -152,12 +144,14 @@ std::optional<Pixels> cpu_draw(const plan::FramePlan& p, const std::vector<Pixel
     if (!pictures_fit(p, all, format, bytes)) return std::nullopt;
     const std::vector<const plan::Layer*> layers = frame_layers(p);
     if (layers.size() != pictures.size()) return std::nullopt;
+    // A picture that came coloured by its layer's look (scaled as it came) is drawn as it came.
+    const auto to_colour = [&](std::size_t i) { return layers[i]->look && !(i < coloured.size() && coloured[i]); };
     bool graded = true;
     auto layer = [&](std::size_t i) {
-        if (!layers[i]->look)
+        if (!to_colour(i))
             return format == Pixels::Format::Rgba ? over_black(*pictures[i].bytes) : copy_of(*pictures[i].bytes);
         std::vector<std::uint8_t> bytes = copy_of(*pictures[i].bytes);
-        const auto table = grade_table(*layers[i], format, space);
+        const auto table = CodeGrade::of(*layers[i]->look, format, space);
         graded = graded && table && table->apply(bytes, w, h);
         return format == Pixels::Format::Rgba ? over_black(bytes) : bytes;
     };
@@ -167,8 +161,8 @@ std::optional<Pixels> cpu_draw(const plan::FramePlan& p, const std::vector<Pixel
         if (layers[i]->mask) keep_covered(bytes, *mask_cover(*layers[i]->mask, w, h), format, w, h, space);
         return bytes;
     };
-    // A picture drawn as it was decoded: 4:2:0 with no look and no mask.
-    auto as_decoded = [&](std::size_t i) { return yuv && !layers[i]->look && !layers[i]->mask; };
+    // A picture drawn as it came: 4:2:0 with no look left to colour it and no mask.
+    auto as_decoded = [&](std::size_t i) { return yuv && !to_colour(i) && !layers[i]->mask; };
     std::vector<std::uint8_t> out;
     if (p.transition && p.transition->from.layer && p.transition->to.layer && as_decoded(0) && as_decoded(1)) {
         out = mixed(*pictures[0].bytes, *pictures[1].bytes, p.transition->progress);
@@ -184,7 +178,7 @@ std::optional<Pixels> cpu_draw(const plan::FramePlan& p, const std::vector<Pixel
         }
     } else if (pictures.empty()) {
         out = black(format, w, h, space);
-    } else if (yuv && p.top.empty() && p.all_looks.empty() && !layers.front()->look && !layers.front()->mask) {
+    } else if (yuv && p.top.empty() && p.all_looks.empty() && as_decoded(0)) {
         return pictures.front();  // shown as decoded: no copy
     } else {
         out = covered(0);

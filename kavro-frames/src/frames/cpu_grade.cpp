@@ -1,8 +1,10 @@
 #include "kavro_render/frames/cpu_grade.h"
 
 #include "kavro_qm/grade/pack.h"
+#include "kavro_render/colour/adjust.h"
 
 #include "by_rows.h"
+#include "cpu_parts.h"
 #include "lanes.h"
 
 #include <algorithm>
@@ -11,6 +13,8 @@
 #include <mutex>
 
 namespace kavro_render::frames {
+
+namespace plan = kavro_render::plan;
 
 namespace {
 
@@ -91,43 +95,13 @@ struct Made {
 };
 constexpr std::size_t MOST_KEPT = 8;
 
-// LUT tables made so far, by the filter's key and strength.
-struct MadeLut {
-    std::string key;
-    std::shared_ptr<const colour::lut::Lut> lut;
-    double amount;
-    bool skin;
+// Tables of layers' looks made so far.
+struct MadeLook {
+    plan::LayerLook look;
     Format format;
     kavro_media::yuv::Space space;
     std::shared_ptr<const CodeGrade> table;
 };
-
-// How much a colour reads as skin, 0..1, as the look shader weighs it: red over green over blue, by how far red
-// lies above blue and where green lies between them.
-float skin(const std::array<float, 3>& c) {
-    if (!(c[0] > c[1] && c[1] > c[2])) return 0;
-    const auto smooth = [](float lo, float hi, float x) {
-        const float t = std::clamp((x - lo) / (hi - lo), 0.0f, 1.0f);
-        return t * t * (3 - 2 * t);
-    };
-    const float rb = c[0] - c[2];
-    return smooth(0.04f, 0.12f, rb) * (1 - smooth(0.45f, 0.6f, rb)) *
-           std::max(0.0f, 1 - std::abs((c[1] - c[2]) / (rb + 0.0001f) - 0.45f) / 0.45f);
-}
-
-// The look pass's LUT step, all else in the look neutral: the colour through the 1-D and 3-D tables, mixed with the
-// colour itself by the strength (less of it on skin tones when the filter protects them), clamped; the colour
-// clamped to 0..1 first, as a picture's texels are.
-std::array<float, 3> through_lut(const colour::lut::ActiveLut& lut, std::array<float, 3> c) {
-    for (auto& v : c) v = std::clamp(v, 0.0f, 1.0f);
-    const auto looked = colour::lut::apply_lut({c[0], c[1], c[2]}, *lut.lut);
-    const float keep = lut.skin ? 0.85f * std::min(1.0f, 1.4f * skin(c)) : 0.0f;
-    const float amount = static_cast<float>(lut.amount) * (1 - keep);
-    std::array<float, 3> out{};
-    for (std::size_t i = 0; i < 3; ++i)
-        out[i] = std::clamp(c[i] + (static_cast<float>(looked[i]) - c[i]) * amount, 0.0f, 1.0f);
-    return out;
-}
 
 }  // namespace
 
@@ -219,27 +193,25 @@ std::shared_ptr<const CodeGrade> CodeGrade::of(const effects::Packed& grade, For
     return table;
 }
 
-std::shared_ptr<const CodeGrade> CodeGrade::of(const colour::lut::ActiveLut& lut, Format format,
+std::shared_ptr<const CodeGrade> CodeGrade::of(const plan::LayerLook& look, Format format,
                                                const kavro_media::yuv::Space& space) {
-    if (!lut.lut) return nullptr;
+    if (!colour_look(look)) return nullptr;
     static std::mutex mutex;
-    static std::vector<MadeLut> kept;
+    static std::vector<MadeLook> kept;
     {
         const std::lock_guard lock(mutex);
         for (auto it = kept.begin(); it != kept.end(); ++it) {
-            if (it->format != format || it->space != space || it->key != lut.key || it->lut != lut.lut ||
-                it->amount != lut.amount || it->skin != lut.skin)
-                continue;
+            if (it->format != format || it->space != space || !(it->look == look)) continue;
             auto table = it->table;
             std::rotate(it, it + 1, kept.end());
             return table;
         }
     }
-    auto table = std::make_shared<const CodeGrade>([&lut](std::array<float, 3> c) { return through_lut(lut, c); },
+    auto table = std::make_shared<const CodeGrade>([&look](std::array<float, 3> c) { return looked_colour(look, c); },
                                                    format, space);
     const std::lock_guard lock(mutex);
     if (kept.size() == MOST_KEPT) kept.erase(kept.begin());
-    kept.push_back(MadeLut{lut.key, lut.lut, lut.amount, lut.skin, format, space, table});
+    kept.push_back(MadeLook{look, format, space, table});
     return table;
 }
 
@@ -338,6 +310,220 @@ void CodeGrade::apply_rgba(std::uint8_t* bytes, std::size_t pixels) const {
             px[i] = code_byte(c0 + (c1 - c0) * fa);
         }
     }
+}
+
+// ---- Looks worked out colour by colour, as the renderer's look passes draw them ----
+
+namespace {
+
+using Rgb = std::array<float, 3>;
+
+// Positions of the look values, as the adjustment table orders them.
+namespace param {
+constexpr std::size_t at(std::string_view key) { return *colour::adjust::index(key); }
+constexpr std::size_t HDR = at("hdr"), BACKLIGHT = at("backlight"), BOOST = at("colorBoost"), DEHAZE = at("dehaze"),
+                      SOFTEN = at("soften"), DETAIL = at("detail"), TEMP = at("temp"), TINT = at("tint"),
+                      SATURATION = at("saturation"), EXPOSURE = at("exposure"), CONTRAST = at("contrast"),
+                      HIGHLIGHT = at("highlight"), SHADOW = at("shadow"), WHITES = at("whites"), BLACKS = at("blacks"),
+                      SHARPEN = at("sharpen"), CLARITY = at("clarity"), FADE = at("fade"), VIGNETTE = at("vignette"),
+                      GRAIN = at("grain");
+}  // namespace param
+float smooth(float lo, float hi, float x) {
+    const float t = std::clamp((x - lo) / (hi - lo), 0.0f, 1.0f);
+    return t * t * (3 - 2 * t);
+}
+// GLSL's mod: the remainder taken towards minus infinity, never negative for a positive divisor.
+float glsl_mod(float x, float y) { return x - y * std::floor(x / y); }
+float luma(const Rgb& c) { return 0.2126f * c[0] + 0.7152f * c[1] + 0.0722f * c[2]; }
+float lin1(float c) { return c <= 0.04045f ? c / 12.92f : std::pow(std::max((c + 0.055f) / 1.055f, 0.0f), 2.4f); }
+float srgb1(float l) { return l <= 0.0031308f ? 12.92f * l : 1.055f * std::pow(std::max(l, 0.0f), 1 / 2.4f) - 0.055f; }
+void clamp01(Rgb& c) {
+    for (auto& v : c) v = std::clamp(v, 0.0f, 1.0f);
+}
+// Each channel drawn towards the colour's luma by `by` (1 + by times as far from it).
+void towards_luma(Rgb& c, float by) {
+    const float y = luma(c);
+    for (auto& v : c) v = y + (v - y) * (1 + by);
+}
+
+float saturation_of(const Rgb& c) {
+    const float mx = std::max({c[0], c[1], c[2]}), mn = std::min({c[0], c[1], c[2]});
+    return mx > 0 ? (mx - mn) / mx : 0;
+}
+
+// How much a colour reads as skin, 0..1: red over green over blue, by how far red lies above blue and where green
+// lies between them.
+float skin(const Rgb& c) {
+    if (!(c[0] > c[1] && c[1] > c[2])) return 0;
+    const float rb = c[0] - c[2];
+    return smooth(0.04f, 0.12f, rb) * (1 - smooth(0.45f, 0.6f, rb)) *
+           std::max(0.0f, 1 - std::abs((c[1] - c[2]) / (rb + 0.0001f) - 0.45f) / 0.45f);
+}
+
+Rgb rgb_to_hsv(const Rgb& c) {
+    const float mx = std::max({c[0], c[1], c[2]}), mn = std::min({c[0], c[1], c[2]}), d = mx - mn;
+    float h = 0;
+    if (d > 0) {
+        if (mx == c[0])
+            h = glsl_mod((c[1] - c[2]) / d, 6);
+        else if (mx == c[1])
+            h = (c[2] - c[0]) / d + 2;
+        else
+            h = (c[0] - c[1]) / d + 4;
+        h /= 6;
+    }
+    return {h, mx > 0 ? d / mx : 0, mx};
+}
+
+Rgb hsv_to_rgb(const Rgb& c) {
+    Rgb out{};
+    const float ks[3] = {5, 3, 1};
+    for (std::size_t i = 0; i < 3; ++i) {
+        const float k = glsl_mod(ks[i] + c[0] * 6, 6);
+        out[i] = c[2] - c[2] * c[1] * std::clamp(std::min(k, 4 - k), 0.0f, 1.0f);
+    }
+    return out;
+}
+
+// The hue bands' shifts of hue, saturation and lightness, eased between the two bands about the colour's hue.
+Rgb hsl_bands(const std::array<float, 24>& bands, const Rgb& c) {
+    constexpr float CENTRES[8] = {0, 30, 60, 120, 180, 240, 270, 300};
+    const Rgb hsv = rgb_to_hsv(c);
+    const float cw = smooth(0.02f, 0.25f, hsv[1]);
+    if (cw <= 0) return c;
+    const float deg = hsv[0] * 360;
+    std::size_t i = 7;
+    for (std::size_t k = 0; k < 8; ++k)
+        if (CENTRES[k] <= deg) i = k;
+    const float next = i == 7 ? 360.0f : CENTRES[i + 1];
+    const float t = std::clamp((deg - CENTRES[i]) / (next - CENTRES[i]), 0.0f, 1.0f);
+    const float s = t * t * (3 - 2 * t);
+    Rgb shift{};
+    for (std::size_t k = 0; k < 3; ++k) shift[k] = (1 - s) * bands[i * 3 + k] + s * bands[((i + 1) % 8) * 3 + k];
+    if (shift == Rgb{0, 0, 0}) return c;
+    const float h0 = hsv[0] + shift[0] * cw * 30 / 360;
+    const float h = h0 - std::floor(h0);
+    const float sat = std::clamp(hsv[1] * (1 + shift[1] * cw), 0.0f, 1.0f);
+    Rgb o = hsv_to_rgb({h, sat, hsv[2]});
+    const float l = shift[2] * cw * 0.5f;
+    for (auto& v : o) v = l > 0 ? v + (1 - v) * l : v * (1 + l);
+    return o;
+}
+
+// The four wheels (shadows, midtones, highlights, offset), in log space or on the levels themselves.
+Rgb wheels(const std::array<float, 12>& w, bool log, Rgb c) {
+    const auto wheel = [&](std::size_t i, std::size_t k) { return w[i * 3 + k]; };
+    if (log) {
+        Rgb l{};
+        for (std::size_t k = 0; k < 3; ++k) l[k] = std::log2(std::max(lin1(c[k]), 0.0f) * 63 + 1) / 6;
+        const float y = luma(l);
+        const float ws = 1 - smooth(0.0f, 0.6f, y), wh = smooth(0.55f, 1.0f, y);
+        const float wm = std::clamp(1 - ws - wh, 0.0f, 1.0f);
+        for (std::size_t k = 0; k < 3; ++k) {
+            l[k] += 0.25f * (wheel(0, k) * ws + wheel(1, k) * wm + wheel(2, k) * wh) + 0.15f * wheel(3, k);
+            c[k] = srgb1(std::max((std::exp2(6 * l[k]) - 1) / 63, 0.0f));
+        }
+        return c;
+    }
+    for (std::size_t k = 0; k < 3; ++k) {
+        float v = c[k] + 0.5f * wheel(0, k) * (1 - c[k]);
+        v *= 1 + 0.5f * wheel(2, k);
+        v = std::pow(std::max(v, 0.0f), std::exp2(-wheel(1, k)));
+        c[k] = v + 0.25f * wheel(3, k);
+    }
+    return c;
+}
+
+// A channel through its curve, read between the table's 256 entries.
+float curve(const colour::grade::CurveTable& table, float v, std::size_t channel) {
+    const float x = std::clamp(v, 0.0f, 1.0f) * 255;
+    const auto i = std::min<std::size_t>(static_cast<std::size_t>(std::floor(x)), 254);
+    const float a = table[i * 3 + channel], b = table[(i + 1) * 3 + channel];
+    return a + (b - a) * (x - static_cast<float>(i));
+}
+
+// The colour tools of a grade: hue bands, wheels and curves, on the colour clamped into the cube.
+Rgb grade_tools(const colour::grade::GradeParams& g, Rgb c) {
+    if (!g.hsl && !g.wheels && !g.curves) return c;
+    clamp01(c);
+    if (g.hsl) c = hsl_bands(*g.hsl, c);
+    if (g.wheels) c = wheels(*g.wheels, g.log_wheels, c);
+    if (g.curves)
+        for (std::size_t k = 0; k < 3; ++k) c[k] = curve(*g.curves, c[k], k);
+    return c;
+}
+
+// The LUT filter: the colour through its tables, mixed with the colour by the strength, less of it on skin tones
+// when the filter protects them.
+Rgb through_lut(const colour::lut::ActiveLut& lut, const Rgb& c) {
+    if (!(lut.amount > 0) || !lut.lut) return c;
+    const auto looked = colour::lut::apply_lut({c[0], c[1], c[2]}, *lut.lut);
+    const float keep = lut.skin ? 0.85f * std::min(1.0f, 1.4f * skin(c)) : 0.0f;
+    const float amount = static_cast<float>(lut.amount) * (1 - keep);
+    Rgb out{};
+    for (std::size_t k = 0; k < 3; ++k) out[k] = c[k] + (static_cast<float>(looked[k]) - c[k]) * amount;
+    return out;
+}
+
+// The look pass on one opaque colour, the steps that read nothing but it, in the pass's order.
+Rgb adjusted(const plan::LayerLook& look, Rgb c) {
+    const auto& p = look.params;
+    if (p[param::BOOST] > 0) {
+        const float v = 0.7f * p[param::BOOST] * (1 - std::min(1.0f, saturation_of(c))) * (1 - 0.7f * skin(c)) *
+                        smooth(0.06f, 0.35f, luma(c));
+        towards_luma(c, v);
+    }
+    // Exposure and white balance in linear light; without them the round trip only clamps.
+    clamp01(c);
+    if (p[param::EXPOSURE] != 0 || p[param::TEMP] != 0 || p[param::TINT] != 0) {
+        const float t = p[param::TEMP], n = p[param::TINT];
+        const Rgb balance{(1 + 0.25f * t) * (1 + 0.1f * n), 1 - 0.2f * n, (1 - 0.25f * t) * (1 + 0.1f * n)};
+        for (std::size_t k = 0; k < 3; ++k)
+            c[k] = srgb1(std::clamp(lin1(c[k]) * std::exp2(p[param::EXPOSURE]) * balance[k], 0.0f, 1.0f));
+    }
+    for (auto& v : c) v = (v - 0.5f) * std::exp2(p[param::CONTRAST]) + 0.5f;
+    {
+        const float y = luma(c);
+        const float lift =
+            0.25f * (p[param::SHADOW] * (1 - smooth(0.0f, 0.5f, y)) + p[param::HIGHLIGHT] * smooth(0.5f, 1.0f, y));
+        for (auto& v : c) v += lift;
+    }
+    {
+        const float wp = 1 - 0.25f * p[param::WHITES], bp = -0.15f * p[param::BLACKS];
+        for (auto& v : c) v = (v - bp) / (wp - bp);
+    }
+    towards_luma(c, p[param::SATURATION]);
+    if (look.grade) c = grade_tools(*look.grade, c);
+    if (look.lut) c = through_lut(*look.lut, c);
+    for (auto& v : c) v = v + (0.15f + 0.7f * v - v) * p[param::FADE];
+    clamp01(c);
+    return c;
+}
+
+}  // namespace
+
+bool colour_look(const plan::LayerLook& look) {
+    const auto& p = look.params;
+    // The steps the look pass takes only for values above nothing, as it switches them on.
+    const bool surroundings = std::min(p[param::CLARITY] + 0.5f * p[param::HDR], 1.0f) > 0 || p[param::HDR] > 0 ||
+                              p[param::BACKLIGHT] > 0 || p[param::DEHAZE] > 0 || p[param::SOFTEN] > 0 ||
+                              p[param::DETAIL] > 0 || p[param::SHARPEN] > 0;
+    if (surroundings || p[param::VIGNETTE] != 0 || p[param::GRAIN] > 0 || look.key || look.luma ||
+        (look.grade && look.grade->mask))
+        return false;
+    return !look.qm || (look.qm->packed && kavro_qm::grade::pack::colour_only(*look.qm->packed));
+}
+
+std::array<float, 3> looked_colour(const plan::LayerLook& look, std::array<float, 3> c) {
+    // Read from a picture's texels, clamped into the cube.
+    clamp01(c);
+    if (!look.qm) return adjusted(look, c);
+    c = kavro_qm::grade::pack::grade_colour(*look.qm->packed, c);
+    // An engine filter alone is graded straight into the picture's box; under other steps it is kept in the box's
+    // bytes for the look pass to read.
+    if (plan::engine_only(look)) return c;
+    for (auto& v : c) v = std::round(std::clamp(v, 0.0f, 1.0f) * 255) / 255;
+    return adjusted(look, c);
 }
 
 }  // namespace kavro_render::frames

@@ -6,6 +6,7 @@
 #include "kavro_render/frames/cpu_effect.h"
 #include "kavro_render/frames/cpu_grade.h"
 
+#include <array>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -16,12 +17,14 @@ namespace kavro_render::frames {
 /// draws.
 [[nodiscard]] std::optional<std::vector<CpuEffect>> cpu_effects(const kavro_render::plan::FramePlan& p);
 
-/// The engine grade of a layer whose look is that grade alone and reads nothing but each pixel's colour: the CPU
-/// grades such a picture as the renderer would.
-[[nodiscard]] const effects::Packed* cpu_grade(const kavro_render::plan::Layer& l);
+/// Whether a look reads nothing but each pixel's own colour, so that it is one function of the colour: no key, no
+/// adjustment that reads the pixels around (sharpen, clarity, HDR look, dehaze, backlight, soften, detail) or where a
+/// pixel lies (vignette, grain), no grade mask, and an engine filter only when it is a colour-only grade.
+[[nodiscard]] bool colour_look(const kavro_render::plan::LayerLook& look);
 
-/// The LUT filter of a layer whose look is that filter alone, everything else in it neutral.
-[[nodiscard]] const colour::lut::ActiveLut* cpu_lut(const kavro_render::plan::Layer& l);
+/// One opaque colour (R'G'B' levels 0..1) through a `colour_look` look as the renderer draws it: the engine grade
+/// first, kept in bytes as the renderer's box keeps it, then the look pass's steps.
+[[nodiscard]] std::array<float, 3> looked_colour(const kavro_render::plan::LayerLook& look, std::array<float, 3> c);
 
 /// A whole-frame look the CPU draws over the laid frame: nothing but a change of saturation, each colour drawn towards
 /// its luma or away from it as the look pass draws it.

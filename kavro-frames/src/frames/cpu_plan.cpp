@@ -1,6 +1,5 @@
 // Which frames the CPU draws, and how a plan is split where the GPU's work begins: the layers, looks and passes
 // whose drawing on the CPU is exactly what the renderer would draw.
-#include "kavro_qm/grade/pack.h"
 #include "kavro_render/lab/cross_fade.h"
 #include "kavro_render/screen.h"
 
@@ -15,6 +14,17 @@ namespace plan = kavro_render::plan;
 using sources::Pixels;
 
 namespace {
+
+// Whether the CPU draws a layer's look: none, or one that reads nothing but each pixel's colour, drawn over its
+// picture once that is sampled into the frame.
+bool cpu_look(const plan::Layer& l) { return !l.look || colour_look(*l.look); }
+
+// The layer as it is placed, its look left aside: a look the CPU draws colours the picture and moves nothing.
+plan::Layer unlooked(const plan::Layer& l) {
+    plan::Layer placed = l;
+    placed.look.reset();
+    return placed;
+}
 
 bool is_black(const std::optional<plan::Ground>& g) { return !g || std::holds_alternative<plan::GroundBlack>(*g); }
 
@@ -75,7 +85,8 @@ bool sampled_plainly(const plan::Layer& l, double w, double h, Scaling scaling) 
         l.flip.second)
         return false;
     if (l.style && l.style->mask_shadow && l.style->mask_shadow->alpha > 0) return false;
-    return kavro_render::screen::placed_plainly(l, w, h);
+    if (!l.look) return kavro_render::screen::placed_plainly(l, w, h);
+    return cpu_look(l) && kavro_render::screen::placed_plainly(unlooked(l), w, h);
 }
 
 // Whether `outer` holds all of `inner`.
@@ -91,11 +102,16 @@ bool holds(const rects::Rect& outer, const rects::Rect& inner) {
 // mirrored whole, which keeps the 2 × 2 blocks of 4:2:0 only where the frame's sides are even.
 bool scaled_as_placed(const plan::Layer& l, double w, double h, Scaling scaling) {
     const auto* clip = std::get_if<plan::ClipSource>(&l.source.v);
-    if (!any_size(l, scaling) || (clip && clip->mix && *clip->mix != plan::Mix{}) || l.style || l.mask || l.look ||
-        l.samples || l.blend != kavro_core::looks::Blend::Normal || !(l.opacity > 0 && l.opacity <= 1) ||
-        !(l.picture.w > 0 && l.picture.h > 0) || !placed_in_frame(l, w, h))
+    if (!any_size(l, scaling) || (clip && clip->mix && *clip->mix != plan::Mix{}) || l.style || l.mask ||
+        !cpu_look(l) || l.samples || l.blend != kavro_core::looks::Blend::Normal ||
+        !(l.opacity > 0 && l.opacity <= 1) || !(l.picture.w > 0 && l.picture.h > 0) || !placed_in_frame(l, w, h))
         return false;
     if ((l.flip.first && std::fmod(w, 2) != 0) || (l.flip.second && std::fmod(h, 2) != 0)) return false;
+    // The renderer colours a picture in its box and samples the coloured box into the frame: a look over a box placed
+    // smaller or moved is sampled twice, around its colouring (30 codes of luma off at sharp edges, drawn once).
+    if (l.look &&
+        !(l.box_w == w && l.box_h == h && l.centre == plan::Pair{w / 2, h / 2} && l.scale == plan::Pair{1, 1}))
+        return false;
     return !l.underlay || holds(l.picture, l.kept);
 }
 
@@ -108,9 +124,6 @@ bool framed_on_ground(const plan::Layer& l, double w, double h, Scaling scaling)
     return sampled_plainly(l, w, h, scaling) && r.w > 0 && r.h > 0 && r.x < w && r.y < h && r.x + r.w > 0 &&
            r.y + r.h > 0 && l.kept == r;
 }
-
-// Whether the CPU draws a layer's look: none, a colour-only engine grade or a LUT filter.
-bool cpu_look(const plan::Layer& l) { return !l.look || cpu_grade(l) != nullptr || cpu_lut(l) != nullptr; }
 
 // A plain full-frame picture, or one under its own colour-only engine grade. A picture larger than the frame (the
 // player's frame is smaller than its clips) comes from the frame sources at the frame's size; one that comes at
@@ -184,18 +197,6 @@ std::optional<std::vector<CpuEffect>> cpu_effects(const plan::FramePlan& p) {
     return out;
 }
 
-const effects::Packed* cpu_grade(const plan::Layer& l) {
-    if (!l.look || !plan::engine_only(*l.look) || !l.look->qm->packed) return nullptr;
-    return kavro_qm::grade::pack::colour_only(*l.look->qm->packed) ? l.look->qm->packed.get() : nullptr;
-}
-
-const colour::lut::ActiveLut* cpu_lut(const plan::Layer& l) {
-    if (!l.look || !l.look->lut || !l.look->lut->lut) return nullptr;
-    plan::LayerLook only;
-    only.lut = l.look->lut;
-    return *l.look == only ? &*l.look->lut : nullptr;
-}
-
 constexpr std::size_t SATURATION = *colour::adjust::index("saturation");
 
 std::optional<float> cpu_saturation(const plan::FramePass& pass) {
@@ -256,12 +257,12 @@ bool scaled_fill(const plan::Layer& l, double w, double h, Scaling scaling) {
     // Enlarged past the frame along both sides, a recording zoomed in; any picture scaled plainly into the frame
     // where the CPU scales those too.
     constexpr double PAST = 1 + 1e-6;
-    return sampled_plainly(l, w, h, scaling) && kavro_render::screen::fills_frame(l, w, h) &&
+    return sampled_plainly(l, w, h, scaling) && kavro_render::screen::fills_frame(l.look ? unlooked(l) : l, w, h) &&
            ((l.picture.w > PAST * w && l.picture.h > PAST * h) || scaled_as_placed(l, w, h, scaling));
 }
 
 bool scaled_cover(const plan::Layer& l, double w, double h, Scaling scaling) {
-    return scaled_fill(l, w, h, scaling) && kavro_render::screen::covers_frame(l, w, h);
+    return scaled_fill(l, w, h, scaling) && kavro_render::screen::covers_frame(l.look ? unlooked(l) : l, w, h);
 }
 
 std::optional<rects::Rect> laid_at(const plan::Layer& layer, const Pixels& picture, double w, double h) {
@@ -284,6 +285,7 @@ bool casts_shadow(const plan::Layer& l) { return l.style && l.style->shadow && l
 plan::Layer shadow_of(const plan::Layer& zoomed) {
     plan::Layer shadow = zoomed;
     shadow.source = plan::Source{};
+    shadow.look.reset();
     shadow.shadow_only = true;
     return shadow;
 }
@@ -316,9 +318,11 @@ plan::Layer full_frame_layer(const plan::Layer& zoomed, double w, double h) {
     plain.picture = plain.kept = rects::Rect{0, 0, w, h};
     plain.style.reset();
     plain.underlay = false;
-    // Its flips and its opacity were worked into the scaled picture and what is laid around it.
+    // Its flips and its opacity were worked into the scaled picture and what is laid around it, and it comes
+    // coloured by its look (`fetch`).
     plain.flip = {false, false};
     plain.opacity = 1;
+    plain.look.reset();
     return plain;
 }
 

@@ -4,6 +4,7 @@
 #include "kavro_core/buffers.h"
 
 #include "kavro_render/frames/cpu_draw.h"
+#include "kavro_render/frames/cpu_grade.h"
 #include "kavro_render/gpu/device.h"
 
 #include <chrono>
@@ -53,10 +54,26 @@ bool opaque_still(const Pixels& still) {
     return last_opaque;
 }
 
+// A picture coloured by its layer's look, as the renderer's look passes colour it once it is sampled into the layer's
+// box; a picture whose layer has no look comes as it is. None when the look is not one the CPU draws.
+std::optional<Pixels> colour_by_look(Pixels px, const plan::Layer& layer, const kavro_media::yuv::Space& space) {
+    if (!layer.look || !px.bytes) return px;
+    const auto table = CodeGrade::of(*layer.look, px.format, space);
+    if (!table) return std::nullopt;
+    auto& buffers = kavro_core::buffers::pictures();
+    std::vector<std::uint8_t> bytes = buffers.take(px.bytes->size());
+    std::copy(px.bytes->begin(), px.bytes->end(), bytes.begin());
+    if (!table->apply(bytes, px.width, px.height)) return std::nullopt;
+    px.bytes = buffers.share(std::move(bytes));
+    return px;
+}
+
 // The picture `px` of `layer` (in frame pixels, `placed_in_frame`) scaled into the `w` × `h` frame as the layer places
-// it, in 4:2:0 when `planes` names a space, else in RGBA. A picture that comes in RGBA alone (a still, or a clip whose
-// colours are read in another space than the frame's) is scaled as the renderer samples it, and its frame then made
-// into planes.
+// it and coloured by its look, in 4:2:0 when `planes` names a space, else in RGBA. A picture that comes in RGBA alone
+// (a still, or a clip whose colours are read in another space than the frame's) is scaled and coloured as the renderer
+// samples and colours it, each pixel its own colour, and its frame then made into planes: coloured in planes, a colour
+// edge within a 2 × 2 block would take the block's mean colour into each pixel's look (22 codes of luma off at the
+// edges of a photo under a raised saturation).
 std::optional<Pixels> scaled_into(const Pixels& px, const plan::Layer& layer,
                                   const std::optional<kavro_media::yuv::Space>& planes, std::uint32_t w,
                                   std::uint32_t h) {
@@ -65,6 +82,7 @@ std::optional<Pixels> scaled_into(const Pixels& px, const plan::Layer& layer,
         (px.format != Pixels::Format::Rgba || !opaque_still(px)))
         return std::nullopt;
     auto zoomed = zoom_into_frame(px, layer, w, h);
+    if (zoomed) zoomed = colour_by_look(std::move(*zoomed), layer, planes.value_or(kavro_media::yuv::Space{}));
     if (!zoomed || !planes || zoomed->format == Pixels::Format::Yuv420) return zoomed;
     return Pixels{Pixels::Format::Yuv420,
                   std::make_shared<const std::vector<std::uint8_t>>(planes_of_frame(*zoomed->bytes, w, h, *planes)), w,
@@ -90,9 +108,33 @@ std::optional<Pixels> on_black(const Pixels& scaled, const plan::Layer& layer, c
     return Pixels{scaled.format, buffers.share(std::move(bytes)), w, h, std::nullopt};
 }
 
+// The picture `px` of a layer below the top ones as the CPU lays it in the frame: scaled into the frame as the layer
+// places it, and coloured by its look, where the CPU scales it and it comes at another size or place (`cpu_sources`
+// took its layer so), and showing black where it leaves some of the frame. A picture that is not scaled is coloured as
+// the frame is drawn (`cpu_draw`), on the drawing's threads rather than the reading's: `coloured` says which.
+std::optional<Pixels> as_laid(Pixels px, const plan::Layer& layer, const plan::FramePlan& plan,
+                              const std::optional<kavro_media::yuv::Space>& planes, Scaling scaling, bool& coloured) {
+    const rects::Rect frame{0, 0, double(plan.width), double(plan.height)};
+    const kavro_media::yuv::Space space = planes.value_or(kavro_media::yuv::Space{});
+    const auto fit = scaled_fit(layer, frame.w, frame.h, scaling);
+    const auto placed = fit ? placed_in_frame(layer, frame.w, frame.h) : std::nullopt;
+    coloured = placed && (px.width != plan.width || px.height != plan.height || placed->picture != frame ||
+                          placed->flip != std::pair{false, false});
+    std::optional<Pixels> out =
+        coloured ? scaled_into(px, *placed, planes, plan.width, plan.height) : std::optional(std::move(px));
+    // The black around the picture is laid over its colours.
+    if (out && placed && fit == Fit::OnBlack) {
+        if (!coloured) out = colour_by_look(std::move(*out), layer, space);
+        coloured = true;
+        if (out) out = on_black(*out, *placed, space);
+    }
+    coloured = coloured && layer.look;
+    return out;
+}
+
 // Fetches the pictures a CPU-drawable plan needs (those `cpu_sources` lists), in 4:2:0 when `planes` names a space
-// and every picture below the top layers comes that way, else all in RGBA. False when one does not come, or one
-// below the top layers does not come at the frame's size.
+// and every picture below the top layers comes that way, else all in RGBA: each below the top layers as the CPU lays
+// it (`as_laid`). False when one does not come, or one below the top layers does not come at the frame's size.
 bool fetch_cpu(const plan::FramePlan& plan, const std::vector<const plan::Source*>& wanted,
                sources::FrameSources& media, const std::optional<kavro_media::yuv::Space>& planes, Scaling scaling,
                Prepared& p) {
@@ -100,22 +142,14 @@ bool fetch_cpu(const plan::FramePlan& plan, const std::vector<const plan::Source
     p.format = planes ? Pixels::Format::Yuv420 : Pixels::Format::Rgba;
     if (planes) p.space = *planes;
     p.pictures.clear();
+    p.coloured.clear();
     bool mixed = false;
     const std::vector<const plan::Layer*> layers = frame_layers(plan);
+    if (layers.size() < below) return false;
     for (std::size_t i = 0; i < wanted.size(); ++i) {
         auto px = media.pixels(*wanted[i], planes);
-        // A picture that comes at another size is scaled into the frame as its layer places it, where the CPU scales
-        // it (`cpu_sources` took its layer so).
-        const rects::Rect frame{0, 0, double(plan.width), double(plan.height)};
-        const auto fit =
-            px && i < below && i < layers.size() ? scaled_fit(*layers[i], frame.w, frame.h, scaling) : std::nullopt;
-        const auto placed = fit ? placed_in_frame(*layers[i], frame.w, frame.h) : std::nullopt;
-        if (placed && (px->width != plan.width || px->height != plan.height || placed->picture != frame ||
-                       placed->flip != std::pair{false, false}))
-            px = scaled_into(*px, *placed, planes, plan.width, plan.height);
-        // A picture that leaves some of the frame shows black there.
-        if (px && placed && fit == Fit::OnBlack)
-            px = on_black(*px, *placed, planes.value_or(kavro_media::yuv::Space{}));
+        bool coloured = false;
+        if (px && i < below) px = as_laid(std::move(*px), *layers[i], plan, planes, scaling, coloured);
         if (!px && i >= below) {
             // A page that shows nothing lays nothing over the frame.
             px = Pixels{Pixels::Format::Rgba, std::make_shared<const std::vector<std::uint8_t>>(), 0, 0, {}};
@@ -125,6 +159,7 @@ bool fetch_cpu(const plan::FramePlan& plan, const std::vector<const plan::Source
         if (i < below && (px->width != plan.width || px->height != plan.height)) return false;
         mixed = mixed || (i < below && px->format != p.format);
         p.pictures.push_back(std::move(*px));
+        if (i < below) p.coloured.push_back(coloured);
     }
     if (!mixed) return true;
     // One picture came as RGBA: take them all as RGBA, fetching again only those that came as planes.
@@ -132,7 +167,10 @@ bool fetch_cpu(const plan::FramePlan& plan, const std::vector<const plan::Source
     for (std::size_t i = 0; i < below; ++i) {
         if (p.pictures[i].format == Pixels::Format::Rgba) continue;
         auto px = media.pixels(*wanted[i], std::nullopt);
-        if (!px) return false;
+        bool coloured = false;
+        if (px) px = as_laid(std::move(*px), *layers[i], plan, std::nullopt, scaling, coloured);
+        p.coloured[i] = coloured;
+        if (!px || px->width != plan.width || px->height != plan.height) return false;
         p.pictures[i] = std::move(*px);
     }
     return true;
@@ -143,6 +181,7 @@ bool fetch_cpu(const plan::FramePlan& plan, const std::vector<const plan::Source
 bool fetch_scaled(const Split& split, const std::vector<const plan::Source*>& wanted, sources::FrameSources& media,
                   const std::optional<kavro_media::yuv::Space>& planes, Prepared& p) {
     p.pictures.clear();
+    p.coloured.clear();
     p.format = planes ? Pixels::Format::Yuv420 : Pixels::Format::Rgba;
     if (planes) p.space = *planes;
     auto px = media.pixels(*wanted.front(), planes);
@@ -238,10 +277,12 @@ void fetch(Prepared& p, sources::FrameSources& media, const std::optional<kavro_
             fetch_gpu(top, media, std::nullopt, p);
             p.split = std::move(split);
         } else {
-            // Pictures that came in RGBA serve the renderer as they are.
-            if (fetched && !split->scaled)
-                for (std::size_t i = 0; i < below->size(); ++i)
-                    p.by_key.emplace((*below)[i]->key(), std::move(p.pictures[i]));
+            // Pictures that came in RGBA as they were read serve the renderer as they are; one scaled or coloured
+            // here is the layer's drawing, not its picture.
+            const auto layers = frame_layers(split->below);
+            if (fetched && !split->scaled && scales == Scaling::Recordings)
+                for (std::size_t i = 0; i < below->size() && i < layers.size(); ++i)
+                    if (!layers[i]->look) p.by_key.emplace((*below)[i]->key(), std::move(p.pictures[i]));
             p.gpu = true;
         }
     } else {
@@ -249,6 +290,7 @@ void fetch(Prepared& p, sources::FrameSources& media, const std::optional<kavro_
     }
     if (p.gpu) {
         p.pictures.clear();
+        p.coloured.clear();
         p.format = Pixels::Format::Rgba;
         fetch_gpu(p.plan, media, planes && gpu_takes_planes() ? planes : std::nullopt, p);
     }

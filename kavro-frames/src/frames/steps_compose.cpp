@@ -32,7 +32,7 @@ tl::expected<Pixels, RenderError> composed(const Prepared& p, std::optional<Pixe
     const plan::FramePlan& bottom = p.split ? p.split->below : p.plan;
     const bool scaled = scaled_alone(p);
     const bool own = taken.has_value();
-    auto picture = !scaled ? cpu_draw(bottom, p.pictures, p.format, p.space)
+    auto picture = !scaled ? cpu_draw(bottom, p.pictures, p.format, p.space, p.coloured)
                    : own   ? std::move(taken)
                            : std::optional(p.pictures.front());
     if (!picture || !picture->bytes) return tl::make_unexpected(RenderError{std::string(UNREADABLE)});

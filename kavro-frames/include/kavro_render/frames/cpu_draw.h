@@ -155,12 +155,14 @@ void lay_over_frame(std::vector<std::uint8_t>& rgba, std::uint32_t width, std::u
 
 /// Draws a CPU-drawable plan from its pictures as `cpu_sources` listed them: the frame's own, each `width` ×
 /// `height` and all in `format` (4:2:0 in `space`), then one RGBA picture with its frame origin per top layer
-/// (empty when it shows nothing), laid over as `lay_over_planes` lays it in 4:2:0. None when a picture is missing
-/// or of another size.
+/// (empty when it shows nothing), laid over as `lay_over_planes` lays it in 4:2:0. Each of the frame's own pictures
+/// is coloured by its layer's look (`CodeGrade`) unless `coloured` says it came so. None when a picture is missing
+/// or of another size, or a look is not one the CPU draws.
 [[nodiscard]] std::optional<sources::Pixels> cpu_draw(const kavro_render::plan::FramePlan& plan,
                                                       const std::vector<sources::Pixels>& pictures,
                                                       sources::Pixels::Format format,
-                                                      const kavro_media::yuv::Space& space);
+                                                      const kavro_media::yuv::Space& space,
+                                                      const std::vector<bool>& coloured = {});
 
 /// Draws a split's whole-frame colour passes over a `width` × `height` frame of 4:2:0 planes in `space`, in order.
 /// False when one is not a pass the CPU draws or `yuv` is too small.

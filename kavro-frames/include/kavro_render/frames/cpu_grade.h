@@ -6,6 +6,7 @@
 #include "kavro_media/yuv.h"
 #include "kavro_render/colour/lut.h"
 #include "kavro_render/effects.h"
+#include "kavro_render/plan.h"
 #include "kavro_render/sources.h"
 
 #include <algorithm>
@@ -33,10 +34,10 @@ class CodeGrade {
                                                              sources::Pixels::Format format,
                                                              const kavro_media::yuv::Space& space);
 
-    /// The table of a LUT filter alone (its colours through the table, mixed with the picture's by the strength, less
-    /// on skin tones when it protects them, as the look pass draws it), kept as `of` keeps grades; none for a filter
-    /// with no table.
-    [[nodiscard]] static std::shared_ptr<const CodeGrade> of(const colour::lut::ActiveLut& lut,
+    /// The table of a layer's look that reads nothing but each pixel's colour (the engine grade, the adjustments,
+    /// the colour tools of a grade and the LUT filter, alone or together, as the renderer's look passes draw them),
+    /// kept as `of` keeps grades; none for a look that reads more than a pixel's colour.
+    [[nodiscard]] static std::shared_ptr<const CodeGrade> of(const kavro_render::plan::LayerLook& look,
                                                              sources::Pixels::Format format,
                                                              const kavro_media::yuv::Space& space);
 
