@@ -280,9 +280,10 @@ void fetch(Prepared& p, sources::FrameSources& media, const std::optional<kavro_
             // Pictures that came in RGBA as they were read serve the renderer as they are; one scaled or coloured
             // here is the layer's drawing, not its picture.
             const auto layers = frame_layers(split->below);
-            if (fetched && !split->scaled && scales == Scaling::Recordings)
+            if (fetched && !split->scaled)
                 for (std::size_t i = 0; i < below->size() && i < layers.size(); ++i)
-                    if (!layers[i]->look) p.by_key.emplace((*below)[i]->key(), std::move(p.pictures[i]));
+                    if (served_as_read(*layers[i], scales))
+                        p.by_key.emplace((*below)[i]->key(), std::move(p.pictures[i]));
             p.gpu = true;
         }
     } else {

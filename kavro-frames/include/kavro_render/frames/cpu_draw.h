@@ -50,6 +50,10 @@ enum class Fit { Fills, OnBlack };
 [[nodiscard]] std::optional<Fit> scaled_fit(const kavro_render::plan::Layer& layer, double w, double h,
                                             Scaling scaling);
 
+/// Whether the CPU's picture of a layer is its source as it was read (neither scaled at any size nor coloured), so
+/// that the renderer may take it as the layer's own texture.
+[[nodiscard]] bool served_as_read(const kavro_render::plan::Layer& layer, Scaling scaling);
+
 /// The layers of a plan whose pictures are the frame's own, in the order `cpu_sources` lists them: its layers, or
 /// its transition's sides in order.
 [[nodiscard]] std::vector<const kavro_render::plan::Layer*> frame_layers(const kavro_render::plan::FramePlan& plan);
