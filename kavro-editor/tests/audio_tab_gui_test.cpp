@@ -34,6 +34,7 @@
 #include "kavro_net_testing/test_server.h"
 #include "kavro_os/audio.h"
 #include "kavro_os/folders.h"
+#include "support/account_of.h"
 #include "support/drive.h"
 #include "support/editor_gui.h"
 #include "support/exported.h"
@@ -276,14 +277,7 @@ TEST_F(AudioTabGui, ARowNotOnThisComputerIsHeardAndAddedThroughTheLibraryService
     // Its payload is not the one its listing's digest names.
     library.put(broken, {music(broken, "Broken", bytes), "{}", "not the sound"});
     library.hold(true);
-    auto client = std::make_shared<kavro_net::account::Account>(kavro_net::account::AccountOptions{
-        .base = server.base(),
-        .device = "AAAAAAAAAAAAAAAAAAAAAAAA",
-        .app = "editor",
-        .transport = std::make_shared<kavro_net::http::HttpClient>(std::chrono::milliseconds(15'000)),
-        .store = std::make_shared<kavro_net_test::CountingStore>(),
-        .clock = [&server] { return server.now_ms.load(); },
-    });
+    auto client = support::account_of(server);
     ASSERT_TRUE(client->sign_in("ada@example.com", "correct horse"));
     ASSERT_NO_FATAL_FAILURE(open());
     app->use_account(client, true);
@@ -405,14 +399,7 @@ TEST_F(AudioTabGui, ASignedInUserWithoutKeysSearchesThroughTheMakersServer) {
     kavro_net_test::MakerServer server;
     server.add_user("ada@example.com", "correct horse", "Ada");
     server.set_media(sites.base() + "/media");
-    auto client = std::make_shared<kavro_net::account::Account>(kavro_net::account::AccountOptions{
-        .base = server.base(),
-        .device = "AAAAAAAAAAAAAAAAAAAAAAAA",
-        .app = "editor",
-        .transport = std::make_shared<kavro_net::http::HttpClient>(std::chrono::milliseconds(15'000)),
-        .store = std::make_shared<kavro_net_test::CountingStore>(),
-        .clock = [&server] { return server.now_ms.load(); },
-    });
+    auto client = support::account_of(server);
     ASSERT_TRUE(client->sign_in("ada@example.com", "correct horse"));
     ASSERT_NO_FATAL_FAILURE(open());
     ::unsetenv("KAVRO_FREESOUND_API");

@@ -23,6 +23,7 @@
 #include "kavro_qm/library.h"
 #include "kavro_text/live.h"
 #include "kavro_text/model.h"
+#include "support/account_of.h"
 #include "support/dejavu_book.h"
 #include "support/editor_gui.h"
 #include "support/fake_stores.h"
@@ -40,14 +41,7 @@ class LibraryDownload : public support::EditorGui {
     /// A client of `server` signed in as its one user.
     static std::shared_ptr<kavro_net::account::Account> signed_in(kavro_net_test::MakerServer& server) {
         server.add_user("ada@example.com", "correct horse", "Ada");
-        auto client = std::make_shared<kavro_net::account::Account>(kavro_net::account::AccountOptions{
-            .base = server.base(),
-            .device = "AAAAAAAAAAAAAAAAAAAAAAAA",
-            .app = "editor",
-            .transport = std::make_shared<kavro_net::http::HttpClient>(std::chrono::milliseconds(15'000)),
-            .store = std::make_shared<kavro_net_test::CountingStore>(),
-            .clock = [&server] { return server.now_ms.load(); },
-        });
+        auto client = support::account_of(server);
         EXPECT_TRUE(client->sign_in("ada@example.com", "correct horse"));
         return client;
     }
@@ -90,14 +84,7 @@ TEST_F(LibraryDownload, AWaitingEffectIsPutOnOnceItsDownloadEnds) {
     const std::string EFFECT = "qm:" + name;
     const std::string id = LibraryServer::id_of(41);
     library.put(id, sketch_item(id, name));
-    auto client = std::make_shared<kavro_net::account::Account>(kavro_net::account::AccountOptions{
-        .base = server.base(),
-        .device = "AAAAAAAAAAAAAAAAAAAAAAAA",
-        .app = "editor",
-        .transport = std::make_shared<kavro_net::http::HttpClient>(std::chrono::milliseconds(15'000)),
-        .store = std::make_shared<kavro_net_test::CountingStore>(),
-        .clock = [&server] { return server.now_ms.load(); },
-    });
+    auto client = support::account_of(server);
     ASSERT_TRUE(client->sign_in("ada@example.com", "correct horse"));
     ASSERT_NO_FATAL_FAILURE(open_with_clip(support::clip_project({"", ""})));
     ASSERT_EQ(kavro_qm::library::library()->effect(EFFECT), nullptr) << "not on this computer yet";

@@ -18,6 +18,7 @@
 #include "kavro_net/account.h"
 #include "kavro_net/http.h"
 #include "kavro_net_testing/library_server.h"
+#include "support/account_of.h"
 #include "support/editor_gui.h"
 #include "support/fake_stores.h"
 #include "support/maker_server.h"
@@ -75,14 +76,7 @@ TEST_F(McpLibraryRefusal, ARefusedDownloadIsAnsweredWithItsSentenceAtOnceAndShow
                 listed(LibraryServer::id_of(71), "effect", "qm:" + effect, "Far sketch", "light"));
     library.put(LibraryServer::id_of(72),
                 listed(LibraryServer::id_of(72), "filter", "qm:" + filter, "Far look", "food"));
-    auto client = std::make_shared<kavro_net::account::Account>(kavro_net::account::AccountOptions{
-        .base = server.base(),
-        .device = "AAAAAAAAAAAAAAAAAAAAAAAA",
-        .app = "editor",
-        .transport = std::make_shared<kavro_net::http::HttpClient>(std::chrono::milliseconds(15'000)),
-        .store = std::make_shared<kavro_net_test::CountingStore>(),
-        .clock = [&server] { return server.now_ms.load(); },
-    });
+    auto client = support::account_of(server);
     ASSERT_TRUE(client->sign_in("ada@example.com", "correct horse"));
     // Every download of the server is refused, its shelves' own filling included.
     for (int i = 0; i < 100; ++i) {

@@ -16,6 +16,7 @@
 #include "kavro_editor/help_check.h"
 #include "kavro_net/account.h"
 #include "kavro_os/temp_folder.h"
+#include "support/account_of.h"
 #include "support/drive.h"
 #include "support/fake_stores.h"
 #include "support/maker_server.h"
@@ -178,14 +179,7 @@ TEST_F(NoAccountServer, TheComputerCheckAsksTheServerTheAccountUsesAndNoneWithou
 
     // Started with a server: the check asks that one, the same the account client talks to.
     MakerServer server;
-    auto client = std::make_shared<net::Account>(net::AccountOptions{
-        .base = server.base(),
-        .device = "AAAAAAAAAAAAAAAAAAAAAAAA",
-        .app = "editor",
-        .transport = std::make_shared<kavro_net::http::HttpClient>(std::chrono::milliseconds(15'000)),
-        .store = std::make_shared<kavro_net_test::CountingStore>(),
-        .clock = [&server] { return server.now_ms.load(); },
-    });
+    auto client = support::account_of(server);
     app->use_account(client, true);
     step();
     EXPECT_EQ(kavro_editor::help_check::account_server(*app), server.base());

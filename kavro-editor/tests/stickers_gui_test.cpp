@@ -35,6 +35,7 @@
 #include "kavro_text/emoji.h"
 #include "kavro_text/fonts/own.h"
 #include "kavro_text/live.h"
+#include "support/account_of.h"
 #include "support/dejavu_book.h"
 #include "support/drive.h"
 #include "support/editor_gui.h"
@@ -225,14 +226,7 @@ TEST_F(StickersGui, AStickerNotOnThisComputerIsAddedOnceItsDownloadEnds) {
     listing.as_object()["engine"] = "data";
     library.put(id, {kavro_core::json::to_text(listing), R"({"words":"space"})", png});
     library.hold(true);
-    auto client = std::make_shared<kavro_net::account::Account>(kavro_net::account::AccountOptions{
-        .base = server.base(),
-        .device = "AAAAAAAAAAAAAAAAAAAAAAAA",
-        .app = "editor",
-        .transport = std::make_shared<kavro_net::http::HttpClient>(std::chrono::milliseconds(15'000)),
-        .store = std::make_shared<kavro_net_test::CountingStore>(),
-        .clock = [&server] { return server.now_ms.load(); },
-    });
+    auto client = support::account_of(server);
     ASSERT_TRUE(client->sign_in("ada@example.com", "correct horse"));
     open();
     app->use_account(client, true);
