@@ -307,8 +307,8 @@ TEST(ExportJob, OtherPicturesGoThroughTheGpuRenderer) {
 
 // On the software GPU a clip of another shape than the frame is scaled into it on the CPU, filling the frame or
 // fitted in it over a ground, cropped, flipped, placed smaller or moved, at an opacity, under a look of its colours
-// alone: the stage line counts those frames as drawn on the CPU, and a ground the GPU drew for them (a picture canvas,
-// drawn once and kept while it stays) on both sides.
+// alone (placed smaller or moved too): the stage line counts those frames as drawn on the CPU, and a ground the GPU
+// drew for them (a picture canvas, drawn once and kept while it stays) on both sides.
 TEST(ExportJob, ScaledClipsAreDrawnOnTheCpuAndTheStageLineSaysOverWhatGround) {
     DissolveWithMusic fx("scaled");
     fs::copy_file(media_test::h264_aac(), fx.project / "media" / "small.mp4");
@@ -345,6 +345,10 @@ TEST(ExportJob, ScaledClipsAreDrawnOnTheCpuAndTheStageLineSaysOverWhatGround) {
           Case{"cropped, flipped and placed smaller on its blur",
                R"(,"crop":{"l":0.1,"t":0.05,"r":0.15,"b":0.1},"flip":{"h":true},)"
                R"("transform":{"scale":0.8,"x":0,"y":0,"rotation":0},"canvas":{"background":"blur","blur":2})",
+               " s, 0 frames: upload ", ", 0 over a ground"},
+          Case{"placed smaller and moved with its saturation lowered, under curves",
+               R"(,"adjust":{"saturation":-50},"grade":{"curves":{"luma":[[0,0],[0.3,0.2],[1,1]]}},)"
+               R"("transform":{"scale":0.8,"x":0.1,"y":-0.05,"rotation":0})",
                " s, 0 frames: upload ", ", 0 over a ground"}}) {
         SCOPED_TRACE(c.what);
         frames_test::ProjectSpec p;

@@ -89,6 +89,7 @@ TEST(ScaledFrames, PicturesOfAnySizeAreScaledOnTheCpuAsTheGpuDrawsThem) {
         R"("wheels":{"shadows":{"r":0.1,"g":0,"b":-0.05},"highlights":{"r":0,"g":0.05,"b":0.1}},)"
         R"("hsl":{"red":{"h":10,"s":-20,"l":10},"blue":{"s":20}}})";
     const std::string warm = R"(,"filter":{"id":"kavro:warm","strength":100})";
+    const std::string greyer = R"(,"adjust":{"saturation":-50})";
     const std::string colours = adjust + tools + R"(,"filter":{"id":"kavro:warm","strength":70})";
     const std::string sharper = R"({"background":"blur","blur":1})";
     // The looks, alone and together; a move of a fraction of a pixel leaves edges between pixels.
@@ -107,6 +108,10 @@ TEST(ScaledFrames, PicturesOfAnySizeAreScaledOnTheCpuAsTheGpuDrawsThem) {
     // it samples the clip, the processor samples the planes: under a look that drives colours to the cube's edge, the
     // few hundred pixels of such edges in a 1080p frame of the test pattern scaled from 720p differ by more.
     const frames_test::Bounds clipped{14, 0.65};
+    // A look over a picture placed smaller or moved colours the picture in its box, whose levels are then halved and
+    // sampled into the frame, each step kept in bytes: up to 6 codes off (a 720p clip under curves), 0.57 on average
+    // (a 1080p clip moved under curves on its blur).
+    const frames_test::Bounds twice{6, 0.6};
     const std::vector<Case> cases{
         {"720p clip filling 1080p", 1280, 720, false, 1920, 1080, "", "", true, false},
         {"640x360 clip filling 1080p", 640, 360, false, 1920, 1080, "", "", false, false},
@@ -178,6 +183,16 @@ TEST(ScaledFrames, PicturesOfAnySizeAreScaledOnTheCpuAsTheGpuDrawsThem) {
          crop + faded + adjust, true, false, graded},
         {"portrait clip flipped both ways and graded on its blur", 360, 640, false, 1920, 1080, blur, "", false, false,
          both + tools, false, false, graded},
+        // A look over a picture placed smaller or moved colours the picture in its box, and the box is then sampled
+        // into the frame.
+        {"1080p clip placed smaller with its saturation lowered", 1920, 1080, false, 1920, 1080, "", "", false, false,
+         smaller + greyer, true},
+        {"720p clip placed smaller with its saturation lowered on its blur", 1280, 720, false, 1920, 1080, blur, "",
+         false, false, smaller + greyer, true, true, twice},
+        {"1080p clip moved under luma curves on its blur", 1920, 1080, false, 1920, 1080, blur, "", false, false,
+         moved + curves, true, true, twice},
+        {"720p clip moved under luma curves", 1280, 720, false, 1920, 1080, "", "", true, false, moved + curves, true,
+         false, twice},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -312,14 +327,12 @@ TEST(ScaledFrames, OnlyRecordingsAreScaledOnTheCpuWhereTheGpuScalesPicturesItsel
 }
 
 // A look that reads more than each pixel's own colour (the pixels around it, or where it lies) is drawn by the GPU,
-// whatever the picture's size, and so is a look over a picture placed smaller, which the renderer samples twice.
+// whatever the picture's size.
 TEST(ScaledFrames, LooksThatReadMoreThanAPixelsColourStayOnTheGpu) {
-    for (const char* look :
-         {R"(,"adjust":{"vignette":30})",
-          R"(,"adjust":{"saturation":-20},"transform":{"scale":0.8,"x":0,"y":0,"rotation":0})",
-          R"(,"adjust":{"sharpen":40,"saturation":-20})", R"(,"adjust":{"grain":20})", R"(,"adjust":{"clarity":30})",
-          R"(,"grade":{"curves":{"luma":[[0,0.1],[1,0.9]]},"mask":{"shape":"circle","x":0.2,)"
-          R"("y":0.2,"w":0.5,"h":0.5,"rotation":0,"feather":0.1}})"}) {
+    for (const char* look : {R"(,"adjust":{"vignette":30})", R"(,"adjust":{"sharpen":40,"saturation":-20})",
+                             R"(,"adjust":{"grain":20})", R"(,"adjust":{"clarity":30})",
+                             R"(,"grade":{"curves":{"luma":[[0,0.1],[1,0.9]]},"mask":{"shape":"circle","x":0.2,)"
+                             R"("y":0.2,"w":0.5,"h":0.5,"rotation":0,"feather":0.1}})"}) {
         for (const std::uint32_t pw : {1920u, 1280u}) {
             SCOPED_TRACE(testing::Message() << look << " on a clip " << pw << " wide");
             const Case c{"", pw, pw * 9 / 16, false, 1920, 1080, "", "", false, false, look};

@@ -26,6 +26,10 @@ plan::Layer unlooked(const plan::Layer& l) {
     return placed;
 }
 
+bool at_frame_place(const plan::Layer& l, double w, double h) {
+    return l.box_w == w && l.box_h == h && l.centre == plan::Pair{w / 2, h / 2} && l.scale == plan::Pair{1, 1};
+}
+
 bool is_black(const std::optional<plan::Ground>& g) { return !g || std::holds_alternative<plan::GroundBlack>(*g); }
 
 // A picture drawn on the CPU already placed in the frame (a caption page), laid plainly over what is below: the
@@ -108,10 +112,10 @@ bool scaled_as_placed(const plan::Layer& l, double w, double h, Scaling scaling)
         return false;
     if ((l.flip.first && std::fmod(w, 2) != 0) || (l.flip.second && std::fmod(h, 2) != 0)) return false;
     // The renderer colours a picture in its box and samples the coloured box into the frame: a look over a box placed
-    // smaller or moved is sampled twice, around its colouring (30 codes of luma off at sharp edges, drawn once).
-    if (l.look &&
-        !(l.box_w == w && l.box_h == h && l.centre == plan::Pair{w / 2, h / 2} && l.scale == plan::Pair{1, 1}))
-        return false;
+    // smaller or moved is drawn in those two steps, its box opaque, so that the second samples nothing but colours.
+    if (const auto box = boxed(l, w, h))
+        return scaled_fit(box->fill, box->w, box->h, scaling) == Fit::Fills &&
+               scaled_as_placed(box->laid, w, h, scaling);
     return !l.underlay || holds(l.picture, l.kept);
 }
 
@@ -235,9 +239,42 @@ std::optional<plan::Layer> placed_in_frame(const plan::Layer& l, double w, doubl
     return out;
 }
 
+std::optional<Boxed> boxed(const plan::Layer& l, double w, double h) {
+    if (!l.look || at_frame_place(l, w, h)) return std::nullopt;
+    // The box's target as the renderer sizes it: whole pixels, at least one a side.
+    const auto px = [](double v) {
+        return std::max<std::uint32_t>(1, static_cast<std::uint32_t>(std::round(std::clamp(v, 0.0, 16384.0))));
+    };
+    Boxed b;
+    b.w = px(l.box_w);
+    b.h = px(l.box_h);
+    const double sx = b.w / std::max(l.box_w, 1e-9), sy = b.h / std::max(l.box_h, 1e-9);
+    b.fill = l;
+    b.fill.box_w = b.w;
+    b.fill.box_h = b.h;
+    b.fill.centre = {b.w / 2.0, b.h / 2.0};
+    b.fill.scale = {1, 1};
+    b.fill.picture = rects::Rect{l.picture.x * sx, l.picture.y * sy, l.picture.w * sx, l.picture.h * sy};
+    b.fill.kept = rects::Rect{0, 0, double(b.w), double(b.h)};
+    b.fill.flip = {false, false};
+    b.fill.opacity = 1;
+    b.fill.style.reset();
+    // The coloured box takes the picture's place; what the picture lays black under itself is in it already.
+    b.laid = l;
+    b.laid.look.reset();
+    b.laid.picture = rects::Rect{0, 0, l.box_w, l.box_h};
+    b.laid.underlay = false;
+    return b;
+}
+
+std::optional<plan::Layer> laid_in_frame(const plan::Layer& l, double w, double h) {
+    const auto box = boxed(l, w, h);
+    return placed_in_frame(box ? box->laid : l, w, h);
+}
+
 std::optional<Fit> scaled_fit(const plan::Layer& l, double w, double h, Scaling scaling) {
     if (!scaled_as_placed(l, w, h, scaling)) return std::nullopt;
-    const plan::Layer placed = *placed_in_frame(l, w, h);
+    const plan::Layer placed = *laid_in_frame(l, w, h);
     const rects::Rect frame{0, 0, w, h};
     return l.opacity == 1 && holds(placed.picture, frame) && holds(placed.kept, frame) ? Fit::Fills : Fit::OnBlack;
 }
@@ -375,7 +412,8 @@ std::optional<Split> split_plan(const plan::FramePlan& p, Scaling scaling) {
         s.below.transition = std::make_unique<plan::TransitionPlan>(*p.transition);
     } else if (scaled) {
         // Below: the picture, once scaled into the frame, as a plain full-frame picture over black.
-        s.scaled = placed_in_frame(*above, p.width, p.height).value_or(*above);
+        s.scaled = laid_in_frame(*above, p.width, p.height).value_or(*above);
+        s.boxed = boxed(*above, p.width, p.height);
         ++above;
         s.below.layers.push_back(full_frame_layer(*s.scaled, p.width, p.height));
     } else if (!p.layers.empty()) {

@@ -68,21 +68,31 @@ std::optional<Pixels> colour_by_look(Pixels px, const plan::Layer& layer, const 
     return px;
 }
 
-// The picture `px` of `layer` (in frame pixels, `placed_in_frame`) scaled into the `w` × `h` frame as the layer places
-// it and coloured by its look, in 4:2:0 when `planes` names a space, else in RGBA. A picture that comes in RGBA alone
-// (a still, or a clip whose colours are read in another space than the frame's) is scaled and coloured as the renderer
-// samples and colours it, each pixel its own colour, and its frame then made into planes: coloured in planes, a colour
-// edge within a 2 × 2 block would take the block's mean colour into each pixel's look (22 codes of luma off at the
-// edges of a photo under a raised saturation).
-std::optional<Pixels> scaled_into(const Pixels& px, const plan::Layer& layer,
+// The picture `px` of `layer` (in frame pixels, `laid_in_frame`) scaled into the `w` × `h` frame as the layer places
+// it and coloured by its look (where the look colours its box first, `box`, sampled into that box and coloured there,
+// then the box scaled into the frame, as the renderer draws it), in 4:2:0 when `planes` names a space, else in RGBA. A
+// picture that comes in RGBA alone (a still, or a clip whose colours are read in another space than the frame's) is
+// scaled and coloured as the renderer samples and colours it, each pixel its own colour, and its frame then made into
+// planes: coloured in planes, a colour edge within a 2 × 2 block would take the block's mean colour into each pixel's
+// look (22 codes of luma off at the edges of a photo under a raised saturation).
+std::optional<Pixels> scaled_into(const Pixels& px, const plan::Layer& layer, const std::optional<Boxed>& box,
                                   const std::optional<kavro_media::yuv::Space>& planes, std::uint32_t w,
                                   std::uint32_t h) {
     if (!px.bytes) return std::nullopt;
     if (std::holds_alternative<plan::PictureSource>(layer.source.v) &&
         (px.format != Pixels::Format::Rgba || !opaque_still(px)))
         return std::nullopt;
-    auto zoomed = zoom_into_frame(px, layer, w, h);
-    if (zoomed) zoomed = colour_by_look(std::move(*zoomed), layer, planes.value_or(kavro_media::yuv::Space{}));
+    const kavro_media::yuv::Space space = planes.value_or(kavro_media::yuv::Space{});
+    std::optional<Pixels> zoomed;
+    if (box) {
+        // Sampled into its box and coloured there, the picture's box is then sampled into the frame.
+        auto in_box = zoom_into_frame(px, box->fill, box->w, box->h);
+        if (in_box) in_box = colour_by_look(std::move(*in_box), box->fill, space);
+        if (in_box) zoomed = zoom_into_frame(*in_box, layer, w, h, Levels::Chain);
+    } else {
+        zoomed = zoom_into_frame(px, layer, w, h);
+        if (zoomed) zoomed = colour_by_look(std::move(*zoomed), layer, space);
+    }
     if (!zoomed || !planes || zoomed->format == Pixels::Format::Yuv420) return zoomed;
     return Pixels{Pixels::Format::Yuv420,
                   std::make_shared<const std::vector<std::uint8_t>>(planes_of_frame(*zoomed->bytes, w, h, *planes)), w,
@@ -117,11 +127,12 @@ std::optional<Pixels> as_laid(Pixels px, const plan::Layer& layer, const plan::F
     const rects::Rect frame{0, 0, double(plan.width), double(plan.height)};
     const kavro_media::yuv::Space space = planes.value_or(kavro_media::yuv::Space{});
     const auto fit = scaled_fit(layer, frame.w, frame.h, scaling);
-    const auto placed = fit ? placed_in_frame(layer, frame.w, frame.h) : std::nullopt;
-    coloured = placed && (px.width != plan.width || px.height != plan.height || placed->picture != frame ||
+    const auto placed = fit ? laid_in_frame(layer, frame.w, frame.h) : std::nullopt;
+    const auto box = fit ? boxed(layer, frame.w, frame.h) : std::nullopt;
+    coloured = placed && (box || px.width != plan.width || px.height != plan.height || placed->picture != frame ||
                           placed->flip != std::pair{false, false});
     std::optional<Pixels> out =
-        coloured ? scaled_into(px, *placed, planes, plan.width, plan.height) : std::optional(std::move(px));
+        coloured ? scaled_into(px, *placed, box, planes, plan.width, plan.height) : std::optional(std::move(px));
     // The black around the picture is laid over its colours.
     if (out && placed && fit == Fit::OnBlack) {
         if (!coloured) out = colour_by_look(std::move(*out), layer, space);
@@ -185,7 +196,8 @@ bool fetch_scaled(const Split& split, const std::vector<const plan::Source*>& wa
     p.format = planes ? Pixels::Format::Yuv420 : Pixels::Format::Rgba;
     if (planes) p.space = *planes;
     auto px = media.pixels(*wanted.front(), planes);
-    auto zoomed = px ? scaled_into(*px, *split.scaled, planes, split.below.width, split.below.height) : std::nullopt;
+    auto zoomed =
+        px ? scaled_into(*px, *split.scaled, split.boxed, planes, split.below.width, split.below.height) : std::nullopt;
     if (!zoomed) return false;
     p.pictures.push_back(std::move(*zoomed));
     for (std::size_t i = 1; i < wanted.size(); ++i) {

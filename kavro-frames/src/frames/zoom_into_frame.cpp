@@ -508,8 +508,8 @@ void mirror(std::vector<std::uint8_t>& bytes, bool rgba, std::uint32_t w, std::u
 
 }  // namespace
 
-std::optional<Pixels> zoom_into_frame(const Pixels& picture, const plan::Layer& layer, std::uint32_t w,
-                                      std::uint32_t h) {
+std::optional<Pixels> zoom_into_frame(const Pixels& picture, const plan::Layer& layer, std::uint32_t w, std::uint32_t h,
+                                      Levels levels) {
     const std::uint32_t sw = picture.width, sh = picture.height;
     const bool rgba = picture.format == Pixels::Format::Rgba;
     const std::size_t in_bytes = level_bytes(rgba, sw, sh);
@@ -524,7 +524,7 @@ std::optional<Pixels> zoom_into_frame(const Pixels& picture, const plan::Layer& 
     if (down) r.y = h - r.y - r.h;
     // The renderer gives a picture its halved levels when it is drawn narrower than it decides by; a picture only
     // flattened is drawn from its full size alone, which the scaling here does not sample so.
-    const bool mipped = r.w < LEAST_UNMIPPED * sw;
+    const bool mipped = levels == Levels::Chain ? r.w < sw || r.h < sh : r.w < LEAST_UNMIPPED * sw;
     if (!(r.w > 0) || !(r.h > 0) || (!mipped && r.h < LEAST_UNMIPPED * sh)) return std::nullopt;
     // Every byte is written: a recycled buffer spares fresh memory's page faults and zeroing at every frame.
     auto& buffers = kavro_core::buffers::pictures();

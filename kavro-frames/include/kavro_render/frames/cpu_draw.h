@@ -40,6 +40,21 @@ enum class Scaling { Recordings, Pictures };
 [[nodiscard]] std::optional<kavro_render::plan::Layer> placed_in_frame(const kavro_render::plan::Layer& layer, double w,
                                                                        double h);
 
+/// A layer whose look the renderer draws over its picture in its box before it places the box in the frame, smaller or
+/// moved: `fill`, the picture filling a box of `w` × `h` pixels placed as a frame that size, under the look;
+/// `laid`, the layer laying that coloured box (its picture), its look left aside.
+struct Boxed {
+    kavro_render::plan::Layer fill, laid;
+    std::uint32_t w = 0, h = 0;
+};
+
+/// The box a layer's look colours before the box is laid; none for a layer with no look, or whose box is the frame.
+[[nodiscard]] std::optional<Boxed> boxed(const kavro_render::plan::Layer& layer, double w, double h);
+
+/// `placed_in_frame` of what a layer lays in the frame: its coloured box where its look colours that first (`boxed`).
+[[nodiscard]] std::optional<kavro_render::plan::Layer> laid_in_frame(const kavro_render::plan::Layer& layer, double w,
+                                                                     double h);
+
 /// How a picture the CPU scales into the frame as its layer places it (`zoom_into_frame`) meets the frame: hiding it
 /// whole, or leaving some of what lies under it to show, as black where that is the ground (`lay_corners`).
 enum class Fit { Fills, OnBlack };
@@ -78,6 +93,8 @@ struct Split {
     /// plain full-frame picture. The ground under it is hidden, or shows through `under`, and `above` may then be
     /// empty.
     std::optional<kavro_render::plan::Layer> scaled;
+    /// When the scaled layer's look colours its picture in its box first: that box (`scaled` then lays it).
+    std::optional<Boxed> boxed;
     /// When the scaled layer only fills the frame (`scaled_fill`), showing what lies under it through its rounded
     /// corners, or lies within it: the frame's ground and the layers under the scaled one (a device frame), with the
     /// shadow the scaled layer casts over them (`plan::Layer::shadow_only`), drawn whole on the GPU and laid around
@@ -145,9 +162,12 @@ void lay_over_frame(std::vector<std::uint8_t>& rgba, std::uint32_t width, std::u
 /// before as the renderer's level pass halves it, the two levels about the sampler's level of detail mixed by its
 /// fraction. None when `picture` is too small for its size, or drawn shorter than 0.75 × its height but not narrower
 /// than 0.75 × its width (the renderer would read its full size alone).
+/// With `Levels::Chain` the picture is a target the renderer gives all its levels (a layer's coloured box): drawn
+/// smaller at all, it is sampled from the two levels about the sampler's level of detail.
+enum class Levels { AsDrawn, Chain };
 [[nodiscard]] std::optional<sources::Pixels> zoom_into_frame(const sources::Pixels& picture,
                                                              const kavro_render::plan::Layer& layer, std::uint32_t w,
-                                                             std::uint32_t h);
+                                                             std::uint32_t h, Levels levels = Levels::AsDrawn);
 
 /// The split of a plan over black (or over any ground its scaled bottom layer hides, `Split::scaled`, or shows only
 /// through its corners with the layers under it, `Split::under`), with no
