@@ -67,6 +67,20 @@ struct Recorder : support::AppOnProject {
         frame();
     }
     [[nodiscard]] bool shows(std::string_view label) const { return support::last_node(app->a11y(), label) != nullptr; }
+    // The recorder opened with the microphone and the computer's sound on, where no sound server answers, its
+    // countdown quick and a source picked (no display here to list one).
+    void open_where_no_sound_server_answers() {
+        auto& s = state->screen_ui;
+        s.check = [](Need need, const std::string&, const std::optional<std::string>&) {
+            return need == Need::Microphone ? Access::Denied : Access::Allowed;
+        };
+        s.quick_countdown = true;
+        s.mic = true;
+        s.system_sound = true;
+        s.keys = false;
+        state->open_screen_recorder();
+        s.picked_source = SourceKey{};
+    }
     // The countdown disc's number in the frame just drawn; none when no disc is drawn.
     [[nodiscard]] std::optional<int> disc() const {
         for (int n = 0; n <= 3; ++n) {
@@ -736,15 +750,7 @@ TEST_F(Recorder, AStartRefusedForSoundSaysNoSoundServerAnswersAndHowToRecordWith
         "No PulseAudio or PipeWire sound server answers for this user: start one (it usually comes with the desktop) "
         "and check again, or record with the microphone and the computer sound off.";
     auto& s = state->screen_ui;
-    s.check = [](Need need, const std::string&, const std::optional<std::string>&) {
-        return need == Need::Microphone ? Access::Denied : Access::Allowed;
-    };
-    s.quick_countdown = true;
-    s.mic = true;
-    s.system_sound = true;
-    s.keys = false;
-    state->open_screen_recorder();
-    s.picked_source = SourceKey{};  // no display here to list one
+    open_where_no_sound_server_answers();
     frame();
     const auto* start = support::last_node(app->a11y(), "Start recording");
     ASSERT_NE(start, nullptr);
@@ -792,15 +798,7 @@ TEST_F(Recorder, AStartRefusedForSoundSaysNoSoundServerAnswersAndHowToRecordWith
 // (an outside app's, with the sounds off) records, the card closes rather than staying over the recording.
 TEST_F(Recorder, AStartThatGoesAheadClosesTheCardARefusedOneOpened) {
     auto& s = state->screen_ui;
-    s.check = [](Need need, const std::string&, const std::optional<std::string>&) {
-        return need == Need::Microphone ? Access::Denied : Access::Allowed;
-    };
-    s.quick_countdown = true;
-    s.mic = true;
-    s.system_sound = true;
-    s.keys = false;
-    state->open_screen_recorder();
-    s.picked_source = SourceKey{};
+    open_where_no_sound_server_answers();
     frame();
     state->start_screen_recording();
     ASSERT_TRUE(s.show_permissions);
