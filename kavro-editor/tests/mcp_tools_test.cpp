@@ -1151,8 +1151,8 @@ TEST_F(McpApp, APathThatIsNoFileIsNamedForWhatItIsByEveryToolTakingOne) {
     fs::create_symlink(d / "loop-b.wav", d / "loop-a.wav");
     fs::create_symlink(d / "loop-a.wav", d / "loop-b.wav");
     // A file this process may not read: one without permissions, or, for root (whom permissions don't stop), a
-    // kernel setting that is written only.
-    fs::path unreadable = "/proc/sys/vm/compact_memory";
+    // kernel setting that is written only (every Linux has this one).
+    fs::path unreadable = "/proc/sys/vm/drop_caches";
     if (::geteuid() != 0) {
         unreadable = d / "locked.wav";
         std::ofstream(unreadable) << "RIFF";

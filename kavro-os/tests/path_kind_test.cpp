@@ -26,9 +26,10 @@ std::optional<fs::path> unreadable_file(const fs::path& folder) {
         fs::permissions(locked, fs::perms::none);
         return locked;
     }
-    const fs::path written_only = "/proc/sys/vm/compact_memory";
-    struct stat st {};
-    if (::stat(written_only.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return written_only;
+    for (const char* written_only : {"/proc/sys/vm/drop_caches", "/proc/sys/vm/compact_memory"}) {
+        struct stat st {};
+        if (::stat(written_only, &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 0444) == 0) return written_only;
+    }
     return std::nullopt;
 }
 
