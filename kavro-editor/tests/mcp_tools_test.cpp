@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 #include <imgui.h>
 
 #include <algorithm>
@@ -1206,6 +1207,16 @@ TEST_F(McpApp, APathThatIsNoFileIsNamedForWhatItIsByEveryToolTakingOne) {
                           q(d / "missing.wav"), q(d / "gone.wav"), q(d / "folder"), q(d / "pipe.wav"),
                           q(d / "zero.wav"), q(d / "loop-a.wav"), q(unreadable)));
     EXPECT_EQ(kavro_core::json::to_text(ed().doc.data()), saved);
+    // Thousands of paths that name nothing are answered in a line: the first ten named, the rest counted.
+    bj::array gone;
+    std::vector<std::string> named;
+    for (int i = 0; i < 5000; ++i) {
+        gone.emplace_back(fmt::format("/no/such/{}.wav", i));
+        if (i < 10) named.push_back(fmt::format("/no/such/{}.wav", i));
+    }
+    const Reply many = call("import_files", kavro_core::json::to_text(bj::value(bj::object{{"paths", gone}})));
+    EXPECT_TRUE(many.error);
+    EXPECT_EQ(text(many), fmt::format("Not found on this computer: {} and 4990 more.", fmt::join(named, ", ")));
 }
 
 namespace {

@@ -75,16 +75,26 @@ Reply imported(const editor::EditorState& ed, const editor::media_actions::ReadA
 
 using kavro_os::PathKind;
 
-// What is said of the paths of one kind that are no file to read, each quoted as the caller gave it.
-std::string said_of(PathKind kind, const std::vector<std::string>& quoted) {
-    const std::string list = fmt::format("{}", fmt::join(quoted, ", "));
+// The paths of one kind that are no file to read: the first few, quoted as the caller gave them, and how many.
+struct Refused {
+    std::vector<std::string> quoted;
+    std::size_t count = 0;
+};
+
+// What is said of the paths of one kind that are no file to read: the first few named, the rest counted, so that a
+// call naming thousands is answered in a line.
+std::string said_of(PathKind kind, const Refused& refused) {
+    std::string list = fmt::format("{}", fmt::join(refused.quoted, ", "));
+    if (refused.count > refused.quoted.size()) {
+        list += fmt::format(" and {} more", refused.count - refused.quoted.size());
+    }
     switch (kind) {
         case PathKind::Empty:
             return "An empty path names no file: give each file's full path on this computer.";
         case PathKind::Missing:
             return fmt::format("Not found on this computer: {}.", list);
         case PathKind::Folder:
-            return quoted.size() == 1 ? fmt::format("{} is a folder: name the files in it.", list)
+            return refused.count == 1 ? fmt::format("{} is a folder: name the files in it.", list)
                                       : fmt::format("{} are folders: name the files in them.", list);
         case PathKind::Special:
             return fmt::format("Not a file but a pipe, socket or device: {}.", list);
@@ -136,14 +146,16 @@ std::string repeated_of(const std::vector<std::filesystem::path>& files, const s
 }  // namespace
 
 tl::expected<NamedFiles, std::string> named_files(std::span<const std::string> paths) {
-    std::map<PathKind, std::vector<std::string>> refused;
+    std::map<PathKind, Refused> refused;
     std::map<FileKey, std::size_t> seen;
     NamedFiles out;
     std::vector<std::size_t> times;
     for (const auto& text : paths) {
         const auto given = kavro_os::path_kind(std::filesystem::path(text));
         if (given.kind != PathKind::File || !given.file) {
-            refused[given.kind].push_back(kavro_core::utf8::quotable(text));
+            auto& of_kind = refused[given.kind];
+            if (of_kind.quoted.size() < NAMED_LEFT_OUT) of_kind.quoted.push_back(kavro_core::utf8::quotable(text));
+            ++of_kind.count;
             continue;
         }
         const auto [at, first] = seen.try_emplace(key_of(*given.file), out.files.size());
