@@ -2,6 +2,7 @@
 // write the document (one undo step a gesture, a key where the value is keyed), and that hostile keyed values in
 // a project file show clean values and write nothing.
 #include <gtest/gtest.h>
+#include <imgui.h>
 
 #include <chrono>
 #include <filesystem>
@@ -9,6 +10,7 @@
 
 #include "editor_fixture.h"
 #include "kavro_core/format.h"
+#include "kavro_core/looks.h"
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/editor/dialogs.h"
 #include "kavro_os/folders.h"
@@ -587,4 +589,95 @@ TEST_F(DetailsTall, EveryNumberOfEveryPageTakesTheKeyboardAfterOneClick) {
         }
     }
     EXPECT_GT(fields_tried, pages.size()) << "the pages' numbers were found";
+}
+
+namespace {
+
+// The ink of an icon as the last frame painted it: the alpha of its texture, rows from the top.
+struct Ink {
+    int width = 0;
+    int height = 0;
+    std::vector<int> alpha;
+    [[nodiscard]] int at(int x, int y) const { return alpha[static_cast<std::size_t>(y * width + x)]; }
+    // How far the ink is from its mirror image about the vertical centre line (left and right swapped), or the
+    // horizontal one: 0 for a drawing that is its own mirror image, up to 2.
+    [[nodiscard]] double off_mirror(bool about_vertical) const {
+        double off = 0, all = 0;
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                const int mirrored = about_vertical ? at(width - 1 - x, y) : at(x, height - 1 - y);
+                off += std::abs(at(x, y) - mirrored);
+                all += at(x, y);
+            }
+        }
+        return all > 0 ? off / all : 2;
+    }
+    // The ink in the outer thirds to the left and right, or at the top and bottom.
+    [[nodiscard]] double outer_thirds(bool left_and_right) const {
+        double sum = 0;
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                const int along = left_and_right ? x : y;
+                const int side = left_and_right ? width : height;
+                sum += 3 * along < side || 3 * along >= 2 * side ? at(x, y) : 0;
+            }
+        }
+        return sum;
+    }
+};
+
+// The icon texture the last frame painted inside `bounds`; none when none was.
+std::optional<Ink> icon_in(const kavro_os::window::Headless& window, const ui::Rect& bounds) {
+    const ImDrawData* data = ImGui::GetDrawData();
+    for (int l = 0; data != nullptr && l < data->CmdListsCount; ++l) {
+        const ImDrawList* list = data->CmdLists[l];
+        for (const ImDrawCmd& cmd : list->CmdBuffer) {
+            const auto id = static_cast<kavro_os::window::TextureId>(reinterpret_cast<std::uintptr_t>(cmd.TextureId));
+            const auto* image = window.texture_image(id);
+            if (image == nullptr || cmd.ElemCount == 0) continue;
+            bool inside = true;
+            for (unsigned i = 0; i < cmd.ElemCount && inside; ++i) {
+                const ImVec2 p = list->VtxBuffer[list->IdxBuffer[cmd.IdxOffset + i] + cmd.VtxOffset].pos;
+                inside = p.x >= bounds.min_x - 1 && p.x <= bounds.max_x + 1 && p.y >= bounds.min_y - 1 &&
+                         p.y <= bounds.max_y + 1;
+            }
+            if (!inside) continue;
+            Ink ink{image->width, image->height, {}};
+            for (std::size_t i = 3; i < image->rgba.size(); i += 4) ink.alpha.push_back(image->rgba[i]);
+            return ink;
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+// Each flip button shows the flip it makes: "Flip horizontally" (left and right swapped) two shapes side by side,
+// mirrored about an upright line, and "Flip vertically" two shapes one above the other, mirrored about a level line.
+// Before, each showed the other's drawing.
+TEST_F(Details, EachFlipButtonShowsTheMirrorItMakes) {
+    open(project(video_cut(0, 0, 4, "red.mp4"), 4), true);
+    pick(cut_pick(0));
+    struct Case {
+        const char* label;
+        bool left_and_right;
+    };
+    for (const Case c : {Case{"Flip horizontally", true}, Case{"Flip vertically", false}}) {
+        SCOPED_TRACE(c.label);
+        std::optional<Ink> ink;
+        ASSERT_TRUE(frames_until([&] {
+            const auto* button = node(c.label, Role::Button);
+            ink = button != nullptr ? icon_in(window, button->bounds) : std::nullopt;
+            return ink.has_value();
+        })) << "the button's icon was painted";
+        EXPECT_LT(ink->off_mirror(c.left_and_right), 0.15) << "mirrored about the line of its flip";
+        EXPECT_GT(ink->outer_thirds(c.left_and_right), 2 * ink->outer_thirds(!c.left_and_right))
+            << "its two shapes stand " << (c.left_and_right ? "left and right" : "above and below") << " of the line";
+        // The flip itself is the button's.
+        const auto before = kavro_core::looks::flip_of(cut_values(0));
+        click(c.label);
+        const auto after = kavro_core::looks::flip_of(cut_values(0));
+        EXPECT_EQ(after.h, before.h != c.left_and_right);
+        EXPECT_EQ(after.v, before.v == c.left_and_right);
+    }
 }

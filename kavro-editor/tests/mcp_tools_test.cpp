@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 #include <imgui.h>
 
 #include <algorithm>
@@ -15,6 +16,9 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "../../kavro-speech/tests/whisper_model.h"
 #include "editor_fixture.h"
 #include "kavro_core/edits/transitions.h"
@@ -22,6 +26,7 @@
 #include "kavro_core/json.h"
 #include "kavro_core/library.h"
 #include "kavro_core/model.h"
+#include "kavro_core/utf8.h"
 #include "kavro_editor/account/account_ui.h"
 #include "kavro_editor/account/settings_sheet.h"
 #include "kavro_editor/app/app.h"
@@ -210,7 +215,7 @@ TEST_F(McpApp, AFailedCallSaysWhyAndLeavesTheProjectAlone) {
          "it."},
         {"import_files", R"({"paths":["/tmp"]})", "/tmp is a folder: name the files in it."},
         {"import_files", R"({"paths":["/tmp","/dev/null","/"]})",
-         "/tmp, / are folders: name the files in them. Not a file that can be added: /dev/null."},
+         "/tmp, / are folders: name the files in them. Not a file but a pipe, socket or device: /dev/null."},
         {"add_text", R"({"text":"Red\u001b[31m text"})", "text: words without control characters (line breaks aside)."},
         {"add_text", R"({"text":"Tab\tstop"})", "text: words without control characters (line breaks aside)."},
         {"import_files", R"({"paths":[]})", "paths: the files to add (full paths on this computer)."},
@@ -1134,6 +1139,128 @@ TEST_F(McpApp, ClipAndCaptionChangesAreOneStepEachAndClampedNotRefused) {
     EXPECT_FALSE(still.error);
     EXPECT_EQ(text(still), "Nothing changed on cut 3 (the same values, or the project is read only).");
     EXPECT_EQ(kavro_core::json::to_text(ed().doc.data()), saved);
+}
+
+// A path that names no file is named for what it is, by the same sentence whichever tool was given it, and nothing
+// is added: before, add_music called a pipe, a link to a device, a loop of links and a folder "Not found", and
+// import_files called a loop "Not found" and an empty path "Not found on this computer: .".
+TEST_F(McpApp, APathThatIsNoFileIsNamedForWhatItIsByEveryToolTakingOne) {
+    const fs::path& d = root.path();
+    fs::create_directories(d / "folder");
+    ASSERT_EQ(::mkfifo((d / "pipe.wav").c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", d / "zero.wav");
+    fs::create_symlink(d / "loop-b.wav", d / "loop-a.wav");
+    fs::create_symlink(d / "loop-a.wav", d / "loop-b.wav");
+    // A file this process may not read: one without permissions, or, for root (whom permissions don't stop), a
+    // kernel setting that is written only (every Linux has this one).
+    fs::path unreadable = "/proc/sys/vm/drop_caches";
+    if (::geteuid() != 0) {
+        unreadable = d / "locked.wav";
+        std::ofstream(unreadable) << "RIFF";
+        fs::permissions(unreadable, fs::perms::none);
+    }
+    open();
+    const std::string saved = kavro_core::json::to_text(ed().doc.data());
+    const std::size_t before = steps();
+    struct Case {
+        fs::path path;
+        std::string said;
+    };
+    const auto q = [](const fs::path& p) { return kavro_core::utf8::quotable(p.string()); };
+    const std::vector<Case> cases = {
+        {d / "missing.wav", fmt::format("Not found on this computer: {}.", q(d / "missing.wav"))},
+        {"", "An empty path names no file: give each file's full path on this computer."},
+        {d / "folder", fmt::format("{} is a folder: name the files in it.", q(d / "folder"))},
+        {d / "pipe.wav", fmt::format("Not a file but a pipe, socket or device: {}.", q(d / "pipe.wav"))},
+        {"/dev/null", "Not a file but a pipe, socket or device: /dev/null."},
+        {d / "zero.wav", fmt::format("A link to a pipe, socket or device, not to a file: {}.", q(d / "zero.wav"))},
+        {d / "loop-a.wav", fmt::format("Links that go round in a loop and reach no file: {}.", q(d / "loop-a.wav"))},
+        {unreadable, fmt::format("Can't be read on this computer: {}.", q(unreadable))},
+    };
+    for (const auto& c : cases) {
+        for (const bool import : {true, false}) {
+            const std::string args =
+                import ? kavro_core::json::to_text(bj::value(bj::object{{"paths", bj::array{c.path.string()}}}))
+                       : kavro_core::json::to_text(bj::value(bj::object{{"path", c.path.string()}}));
+            const char* tool = import ? "import_files" : "add_music";
+            SCOPED_TRACE(fmt::format("{} {}", tool, args));
+            const Reply r = call(tool, args);
+            EXPECT_TRUE(r.error);
+            EXPECT_EQ(text(r), c.said);
+            EXPECT_EQ(steps(), before);
+            EXPECT_EQ(kavro_core::json::to_text(ed().doc.data()), saved);
+        }
+    }
+    // Given all at once with a file, each is named under what it is in one answer, and the file is not added.
+    const fs::path voice = support::ffmpeg(
+        d, "voice.wav", {"-f", "lavfi", "-i", "sine=frequency=300:sample_rate=48000:duration=1", "-c:a", "pcm_s16le"});
+    bj::array all{voice.string()};
+    for (const auto& c : cases) all.emplace_back(c.path.string());
+    all.emplace_back((d / "gone.wav").string());
+    const Reply r = call("import_files", kavro_core::json::to_text(bj::value(bj::object{{"paths", all}})));
+    EXPECT_TRUE(r.error);
+    EXPECT_EQ(text(r),
+              fmt::format("An empty path names no file: give each file's full path on this computer. Not found on "
+                          "this computer: {}, {}. {} is a folder: name the files in it. Not a file but a pipe, socket "
+                          "or device: {}, /dev/null. A link to a pipe, socket or device, not to a file: {}. Links "
+                          "that go round in a loop and reach no file: {}. Can't be read on this computer: {}.",
+                          q(d / "missing.wav"), q(d / "gone.wav"), q(d / "folder"), q(d / "pipe.wav"),
+                          q(d / "zero.wav"), q(d / "loop-a.wav"), q(unreadable)));
+    EXPECT_EQ(kavro_core::json::to_text(ed().doc.data()), saved);
+    // Thousands of paths that name nothing are answered in a line: the first ten named, the rest counted.
+    bj::array gone;
+    std::vector<std::string> named;
+    for (int i = 0; i < 5000; ++i) {
+        gone.emplace_back(fmt::format("/no/such/{}.wav", i));
+        if (i < 10) named.push_back(fmt::format("/no/such/{}.wav", i));
+    }
+    const Reply many = call("import_files", kavro_core::json::to_text(bj::value(bj::object{{"paths", gone}})));
+    EXPECT_TRUE(many.error);
+    EXPECT_EQ(text(many), fmt::format("Not found on this computer: {} and 4990 more.", fmt::join(named, ", ")));
+}
+
+namespace {
+
+// How many files under `folder` hold exactly the bytes of `file`.
+std::size_t copies_of(const fs::path& file, const fs::path& folder) {
+    const auto bytes = kavro_os::read_all(file);
+    std::size_t n = 0;
+    for (const auto& e : fs::recursive_directory_iterator(folder)) {
+        n += e.is_regular_file() && kavro_os::read_all(e.path()) == bytes ? 1 : 0;
+    }
+    return n;
+}
+
+}  // namespace
+
+// A file named more than once in one call (by the same path, through a link, by another way to it) is read into the
+// project once, and the answer says so: before, 200 names of one picture copied it in 200 times, each a cut.
+TEST_F(McpApp, AFileNamedManyTimesInOneCallIsImportedOnce) {
+    const fs::path still =
+        support::ffmpeg(root.path(), "still.png", {"-f", "lavfi", "-i", "color=c=red:s=64x64", "-frames:v", "1"});
+    const fs::path voice =
+        support::ffmpeg(root.path(), "voice.wav",
+                        {"-f", "lavfi", "-i", "sine=frequency=300:sample_rate=48000:duration=1", "-c:a", "pcm_s16le"});
+    fs::create_symlink(still, root / "link.png");
+    const fs::path project = root / "projects" / "trip-1";
+    open();
+    bj::array paths;
+    for (int i = 0; i < 198; ++i) paths.emplace_back(still.string());
+    paths.emplace_back((root / "link.png").string());
+    paths.emplace_back((root / "." / "still.png").string());
+    paths.emplace_back(voice.string());
+    paths.emplace_back(voice.string());
+    const std::size_t cuts = ed().doc.project.items.size();
+    const Reply r = call("import_files", kavro_core::json::to_text(bj::value(bj::object{{"paths", paths}})));
+    ASSERT_FALSE(r.error) << text(r);
+    EXPECT_EQ(text(r),
+              fmt::format("Added 2 file(s) to Media; 1 on the main track. Sounds stay in Media: add_music "
+                          "with a sound's path puts it on the timeline. Each file is read once: {} was named "
+                          "200 times, {} 2 times.",
+                          kavro_core::utf8::quotable(still.string()), kavro_core::utf8::quotable(voice.string())));
+    EXPECT_EQ(ed().doc.project.items.size(), cuts + 1);
+    EXPECT_EQ(copies_of(still, project), 1u);
+    EXPECT_EQ(copies_of(voice, project), 1u);
 }
 
 // An import is answered by what it did: a sound goes to Media alone and is a success (before, the call waited for a

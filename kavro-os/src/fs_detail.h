@@ -3,6 +3,7 @@
 
 #include "kavro_os/fs.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,6 +17,18 @@ inline constexpr std::size_t MAX_WRITE = 2'147'483'647;
 inline IoError nul_in_name() { return IoError{EINVAL, "file name contained an unexpected NUL byte"}; }
 
 inline bool has_nul(const fs::path& p) { return p.native().find('\0') != std::string::npos; }
+
+/// The identity of the file a `stat` call described.
+inline Identity identity_of(const struct stat& st) {
+    Identity id;
+    if (st.st_mtim.tv_sec >= 0) {
+        id.modified_ns = static_cast<unsigned __int128>(st.st_mtim.tv_sec) * 1'000'000'000u +
+                         static_cast<unsigned __int128>(st.st_mtim.tv_nsec);
+    }
+    id.inode = static_cast<std::uint64_t>(st.st_ino);
+    id.len = static_cast<std::uint64_t>(st.st_size);
+    return id;
+}
 
 /// Closes a descriptor once, at the end of its scope unless released.
 class Fd {

@@ -20,14 +20,7 @@ std::optional<Identity> identity(const fs::path& path) {
     if (has_nul(path)) return std::nullopt;
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return std::nullopt;
-    Identity id;
-    if (st.st_mtim.tv_sec >= 0) {
-        id.modified_ns = static_cast<unsigned __int128>(st.st_mtim.tv_sec) * 1'000'000'000u +
-                         static_cast<unsigned __int128>(st.st_mtim.tv_nsec);
-    }
-    id.inode = static_cast<std::uint64_t>(st.st_ino);
-    id.len = static_cast<std::uint64_t>(st.st_size);
-    return id;
+    return fs_detail::identity_of(st);
 }
 
 Io<void> hard_link(const fs::path& from, const fs::path& to) {

@@ -1,10 +1,14 @@
-// The outside tool that adds files from this computer to the open project: each path checked first, then the
+// The outside tool that adds files from this computer to the open project: each path checked first for what it
+// names (by the rule every tool taking a path shares), each file taken once however often it is named, then the
 // editor's own import, answered from what that import itself added and left out.
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
+#include <cstdint>
 #include <filesystem>
+#include <map>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -12,6 +16,7 @@
 #include "kavro_core/utf8.h"
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/editor/state.h"
+#include "kavro_os/path_kind.h"
 #include "mcp_kit.h"
 
 namespace kavro_editor::app::mcp_tools::kit {
@@ -41,11 +46,13 @@ std::string left_out_of(const std::vector<kavro_media::import::Failure>& failed)
 // the files not used after it; those files as the failure when nothing was. Asked to put files on the main track, it
 // says which stayed in Media and why: sounds always do (the main track holds pictures and clips), and an own video's
 // main track is the only one files are put on.
-Reply imported(const editor::EditorState& ed, const editor::media_actions::ReadAdded& added, bool to_track) {
+Reply imported(const editor::EditorState& ed, const editor::media_actions::ReadAdded& added, bool to_track,
+               const std::string& repeated) {
     const std::string refused = left_out_of(added.failed);
     const std::size_t media = added.media + added.sounds;
+    const std::string once = repeated.empty() ? "" : " " + repeated;
     if (media == 0 && !refused.empty()) {
-        return fail(refused);
+        return fail(refused + once);
     }
     std::string said = fmt::format("Added {} file(s) to Media", media);
     if (added.placed > 0) {
@@ -63,62 +70,140 @@ Reply imported(const editor::EditorState& ed, const editor::media_actions::ReadA
     if (!refused.empty()) {
         said += " Not used: " + refused;
     }
-    return Reply::text(said);
+    return Reply::text(said + once);
 }
 
-// Why paths that are no regular files can't be added, each named under what it is instead, so that one answer tells
-// the caller all it must mend; none when every path is a file.
-std::optional<std::string> not_files(const std::vector<std::filesystem::path>& files) {
-    std::vector<std::string> missing;
-    std::vector<std::string> folders;
-    std::vector<std::string> others;
-    for (const auto& f : files) {
-        std::error_code ec;
-        const auto status = std::filesystem::status(f, ec);
-        if (std::filesystem::is_regular_file(status)) continue;
-        auto& list = std::filesystem::is_directory(status) ? folders
-                     : std::filesystem::exists(status)     ? others
-                                                           : missing;
-        list.push_back(kavro_core::utf8::quotable(f.string()));
+using kavro_os::PathKind;
+
+// The paths of one kind that are no file to read: the first few, quoted as the caller gave them, and how many.
+struct Refused {
+    std::vector<std::string> quoted;
+    std::size_t count = 0;
+};
+
+// What is said of the paths of one kind that are no file to read: the first few named, the rest counted, so that a
+// call naming thousands is answered in a line.
+std::string said_of(PathKind kind, const Refused& refused) {
+    std::string list = fmt::format("{}", fmt::join(refused.quoted, ", "));
+    if (refused.count > refused.quoted.size()) {
+        list += fmt::format(" and {} more", refused.count - refused.quoted.size());
     }
-    std::vector<std::string> said;
-    if (!missing.empty()) said.push_back(fmt::format("Not found on this computer: {}.", fmt::join(missing, ", ")));
-    if (folders.size() == 1) said.push_back(fmt::format("{} is a folder: name the files in it.", folders.front()));
-    if (folders.size() > 1) {
-        said.push_back(fmt::format("{} are folders: name the files in them.", fmt::join(folders, ", ")));
+    switch (kind) {
+        case PathKind::Empty:
+            return "An empty path names no file: give each file's full path on this computer.";
+        case PathKind::Missing:
+            return fmt::format("Not found on this computer: {}.", list);
+        case PathKind::Folder:
+            return refused.count == 1 ? fmt::format("{} is a folder: name the files in it.", list)
+                                      : fmt::format("{} are folders: name the files in them.", list);
+        case PathKind::Special:
+            return fmt::format("Not a file but a pipe, socket or device: {}.", list);
+        case PathKind::LinkToSpecial:
+            return fmt::format("A link to a pipe, socket or device, not to a file: {}.", list);
+        case PathKind::LinkLoop:
+            return fmt::format("Links that go round in a loop and reach no file: {}.", list);
+        case PathKind::Unreadable:
+            return fmt::format("Can't be read on this computer: {}.", list);
+        case PathKind::File:
+            break;
     }
-    if (!others.empty()) said.push_back(fmt::format("Not a file that can be added: {}.", fmt::join(others, ", ")));
-    if (said.empty()) return std::nullopt;
-    return fmt::format("{}", fmt::join(said, " "));
+    return {};
+}
+
+// The order in which the kinds of path that are no file are said: what is missing first, as before.
+constexpr PathKind REFUSED_KINDS[] = {PathKind::Empty,     PathKind::Missing,       PathKind::Folder,
+                                      PathKind::Special,   PathKind::LinkToSpecial, PathKind::LinkLoop,
+                                      PathKind::Unreadable};
+
+// A file's identity as an ordered key, so that thousands of paths are told apart without comparing each pair.
+using FileKey = std::tuple<std::uint64_t, std::uint64_t, std::uint64_t, unsigned __int128>;
+FileKey key_of(const kavro_os::SameFile& f) {
+    return {f.device, f.identity.inode, f.identity.len, f.identity.modified_ns};
+}
+
+// "Each file is read once: a.wav was named 3 times, b.png 2 times." for the files named more than once (the first
+// few by name, the rest counted); empty when none was.
+std::string repeated_of(const std::vector<std::filesystem::path>& files, const std::vector<std::size_t>& times) {
+    std::vector<std::string> named;
+    std::size_t more = 0;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (times[i] < 2) continue;
+        if (named.size() == NAMED_LEFT_OUT) {
+            ++more;
+            continue;
+        }
+        named.push_back(
+            named.empty()
+                ? fmt::format("{} was named {} times", kavro_core::utf8::quotable(files[i].string()), times[i])
+                : fmt::format("{} {} times", kavro_core::utf8::quotable(files[i].string()), times[i]));
+    }
+    if (named.empty()) return {};
+    std::string said = fmt::format("Each file is read once: {}", fmt::join(named, ", "));
+    if (more > 0) said += fmt::format(" and {} more files named more than once", more);
+    return said + ".";
 }
 
 }  // namespace
+
+tl::expected<NamedFiles, std::string> named_files(std::span<const std::string> paths) {
+    std::map<PathKind, Refused> refused;
+    std::map<FileKey, std::size_t> seen;
+    NamedFiles out;
+    std::vector<std::size_t> times;
+    for (const auto& text : paths) {
+        const auto given = kavro_os::path_kind(std::filesystem::path(text));
+        if (given.kind != PathKind::File || !given.file) {
+            auto& of_kind = refused[given.kind];
+            if (of_kind.quoted.size() < NAMED_LEFT_OUT) of_kind.quoted.push_back(kavro_core::utf8::quotable(text));
+            ++of_kind.count;
+            continue;
+        }
+        const auto [at, first] = seen.try_emplace(key_of(*given.file), out.files.size());
+        if (first) {
+            out.files.emplace_back(text);
+            times.push_back(1);
+        } else {
+            ++times[at->second];
+        }
+    }
+    if (!refused.empty()) {
+        std::vector<std::string> said;
+        for (const PathKind kind : REFUSED_KINDS) {
+            if (const auto it = refused.find(kind); it != refused.end()) said.push_back(said_of(kind, it->second));
+        }
+        return tl::make_unexpected(fmt::format("{}", fmt::join(said, " ")));
+    }
+    out.repeated = repeated_of(out.files, times);
+    return out;
+}
 
 std::optional<Wait> import_files(KavroApp& app, Call call) {
     auto* ed = app.editor();
     if (ed == nullptr) {
         return after_frames(std::move(call), fail(NO_PROJECT), 0);
     }
-    std::vector<std::filesystem::path> files;
+    std::vector<std::string> texts;
     if (const auto* paths = arg(call, "paths"); paths != nullptr && paths->is_array()) {
         for (const auto& p : paths->get_array()) {
             if (p.is_string()) {
-                files.emplace_back(std::string(p.get_string()));
+                texts.emplace_back(p.get_string());
             }
         }
     }
-    if (files.empty()) {
+    if (texts.empty()) {
         return after_frames(std::move(call), fail("paths: the files to add (full paths on this computer)."), 0);
     }
-    if (const auto refused = not_files(files)) {
-        return after_frames(std::move(call), fail(*refused), 0);
+    auto named = named_files(texts);
+    if (!named) {
+        return after_frames(std::move(call), fail(named.error()), 0);
     }
     const std::string project = ed->id;
     const auto* asked = arg(call, "to_track");
     const bool to_track = asked == nullptr || !asked->is_bool() || asked->get_bool();
-    const std::uint64_t number = app.editor_import(std::move(files), to_track);
+    const std::uint64_t number = app.editor_import(std::move(named->files), to_track);
     return Wait{std::move(call),
-                [number, project, to_track](KavroApp& a, kavro_os::window::Context&) -> std::optional<Reply> {
+                [number, project, to_track, repeated = std::move(named->repeated)](
+                    KavroApp& a, kavro_os::window::Context&) -> std::optional<Reply> {
                     const auto* e = a.editor();
                     if (e == nullptr || e->id != project) {
                         return fail("The project was closed while its files were read.");
@@ -127,7 +212,7 @@ std::optional<Wait> import_files(KavroApp& app, Call call) {
                     if (!added) {
                         return std::nullopt;
                     }
-                    return imported(*e, *added, to_track);
+                    return imported(*e, *added, to_track, repeated);
                 },
                 LONG_WAIT_FRAMES, "The files took too long to read."};
 }

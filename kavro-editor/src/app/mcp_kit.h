@@ -10,6 +10,7 @@
 #include <tl/expected.hpp>
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <span>
 #include <string>
@@ -74,6 +75,17 @@ std::optional<Wait> now(mcp::Call& call, mcp::Reply reply);
 /// id it gives holds no word (an empty name names no item, so none is taken in its place).
 [[nodiscard]] tl::expected<mcp::direct::Entry, std::string> named_item(editor::EditorState& ed, std::string_view kind,
                                                                        const mcp::Call& call);
+/// The files a call names, each once: under the first name it was given by, in the order first given; the same
+/// file under another name (a link, a hard link) counts as given again.
+struct NamedFiles {
+    std::vector<std::filesystem::path> files;
+    /// The sentence saying which files were named more than once and that each is read once; empty when none was.
+    std::string repeated;
+};
+/// The files `paths` (a caller's texts, used as they are) name when each names a file this computer can read;
+/// else one sentence naming every other path under what it is (nothing there, an empty path, a folder, a pipe,
+/// socket or device, a link to one, a loop of links, something that may not be read), each quoted as given.
+[[nodiscard]] tl::expected<NamedFiles, std::string> named_files(std::span<const std::string> paths);
 /// import_files: adds the files the call names to the open project's media (and to its main track unless `to_track`
 /// is false), refused with one sentence naming each path that is no file, answered once the import has ended.
 [[nodiscard]] std::optional<Wait> import_files(KavroApp& app, mcp::Call call);

@@ -426,13 +426,15 @@ std::optional<Wait> apply_filter(KavroApp& app, Context&, Call call) {
 
 // The file named by `path`, or the library item the query finds, put at the playhead; why not, when it was not.
 std::optional<std::string> put_sound_in(editor::EditorState& ed, const Call& call, const std::string& kind, double at) {
-    if (const auto path = word_arg(call, "path")) {
-        std::error_code ec;
-        if (!std::filesystem::is_regular_file(std::filesystem::path(*path), ec)) {
-            return fmt::format("Not found on this computer: {}.", kavro_core::utf8::quotable(*path));
+    // A path given empty names no file; the library is asked only when a name or an id says what to take from it.
+    const bool named = text_arg(call, "name") || text_arg(call, "id");
+    if (const auto path = word_arg(call, "path"); path || (text_arg(call, "path") && !named)) {
+        const std::string given[] = {path.value_or("")};
+        if (auto file = named_files(given); !file) {
+            return std::move(file.error());
         }
         ed.seek(at);
-        const auto ran = run_row(ed, "addSoundFile", fmt::format("{}:{}", kind, *path));
+        const auto ran = run_row(ed, "addSoundFile", fmt::format("{}:{}", kind, given[0]));
         if (!ran) {
             return ran.error().sentence;
         }

@@ -156,8 +156,10 @@ float flip_align(const ui::Ui& ui, const tokens::Ed& ed, Session& state, const T
             state.flip_target(target, horizontal);
         }
     };
-    flip_button(x, flip.h, "flip-horizontal-2", "Flip horizontally", true);
-    flip_button(x + 32, flip.v, "flip-vertical-2", "Flip vertically", false);
+    // The icon set names its drawings by the line they mirror about: "flip-vertical-2" mirrors about an upright
+    // line, so left and right swap, which is the horizontal flip.
+    flip_button(x, flip.h, "flip-vertical-2", "Flip horizontally", true);
+    flip_button(x + 32, flip.v, "flip-horizontal-2", "Flip vertically", false);
     struct Align {
         std::string_view tip, icon;
     };
