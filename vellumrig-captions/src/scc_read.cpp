@@ -254,15 +254,13 @@ std::optional<std::int64_t> frame_of_written(const Written& w) {
                                             SCC_RATE, w.drop);
 }
 
-// Whether the code words of a line would put text on screen: characters, or an End Of Caption that shows the
-// memory loaded before it. A line that only erases or moves the cursor loses no caption when it is passed over.
+// Whether the code words of a line would put text on screen: a line that only erases or moves the cursor loses no
+// caption when it is passed over.
 bool shows_text(const std::vector<std::string_view>& pieces) {
     for (std::size_t k = 1; k < pieces.size(); ++k) {
         const auto word = code_word(pieces[k]);
-        if (!word) continue;
-        const auto c1 = static_cast<std::uint8_t>((*word >> 8) & 0x7F);
-        const auto c2 = static_cast<std::uint8_t>(*word & 0x7F);
-        if (c1 >= 0x20 || ((c1 == 0x14 || c1 == 0x15) && c2 == 0x2F)) return true;
+        if (word && cea608::shows_text(static_cast<std::uint8_t>(*word >> 8), static_cast<std::uint8_t>(*word & 0xFF)))
+            return true;
     }
     return false;
 }
