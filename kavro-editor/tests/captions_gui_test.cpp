@@ -200,6 +200,22 @@ TEST_F(CaptionsTab, ImportsSrtVttAndSccIntoRowsAndRefusesABrokenFile) {
     }
 }
 
+// A file whose every cue has a time that can't be read is not called unreadable: the toast says how many cues were
+// left out and why, and the track stays empty.
+TEST_F(CaptionsTab, AFileOfBadTimesSaysHowManyCuesWereLeftOutAndWhy) {
+    std::ofstream(in / "bad.srt", std::ios::binary) << "1\n-00:00:05,000 --> 00:00:06,000\nnegative\n\n"
+                                                       "2\n10000000001:00:00,000 --> 1:00:02,000\nfar\n";
+    open({in / "bad.srt"});
+    click("Local captions");
+    const auto steps = state->editing.history.undo_steps().size();
+    import_next();
+    EXPECT_TRUE(
+        toasted("No captions were read; 2 had times that can\u2019t be read (the first "
+                "\u201c-00:00:05,000 --> 00:00:06,000\u201d) and were left out."));
+    EXPECT_TRUE(rows().empty());
+    EXPECT_EQ(state->editing.history.undo_steps().size(), steps);
+}
+
 // A caption file's cues are on screen from their start to their end (the template's hold after the last word is for
 // captions made from speech): the list gives each row the times the file gives, and so does the file exported.
 TEST_F(CaptionsTab, TheListAndTheExportGiveACaptionFilesCuesTheirOwnTimes) {

@@ -18,6 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 if (!(cue.start < cue.end) || cue.text.empty()) std::abort();
             // What is said of a cue left out stays short, whatever the file holds.
             if (read->left_out.first_bad_time.size() > 200) std::abort();
+            // A read with no cue is there only to say why its cues were left out.
+            if (read->cues.empty() && read->left_out.total() == 0) std::abort();
         }
     }
     return 0;

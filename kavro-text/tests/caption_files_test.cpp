@@ -329,8 +329,16 @@ TEST(ReadCaptionBytes, TimesAreReadAsFarAsAClockGoesAndTheRestCounted) {
          "a.lrc",
          std::vector<Cue>{{1, 9, "kept"}, {4500, 4505, "long song"}},
          {1, 0, "[00:61.00]"}},
-        {"SCC minute 61 is no time code", at_minute_61(scc), "a.scc", std::nullopt, {}},
-        {"MCC minute 61 is no time code", at_minute_61(mcc), "a.mcc", std::nullopt, {}},
+        {"SCC minute 61 is no time code: its caption is counted",
+         at_minute_61(scc),
+         "a.scc",
+         std::vector<Cue>{},
+         {1, 0, "00:61:00;21"}},
+        {"MCC minute 61 is no time code: its caption is counted",
+         at_minute_61(mcc),
+         "a.mcc",
+         std::vector<Cue>{},
+         {1, 0, "00:61:00;29"}},
         {"EBU STL minute 61", stl_with_second_minute(61), "a.stl", std::vector<Cue>{{1, 2, "kept"}}, {1, 0, ""}},
         {"EBU STL minute 59",
          stl_with_second_minute(59),
@@ -346,6 +354,98 @@ TEST(ReadCaptionBytes, TimesAreReadAsFarAsAClockGoesAndTheRestCounted) {
         EXPECT_EQ(read->cues, *c.cues);
         EXPECT_EQ(read->left_out, c.left_out);
     }
+}
+
+// A timing line is read whole: each clock from where white space ends to where it begins again, every field by the
+// one clock reader. A clock run into a sign or more digits, or a fraction too long, is no time: the cue is left out
+// and counted with its line as written, and a file of nothing else still says so, with no cue.
+TEST(ReadCaptionBytes, TimingLinesAreReadWholeOrTheirCuesCounted) {
+    const std::string good = "00:00:01,000 --> 00:00:02,000\nok\n\n";
+    const std::string forty(40, '9');
+    const struct Case {
+        const char* what;
+        std::string bytes;
+        const char* name;
+        std::vector<Cue> cues;
+        LeftOut left_out;
+    } cases[] = {
+        {"SubRip hours run into more digits",
+         good + "10000000001:00:00,000 --> 1:00:02,000\nfar\n",
+         "a.srt",
+         {{1, 2, "ok"}},
+         {1, 0, "10000000001:00:00,000 --> 1:00:02,000"}},
+        {"SubRip start after a minus sign",
+         good + "-00:00:05,000 --> 00:00:06,000\nnegative\n",
+         "a.srt",
+         {{1, 2, "ok"}},
+         {1, 0, "-00:00:05,000 --> 00:00:06,000"}},
+        {"SubRip end with 40 fraction digits",
+         good + "00:00:05,000 --> 00:00:06," + forty + "\nlong end\n",
+         "a.srt",
+         {{1, 2, "ok"}},
+         {1, 0, "00:00:05,000 --> 00:00:06," + forty}},
+        {"SubRip start with 40 fraction digits",
+         good + "00:00:05," + forty + " --> 00:00:06,000\nlong start\n",
+         "a.srt",
+         {{1, 2, "ok"}},
+         {1, 0, "00:00:05," + forty + " --> 00:00:06,000"}},
+        {"SubRip end run into text",
+         good + "00:00:05,000 --> 00:00:06,000x\nrun on\n",
+         "a.srt",
+         {{1, 2, "ok"}},
+         {1, 0, "00:00:05,000 --> 00:00:06,000x"}},
+        {"SubRip of nothing but bad times has no cue and says so",
+         "1\n-00:00:05,000 --> 00:00:06,000\nnegative\n\n2\n10000000001:00:00,000 --> 1:00:02,000\nfar\n",
+         "a.srt",
+         {},
+         {2, 0, "-00:00:05,000 --> 00:00:06,000"}},
+        {"SubRip of nothing but reversed cues has no cue and says so",
+         "1\n00:00:05,000 --> 00:00:01,000\nbackwards\n",
+         "a.srt",
+         {},
+         {0, 1, ""}},
+        {"SubRip without a name, nothing but bad times",
+         "-00:00:05,000 --> 00:00:06,000\nnegative\n",
+         nullptr,
+         {},
+         {1, 0, "-00:00:05,000 --> 00:00:06,000"}},
+        {"SubRip past 99 hours and 9999 hours still read",
+         "100:00:01,000 --> 100:00:02,500\nlate\n\n9999:00:00,000 --> 9999:00:01,000\nlast\n",
+         "a.srt",
+         {{360001, 360002.5, "late"}, {35996400, 35996401, "last"}},
+         {}},
+        {"SubRip with nine fraction digits, a number before the clock and settings after",
+         "1 00:00:01,123456789 --> 00:00:02,5 X1:10 X2:20\nfine\n",
+         "a.srt",
+         {{1.123, 2.5, "fine"}},
+         {}},
+        {"WebVTT hours run into more digits and a minus sign",
+         "WEBVTT\n\n00:00:01.000 --> 00:00:02.000\nok\n\n10000000001:00:00.000 --> 1:00:02.000\nfar\n\n"
+         "-00:00:05.000 --> 00:00:06.000\nnegative\n",
+         "a.vtt",
+         {{1, 2, "ok"}},
+         {2, 0, "10000000001:00:00.000 --> 1:00:02.000"}},
+        {"WebVTT end with 40 fraction digits",
+         "WEBVTT\n\n00:00:05.000 --> 00:00:06." + forty + "\nlong end\n",
+         "a.vtt",
+         {},
+         {1, 0, "00:00:05.000 --> 00:00:06." + forty}},
+        {"WebVTT past 99 hours still read",
+         "WEBVTT\n\n100:00:01.000 --> 100:00:02.000\nlate\n",
+         "a.vtt",
+         {{360001, 360002, "late"}},
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto read = read_caption_bytes(c.bytes, c.name ? std::optional<std::string_view>(c.name) : std::nullopt);
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->cues, c.cues);
+        EXPECT_EQ(read->left_out, c.left_out);
+    }
+    // A file with neither a cue nor one left out is still nothing.
+    EXPECT_FALSE(read_caption_bytes("no timing here\n", std::string_view("a.srt")));
+    EXPECT_FALSE(read_caption_bytes("WEBVTT\n\n", std::string_view("a.vtt")));
 }
 
 }  // namespace

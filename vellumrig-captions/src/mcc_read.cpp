@@ -2,10 +2,12 @@
 // a file without CEA-608 text, of CEA-708 service 1.
 #include <fmt/format.h>
 
+#include <array>
 #include <tuple>
 #include <vector>
 
 #include "detail/text.h"
+#include "vellumrig_captions/cea608.h"
 #include "vellumrig_captions/mcc.h"
 
 namespace vellumrig_captions::mcc {
@@ -68,8 +70,8 @@ std::optional<TimecodeRate> rate_of(std::string_view value) {
     return std::nullopt;
 }
 
-// The frame of a data line's timecode: four decimal numbers between ":" and ";".
-std::optional<std::int64_t> timecode_frame(std::string_view tc, const TimecodeRate& r) {
+// A data line's timecode as written: four decimal numbers between ":" and ";", before they are checked as one.
+std::optional<vellumrig_time::TimecodeFields> written_timecode(std::string_view tc) {
     std::array<std::int64_t, 4> f{};
     std::size_t count = 0;
     for (std::size_t from = 0;;) {
@@ -85,9 +87,18 @@ std::optional<std::int64_t> timecode_frame(std::string_view tc, const TimecodeRa
         if (sep == std::string_view::npos) break;
         from = sep + 1;
     }
-    if (count != f.size() || !vellumrig_time::clock_fields(f[1], f[2])) return std::nullopt;
+    if (count != f.size()) return std::nullopt;
+    return vellumrig_time::TimecodeFields{f[0], f[1], f[2], f[3], false};
+}
+
+// The frame of a timecode at the file's rate; nothing when its fields make no timecode there (minute 61, frame 30
+// at 29.97).
+std::optional<std::int64_t> timecode_frame(std::string_view tc, const vellumrig_time::TimecodeFields& f,
+                                           const TimecodeRate& r) {
+    if (!vellumrig_time::is_timecode(f, r.rate)) return std::nullopt;
     const bool drop = r.drop || tc.find(';') != std::string_view::npos;
-    return vellumrig_time::fields_to_frames(f[0], f[1], f[2], f[3], r.rate, drop ? Drop::Yes : Drop::No);
+    return vellumrig_time::fields_to_frames(f.hours, f.minutes, f.seconds, f.frames, r.rate,
+                                            drop ? Drop::Yes : Drop::No);
 }
 
 }  // namespace
@@ -178,6 +189,17 @@ void keep_cc_triplets(const std::vector<Triplet>& triplets, std::int64_t frame, 
     }
 }
 
+// Whether a packet's caption data would put text on screen: line 21 field 1's characters or End Of Caption, or any
+// digital service data (its text and its window commands are not told apart here).
+bool shows_text(const std::vector<Triplet>& triplets) {
+    for (const auto& [b0, b1, b2] : triplets) {
+        if ((b0 & 0x04) == 0) continue;
+        if ((b0 & 0x03) == 0 && cea608::shows_text(b1, b2)) return true;
+        if ((b0 & 0x03) >= 2 && (b1 != 0 || b2 != 0)) return true;
+    }
+    return false;
+}
+
 std::vector<Cue> cues_of_708(const CcStreams& cc, const TimecodeRate& rate) {
     Dec708 decoder;
     std::int64_t last = 0;
@@ -211,6 +233,7 @@ tl::expected<Document, CaptionError> parse(std::string_view text) {
     Document doc;
     TimecodeRate rate;
     CcStreams cc;
+    bool run_counted = false;  // the lines passed over for their timecodes since the last read one are counted
     constexpr std::string_view RATE_KEY = "Time Code Rate=";
     for (++i; i < lines.size(); ++i) {
         const std::size_t number = i + 1;
@@ -229,9 +252,22 @@ tl::expected<Document, CaptionError> parse(std::string_view text) {
         if (gap == std::string_view::npos) continue;
         std::string_view tc = line.substr(0, gap);
         if (const std::size_t dot = tc.find('.'); dot != std::string_view::npos) tc = tc.substr(0, dot);
-        const auto frame = timecode_frame(tc, rate);
-        if (!frame) return invalid(number, fmt::format("bad timecode \"{}\"", tc));
+        const auto written = written_timecode(tc);
+        if (!written) return invalid(number, fmt::format("bad timecode \"{}\"", tc));
+        const auto frame = timecode_frame(tc, *written, rate);
         const auto bytes = expand(line.substr(gap + 1));
+        if (!frame) {
+            // Numbers that make no timecode give the line's data no frame. A run of such lines is one caption's
+            // data sent frame by frame, so it is counted once, when its data would have put text on screen.
+            doc.warnings.push_back(fmt::format("line {}: bad timecode \"{}\"; skipped", number, tc));
+            const auto triplets = bytes ? cc_triplets(*bytes) : std::nullopt;
+            if (!run_counted && triplets && shows_text(*triplets)) {
+                doc.left_out.bad(tc);
+                run_counted = true;
+            }
+            continue;
+        }
+        run_counted = false;
         if (!bytes) {
             doc.warnings.push_back(fmt::format("line {}: bad caption data", number));
             continue;

@@ -93,7 +93,10 @@ void CueTimeline::show(std::int64_t frame, std::string text) {
 
 void CueTimeline::close(std::int64_t frame) {
     if (!open_cue_) return;
-    if (open_cue_->first < frame) finished_.push_back({open_cue_->first, frame, std::move(open_cue_->second)});
+    if (open_cue_->first < frame)
+        finished_.push_back({open_cue_->first, frame, std::move(open_cue_->second)});
+    else if (open_cue_->first > frame)
+        ++closed_before_start_;
     open_cue_.reset();
 }
 
@@ -208,8 +211,18 @@ void Decoder::pair(std::int64_t frame, std::uint8_t b1, std::uint8_t b2) {
     if (mode_ != Mode::PopOn) sync(frame);
 }
 
-std::optional<std::int64_t> parse_timecode(std::string_view text) {
-    const bool drop = text.find_first_of(";,.") != std::string_view::npos;
+namespace {
+
+// The four numbers of an SCC timecode as written, before they are checked as a timecode.
+struct Written {
+    vellumrig_time::TimecodeFields fields;
+    vellumrig_time::Drop drop = vellumrig_time::Drop::No;
+};
+
+std::optional<Written> written_timecode(std::string_view text) {
+    Written out;
+    out.drop =
+        text.find_first_of(";,.") != std::string_view::npos ? vellumrig_time::Drop::Yes : vellumrig_time::Drop::No;
     std::array<std::int64_t, 4> fields{};
     std::size_t count = 0;
     std::size_t from = 0;
@@ -228,9 +241,36 @@ std::optional<std::int64_t> parse_timecode(std::string_view text) {
         if (sep == std::string_view::npos) break;
         from = sep + 1;
     }
-    if (count != fields.size() || !vellumrig_time::clock_fields(fields[1], fields[2])) return std::nullopt;
-    return vellumrig_time::fields_to_frames(fields[0], fields[1], fields[2], fields[3], {30'000, 1'001},
-                                            drop ? vellumrig_time::Drop::Yes : vellumrig_time::Drop::No);
+    if (count != fields.size()) return std::nullopt;
+    out.fields = {fields[0], fields[1], fields[2], fields[3], false};
+    return out;
+}
+
+constexpr FrameRate SCC_RATE{30'000, 1'001};
+
+std::optional<std::int64_t> frame_of_written(const Written& w) {
+    if (!vellumrig_time::is_timecode(w.fields, SCC_RATE)) return std::nullopt;
+    return vellumrig_time::fields_to_frames(w.fields.hours, w.fields.minutes, w.fields.seconds, w.fields.frames,
+                                            SCC_RATE, w.drop);
+}
+
+// Whether the code words of a line would put text on screen: a line that only erases or moves the cursor loses no
+// caption when it is passed over.
+bool shows_text(const std::vector<std::string_view>& pieces) {
+    for (std::size_t k = 1; k < pieces.size(); ++k) {
+        const auto word = code_word(pieces[k]);
+        if (word && cea608::shows_text(static_cast<std::uint8_t>(*word >> 8), static_cast<std::uint8_t>(*word & 0xFF)))
+            return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+std::optional<std::int64_t> parse_timecode(std::string_view text) {
+    const auto written = written_timecode(text);
+    if (!written) return std::nullopt;
+    return frame_of_written(*written);
 }
 
 tl::expected<Document, CaptionError> parse(std::string_view text) {
@@ -242,13 +282,23 @@ tl::expected<Document, CaptionError> parse(std::string_view text) {
     Document doc;
     Decoder decoder;
     std::int64_t last = 0;
+    // The timecode of the line that put the cue now on screen there, to name it if a later line takes it off
+    // before it came on.
+    std::string_view shown_by;
     for (++i; i < lines.size(); ++i) {
         const auto pieces = detail::words(lines[i]);
         if (pieces.empty()) continue;
-        const auto start = parse_timecode(pieces[0]);
-        if (!start)
+        const auto written = written_timecode(pieces[0]);
+        if (!written)
             return tl::make_unexpected(CaptionError{CaptionError::Kind::Invalid, "Scenarist SCC", i + 1,
                                                     fmt::format("bad timecode \"{}\"", pieces[0])});
+        const auto start = frame_of_written(*written);
+        if (!start) {
+            // Four numbers that make no timecode: the words have no frame to be shown at.
+            doc.warnings.push_back(fmt::format("line {}: bad timecode \"{}\"; skipped", i + 1, pieces[0]));
+            if (shows_text(pieces)) doc.left_out.bad(pieces[0]);
+            continue;
+        }
         for (std::size_t k = 1; k < pieces.size(); ++k) {
             const std::int64_t frame = vellumrig_time::saturate(static_cast<__int128>(*start) + k - 1);
             const auto word = code_word(pieces[k]);
@@ -256,7 +306,17 @@ tl::expected<Document, CaptionError> parse(std::string_view text) {
                 doc.warnings.push_back(fmt::format("line {}: bad code word \"{}\"", i + 1, pieces[k]));
                 continue;
             }
+            const std::size_t backwards = decoder.closed_before_start();
+            const bool was_open = decoder.open_cue().has_value();
+            const std::int64_t opened_at = was_open ? decoder.open_cue()->first : 0;
             decoder.pair(frame, static_cast<std::uint8_t>(*word >> 8), static_cast<std::uint8_t>(*word & 0xFF));
+            if (decoder.closed_before_start() > backwards) {
+                doc.warnings.push_back(fmt::format("line {}: timecode \"{}\" is before the caption shown at \"{}\"",
+                                                   i + 1, pieces[0], shown_by));
+                doc.left_out.bad(shown_by);
+            }
+            if (const auto& open = decoder.open_cue(); open && (!was_open || open->first != opened_at))
+                shown_by = pieces[0];
             last = std::max(last, vellumrig_time::saturate(static_cast<__int128>(frame) + 1));
         }
     }

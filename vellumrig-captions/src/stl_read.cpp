@@ -21,11 +21,12 @@ using vellumrig_time::fields_to_frames;
 
 FrameRate rate_of(std::string_view dfc) { return dfc == "STL30.01" ? FrameRate{30'000, 1'001} : FrameRate{25, 1}; }
 
-// Nothing for a time no clock shows.
+// Nothing for a time code no clock shows at the file's rate, or one at the hour every later hour is written as.
 std::optional<std::int64_t> timecode_frames(std::string_view four, FrameRate rate) {
     const auto b = [&](std::size_t k) { return static_cast<std::int64_t>(static_cast<unsigned char>(four[k])); };
-    if (!vellumrig_time::clock_fields(b(1), b(2))) return std::nullopt;
-    return fields_to_frames(b(0), b(1), b(2), b(3), rate, Drop::No);
+    const vellumrig_time::TimecodeFields tc{b(0), b(1), b(2), b(3), false};
+    if (tc.hours >= HOUR_CEILING || !vellumrig_time::is_timecode(tc, rate)) return std::nullopt;
+    return fields_to_frames(tc.hours, tc.minutes, tc.seconds, tc.frames, rate, Drop::No);
 }
 
 // The programme start from TCP, when it is eight digits.
@@ -33,8 +34,9 @@ std::int64_t programme_start(std::string_view tcp, FrameRate rate) {
     const std::string text = ascii_field(tcp);
     if (text.size() != 8 || text.find_first_not_of("0123456789") != std::string::npos) return 0;
     const auto two = [&](std::size_t k) { return std::int64_t{(text[k] - '0') * 10 + (text[k + 1] - '0')}; };
-    if (!vellumrig_time::clock_fields(two(2), two(4))) return 0;
-    return fields_to_frames(two(0), two(2), two(4), two(6), rate, Drop::No);
+    const vellumrig_time::TimecodeFields tc{two(0), two(2), two(4), two(6), false};
+    if (!vellumrig_time::is_timecode(tc, rate)) return 0;
+    return fields_to_frames(tc.hours, tc.minutes, tc.seconds, tc.frames, rate, Drop::No);
 }
 
 struct Open {

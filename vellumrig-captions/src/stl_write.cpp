@@ -31,8 +31,8 @@ std::int64_t nearest_frame(Tick t, FrameRate rate) {
 
 std::array<char, 4> timecode_bytes(std::int64_t n, std::int64_t r) {
     n = std::max<std::int64_t>(n, 0);
-    return {static_cast<char>(std::min<std::int64_t>(n / (3600 * r), 255)), static_cast<char>((n / (60 * r)) % 60),
-            static_cast<char>((n / r) % 60), static_cast<char>(n % r)};
+    return {static_cast<char>(std::min<std::int64_t>(n / (3600 * r), HOUR_CEILING)),
+            static_cast<char>((n / (60 * r)) % 60), static_cast<char>((n / r) % 60), static_cast<char>(n % r)};
 }
 
 // The text field bytes of a cue: 6937 characters, line breaks, and the italic and underline tags.

@@ -140,7 +140,7 @@ TEST(MccParse, HeaderRatesTimecodesAndWarnings) {
               (CaptionError{CaptionError::Kind::Invalid, "MacCaption MCC", 6, "bad timecode \"00:00:01\""}));
 
     // Pop-on "HI" shown at 00:00:01:00.1 (frame 30 without drop-frame), erased at 00:00:02:00.
-    const std::string body = "00:00:00:28\t" + payload_of({f1(0x14, 0x20), f1(0x48, 0x49)}) + "\n" + "00:00:01:00.1\t" +
+    const std::string body = "00:00:00:24\t" + payload_of({f1(0x14, 0x20), f1(0x48, 0x49)}) + "\n" + "00:00:01:00.1\t" +
                              payload_of({f1(0x14, 0x2F), {0xF8, 0x20, 0x20}}) + "\n" + "00:00:01:01\tXYZ\n" +
                              "00:00:01:02\t" + hex("\x96\x6A\x09") + "\n" + "// a comment\n" + "time code rate=25\n" +
                              "NoTab\n" + "00:00:02:00\t" + payload_of({f1(0x14, 0x2C)}) + "\n";
@@ -191,6 +191,73 @@ TEST(MccParse, Cea708WhenFieldOneHasNoText) {
                                line(30, dtv(show)) + line(40, {{0xFA, 0x00, 0x00}}));
     ASSERT_EQ(open.cues.size(), 1u);
     EXPECT_EQ(open.cues[0].end, ntsc.tick_of(31));
+}
+
+// A timecode is read whole at the file's rate: a frame past it or a minute past 59 gives its line no frame, and the
+// line is passed over with a warning. A run of such lines whose data would show text is one caption counted as a time
+// that can't be read, with its first timecode as written; a line that only erases loses no caption.
+TEST(MccParse, TimecodesAreReadWholeOrTheirCaptionsCounted) {
+    const auto line = [](std::string_view tc, const std::vector<Triplet>& triplets) {
+        return std::string(tc) + "\t" + payload_of(triplets) + "\n";
+    };
+    const std::vector<Triplet> load{f1(0x14, 0x20), f1(0x48, 0x49)};
+    const std::vector<Triplet> show{f1(0x14, 0x2F)};
+    const std::vector<Triplet> erase{f1(0x14, 0x2C)};
+    const auto file = [&](std::string_view rate, std::string_view loaded, std::string_view shown,
+                          std::string_view erased) {
+        return "File Format=MacCaption_MCC V1.0\nTime Code Rate=" + std::string(rate) + "\n" + line(loaded, load) +
+               line(shown, show) + line(erased, erase);
+    };
+    const FrameRate ntsc{30'000, 1001};
+    const FrameRate pal{25, 1};
+    const struct Case {
+        const char* what;
+        std::string text;
+        std::vector<std::pair<Tick, Tick>> cues;
+        LeftOut left_out;
+        std::vector<std::string> warnings;
+    } cases[] = {
+        {"frame 99 on both lines of one caption, counted once",
+         file("30", "00:00:00:99", "00:00:01:99", "00:00:02:00"),
+         {},
+         {1, 0, "00:00:00:99"},
+         {"line 3: bad timecode \"00:00:00:99\"; skipped", "line 4: bad timecode \"00:00:01:99\"; skipped"}},
+        {"frame 25 at 25",
+         file("25", "00:00:00:24", "00:00:01:25", "00:00:02:00"),
+         {},
+         {1, 0, "00:00:01:25"},
+         {"line 4: bad timecode \"00:00:01:25\"; skipped"}},
+        {"minute 61",
+         file("30", "00:00:00:20", "00:61:01:00", "00:00:02:00"),
+         {},
+         {1, 0, "00:61:01:00"},
+         {"line 4: bad timecode \"00:61:01:00\"; skipped"}},
+        {"the last frame at 25",
+         file("25", "00:00:00:20", "00:00:01:24", "00:00:02:00"),
+         {{pal.tick_of(49), pal.tick_of(50)}},
+         {},
+         {}},
+        {"the last frame at 29.97",
+         file("30", "00:00:00:20", "00:00:01:29", "00:00:02:00"),
+         {{ntsc.tick_of(59), ntsc.tick_of(60)}},
+         {},
+         {}},
+        {"an erase at frame 99 only loses its erasing",
+         file("30", "00:00:00:20", "00:00:01:00", "00:00:02:99"),
+         {{ntsc.tick_of(30), ntsc.tick_of(31 + 29)}},
+         {},
+         {"line 5: bad timecode \"00:00:02:99\"; skipped"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto doc = parse(c.text);
+        ASSERT_TRUE(doc) << doc.error().sentence;
+        std::vector<std::pair<Tick, Tick>> times;
+        for (const Cue& cue : doc->cues) times.emplace_back(cue.start, cue.end);
+        EXPECT_EQ(times, c.cues);
+        EXPECT_EQ(doc->left_out, c.left_out);
+        EXPECT_EQ(doc->warnings, c.warnings);
+    }
 }
 
 // A timecode so far out (hours, as minutes and seconds stop at 59) that distinct frames come to the same saturated time

@@ -1,4 +1,5 @@
 // SCC: CEA-608 characters, row wrapping, the code schedule written byte for byte, and the decoder reading it back.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -172,6 +173,76 @@ TEST(SccRead, HeaderTimecodesAndBadWords) {
     EXPECT_EQ(doc->cues[1].text, "AAB");
     EXPECT_EQ(doc->cues[1].start, 3 * FRAME);
     EXPECT_EQ(doc->cues[1].end, (4 + 30) * FRAME);
+}
+
+// A timecode is read whole: a frame past 29 or a minute past 59 is no time, and a caption that a later line's
+// earlier timecode takes off before it came on has none either. Each is counted as a time that can't be read, with
+// the timecode as written; a line that only erases is passed over with a warning and loses no caption.
+TEST(SccRead, TimecodesAreReadWholeOrTheirCaptionsCounted) {
+    const auto scc = [](std::string_view shown, std::string_view erased) {
+        return fmt::format(
+            "Scenarist_SCC V1.0\n\n{}\t9420 9420 94ae 94ae 9476 9476 9723 9723 c849 942f 942f\n\n"
+            "{}\t942c 942c\n",
+            shown, erased);
+    };
+    // The End Of Caption is the tenth word after the timecode; the line's last word is the eleventh.
+    const auto frame = [](std::string_view tc) { return *scc::parse_timecode(tc); };
+    const auto hi = [&](std::string_view shown, std::int64_t end) {
+        return std::vector<Cue>{cue((frame(shown) + 9) * FRAME, end * FRAME, "HI")};
+    };
+    const struct Case {
+        const char* what;
+        std::string text;
+        std::vector<Cue> cues;
+        LeftOut left_out;
+        std::vector<std::string> warnings;
+    } cases[] = {
+        {"frame 99",
+         scc("00:00:00;99", "00:00:02;00"),
+         {},
+         {1, 0, "00:00:00;99"},
+         {"line 3: bad timecode \"00:00:00;99\"; skipped"}},
+        {"frame 30",
+         scc("00:00:00:30", "00:00:02:00"),
+         {},
+         {1, 0, "00:00:00:30"},
+         {"line 3: bad timecode \"00:00:00:30\"; skipped"}},
+        {"minute 61",
+         scc("00:61:00;21", "00:61:02;00"),
+         {},
+         {1, 0, "00:61:00;21"},
+         {"line 3: bad timecode \"00:61:00;21\"; skipped", "line 5: bad timecode \"00:61:02;00\"; skipped"}},
+        {"a minus sign",
+         scc("-1:00:00;21", "00:00:02;00"),
+         {},
+         {1, 0, "-1:00:00;21"},
+         {"line 3: bad timecode \"-1:00:00;21\"; skipped"}},
+        {"hour 99 taken off at 2 s",
+         scc("99:00:00;21", "00:00:02;00"),
+         {},
+         {1, 0, "99:00:00;21"},
+         {"line 5: timecode \"00:00:02;00\" is before the caption shown at \"99:00:00;21\""}},
+        {"frame 99 taken off at 2 s, the frames carried",
+         scc("00:00:01:99", "00:00:02:00"),
+         {},
+         {1, 0, "00:00:01:99"},
+         {"line 3: bad timecode \"00:00:01:99\"; skipped"}},
+        {"hour 99 throughout", scc("99:00:00;21", "99:00:02;00"), hi("99:00:00;21", frame("99:00:02;00")), {}, {}},
+        {"frame 29", scc("00:00:00;29", "00:00:02;00"), hi("00:00:00;29", 60), {}, {}},
+        {"an erase at frame 99 only loses its erasing",
+         scc("00:00:00;21", "00:00:02;99"),
+         hi("00:00:00;21", 21 + 11 + 30),
+         {},
+         {"line 5: bad timecode \"00:00:02;99\"; skipped"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto doc = parse(c.text, Format::Scc);
+        ASSERT_TRUE(doc) << doc.error().sentence;
+        EXPECT_EQ(doc->cues, c.cues);
+        EXPECT_EQ(doc->left_out, c.left_out);
+        EXPECT_EQ(doc->warnings, c.warnings);
+    }
 }
 
 TEST(SccDecoder, DoublingChannelsRollUpAndExtended) {

@@ -106,6 +106,51 @@ TEST(StlRead, SignatureTrailingBytesAndProgrammeStart) {
     EXPECT_EQ(late->cues[1].end, 0);
 }
 
+// A time code is read whole at the file's rate: a frame past the rate is never carried into the next second, and
+// the hour every later hour is written as is no hour to trust. Either is a time that can't be read, counted as
+// such, never as a subtitle that ends before it begins.
+TEST(StlRead, TimeCodesAreReadWholeOrCountedAsUnreadable) {
+    using Four = std::array<std::uint8_t, 4>;
+    const struct Case {
+        const char* what;
+        const char* dfc;
+        Four in, out;
+        std::optional<std::pair<Tick, Tick>> cue;
+        LeftOut left_out;
+    } cases[] = {
+        {"hour 255 in", "STL25.01", {255, 0, 0, 0}, {0, 0, 2, 0}, std::nullopt, {1, 0, ""}},
+        {"hour 255 out", "STL25.01", {0, 0, 1, 0}, {255, 0, 0, 0}, std::nullopt, {1, 0, ""}},
+        {"frame 99 in", "STL25.01", {0, 0, 3, 99}, {0, 0, 4, 0}, std::nullopt, {1, 0, ""}},
+        {"frame 99 out", "STL25.01", {0, 0, 3, 0}, {0, 0, 4, 99}, std::nullopt, {1, 0, ""}},
+        {"frame 25 at 25", "STL25.01", {0, 0, 3, 25}, {0, 0, 4, 0}, std::nullopt, {1, 0, ""}},
+        {"frame 30 at 29.97", "STL30.01", {0, 0, 3, 30}, {0, 0, 4, 0}, std::nullopt, {1, 0, ""}},
+        {"the last frame at 25",
+         "STL25.01",
+         {0, 0, 3, 24},
+         {0, 0, 4, 24},
+         std::pair{3 * S + 960 * MS, 4 * S + 960 * MS},
+         {}},
+        {"the last frame at 29.97",
+         "STL30.01",
+         {0, 0, 0, 29},
+         {0, 0, 1, 0},
+         std::pair{FrameRate{30'000, 1001}.tick_of(29), FrameRate{30'000, 1001}.tick_of(30)},
+         {}},
+        {"hour 254", "STL25.01", {254, 0, 0, 0}, {254, 0, 1, 0}, std::pair{254 * 3600 * S, (254 * 3600 + 1) * S}, {}},
+        {"in after out is still reversed", "STL25.01", {0, 0, 5, 0}, {0, 0, 3, 0}, std::nullopt, {0, 1, ""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto doc = parse(gsi_with({{3, c.dfc}}) + tti(0, 0xFF, c.in, c.out, "Hi"), Format::EbuStl);
+        ASSERT_TRUE(doc);
+        EXPECT_EQ(doc->left_out, c.left_out);
+        ASSERT_EQ(doc->cues.size(), c.cue ? 1U : 0U);
+        if (!c.cue) continue;
+        EXPECT_EQ(doc->cues[0].start, c.cue->first);
+        EXPECT_EQ(doc->cues[0].end, c.cue->second);
+    }
+}
+
 TEST(StlRead, ExtensionBlocksTextFieldsAndSkippedBlocks) {
     const std::string file = gsi_with({{3, "STL25.01"}}) +
                              tti(7, 0, {0, 0, 1, 0}, {0, 0, 3, 0}, "\x80Hi\x8A\x8Athere") +

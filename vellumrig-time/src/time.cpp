@@ -69,6 +69,11 @@ Tick FrameRate::tick_of(std::int64_t frame) const {
     return saturate(q);
 }
 
+bool is_timecode(const TimecodeFields& tc, FrameRate rate) {
+    return !tc.negative && tc.hours >= 0 && clock_fields(tc.minutes, tc.seconds) && tc.frames >= 0 &&
+           tc.frames < rate.nominal();
+}
+
 std::int64_t fields_to_frames(std::int64_t h, std::int64_t m, std::int64_t s, std::int64_t f, FrameRate rate,
                               Drop drop) {
     const __int128 r = rate.nominal();

@@ -58,5 +58,33 @@ TEST(Timecode, FieldsAndFramesAreInverse) {
     }
 }
 
+// A timecode is read whole or not at all: a field past its unit is never carried into the next.
+TEST(Timecode, IsReadWholeOrNotAtAll) {
+    const FrameRate ntsc{30'000, 1001};
+    const FrameRate pal{25, 1};
+    const struct Case {
+        const char* what;
+        TimecodeFields tc;
+        FrameRate rate;
+        bool read;
+    } cases[] = {
+        {"the last frame at 29.97", {0, 59, 59, 29, false}, ntsc, true},
+        {"frame 30 at 29.97", {0, 0, 1, 30, false}, ntsc, false},
+        {"frame 99 at 29.97", {0, 0, 1, 99, false}, ntsc, false},
+        {"the last frame at 25", {1, 0, 0, 24, false}, pal, true},
+        {"frame 25 at 25", {1, 0, 0, 25, false}, pal, false},
+        {"hours past 99", {254, 0, 0, 0, false}, pal, true},
+        {"minute 60", {0, 60, 0, 0, false}, pal, false},
+        {"second 60", {0, 0, 60, 0, false}, pal, false},
+        {"a negative hour", {-1, 0, 0, 0, false}, pal, false},
+        {"a negative frame", {0, 0, 0, -1, false}, pal, false},
+        {"a negative timecode", {0, 0, 1, 0, true}, pal, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(is_timecode(c.tc, c.rate), c.read);
+    }
+}
+
 }  // namespace
 }  // namespace vellumrig_time

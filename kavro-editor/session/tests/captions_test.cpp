@@ -101,7 +101,6 @@ TEST(CaptionImport, UnreadableFilesAreRefusedAndChangeNothing) {
         {"broken.vtt", "WEBVTT\n\nnot a timing line\nwords\n"},
         {"broken.scc", "Scenarist_SCC V1.0\n\nzz:zz\n"},
         {"broken.ttml", "<tt xmlns=\"http://www.w3.org/ns/ttml\"><body><div><p begin=\"x\">a</p>"},
-        {"reversed.srt", "1\n00:00:05,000 --> 00:00:01,000\nbackwards\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -162,6 +161,50 @@ TEST(CaptionImport, CuesLeftOutAreCountedWithWhyInWhatIsSaid) {
         ASSERT_TRUE(cap::import_cues(*session, 0, read->cues, read->left_out));
         EXPECT_EQ(session->messages.back(), c.said);
         EXPECT_EQ(row_texts(*session), c.rows);
+    }
+}
+
+// A caption file of which every cue was left out is not called unreadable: the answer says how many were left out
+// and why, in the words of an import that kept some, and nothing changes.
+TEST(CaptionImport, AFileWhoseEveryCueIsLeftOutSaysHowManyAndWhy) {
+    const std::string negative = "-00:00:05,000 --> 00:00:06,000";
+    const std::string far = "10000000001:00:00,000 --> 1:00:02,000";
+    const struct Case {
+        const char* what;
+        const char* name;
+        std::string bytes;
+        std::optional<double> duration;
+        std::string said;
+    } cases[] = {
+        {"SubRip of bad times", "talk.srt", "1\n" + negative + "\nnegative\n\n2\n" + far + "\nfar\n", std::nullopt,
+         "No captions were read; 2 had times that can\u2019t be read (the first \u201c" + negative +
+             "\u201d) and were left out."},
+        {"WebVTT of a bad time", "talk.vtt", "WEBVTT\n\n" + far + "\nfar\n", std::nullopt,
+         "No captions were read; 1 had a time that can\u2019t be read (\u201c" + far + "\u201d) and was left out."},
+        {"SubRip of a reversed cue", "reversed.srt", "1\n00:00:05,000 --> 00:00:01,000\nbackwards\n", std::nullopt,
+         "No captions were read; 1 ended before it began and was left out."},
+        {"SCC whose one caption is at frame 99", "talk.scc",
+         "Scenarist_SCC V1.0\n\n00:00:00;99\t9420 9420 94ae 94ae 9476 9476 9723 9723 c849 942f 942f\n", std::nullopt,
+         "No captions were read; 1 had a time that can\u2019t be read (\u201c00:00:00;99\u201d) and was left out."},
+        {"a bad time beside a cue after a fixed-length project's end", "talk.srt",
+         "1\n" + negative + "\nnegative\n\n2\n00:00:20,000 --> 00:00:21,000\nafter the end\n", 10.0,
+         "No captions were read; 2 were left out: 1 had a time that can\u2019t be read (\u201c" + negative +
+             "\u201d) and 1 began after the video\u2019s end."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto session = session_of(c.duration);
+        const auto before = session->snapshot();
+        const auto read = cap::read_cues(c.bytes, std::string(c.name));
+        if (read) {
+            const auto refused = cap::import_cues(*session, 0, read->cues, read->left_out);
+            ASSERT_FALSE(refused);
+            EXPECT_EQ(refused.error(), c.said);
+        } else {
+            EXPECT_EQ(read.error(), c.said);
+        }
+        EXPECT_EQ(session->snapshot(), before);
+        EXPECT_EQ(undo_steps(*session), 0u);
     }
 }
 

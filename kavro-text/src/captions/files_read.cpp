@@ -30,12 +30,12 @@ const Pattern& tags() {
     static const Pattern p(R"(<[^>]{1,100}>|\{\\[^}]{0,40}\})");
     return p;
 }
-// Each clock whole, for the clock reader the caption library's SubRip and WebVTT readers share: up to nine hour
-// digits are let through so that a time past 99 hours is read, and one past what a clock holds is told apart from a
-// line with no timing at all. The counts stay bounded, so a long line of digits is not searched quadratically.
+// A timing line's two clocks, each taken whole (from after white space or the line's start to white space or the
+// line's end) and in the shape SubRip writes: three fields and a fraction. What each field may hold is the one clock
+// reader's to say, so a sign, a digit too many or a fraction too long is refused there and counted, never cut off
+// here. The lookarounds keep the search linear: a clock can only begin where white space ends.
 const Pattern& arrow() {
-    static const Pattern p(
-        R"(([0-9]{1,9}:[0-9]{2}:[0-9]{2}[,.][0-9]{1,3})\s*-->\s*([0-9]{1,9}:[0-9]{2}:[0-9]{2}[,.][0-9]{1,3}))");
+    static const Pattern p(R"((?<!\S)([0-9]+:[0-9]+:[0-9]+[,.][0-9]+)\s*-->\s*([0-9]+:[0-9]+:[0-9]+[,.][0-9]+)(?!\S))");
     return p;
 }
 const Pattern& blank() {
@@ -207,6 +207,9 @@ std::optional<Cue> srt_cue(std::string_view block, LeftOut& left_out) {
     return Cue{*start, *end, std::move(words)};
 }
 
+// Whether a reader found anything of a caption file: a cue, or one it left out for its time.
+bool found(const CaptionRead& read) { return !read.cues.empty() || read.left_out.total() > 0; }
+
 // Library cues become ours: kept when they have a length and bare text, times rounded to the millisecond. One
 // with text whose rounding leaves no length counts as ending before it starts.
 CaptionRead from_library(const vc::Document& doc, std::string format) {
@@ -252,7 +255,7 @@ std::optional<CaptionRead> parse_srt(std::string_view text) {
         at = m.end;
     });
     block(all.substr(std::min(at, all.size())));
-    if (cues.empty()) return std::nullopt;
+    if (!found(read)) return std::nullopt;
     sort_by_start(cues);
     return read;
 }
@@ -315,7 +318,7 @@ std::optional<CaptionRead> parse_lrc(std::string_view text) {
         const double end = later < entries.size() ? std::min(entries[later].t, start + 8) : start + 5;
         cues.push_back(Cue{start, round_ms(end), words});
     }
-    if (cues.empty()) return std::nullopt;
+    if (!found(read)) return std::nullopt;
     return read;
 }
 
@@ -393,7 +396,7 @@ std::optional<CaptionRead> parse_ass(std::string_view text) {
         }
         cues.push_back(Cue{*start, *end, std::move(words)});
     }
-    if (cues.empty()) return std::nullopt;
+    if (!found(read)) return std::nullopt;
     sort_by_start(cues);
     return read;
 }
@@ -412,20 +415,25 @@ std::optional<CaptionRead> read_caption_file(std::string_view text, std::optiona
         order = {Reader::Ass, Reader::Srt, Reader::Lrc};
     else
         order = {Reader::Srt, Reader::Ass, Reader::Lrc};
+    // The first reader with cues wins; without one, the first that left cues out says why.
+    std::optional<CaptionRead> left_out;
     for (const Reader r : order) {
+        std::optional<CaptionRead> read;
         switch (r) {
             case Reader::Srt:
-                if (auto read = parse_srt(text)) return read;
+                read = parse_srt(text);
                 break;
             case Reader::Lrc:
-                if (auto read = parse_lrc(text)) return read;
+                read = parse_lrc(text);
                 break;
             case Reader::Ass:
-                if (auto read = parse_ass(text)) return read;
+                read = parse_ass(text);
                 break;
         }
+        if (read && !read->cues.empty()) return read;
+        if (read && !left_out) left_out = std::move(read);
     }
-    return std::nullopt;
+    return left_out;
 }
 
 std::optional<CaptionRead> read_caption_bytes(std::string_view bytes, std::optional<std::string_view> name) {
@@ -435,15 +443,22 @@ std::optional<CaptionRead> read_caption_bytes(std::string_view bytes, std::optio
         const auto doc = vc::parse(bytes, format);
         if (!doc) return std::nullopt;
         auto read = from_library(*doc, std::string(SHORT_NAMES[static_cast<std::size_t>(format)]));
-        if (read.cues.empty()) return std::nullopt;
+        if (!found(read)) return std::nullopt;
         return read;
     };
     if (ext == "srt" || ext == "lrc" || ext == "ass" || ext == "ssa")
         return read_caption_file(vc::decode_text(bytes), name);
     if (const auto format = ext ? fc_format(*ext) : std::nullopt) return library(*format);
-    if (const auto format = vc::detect(bytes, ext); format && *format != vc::Format::Srt)
-        if (auto read = library(*format)) return read;
-    return read_caption_file(vc::decode_text(bytes), name);
+    // The format the content shows is read first; when it gives no cue, our own readers try, and the first that
+    // left cues out says why.
+    std::optional<CaptionRead> detected;
+    if (const auto format = vc::detect(bytes, ext); format && *format != vc::Format::Srt) {
+        detected = library(*format);
+        if (detected && !detected->cues.empty()) return detected;
+    }
+    auto own = read_caption_file(vc::decode_text(bytes), name);
+    if (own && (!own->cues.empty() || !detected)) return own;
+    return detected;
 }
 
 }  // namespace kavro_text::captions::files

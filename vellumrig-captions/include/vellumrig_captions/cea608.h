@@ -39,4 +39,12 @@ using Encoded = std::variant<Standard, Special, Extended>;
 /// The character of extended code `first` 0x12 or 0x13 and `second` 0x20–0x3F.
 [[nodiscard]] char32_t extended_char(std::uint8_t first, std::uint8_t second);
 
+/// Whether a code word (parity bits ignored) puts text on screen: characters, or an End Of Caption that shows the
+/// memory loaded before it. A word that only erases, moves the cursor or sets a mode does not.
+[[nodiscard]] constexpr bool shows_text(std::uint8_t b1, std::uint8_t b2) {
+    const auto c1 = static_cast<std::uint8_t>(b1 & 0x7F);
+    const auto c2 = static_cast<std::uint8_t>(b2 & 0x7F);
+    return c1 >= 0x20 || ((c1 == 0x14 || c1 == 0x15) && c2 == 0x2F);
+}
+
 }  // namespace vellumrig_captions::cea608

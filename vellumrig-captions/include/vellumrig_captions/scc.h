@@ -38,10 +38,13 @@ using Schedule = std::map<std::int64_t, Pair>;
 [[nodiscard]] std::string write(const Document& doc, vellumrig_time::Drop drop);
 
 /// The frame at 30000/1001 of an SCC timecode ("00:01:00;02" is 1800); drop-frame when it holds ";", "," or ".".
+/// Nothing unless it is four numbers of one to three characters that make a timecode whole (frames 0 to 29).
 [[nodiscard]] std::optional<std::int64_t> parse_timecode(std::string_view text);
 
 /// The cues of SCC text (from `decode_text`). `NotFormat` without the "Scenarist_SCC" header, `Invalid` at a line
-/// that does not start with a timecode; a bad code word is a warning.
+/// that does not start with four numbers; a bad code word is a warning. A line whose four numbers are no timecode
+/// (minute 61, frame 99) is passed over with a warning, and counted in `left_out` when its words show text; so is
+/// a caption that a later line's earlier timecode takes off before it came on.
 [[nodiscard]] tl::expected<Document, CaptionError> parse(std::string_view text);
 
 /// 15 rows of 32 cells; 0 is an empty cell.
@@ -68,9 +71,12 @@ class CueTimeline {
     [[nodiscard]] const std::vector<Closed>& finished() const { return finished_; }
     /// The cue on screen: its start frame and text.
     [[nodiscard]] const std::optional<std::pair<std::int64_t, std::string>>& open_cue() const { return open_cue_; }
+    /// How many cues were closed at a frame before the one they opened at (the times ran backwards).
+    [[nodiscard]] std::size_t closed_before_start() const { return closed_before_start_; }
 
   private:
     std::vector<Closed> finished_;
+    std::size_t closed_before_start_ = 0;
     std::optional<std::pair<std::int64_t, std::string>> open_cue_;
 };
 
@@ -94,6 +100,8 @@ class Decoder {
     }
     /// Closes the cue on screen, if any, at `frame`.
     void close(std::int64_t frame) { cues_.close(frame); }
+    /// How many cues were closed at a frame before the one they opened at.
+    [[nodiscard]] std::size_t closed_before_start() const { return cues_.closed_before_start(); }
 
   private:
     Memory& current() { return mode_ == Mode::PopOn ? non_displayed_ : displayed_; }

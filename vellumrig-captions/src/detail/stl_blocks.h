@@ -16,5 +16,8 @@ inline constexpr std::uint8_t UNDERLINE_ON = 0x82;
 inline constexpr std::uint8_t UNDERLINE_OFF = 0x83;
 inline constexpr std::uint8_t LINE_BREAK = 0x8A;
 inline constexpr std::uint8_t UNUSED_SPACE = 0x8F;
+/// The hour byte of a time code in or out is written no higher than this: every time from this hour on is written
+/// as it, so a time code at it says no hour a reader can trust.
+inline constexpr std::int64_t HOUR_CEILING = 255;
 
 }  // namespace vellumrig_captions::stl::blocks

@@ -53,6 +53,11 @@ enum class Drop { No, Yes };
     return minutes >= 0 && minutes <= 59 && seconds >= 0 && seconds <= 59;
 }
 
+/// Whether `tc` is a timecode at `rate`, read whole: not negative, minutes and seconds 0 to 59 and frames 0 to one
+/// below the nominal rate (0 to 29 at 29.97). A reader refuses any other rather than carrying it into the next
+/// second, minute or hour; a format whose hour field has a ceiling checks that itself.
+[[nodiscard]] bool is_timecode(const TimecodeFields& tc, FrameRate rate);
+
 /// The frame count of a timecode. Drop-frame applies only at 30000/1001, 60000/1001 and 120000/1001.
 [[nodiscard]] std::int64_t fields_to_frames(std::int64_t h, std::int64_t m, std::int64_t s, std::int64_t f,
                                             FrameRate rate, Drop drop);

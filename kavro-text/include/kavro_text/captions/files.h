@@ -37,26 +37,28 @@ struct CaptionRead {
 };
 
 /// The cues of a caption file's bytes: the file name's extension decides the reader first, then the content.
-/// Nothing when no reader finds a cue.
+/// Nothing when no reader finds a cue or a cue it left out; a read with no cue says in `left_out` why.
 [[nodiscard]] std::optional<CaptionRead> read_caption_bytes(std::string_view bytes,
                                                             std::optional<std::string_view> name);
 
 /// Our own readers on decoded text, by the name's extension ("srt", "lrc", "ass"/"ssa") or, without one of those,
-/// tried in turn (ASS first when the text has an ASS section header). Formats "srt", "lrc" or "ass".
+/// tried in turn (ASS first when the text has an ASS section header): the first with cues, else the first that left
+/// cues out. Formats "srt", "lrc" or "ass".
 [[nodiscard]] std::optional<CaptionRead> read_caption_file(std::string_view text, std::optional<std::string_view> name);
 
 /// SubRip, leniently: blocks split at blank lines, the first line with an "h:mm:ss,mmm --> h:mm:ss,mmm" timing in
-/// each (hours up to 9999, minutes and seconds up to 59), markup removed and lines joined into one; sorted by
-/// start. A block whose timing line has a time no clock shows, or ends before it starts, is left out and counted.
-/// Nothing without a cue.
+/// each, both clocks whole and read by `vellumrig_captions::parse_clock` (hours up to 9999, minutes and seconds up
+/// to 59, one to nine fraction digits), markup removed and lines joined into one; sorted by start. A block whose
+/// timing line has a time no clock shows (a sign, a field too long, a clock run into other text), or ends before it
+/// starts, is left out and counted. Nothing without a cue or one left out.
 [[nodiscard]] std::optional<CaptionRead> parse_srt(std::string_view text);
 /// LRC lyrics: a cue per time tag of a line with words, ended by the next tag (at most 8 s, else 5 s), moved by
 /// the offset tag; enhanced word tags dropped. A tag with seconds past 59 is left out and counted. Nothing without
-/// a cue.
+/// a cue or one left out.
 [[nodiscard]] std::optional<CaptionRead> parse_lrc(std::string_view text);
 /// ASS/SSA: the Dialogue lines of the events section by its Format line, override blocks removed and line breaks
 /// made spaces; sorted by start. A line whose time no clock shows, or that ends before it starts, is left out and
-/// counted. Nothing without a cue.
+/// counted. Nothing without a cue or one left out.
 [[nodiscard]] std::optional<CaptionRead> parse_ass(std::string_view text);
 /// The lines of a text: one leading byte-order mark dropped, CR LF and lone CR made line feeds, split at line
 /// feeds with empty lines kept.

@@ -27,9 +27,12 @@ struct Dropped {
 };
 
 // What an import says: how many captions it read and, when it left some out, how many and why. One reason reads
-// "…; 1 lay inside the one before it and was left out."; several are listed after their sum.
+// "…; 1 lay inside the one before it and was left out."; several are listed after their sum. A file of which every
+// cue was left out is told the same way, after "No captions were read", so the reasons are worded in one place.
 std::string read_sentence(std::size_t read, const Dropped& d) {
-    const std::string said = read == 1 ? std::string("Read 1 caption") : fmt::format("Read {} captions", read);
+    const std::string said = read == 0   ? std::string("No captions were read")
+                             : read == 1 ? std::string("Read 1 caption")
+                                         : fmt::format("Read {} captions", read);
     std::vector<std::string> why;
     if (const std::size_t n = d.read.bad_time; n > 0) {
         const std::string_view first = d.read.first_bad_time;
@@ -52,7 +55,7 @@ std::string read_sentence(std::size_t read, const Dropped& d) {
     }
     const std::size_t total = d.read.total() + d.inside + d.late;
     if (why.empty()) {
-        return said + ".";
+        return read == 0 ? std::string(NO_CAPTIONS_READ) : said + ".";
     }
     if (why.size() == 1) {
         return fmt::format("{}; {} and {} left out.", said, why.front(), total == 1 ? "was" : "were");
@@ -69,8 +72,12 @@ std::string read_sentence(std::size_t read, const Dropped& d) {
 tl::expected<CaptionRead, commands::CommandError> read_cues(std::string_view bytes,
                                                             std::optional<std::string_view> name) {
     auto read = kavro_text::captions::files::read_caption_bytes(bytes, name);
-    if (!read || read->cues.empty()) {
+    if (!read) {
         return tl::make_unexpected(commands::CommandError{std::string(NO_CAPTIONS_READ)});
+    }
+    if (read->cues.empty()) {
+        // Every cue the reader found was left out: the file is captions, and the answer says why none came in.
+        return tl::make_unexpected(commands::CommandError{read_sentence(0, Dropped{read->left_out, 0, 0})});
     }
     return std::move(*read);
 }
@@ -104,7 +111,12 @@ commands::Result import_cues(SessionCore& session, std::size_t track, std::span<
     }
     CaptionWords words = tw::srt_words(fitted, std::numeric_limits<double>::infinity());
     if (words.size() == 0) {
-        return session.refuse(std::string(NO_CAPTIONS_READ));
+        // Only the reader's reasons are told here: cues that all begin after a fixed-length project's end get the
+        // sentence of a file with nothing to read.
+        if (dropped.read.total() == 0) {
+            return session.refuse(std::string(NO_CAPTIONS_READ));
+        }
+        return session.refuse(read_sentence(0, dropped));
     }
     if (words.size() > tw::MAX_TRACK_WORDS) {
         return session.refuse(std::string(TOO_MANY_WORDS));

@@ -71,7 +71,8 @@ inline constexpr std::string_view TOO_MANY_WORDS =
 inline constexpr std::uint64_t MAX_CAPTION_FILE_BYTES = 64ull << 20;
 
 /// The cues of a caption file's bytes (any format the readers take) and those the reader left out, or the sentence
-/// that none could be read. Pure: safe on a worker thread.
+/// that none could be read: `NO_CAPTIONS_READ` when the readers found nothing, else how many cues were left out and
+/// why, worded as `import_cues` words those it leaves out. Pure: safe on a worker thread.
 [[nodiscard]] tl::expected<CaptionRead, commands::CommandError> read_cues(std::string_view bytes,
                                                                           std::optional<std::string_view> name);
 
@@ -81,8 +82,8 @@ inline constexpr std::uint64_t MAX_CAPTION_FILE_BYTES = 64ull << 20;
 /// Replaces the words of `track` with the cues' (fitted to a fixed-length project) as one step "Captions from a
 /// file", and says "Read {n} captions." with, when some of the file's cues were left out (those the reader left out,
 /// given as `left_out`, those wholly inside the one before, those after a fixed-length project's end), how many and
-/// why. Refused with the no-captions sentence when no word is left, and with `TOO_MANY_WORDS` past what a track
-/// keeps; nothing changes then.
+/// why. Refused when no word is left: with how many the reader left out and why when it left any out, else with the
+/// no-captions sentence; and with `TOO_MANY_WORDS` past what a track keeps; nothing changes then.
 [[nodiscard]] commands::Result import_cues(SessionCore& session, std::size_t track, std::span<const Cue> cues,
                                            const LeftOut& left_out = {});
 
