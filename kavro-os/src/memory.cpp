@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <charconv>
+#include <cstddef>
 #include <fstream>
 #include <string>
 #include <string_view>
@@ -58,13 +59,18 @@ std::size_t pages_of(std::size_t bytes) {
 
 }  // namespace
 
+// A mapped block begins with its own length, so that it is unmapped whole even when its owner gives its size a
+// little short (Boost.JSON's monotonic resource frees its blocks with the size of their contents only).
+constexpr std::size_t HEADER = alignof(std::max_align_t);
+
 void* take_block(std::size_t bytes) {
     if (bytes < GIVEN_BACK_FROM) return ::operator new(bytes == 0 ? 1 : bytes);
-    const std::size_t size = pages_of(bytes);
-    void* block = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (block == MAP_FAILED) throw std::bad_alloc();
+    const std::size_t size = pages_of(bytes + HEADER);
+    void* base = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (base == MAP_FAILED) throw std::bad_alloc();
+    *static_cast<std::size_t*>(base) = size;
     mapped.fetch_add(size, std::memory_order_relaxed);
-    return block;
+    return static_cast<char*>(base) + HEADER;
 }
 
 void give_block(void* block, std::size_t bytes) noexcept {
@@ -73,8 +79,9 @@ void give_block(void* block, std::size_t bytes) noexcept {
         ::operator delete(block);
         return;
     }
-    const std::size_t size = pages_of(bytes);
-    ::munmap(block, size);
+    void* base = static_cast<char*>(block) - HEADER;
+    const std::size_t size = *static_cast<const std::size_t*>(base);
+    ::munmap(base, size);
     mapped.fetch_sub(size, std::memory_order_relaxed);
 }
 

@@ -67,7 +67,8 @@ Result<void> Stream::write_all(std::string_view bytes, std::chrono::steady_clock
             continue;
         }
         if (errno == EINTR) continue;
-        if (errno != EAGAIN && errno != EWOULDBLOCK) return tl::make_unexpected(last_error("Writing to the socket failed"));
+        if (errno != EAGAIN && errno != EWOULDBLOCK)
+            return tl::make_unexpected(last_error("Writing to the socket failed"));
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
         if (left.count() <= 0) {
             return tl::make_unexpected(SocketError{ETIMEDOUT, "The other end didn't read in time."});

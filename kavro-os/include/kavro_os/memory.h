@@ -40,7 +40,8 @@ inline constexpr std::size_t GIVEN_BACK_FROM = 64 << 10;
 /// `bytes` of memory aligned for any type; a block of `GIVEN_BACK_FROM` bytes or more is mapped from the system.
 /// Throws `std::bad_alloc` when there is none.
 [[nodiscard]] void* take_block(std::size_t bytes);
-/// Frees a block of `take_block`, given its size; a mapped one is unmapped at once.
+/// Frees a block of `take_block`, given its size (a size a little short is fine: a mapped block knows its own);
+/// a mapped one is unmapped at once.
 void give_block(void* block, std::size_t bytes) noexcept;
 
 /// Bytes taken through `take_block` in mapped blocks and not yet given back (a count for tests and logs).
