@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 
 #include "kavro_core/json.h"
 #include "kavro_core/json/parse_in.h"
@@ -139,15 +140,80 @@ bool hung_up(int fd) {
     return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR)) != 0;
 }
 
-// Writes a response whole by `until`, in pieces, never holding its whole text (an answer may be a picture).
-bool write_response(const Stream& stream, const bj::value& response, std::chrono::steady_clock::time_point until) {
-    kavro_core::json::TextPieces pieces(response);
-    char chunk[16 << 10];
-    for (std::size_t n = pieces.read(chunk, sizeof chunk); n > 0; n = pieces.read(chunk, sizeof chunk)) {
-        if (!stream.write_all(std::string_view(chunk, n), until)) return false;
+// Writes a response by a deadline, a buffer at a time, byte for byte as its compact text: never holding its whole
+// text, nor the whole of a long string in it (an answer may carry a picture), so that the connection's thread keeps
+// no large block of it in its heap.
+class ResponseWriter {
+  public:
+    ResponseWriter(const Stream& stream, std::chrono::steady_clock::time_point until)
+        : stream_(stream), until_(until) {}
+
+    // The response and its line feed; false when it could not be written whole in time.
+    bool line(const bj::value& response) {
+        value(response);
+        put("\n");
+        flush();
+        return ok_;
     }
-    return stream.write_all("\n", until).has_value();
-}
+
+  private:
+    static constexpr std::size_t SLICE = 16 << 10;
+
+    void value(const bj::value& v) {
+        if (const auto* o = v.if_object()) {
+            put("{");
+            for (auto it = o->begin(); it != o->end(); ++it) {
+                if (it != o->begin()) put(",");
+                quoted(it->key());
+                put(":");
+                value(it->value());
+            }
+            put("}");
+        } else if (const auto* a = v.if_array()) {
+            put("[");
+            for (std::size_t i = 0; i < a->size(); ++i) {
+                if (i > 0) put(",");
+                value((*a)[i]);
+            }
+            put("]");
+        } else if (const auto* text = v.if_string()) {
+            quoted(*text);
+        } else {
+            put(kavro_core::json::to_text(v));
+        }
+    }
+
+    // The writer escapes byte by byte, so a long string is escaped a slice at a time.
+    void quoted(std::string_view text) {
+        put("\"");
+        for (std::size_t at = 0; at < text.size() && ok_; at += SLICE) {
+            const std::string slice = kavro_core::json::to_text(bj::value(text.substr(at, SLICE)));
+            put(std::string_view(slice).substr(1, slice.size() - 2));
+        }
+        put("\"");
+    }
+
+    void put(std::string_view bytes) {
+        while (ok_ && !bytes.empty()) {
+            const std::size_t take = std::min(bytes.size(), sizeof buffer_ - used_);
+            std::memcpy(buffer_ + used_, bytes.data(), take);
+            used_ += take;
+            bytes.remove_prefix(take);
+            if (used_ == sizeof buffer_) flush();
+        }
+    }
+
+    void flush() {
+        if (ok_ && used_ > 0) ok_ = stream_.write_all(std::string_view(buffer_, used_), until_).has_value();
+        used_ = 0;
+    }
+
+    const Stream& stream_;
+    std::chrono::steady_clock::time_point until_;
+    char buffer_[16 << 10];
+    std::size_t used_ = 0;
+    bool ok_ = true;
+};
 
 }  // namespace
 
@@ -254,7 +320,8 @@ void serve(Stream stream, std::shared_ptr<Shared> shared, std::uint64_t number) 
         reader.release();
         shared->note_held(number, reader.held_bytes());
         // An answer its application doesn't read in time ends the connection, so that it holds no place.
-        if (response && !write_response(stream, *response, std::chrono::steady_clock::now() + shared->write_limit)) {
+        if (response &&
+            !ResponseWriter(stream, std::chrono::steady_clock::now() + shared->write_limit).line(*response)) {
             break;
         }
     }

@@ -109,6 +109,31 @@ TEST(McpHostile, ALongLineLeavesNothingHeldOnceAnswered) {
     }
 }
 
+// An answer of megabytes (a picture, a long text) goes out a buffer at a time, byte for byte as its text: the
+// thread that wrote it keeps none of it in its heap.
+TEST(McpHostile, AnAnswerOfMegabytesLeavesNothingInTheWritersHeap) {
+    kavro_os::memory::hold_freed_memory();
+    Served served;
+    // Made here, before the heaps are counted, and handed over whole.
+    Reply big = Reply::text(std::string(4 << 20, 'y') + "\"quoted\"\n" + std::string(4 << 20, 'z'));
+    const std::string text_wanted = [&] {
+        auto copy = big.content;
+        return kavro_core::json::to_text(
+            protocol::ok(bj::value(2), bj::object{{"content", std::move(copy)}, {"isError", false}}));
+    }();
+    served.answer_with([&big](const Call&) { return std::move(big); });
+    Client client(served.socket());
+    (void)client.request(mcp_test::INIT);
+    const std::size_t heap_before = kavro_os::memory::heap_bytes();
+    client.send(mcp_test::call_line(2, "get_state"));
+    kavro_os::unix_socket::LineReader answers(client.stream().fd(), 64 << 20);
+    std::string_view answer;
+    ASSERT_EQ(answers.next_view(answer), kavro_os::unix_socket::LineReader::Status::Line);
+    EXPECT_TRUE(eventually([&] { return kavro_os::memory::heap_bytes() < heap_before + (std::size_t{4} << 20); }))
+        << "the heaps kept " << (kavro_os::memory::heap_bytes() - heap_before) << " bytes more";
+    EXPECT_TRUE(answer == text_wanted) << "an answer of " << answer.size() << " bytes, not " << text_wanted.size();
+}
+
 // An application that sends requests and never reads the answers: once an answer can't be written within the
 // write limit its connection ends, and its place goes to the next application.
 TEST(McpHostile, AnAnswerLeftUnreadEndsTheConnectionAndFreesItsPlace) {
