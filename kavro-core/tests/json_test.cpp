@@ -377,14 +377,15 @@ class Counted final : public boost::json::memory_resource {
     std::size_t ever = 0;
 
   private:
-    void* do_allocate(std::size_t n, std::size_t align) override {
+    // Aligned for any type; the library asks some blocks back with another alignment than it took them with.
+    void* do_allocate(std::size_t n, std::size_t /*align*/) override {
         taken += n;
         ever += n;
-        return ::operator new(n, std::align_val_t(align));
+        return ::operator new(n);
     }
-    void do_deallocate(void* p, std::size_t n, std::size_t align) override {
+    void do_deallocate(void* p, std::size_t n, std::size_t /*align*/) override {
         taken -= n;
-        ::operator delete(p, std::align_val_t(align));
+        ::operator delete(p);
     }
     [[nodiscard]] bool do_is_equal(const boost::json::memory_resource& o) const noexcept override { return this == &o; }
 };
