@@ -1,5 +1,6 @@
 // Parsing one JSON text into a tree, within a depth and, when one is given, a memory bound.
 #include "kavro_core/json.h"
+#include "kavro_core/json/parse_in.h"
 
 #include "detail/exact_number.h"
 #include "detail/member.h"
@@ -33,6 +34,9 @@ struct TreeBuilder {
     std::optional<detail::Charge> charge;
 
     explicit TreeBuilder(std::optional<detail::Charge> c) : charge(c) { st.reset(); }
+    TreeBuilder(std::optional<detail::Charge> c, const ParseStorage& storage) : st(storage.stack), charge(c) {
+        st.reset(storage.tree);
+    }
 
     using ec_t = boost::system::error_code;
     using sv_t = boost::json::string_view;
@@ -119,10 +123,12 @@ struct TreeBuilder {
     bool on_comment(sv_t, ec_t&) { return true; }
 };
 
-Read<Value> parse_with(std::string_view text, int max_depth, std::optional<detail::Charge> charge) {
+template <class... Extra>
+Read<Value> parse_with(std::string_view text, int max_depth, std::optional<detail::Charge> charge,
+                       const Extra&... storage) {
     boost::json::parse_options opts;
     opts.max_depth = max_depth;
-    boost::json::basic_parser<TreeBuilder> p(opts, charge);
+    boost::json::basic_parser<TreeBuilder> p(opts, charge, storage...);
     boost::system::error_code ec;
     const std::size_t n = p.write_some(false, text.data(), text.size(), ec);
     if (auto& c = p.handler().charge) {
@@ -146,6 +152,12 @@ Read<Value> detail::parse_whole(std::string_view text, int max_depth, Budget* bu
     auto v = parse_with(text, max_depth, Charge(*budget));
     if (!v && v.error().too_large) budget->over = true;
     return v;
+}
+
+Read<Value> parse(std::string_view text, const Bounds& bounds, const ParseStorage& storage) {
+    if (auto e = detail::too_long(text, bounds)) return tl::make_unexpected(std::move(*e));
+    detail::Budget budget(detail::memory_of(bounds));
+    return parse_with(text, MAX_DEPTH, detail::Charge(budget), storage);
 }
 
 std::optional<ReadError> detail::too_long(std::string_view text, const Bounds& bounds) {

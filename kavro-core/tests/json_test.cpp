@@ -1,4 +1,5 @@
 #include "kavro_core/json.h"
+#include "kavro_core/json/parse_in.h"
 
 #include "fixtures.h"
 
@@ -365,6 +366,64 @@ TEST(JsonText, ParseRejectsBadTextAndDeepNesting) {
     EXPECT_FALSE(json::parse("\"\xff\"").has_value());
     EXPECT_TRUE(json::parse(std::string(100, '[') + std::string(100, ']')).has_value());
     EXPECT_FALSE(json::parse(std::string(200, '[') + std::string(200, ']')).has_value());
+}
+
+namespace {
+
+// A resource that counts what is taken from it and not yet given back.
+class Counted final : public boost::json::memory_resource {
+  public:
+    std::size_t taken = 0;
+    std::size_t ever = 0;
+
+  private:
+    // Aligned for any type; the library asks some blocks back with another alignment than it took them with.
+    void* do_allocate(std::size_t n, std::size_t /*align*/) override {
+        taken += n;
+        ever += n;
+        return ::operator new(n);
+    }
+    void do_deallocate(void* p, std::size_t n, std::size_t /*align*/) override {
+        taken -= n;
+        ::operator delete(p);
+    }
+    [[nodiscard]] bool do_is_equal(const boost::json::memory_resource& o) const noexcept override { return this == &o; }
+};
+
+}  // namespace
+
+// A parse into memory of the caller's choosing reads every text as the bounded parse does; the tree lives in the
+// memory given for it, and the parse's stack is given back to its own as the parse ends.
+TEST(JsonText, AParseIntoGivenMemoryReadsAsTheBoundedParse) {
+    const json::Bounds bounds{4096};
+    const std::string long_text(3000, 'x');
+    const std::string cases[] = {
+        R"({"a":[1,2.5,"three",{"b":null}],"c":true})",
+        fmt::format(R"({{"long":"{}","list":[[],[{{}}]]}})", long_text),
+        R"({"a":[1,2})",
+        std::string(5000, ' ') + "1",
+        R"({"a":1} trailing)",
+    };
+    for (const auto& text : cases) {
+        SCOPED_TRACE(text.substr(0, 40));
+        Counted tree;
+        Counted stack;
+        {
+            const auto got = json::parse(text, bounds, json::ParseStorage{&tree, &stack});
+            const auto want = json::parse(text, bounds);
+            ASSERT_EQ(got.has_value(), want.has_value());
+            if (!want) {
+                EXPECT_EQ(got.error(), want.error());
+                continue;
+            }
+            EXPECT_EQ(*got, *want);
+            EXPECT_EQ(got->storage().get(), &tree) << "the tree is in the memory given for it";
+            EXPECT_GT(tree.taken, 0u);
+            EXPECT_GT(stack.ever, 0u) << "the stack took its memory from its own";
+            EXPECT_EQ(stack.taken, 0u) << "and gave it all back";
+        }
+        EXPECT_EQ(tree.taken, 0u);
+    }
 }
 
 namespace {

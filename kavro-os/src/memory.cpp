@@ -1,9 +1,13 @@
-// Available memory from the kernel's own estimate.
+// Available memory from the kernel's own estimate, the allocator's settings, and blocks mapped on their own.
 #include "kavro_os/memory.h"
 
 #include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <charconv>
+#include <cstddef>
 #include <fstream>
 #include <string>
 #include <string_view>
@@ -38,6 +42,54 @@ void hold_freed_memory() {
     // these limits as it goes.
     mallopt(M_MMAP_THRESHOLD, 32 << 20);
     mallopt(M_TRIM_THRESHOLD, 256 << 20);
+}
+
+namespace {
+
+std::atomic<std::size_t> mapped{0};
+
+// Mapped blocks are whole pages: the size a block of `bytes` takes.
+std::size_t pages_of(std::size_t bytes) {
+    static const std::size_t page = [] {
+        const long p = ::sysconf(_SC_PAGESIZE);
+        return p > 0 ? static_cast<std::size_t>(p) : std::size_t{4096};
+    }();
+    return (bytes + page - 1) / page * page;
+}
+
+}  // namespace
+
+// A mapped block begins with its own length, so that it is unmapped whole even when its owner gives its size a
+// little short (Boost.JSON's monotonic resource frees its blocks with the size of their contents only).
+constexpr std::size_t HEADER = alignof(std::max_align_t);
+
+void* take_block(std::size_t bytes) {
+    if (bytes < GIVEN_BACK_FROM) return ::operator new(bytes == 0 ? 1 : bytes);
+    const std::size_t size = pages_of(bytes + HEADER);
+    void* base = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (base == MAP_FAILED) throw std::bad_alloc();
+    *static_cast<std::size_t*>(base) = size;
+    mapped.fetch_add(size, std::memory_order_relaxed);
+    return static_cast<char*>(base) + HEADER;
+}
+
+void give_block(void* block, std::size_t bytes) noexcept {
+    if (block == nullptr) return;
+    if (bytes < GIVEN_BACK_FROM) {
+        ::operator delete(block);
+        return;
+    }
+    void* base = static_cast<char*>(block) - HEADER;
+    const std::size_t size = *static_cast<const std::size_t*>(base);
+    ::munmap(base, size);
+    mapped.fetch_sub(size, std::memory_order_relaxed);
+}
+
+std::size_t mapped_block_bytes() { return mapped.load(std::memory_order_relaxed); }
+
+std::size_t heap_bytes() {
+    // Every thread's heap together: the space taken from the system in heaps, whether in use or kept free.
+    return mallinfo2().arena;
 }
 
 }  // namespace kavro_os::memory

@@ -6,7 +6,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <utility>
 
 namespace kavro_os::unix_socket {
@@ -54,6 +56,37 @@ Result<void> Stream::write_line(std::string_view line) const {
     whole.append(line);
     whole.push_back('\n');
     return write_all(whole);
+}
+
+Result<void> Stream::write_all(std::string_view bytes, std::chrono::steady_clock::time_point until) const {
+    // Each send takes what fits at once and never blocks; the waits for room between them end at the deadline.
+    while (!bytes.empty()) {
+        const ssize_t n = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n >= 0) {
+            bytes.remove_prefix(static_cast<std::size_t>(n));
+            continue;
+        }
+        if (errno == EINTR) continue;
+        if (errno != EAGAIN && errno != EWOULDBLOCK)
+            return tl::make_unexpected(last_error("Writing to the socket failed"));
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            return tl::make_unexpected(SocketError{ETIMEDOUT, "The other end didn't read in time."});
+        }
+        pollfd p{fd_, POLLOUT, 0};
+        if (::poll(&p, 1, static_cast<int>(std::min<std::int64_t>(left.count(), INT_MAX))) < 0 && errno != EINTR) {
+            return tl::make_unexpected(last_error("Waiting to write to the socket failed"));
+        }
+    }
+    return {};
+}
+
+Result<void> Stream::write_line(std::string_view line, std::chrono::steady_clock::time_point until) const {
+    std::string whole;
+    whole.reserve(line.size() + 1);
+    whole.append(line);
+    whole.push_back('\n');
+    return write_all(whole, until);
 }
 
 void Stream::shutdown_write() const {
@@ -141,7 +174,27 @@ std::optional<std::chrono::steady_clock::time_point> LineReader::reading_deadlin
     return deadline_ ? std::min(*deadline_, line_end) : line_end;
 }
 
+void LineReader::release() {
+    const std::size_t rest = buf_.size() - start_;
+    // Cut back only when most of the room is spare, so that many lines read from one long buffer copy its rest
+    // a few times, not once a line.
+    if (buf_.capacity() <= KEPT_BYTES || buf_.capacity() < 4 * rest) return;
+    Buffer kept(buf_.data() + start_, rest);
+    scan_ -= start_;
+    start_ = 0;
+    buf_.swap(kept);
+}
+
 LineReader::Status LineReader::next(std::string& line) {
+    std::string_view view;
+    const Status status = next_view(view);
+    if (status == Status::Line) line.assign(view);
+    release();
+    return status;
+}
+
+LineReader::Status LineReader::next_view(std::string_view& line) {
+    release();
     for (;;) {
         const auto lf = buf_.find('\n', scan_);
         if (lf != std::string::npos) {
@@ -151,7 +204,7 @@ LineReader::Status LineReader::next(std::string& line) {
             }
             const bool too_long = skipping_ || end - start_ > max_;
             if (!too_long) {
-                line.assign(buf_, start_, end - start_);
+                line = std::string_view(buf_.data() + start_, end - start_);
             }
             start_ = lf + 1;
             scan_ = start_;
@@ -160,10 +213,11 @@ LineReader::Status LineReader::next(std::string& line) {
             return too_long ? Status::TooLong : Status::Line;
         }
         scan_ = buf_.size();
-        // No line end yet: a line already past the bound is dropped as it comes, keeping memory bounded.
-        if (buf_.size() - start_ > max_ + 1) {
+        // No line end yet: a line already past the bound is dropped as it comes, keeping memory bounded, and the
+        // room it took goes back at once.
+        if (skipping_ || buf_.size() - start_ > max_ + 1) {
             skipping_ = true;
-            buf_.clear();
+            Buffer().swap(buf_);
             start_ = 0;
             scan_ = 0;
         }
@@ -182,7 +236,7 @@ LineReader::Status LineReader::next(std::string& line) {
                     start_ = scan_ = buf_.size();
                     return Status::TooLong;
                 }
-                line.assign(buf_, start_, end - start_);
+                line = std::string_view(buf_.data() + start_, end - start_);
                 start_ = scan_ = buf_.size();
                 return Status::Line;
             }

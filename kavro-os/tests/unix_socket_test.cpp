@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -174,6 +175,70 @@ TEST(LineReader, SkipsAHundredMegabyteLineWhileItStreams) {
     EXPECT_EQ(reader.next(line), Status::Line);
     EXPECT_EQ(line, "{\"after\":1}");
     writer.join();
+}
+
+// A reader kept open between lines (a connection waiting for its application's next request) keeps no room a long
+// line took, whether it was read as a copy, in place, or skipped past the bound; the long line's blocks go back to
+// the system rather than staying in the reading thread's heap.
+TEST(LineReader, ALongLineLeavesNoRoomBehind) {
+    struct Case {
+        const char* name;
+        std::size_t max;
+        bool in_place;
+        Status first;
+    };
+    const Case cases[] = {
+        {"read as a copy", 8 << 20, false, Status::Line},
+        {"read in place", 8 << 20, true, Status::Line},
+        {"skipped past the bound", 1 << 20, false, Status::TooLong},
+    };
+    const std::string input = std::string(4 << 20, 'x') + "\na\n";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::size_t mapped_before = memory::mapped_block_bytes();
+        int fds[2];
+        ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+        std::thread writer([&, fd = fds[1]] {
+            const Stream out(fd);
+            EXPECT_TRUE(out.write_all(input));
+        });
+        {
+            const Stream in(fds[0]);
+            LineReader reader(in.fd(), c.max);
+            const auto next = [&](std::string& line) {
+                if (!c.in_place) return reader.next(line);
+                std::string_view view;
+                const Status s = reader.next_view(view);
+                line.assign(view);
+                return s;
+            };
+            std::string line;
+            ASSERT_EQ(next(line), c.first);
+            if (c.first == Status::Line) {
+                EXPECT_EQ(line.size(), std::size_t{4} << 20);
+            }
+            ASSERT_EQ(next(line), Status::Line);
+            EXPECT_EQ(line, "a");
+            reader.release();
+            EXPECT_LT(reader.held_bytes(), memory::GIVEN_BACK_FROM) << "the long line's room is given back";
+            EXPECT_EQ(memory::mapped_block_bytes(), mapped_before) << "no block of it stays mapped";
+        }
+        writer.join();
+    }
+}
+
+// A write to a peer that never reads ends at its deadline instead of waiting for ever; one whose deadline has
+// passed still writes what fits at once.
+TEST(UnixSocket, AWriteToAPeerThatNeverReadsEndsAtItsDeadline) {
+    int fds[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+    const Stream out(fds[0]);
+    const Stream never_reads(fds[1]);  // open, unread
+    EXPECT_TRUE(out.write_line("fits at once", std::chrono::steady_clock::now() - std::chrono::seconds(1)));
+    const auto stuck =
+        out.write_all(std::string(16 << 20, 'x'), std::chrono::steady_clock::now() + std::chrono::milliseconds(20));
+    ASSERT_FALSE(stuck) << "far more than the socket's buffers hold";
+    EXPECT_EQ(stuck.error().code, ETIMEDOUT);
 }
 
 TEST(UnixSocket, ServesLinesToTheOwnerOnlyAndNamesThePeer) {

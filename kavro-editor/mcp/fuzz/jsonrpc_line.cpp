@@ -1,6 +1,7 @@
 // Whatever an outside application writes on the MCP socket: the bytes read as lines with a small bound, each line
 // handled as a JSON-RPC message (AI connections off, so that nothing waits for a UI thread), and the application
-// names tidied; each line answered too as a relayed message from an assistant on the web.
+// names tidied; each line answered too as a relayed message from an assistant on the web, and read once more in
+// place as a connection reads it.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -38,6 +39,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             }
             (void)kavro_editor::mcp::protocol::handle(line, app, shared);
             (void)kavro_editor::mcp::web_link::response_to(line, app, shared);
+        }
+    }
+    // Read again in place, as a connection reads, giving back the room of each line before the next.
+    if (::lseek(fd, 0, SEEK_SET) == 0) {
+        kavro_os::unix_socket::LineReader lines(fd, 4096);
+        std::string_view line;
+        std::string app;
+        for (auto status = lines.next_view(line); status == kavro_os::unix_socket::LineReader::Status::Line ||
+                                                  status == kavro_os::unix_socket::LineReader::Status::TooLong;
+             status = lines.next_view(line)) {
+            if (status == kavro_os::unix_socket::LineReader::Status::Line) {
+                (void)kavro_editor::mcp::protocol::handle(line, app, shared);
+            }
+            lines.release();
         }
     }
     ::close(fd);

@@ -1,5 +1,5 @@
 // The hub's socket: listening in the data folder while AI connections are on, and letting in only the owner's own
-// processes, each connection served on a thread of its own.
+// processes, each connection served on a thread of its own, and telling a bounded few beyond the last place why not.
 #include "kavro_editor/mcp/hub.h"
 
 #include <fmt/format.h>
@@ -11,6 +11,8 @@
 #include "kavro_os/folders.h"
 
 namespace kavro_editor::mcp {
+
+using kavro_os::unix_socket::Stream;
 
 // ---- Hub -------------------------------------------------------------------------------------------------------
 
@@ -58,16 +60,34 @@ void accept_loop(kavro_os::unix_socket::Listener listener, std::shared_ptr<std::
             continue;
         }
         auto conn = std::move(**accepted);
-        // Only the owner's own processes may drive the editor: the kernel's word on the peer, not the peer's.
+        // Only the owner's own processes may drive the editor: the kernel's word on the peer, not the peer's. The
+        // line goes into the fresh connection's empty buffer at once; this thread never waits for a reader.
         if (conn.peer.uid != shared->owner_uid) {
             (void)conn.stream.write_line(
-                kavro_core::json::to_text(protocol::err(nullptr, -32000, protocol::OTHER_USER)));
+                kavro_core::json::to_text(protocol::err(nullptr, -32000, protocol::OTHER_USER)),
+                std::chrono::steady_clock::now());
             continue;
         }
+        auto handle = conn.stream.duplicate();
+        if (const auto number =
+                shared->open_connection(handle ? std::optional<Stream>(std::move(*handle)) : std::optional<Stream>())) {
+            try {
+                std::thread(protocol::serve, std::move(conn.stream), shared, *number).detach();
+            } catch (const std::system_error&) {
+                shared->close_connection(*number);  // no thread for it: the connection closes, the server goes on
+            }
+            continue;
+        }
+        // Beyond the last place: told why on a thread of its own while few are being told, else closed untold, so
+        // that a flood of newcomers costs a bounded number of threads and descriptors.
+        if (!shared->start_turning_away()) continue;
         try {
-            std::thread(protocol::serve, std::move(conn.stream), shared).detach();
+            std::thread([stream = std::move(conn.stream), shared]() mutable {
+                protocol::turn_away(std::move(stream), *shared);
+                shared->end_turning_away();
+            }).detach();
         } catch (const std::system_error&) {
-            // No thread for it: the connection closes and the server goes on.
+            shared->end_turning_away();
         }
     }
 }

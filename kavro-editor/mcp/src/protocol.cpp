@@ -5,14 +5,18 @@
 #include <unicode/unistr.h>
 
 #include <fmt/format.h>
+#include <boost/json/monotonic_resource.hpp>
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 
 #include "kavro_core/json.h"
+#include "kavro_core/json/parse_in.h"
 #include "kavro_core/text.h"
 #include "kavro_core/utf8.h"
 #include "kavro_editor/mcp/tools.h"
+#include "kavro_os/memory.h"
 
 namespace kavro_editor::mcp::protocol {
 
@@ -32,6 +36,39 @@ constexpr auto PERMISSION_WAIT = std::chrono::seconds(120);
 // How long a connection turned away at the cap is read from before it closes: time enough for a client's first
 // request to come through the stdio bridge.
 constexpr auto REFUSED_READ = std::chrono::seconds(2);
+// The longest line a connection being turned away is read for: its "initialize" is far shorter.
+constexpr std::size_t REFUSED_LINE_BYTES = 64 << 10;
+
+// Memory for what a line's parse builds: its large blocks come straight from the system and go back to it when the
+// line is done, so that a connection thread that once read a long line keeps nothing of it in its heap.
+class GivenBack final : public bj::memory_resource {
+    void* do_allocate(std::size_t bytes, std::size_t /*align*/) override {
+        return kavro_os::memory::take_block(bytes);  // aligned for any type
+    }
+    void do_deallocate(void* block, std::size_t bytes, std::size_t /*align*/) override {
+        kavro_os::memory::give_block(block, bytes);
+    }
+    [[nodiscard]] bool do_is_equal(const bj::memory_resource& other) const noexcept override { return this == &other; }
+};
+
+bj::storage_ptr given_back() {
+    static GivenBack* const resource = new GivenBack;  // never destroyed: trees made on it may outlive any owner
+    return bj::storage_ptr(resource);
+}
+
+// Whether the bytes are well-formed UTF-8, without making a copy of a line that may be megabytes long.
+bool well_formed(std::string_view bytes) {
+    for (std::size_t at = 0; at < bytes.size();) {
+        if (static_cast<unsigned char>(bytes[at]) < 0x80) {
+            ++at;
+            continue;
+        }
+        const auto d = kavro_core::utf8::decode(bytes, at);
+        if (d.c == U'\uFFFD' && d.next == at + 1) return false;
+        at = d.next;
+    }
+    return true;
+}
 
 const bj::value* member(const bj::value& v, std::string_view key) {
     return v.is_object() ? v.get_object().if_contains(key) : nullptr;
@@ -80,8 +117,9 @@ bj::value call_tool(const bj::value& id, const bj::value& params, const std::str
     if (!tools::exists(name)) {
         return err(id, -32602, fmt::format("Unknown tool: {}", kavro_core::utf8::quotable(name)));
     }
+    // The arguments travel to the UI thread: they are copied out of the line's tree, which goes with the line.
     const auto* a = member(params, "arguments");
-    bj::value args = a != nullptr ? *a : bj::value(bj::object{});
+    bj::value args = a != nullptr ? bj::value(*a, given_back()) : bj::value(bj::object{});
     const std::string caller = app.empty() ? std::string(DEFAULT_APP) : app;
     Reply reply = [&] {
         if (auto refused = refusal(shared, caller)) {
@@ -102,40 +140,88 @@ bool hung_up(int fd) {
     return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR)) != 0;
 }
 
-// A connection beyond the last place: each request it sends for a moment is answered with why it can't be served
-// (so that a client waiting for the answer to its "initialize" reads it as that answer), or, when it sends none,
-// one error line; then the connection ends. Reading what it sent first keeps the close an end, not a reset.
-void turn_away(Stream& stream) {
-    LineReader reader(stream.fd(), MAX_LINE_BYTES);
-    reader.set_deadline(std::chrono::steady_clock::now() + REFUSED_READ);
-    bool answered = false;
-    std::string line;
-    for (auto got = reader.next(line); got == LineReader::Status::Line || got == LineReader::Status::TooLong;
-         got = reader.next(line)) {
-        if (got != LineReader::Status::Line) {
-            continue;
-        }
-        const auto message = kavro_core::json::parse(line);
-        const auto* id = message ? member(*message, "id") : nullptr;
-        if (id == nullptr || !(id->is_string() || id->is_number())) {
-            continue;
-        }
-        answered = true;
-        if (!stream.write_line(kavro_core::json::to_text(err(*id, -32000, TOO_MANY_CONNECTIONS)))) {
-            return;
+// Writes a response by a deadline, a buffer at a time, byte for byte as its compact text: never holding its whole
+// text, nor the whole of a long string in it (an answer may carry a picture), so that the connection's thread keeps
+// no large block of it in its heap.
+class ResponseWriter {
+  public:
+    ResponseWriter(const Stream& stream, std::chrono::steady_clock::time_point until)
+        : stream_(stream), until_(until) {}
+
+    // The response and its line feed; false when it could not be written whole in time.
+    bool line(const bj::value& response) {
+        value(response);
+        put("\n");
+        flush();
+        return ok_;
+    }
+
+  private:
+    static constexpr std::size_t SLICE = 16 << 10;
+
+    void value(const bj::value& v) {
+        if (const auto* o = v.if_object()) {
+            put("{");
+            for (auto it = o->begin(); it != o->end(); ++it) {
+                if (it != o->begin()) put(",");
+                quoted(it->key());
+                put(":");
+                value(it->value());
+            }
+            put("}");
+        } else if (const auto* a = v.if_array()) {
+            put("[");
+            for (std::size_t i = 0; i < a->size(); ++i) {
+                if (i > 0) put(",");
+                value((*a)[i]);
+            }
+            put("]");
+        } else if (const auto* text = v.if_string()) {
+            quoted(*text);
+        } else {
+            put(kavro_core::json::to_text(v));
         }
     }
-    if (!answered) {
-        (void)stream.write_line(kavro_core::json::to_text(err(nullptr, -32000, TOO_MANY_CONNECTIONS)));
+
+    // The writer escapes byte by byte, so a long string is escaped a slice at a time.
+    void quoted(std::string_view text) {
+        put("\"");
+        for (std::size_t at = 0; at < text.size() && ok_; at += SLICE) {
+            const std::string slice = kavro_core::json::to_text(bj::value(text.substr(at, SLICE)));
+            put(std::string_view(slice).substr(1, slice.size() - 2));
+        }
+        put("\"");
     }
-    stream.shutdown_write();
-}
+
+    void put(std::string_view bytes) {
+        while (ok_ && !bytes.empty()) {
+            const std::size_t take = std::min(bytes.size(), sizeof buffer_ - used_);
+            std::memcpy(buffer_ + used_, bytes.data(), take);
+            used_ += take;
+            bytes.remove_prefix(take);
+            if (used_ == sizeof buffer_) flush();
+        }
+    }
+
+    void flush() {
+        if (ok_ && used_ > 0) ok_ = stream_.write_all(std::string_view(buffer_, used_), until_).has_value();
+        used_ = 0;
+    }
+
+    const Stream& stream_;
+    std::chrono::steady_clock::time_point until_;
+    char buffer_[16 << 10];
+    std::size_t used_ = 0;
+    bool ok_ = true;
+};
 
 }  // namespace
 
 std::optional<bj::value> handle(std::string_view line, std::string& app, Shared& shared,
                                 const std::function<bool()>& gone) {
-    auto parsed = kavro_core::json::parse(line);
+    // The line's tree lives in memory of its own, all of it given back when the line is answered.
+    const auto tree = bj::make_shared_resource<bj::monotonic_resource>(std::size_t{4096}, given_back());
+    auto parsed = kavro_core::json::parse(line, kavro_core::json::Bounds{MAX_LINE_BYTES}, {tree, given_back()});
     if (!parsed) {
         return err(nullptr, -32700, "Parse error");
     }
@@ -156,7 +242,8 @@ std::optional<bj::value> handle(std::string_view line, std::string& app, Shared&
     }
     const bj::value id = *id_member;
     const auto* p = member(message, "params");
-    const bj::value params = p != nullptr ? *p : bj::value(nullptr);
+    const bj::value none;
+    const bj::value& params = p != nullptr ? *p : none;
     const std::string_view method = m != nullptr && m->is_string() ? std::string_view(m->get_string()) : "";
     if (method == "ping") {
         return ok(id, bj::object{});
@@ -173,14 +260,36 @@ std::optional<bj::value> handle(std::string_view line, std::string& app, Shared&
     return err(id, -32601, fmt::format("Method not found: {}", method));
 }
 
-void serve(Stream stream, std::shared_ptr<Shared> shared) {
-    auto handle_copy = stream.duplicate();
-    const auto number =
-        shared->open_connection(handle_copy ? std::optional<Stream>(std::move(*handle_copy)) : std::optional<Stream>());
-    if (!number) {
-        turn_away(stream);
-        return;
+// A connection beyond the last place: each request it sends for a moment is answered with why it can't be served
+// (so that a client waiting for the answer to its "initialize" reads it as that answer), or, when it sends none,
+// one error line; then the connection ends. Reading what it sent first keeps the close an end, not a reset. Every
+// write ends by one deadline, so that a client that never reads holds the place of turning away no longer.
+void turn_away(Stream stream, const Shared& shared) {
+    const auto read_until = std::chrono::steady_clock::now() + REFUSED_READ;
+    const auto write_until = read_until + shared.write_limit;
+    LineReader reader(stream.fd(), REFUSED_LINE_BYTES);
+    reader.set_deadline(read_until);
+    bool answered = false;
+    std::string_view line;
+    for (auto got = reader.next_view(line); got == LineReader::Status::Line || got == LineReader::Status::TooLong;
+         got = reader.next_view(line)) {
+        if (std::chrono::steady_clock::now() >= read_until) break;
+        if (got != LineReader::Status::Line) continue;
+        const auto message = kavro_core::json::parse(line, kavro_core::json::Bounds{REFUSED_LINE_BYTES});
+        const auto* id = message ? member(*message, "id") : nullptr;
+        if (id == nullptr || !(id->is_string() || id->is_number())) continue;
+        answered = true;
+        if (!stream.write_line(kavro_core::json::to_text(err(*id, -32000, TOO_MANY_CONNECTIONS)), write_until)) {
+            return;
+        }
     }
+    if (!answered) {
+        (void)stream.write_line(kavro_core::json::to_text(err(nullptr, -32000, TOO_MANY_CONNECTIONS)), write_until);
+    }
+    stream.shutdown_write();
+}
+
+void serve(Stream stream, std::shared_ptr<Shared> shared, std::uint64_t number) {
     const int fd = stream.fd();
     const auto gone = [fd] { return hung_up(fd); };
     std::string app;
@@ -188,9 +297,9 @@ void serve(Stream stream, std::shared_ptr<Shared> shared) {
     // A line once begun must end in time, so that connections left half way through a line can't hold every place;
     // a connection quiet between lines waits as long as its application likes.
     reader.set_line_limit(shared->line_limit);
-    std::string line;
+    std::string_view line;
     for (;;) {
-        const auto status = reader.next(line);
+        const auto status = reader.next_view(line);
         std::optional<bj::value> response;
         if (status == LineReader::Status::TooLong) {
             response = err(nullptr, -32700, "Parse error");
@@ -198,19 +307,25 @@ void serve(Stream stream, std::shared_ptr<Shared> shared) {
             break;
         } else if (blank(line)) {
             continue;
-        } else if (kavro_core::utf8::lossy(line) != line) {
+        } else if (!well_formed(line)) {
             break;  // not UTF-8: the connection ends quietly
         } else {
             response = handle(line, app, *shared, gone);
             if (!app.empty()) {
-                shared->name_connection(*number, app);
+                shared->name_connection(number, app);
             }
         }
-        if (response && !stream.write_line(kavro_core::json::to_text(*response))) {
+        // Done with the line: the reader keeps only bytes not yet read while the answer goes out and the
+        // connection waits for its next line.
+        reader.release();
+        shared->note_held(number, reader.held_bytes());
+        // An answer its application doesn't read in time ends the connection, so that it holds no place.
+        if (response &&
+            !ResponseWriter(stream, std::chrono::steady_clock::now() + shared->write_limit).line(*response)) {
             break;
         }
     }
-    shared->close_connection(*number);
+    shared->close_connection(number);
 }
 
 std::string tidy_name(std::string_view raw) {

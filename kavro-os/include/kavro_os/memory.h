@@ -1,10 +1,13 @@
-// How much memory the machine has left, for caches that give memory back when it runs short.
+// How much memory the machine has left, for caches that give memory back when it runs short; and blocks that go
+// back to the system as soon as they are freed.
 //
 // Linux implementation: the kernel's estimate of memory available without swapping ("MemAvailable" of
 // /proc/meminfo). The macOS build asks the memory-pressure level of the system instead.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <new>
 #include <optional>
 
 namespace kavro_os::memory {
@@ -24,5 +27,43 @@ inline constexpr std::uint64_t SHORT_BYTES = 512ULL << 20;
 /// costs a page fault and zeroing per page each time. Memory goes back once much of it lies unused. Call once,
 /// early; later calls change nothing.
 void hold_freed_memory();
+
+// ---- Memory that goes back when freed ----------------------------------------------------------------------------
+// The allocator keeps what a thread frees in that thread's own heap for the thread's next blocks, and with
+// `hold_freed_memory` a heap never shrinks: a connection thread that once read a 16 MiB line would keep tens of
+// megabytes resident for as long as the process runs. Buffers that grow large for a moment take their large blocks
+// from here instead.
+
+/// Blocks of this many bytes and more come straight from the system and go straight back to it when freed.
+inline constexpr std::size_t GIVEN_BACK_FROM = 64 << 10;
+
+/// `bytes` of memory aligned for any type; a block of `GIVEN_BACK_FROM` bytes or more is mapped from the system.
+/// Throws `std::bad_alloc` when there is none.
+[[nodiscard]] void* take_block(std::size_t bytes);
+/// Frees a block of `take_block`, given its size (a size a little short is fine: a mapped block knows its own);
+/// a mapped one is unmapped at once.
+void give_block(void* block, std::size_t bytes) noexcept;
+
+/// Bytes taken through `take_block` in mapped blocks and not yet given back (a count for tests and logs).
+[[nodiscard]] std::size_t mapped_block_bytes();
+/// Bytes the allocator holds from the system in its heaps, of every thread, in use or kept free for reuse (blocks
+/// it maps on their own not counted): what a thread's freed memory leaves resident.
+[[nodiscard]] std::size_t heap_bytes();
+
+/// A standard allocator over `take_block`, for buffers that may grow large for a moment and must not stay
+/// resident when they shrink or go.
+template <class T>
+struct GivenBackAllocator {
+    using value_type = T;
+    GivenBackAllocator() noexcept = default;
+    template <class U>
+    GivenBackAllocator(const GivenBackAllocator<U>& /*other*/) noexcept {}
+    [[nodiscard]] T* allocate(std::size_t n) { return static_cast<T*>(take_block(n * sizeof(T))); }
+    void deallocate(T* p, std::size_t n) noexcept { give_block(p, n * sizeof(T)); }
+    template <class U>
+    bool operator==(const GivenBackAllocator<U>& /*other*/) const noexcept {
+        return true;
+    }
+};
 
 }  // namespace kavro_os::memory

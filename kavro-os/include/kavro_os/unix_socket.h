@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include "kavro_os/memory.h"
+
 namespace kavro_os::unix_socket {
 
 /// Why a socket call failed: the system's error number (0 when it was not a system call, e.g. a path too long)
@@ -58,6 +60,12 @@ class Stream {
     [[nodiscard]] Result<void> write_all(std::string_view bytes) const;
     /// Writes `line` and one line feed.
     [[nodiscard]] Result<void> write_line(std::string_view line) const;
+    /// Writes all of `bytes` by `until`: waits for the peer to read no longer than that, so that a peer that
+    /// never reads cannot hold the writer. What is not written by then fails (`ETIMEDOUT`); a deadline already
+    /// passed still writes what fits at once.
+    [[nodiscard]] Result<void> write_all(std::string_view bytes, std::chrono::steady_clock::time_point until) const;
+    /// Writes `line` and one line feed by `until`, as `write_all` does.
+    [[nodiscard]] Result<void> write_line(std::string_view line, std::chrono::steady_clock::time_point until) const;
 
     /// Ends the writing direction: the peer reads the end of the stream, and can still answer.
     void shutdown_write() const;
@@ -80,7 +88,8 @@ class Stream {
 /// Reads lines from a descriptor (a socket or a pipe, e.g. standard input) through a buffer of its own. A line
 /// ends at a line feed; the line feed and one carriage return before it are dropped; the last line may end at
 /// the end of the stream instead. A line longer than the bound is never kept whole: its bytes are read and dropped
-/// up to its end, and it is reported once as `TooLong`, so memory stays bounded whatever the peer sends.
+/// up to its end, and it is reported once as `TooLong`, so memory stays bounded whatever the peer sends. The buffer
+/// holds only the bytes not yet read as lines: the room a long line took goes back to the system once it is read.
 class LineReader {
   public:
     enum class Status {
@@ -96,6 +105,15 @@ class LineReader {
 
     /// Blocks until a whole line, the end of the stream or an error. `line` is replaced on `Line` only.
     [[nodiscard]] Status next(std::string& line);
+    /// As `next`, with `line` viewing the reader's own buffer instead of a copy: valid until the next call of
+    /// `next`, `next_view` or `release`.
+    [[nodiscard]] Status next_view(std::string_view& line);
+
+    /// Gives back the room of lines already read beyond what the bytes still unread need, for a reader that is done
+    /// with its last line before it waits for the next (`next` does so itself before it reads more).
+    void release();
+    /// The bytes the reader keeps (its buffer's room, used or not).
+    [[nodiscard]] std::size_t held_bytes() const { return buf_.capacity(); }
 
     /// Reading waits until `until` at most in all, however the bytes trickle in (none: no deadline). For a peer
     /// that must say something within a time, such as a first line.
@@ -107,13 +125,17 @@ class LineReader {
     void set_line_limit(std::optional<std::chrono::milliseconds> limit) { line_limit_ = limit; }
 
   private:
+    using Buffer = std::basic_string<char, std::char_traits<char>, memory::GivenBackAllocator<char>>;
+    // The room a reader keeps between lines at most; a buffer grown past it for a long line is cut back.
+    static constexpr std::size_t KEPT_BYTES = 16 << 10;
+
     [[nodiscard]] bool fill();
     // The sooner of the deadline and the end of the begun line's limit; none when neither holds.
     [[nodiscard]] std::optional<std::chrono::steady_clock::time_point> reading_deadline();
 
     int fd_;
     std::size_t max_;
-    std::string buf_;
+    Buffer buf_;
     std::size_t start_ = 0;  // where the next line begins in buf_
     std::size_t scan_ = 0;   // buf_ holds no line feed between start_ and scan_
     bool skipping_ = false;  // the rest of a line past the bound is being dropped

@@ -104,8 +104,11 @@ class Shared {
   public:
     /// At most this many calls wait for the UI thread at once; more are refused at once with `TOO_MANY_CALLS`.
     static constexpr std::size_t MAX_QUEUED_CALLS = 256;
-    /// At most this many connections are served at once; more are closed as they arrive.
+    /// At most this many connections are served at once; more are turned away as they arrive.
     static constexpr std::size_t MAX_CONNECTIONS = 64;
+    /// At most this many connections beyond `MAX_CONNECTIONS` are told why at once, each on a thread of its own for
+    /// a moment; more are closed as they arrive, untold.
+    static constexpr std::size_t MAX_TURNING_AWAY = 8;
 
     /// Queues a call and blocks until the UI thread answers it or `limit` passes (then `NO_ANSWER`). `gone`, when
     /// given, is asked now and then while the call still waits in the queue: once it says the caller has gone, the
@@ -126,6 +129,8 @@ class Shared {
     [[nodiscard]] std::vector<std::string> connected() const;
     /// How many connections are open, named or not.
     [[nodiscard]] std::size_t connection_count() const;
+    /// What each open connection keeps between its lines (its reading buffer's room), in the order they came.
+    [[nodiscard]] std::vector<std::size_t> held_bytes() const;
 
     /// The latest call that acts (not one that only reads): who made it, its tool, and when.
     struct LastCall {
@@ -143,6 +148,14 @@ class Shared {
     [[nodiscard]] std::optional<std::uint64_t> open_connection(std::optional<kavro_os::unix_socket::Stream> handle);
     /// Names a connection (its application's tidied name).
     void name_connection(std::uint64_t id, const std::string& name);
+    /// Notes what a connection keeps between its lines (`held_bytes`).
+    void note_held(std::uint64_t id, std::size_t bytes);
+    /// Takes one of the `MAX_TURNING_AWAY` places of a connection being turned away; false when all are taken.
+    [[nodiscard]] bool start_turning_away();
+    /// Gives back a place of `start_turning_away`.
+    void end_turning_away();
+    /// How many connections are being turned away now.
+    [[nodiscard]] std::size_t turning_away() const { return turning_away_.load(); }
     /// Removes a connection's entry (closing its handle) and wakes the UI thread.
     void close_connection(std::uint64_t id);
     /// A connection number of its own for a connection that comes and goes without a socket (the web link).
@@ -170,6 +183,9 @@ class Shared {
     /// How long a connection's line may take from its first byte to its line feed: a half-sent line holds a place
     /// no longer, while a connection quiet between lines stays. Set before serving.
     std::chrono::milliseconds line_limit{std::chrono::seconds(10)};
+    /// How long an answer may take to be written whole: a connection whose application doesn't read its answers
+    /// ends then, and its place is free again. Set before serving.
+    std::chrono::milliseconds write_limit{std::chrono::seconds(10)};
 
     Shared();
 
@@ -177,6 +193,7 @@ class Shared {
     struct Connection {
         std::string name;
         std::optional<kavro_os::unix_socket::Stream> handle;
+        std::size_t held = 0;
     };
 
     mutable std::mutex calls_mutex_;
@@ -191,6 +208,7 @@ class Shared {
     mutable std::mutex connections_mutex_;
     std::map<std::uint64_t, Connection> connections_;
     std::atomic<std::uint64_t> next_connection_{0};
+    std::atomic<std::size_t> turning_away_{0};
 
     mutable std::mutex last_call_mutex_;
     std::optional<LastCall> last_call_;

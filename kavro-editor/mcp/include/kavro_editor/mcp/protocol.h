@@ -7,6 +7,7 @@
 #include <boost/json/value.hpp>
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -30,9 +31,16 @@ inline constexpr std::string_view TOO_MANY_CONNECTIONS =
     "Kavro is serving as many AI connections as it can; close one, then try again.";
 inline constexpr std::string_view OFF = "AI connections are off in Kavro (Settings \u203a AI connections).";
 
-/// Serves one connection until it ends (the peer closes it, a read or write fails, a line is not UTF-8, or
-/// `Shared::close_all`). Runs on the connection's own thread.
-void serve(kavro_os::unix_socket::Stream stream, std::shared_ptr<Shared> shared);
+/// Serves one connection, entered in the hub's table as `number`, until it ends (the peer closes it, a read fails,
+/// a line is not UTF-8 or not whole within `Shared::line_limit`, an answer is not read within `Shared::write_limit`,
+/// or `Shared::close_all`), then removes its entry. Runs on the connection's own thread. Between its lines the
+/// connection keeps nothing of the last one.
+void serve(kavro_os::unix_socket::Stream stream, std::shared_ptr<Shared> shared, std::uint64_t number);
+
+/// Tells a connection beyond the last place why it can't be served (`TOO_MANY_CONNECTIONS`), then ends it: it is
+/// read from for a moment and written to for at most `Shared::write_limit` after that. Runs on a thread of its own,
+/// holding one of the hub's places of turning away.
+void turn_away(kavro_os::unix_socket::Stream stream, const Shared& shared);
 
 /// The response to one message line, or none for a notification or a message without an id (or a null one).
 /// `app` is the connection's application name, replaced by "initialize". Blocks while a tool call waits for the

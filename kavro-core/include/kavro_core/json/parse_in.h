@@ -1,0 +1,21 @@
+// Parsing one text into memory of the caller's choosing.
+#pragma once
+
+#include <string_view>
+
+#include "kavro_core/json.h"
+
+namespace kavro_core::json {
+
+/// Where a parse takes its memory: the finished tree, and the stack the tree is built on (freed as the parse ends).
+struct ParseStorage {
+    Storage tree;
+    Storage stack;
+};
+
+/// Parses as the bounded `parse` does, with the same value or the same error, whole on the calling thread, with
+/// the tree in `storage.tree` and the parse's stack in `storage.stack`: for a reader of large texts from outside
+/// whose parse must leave nothing behind in the allocator's heaps.
+[[nodiscard]] Read<Value> parse(std::string_view text, const Bounds& bounds, const ParseStorage& storage);
+
+}  // namespace kavro_core::json

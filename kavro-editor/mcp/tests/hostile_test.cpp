@@ -1,0 +1,216 @@
+// Clients on the real socket that use the server's memory, places and threads against it: long lines and then
+// silence, answers never read, and floods of newcomers at the cap that never read either.
+#include <gtest/gtest.h>
+
+#include <poll.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kavro_editor/mcp/protocol.h"
+#include "kavro_os/memory.h"
+#include "mcp_fixture.h"
+
+// Named, so that its names stay apart from those of the other tests built with it in one unit.
+namespace mcp_hostile {
+
+namespace protocol = kavro_editor::mcp::protocol;
+namespace bj = boost::json;
+using kavro_editor::mcp::Shared;
+using mcp_test::Call;
+using mcp_test::Client;
+using mcp_test::eventually;
+using mcp_test::Reply;
+using mcp_test::Served;
+
+namespace {
+
+const std::string PING = R"({"jsonrpc":"2.0","id":7,"method":"ping"})";
+
+// A message line of `bytes`: `head`, which ends inside an object, a long string member "pad" there, and `tail`.
+std::string padded(std::string_view head, std::string_view tail, std::size_t bytes) {
+    std::string line(head);
+    line += R"("pad":")";
+    line.append(bytes - std::min(bytes, line.size() + 1 + tail.size()), 'x');
+    line += '"';
+    line += tail;
+    return line;
+}
+
+// The threads of this process as the kernel counts them.
+std::size_t threads_now() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.starts_with("Threads:")) return std::stoul(line.substr(8));
+    }
+    ADD_FAILURE() << "no thread count";
+    return 0;
+}
+
+// A hub switched on with `write_limit` for its answers.
+void serve_with_write_limit(Served& served, std::chrono::milliseconds write_limit) {
+    served.hub.sync([] {}, served.data(), false, {}, {});
+    served.hub.shared()->write_limit = write_limit;
+    served.sync(true);
+}
+
+}  // namespace
+
+// Sixteen megabytes in one line, answered, and then silence: the connection holds none of it while it waits, and
+// the thread that read it keeps none of it in its heap (the app's allocator settings keep what a thread frees).
+TEST(McpHostile, ALongLineLeavesNothingHeldOnceAnswered) {
+    kavro_os::memory::hold_freed_memory();
+    Served served;
+    served.answer_with([](const Call& c) { return Reply::text(c.tool); });
+    struct Case {
+        const char* name;
+        std::string line;
+        bool answered;  // a result, not a parse error
+    };
+    const std::size_t most = protocol::MAX_LINE_BYTES;
+    const Case cases[] = {
+        {"a ping at the longest line read", padded(R"({"jsonrpc":"2.0","id":7,"method":"ping","params":{)", "}}", most),
+         true},
+        {"a tool call with its arguments as long",
+         padded(R"({"jsonrpc":"2.0","id":7,"method":"tools/call","params":{"name":"get_state","arguments":{)", "}}}",
+                most),
+         true},
+        {"a line past the bound", std::string(most + (1 << 20), '['), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Client client(served.socket());
+        (void)client.request(mcp_test::INIT);
+        const std::size_t heap_before = kavro_os::memory::heap_bytes();
+        const std::size_t mapped_before = kavro_os::memory::mapped_block_bytes();
+        // Sent as it is, without a copy of it in this thread's heap.
+        ASSERT_TRUE(client.stream().write_all(c.line));
+        ASSERT_TRUE(client.stream().write_all("\n"));
+        const auto answer = client.receive();
+        ASSERT_TRUE(answer.is_object());
+        EXPECT_EQ(answer.as_object().contains("result"), c.answered) << kavro_core::json::to_text(answer);
+        const auto held = served.hub.shared()->held_bytes();
+        ASSERT_EQ(held.size(), 1u);
+        EXPECT_LT(held[0], std::size_t{1} << 20) << "an idle connection holds at most a little";
+        // A tool call's arguments go with the call, which the stand-in UI thread drops just after its answer.
+        EXPECT_TRUE(eventually([&] { return kavro_os::memory::heap_bytes() < heap_before + (std::size_t{4} << 20); }))
+            << "the heaps kept " << (kavro_os::memory::heap_bytes() - heap_before) << " bytes more";
+        EXPECT_TRUE(eventually([&] { return kavro_os::memory::mapped_block_bytes() == mapped_before; }))
+            << "every block of the line went back: " << mapped_before << " then "
+            << kavro_os::memory::mapped_block_bytes();
+        client.stream().shutdown_both();
+        ASSERT_TRUE(eventually([&] { return served.hub.shared()->connection_count() == 0; }));
+    }
+}
+
+// An answer of megabytes (a picture, a long text) goes out a buffer at a time, byte for byte as its text: the
+// thread that wrote it keeps none of it in its heap.
+TEST(McpHostile, AnAnswerOfMegabytesLeavesNothingInTheWritersHeap) {
+    kavro_os::memory::hold_freed_memory();
+    Served served;
+    // Made here, before the heaps are counted, and handed over whole.
+    Reply big = Reply::text(std::string(4 << 20, 'y') + "\"quoted\"\n" + std::string(4 << 20, 'z'));
+    const std::string text_wanted = [&] {
+        auto copy = big.content;
+        return kavro_core::json::to_text(
+            protocol::ok(bj::value(2), bj::object{{"content", std::move(copy)}, {"isError", false}}));
+    }();
+    served.answer_with([&big](const Call&) { return std::move(big); });
+    Client client(served.socket());
+    (void)client.request(mcp_test::INIT);
+    const std::size_t heap_before = kavro_os::memory::heap_bytes();
+    client.send(mcp_test::call_line(2, "get_state"));
+    kavro_os::unix_socket::LineReader answers(client.stream().fd(), 64 << 20);
+    std::string_view answer;
+    ASSERT_EQ(answers.next_view(answer), kavro_os::unix_socket::LineReader::Status::Line);
+    EXPECT_TRUE(eventually([&] { return kavro_os::memory::heap_bytes() < heap_before + (std::size_t{4} << 20); }))
+        << "the heaps kept " << (kavro_os::memory::heap_bytes() - heap_before) << " bytes more";
+    EXPECT_TRUE(answer == text_wanted) << "an answer of " << answer.size() << " bytes, not " << text_wanted.size();
+}
+
+// An application that sends requests and never reads the answers: once an answer can't be written within the
+// write limit its connection ends, and its place goes to the next application.
+TEST(McpHostile, AnAnswerLeftUnreadEndsTheConnectionAndFreesItsPlace) {
+    Served served;
+    serve_with_write_limit(served, std::chrono::milliseconds(100));
+    std::vector<std::unique_ptr<Client>> quiet;
+    for (std::size_t i = 0; i + 1 < Shared::MAX_CONNECTIONS; ++i) {
+        quiet.push_back(std::make_unique<Client>(served.socket()));
+        ASSERT_EQ(quiet.back()->request(PING).at("id"), bj::value(7));
+    }
+    Client never_reads(served.socket());
+    // Writing waits once the server no longer reads (its answer is stuck); the bound only ends the test where the
+    // server would hold the connection for ever.
+    const auto bound = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const std::string pings = [] {
+        std::string many;
+        for (int i = 0; i < 1000; ++i) many += PING + "\n";
+        return many;
+    }();
+    kavro_os::unix_socket::Result<void> wrote;
+    for (int i = 0; i < 100000 && wrote; ++i) wrote = never_reads.stream().write_all(pings, bound);
+    ASSERT_FALSE(wrote) << "the server went on reading";
+    EXPECT_TRUE(wrote.error().code == EPIPE || wrote.error().code == ECONNRESET)
+        << "the server ended the connection, not the test's bound: " << wrote.error().message;
+    EXPECT_EQ(served.hub.shared()->connection_count(), Shared::MAX_CONNECTIONS - 1);
+    Client next(served.socket());
+    const auto served_next = next.request(PING);
+    EXPECT_TRUE(served_next.as_object().contains("result")) << kavro_core::json::to_text(served_next);
+    for (auto& c : quiet) EXPECT_EQ(c->request(PING).at("id"), bj::value(7)) << "the others are served still";
+}
+
+// Newcomers at the cap that flood requests and never read: each is told why on a thread of its own only while few
+// are, every write to them ends by a deadline, and the rest are closed untold. None stays, and neither do their
+// threads; a newcomer after them is still told why.
+TEST(McpHostile, NewcomersAtTheCapThatNeverReadCostABoundedFewThreads) {
+    Served served;
+    serve_with_write_limit(served, std::chrono::milliseconds(100));
+    std::vector<std::unique_ptr<Client>> quiet;
+    for (std::size_t i = 0; i < Shared::MAX_CONNECTIONS; ++i) {
+        quiet.push_back(std::make_unique<Client>(served.socket()));
+        ASSERT_EQ(quiet.back()->request(PING).at("id"), bj::value(7));
+    }
+    const std::size_t threads_before = threads_now();
+    std::size_t most_threads = threads_before;
+    const std::string ping_line = PING + "\n";
+    std::vector<kavro_os::unix_socket::Stream> newcomers;
+    for (int i = 0; i < 200; ++i) {
+        auto s = kavro_os::unix_socket::connect(served.socket());
+        ASSERT_TRUE(s) << s.error().message;
+        // Requests until nothing more fits, never reading an answer.
+        for (int n = 0; n < 20000; ++n) {
+            if (!s->write_all(ping_line, std::chrono::steady_clock::now())) break;
+        }
+        newcomers.push_back(std::move(*s));
+        most_threads = std::max(most_threads, threads_now());
+    }
+    EXPECT_LE(most_threads, threads_before + 2 * Shared::MAX_TURNING_AWAY)
+        << "a thread for each of the newcomers being told, and none for the rest";
+    // Each newcomer's connection is ended by the server, not left open behind a stuck write.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    std::size_t ended = 0;
+    for (auto& s : newcomers) {
+        pollfd p{s.fd(), 0, 0};
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (::poll(&p, 1, static_cast<int>(std::max<std::int64_t>(0, left.count()))) > 0 &&
+            (p.revents & (POLLHUP | POLLERR)) != 0) {
+            ++ended;
+        }
+    }
+    EXPECT_EQ(ended, newcomers.size());
+    ASSERT_TRUE(eventually([&] { return served.hub.shared()->turning_away() == 0; }));
+    EXPECT_EQ(served.hub.shared()->connection_count(), Shared::MAX_CONNECTIONS);
+    Client told(served.socket());
+    const auto why = told.request(PING);
+    ASSERT_TRUE(why.is_object()) << "a line it can read, not a closed connection";
+    EXPECT_EQ(why.at("error").at("message"), bj::value(protocol::TOO_MANY_CONNECTIONS));
+}
+
+}  // namespace mcp_hostile
