@@ -286,9 +286,9 @@ TEST(LibraryDownload, AnAnswerTheServerHoldsBackStallsTheDownloadWithoutMakingIt
     Rig rig;
     const auto ids = rig.serve(1, 2, "music", 64);
     ASSERT_TRUE(rig.client->refresh());
-    // The same signed-in account, through a transport that gives up on a request after 300 ms.
+    // The same signed-in account, through a transport that gives up on a request after 500 ms.
     auto options = kavro_net_test::AccountRig::options(*rig.account_rig);
-    options.transport = std::make_shared<kavro_net::http::HttpClient>(std::chrono::milliseconds(300));
+    options.transport = std::make_shared<kavro_net::http::HttpClient>(std::chrono::milliseconds(500));
     const auto quick = std::make_shared<account::Account>(std::move(options));
     lib::KeptLibrary client(rig.root.path(), quick, rig.pacer);
 

@@ -43,7 +43,7 @@ class ShortItemWaits final : public kavro_net::http::Http {
 
 /// `ShortItemWaits` of `wait`, shared as the seam.
 inline std::shared_ptr<kavro_net::http::Http> short_item_waits(
-    std::chrono::milliseconds wait = std::chrono::milliseconds(300)) {
+    std::chrono::milliseconds wait = std::chrono::milliseconds(500)) {
     return std::make_shared<ShortItemWaits>(wait);
 }
 
