@@ -55,6 +55,7 @@ TEST(AccountWords, EachCodeItsSentenceAndEveryOtherTheCatchAll) {
     const std::pair<const char*, const char*> cases[] = {
         {"offline", "Kavro can\u2019t reach its server. Check the internet connection and try again."},
         {"Offline", "Something went wrong. Try again."},
+        {"stalled", "The Kavro server stopped answering. Try again."},
         {"invalid_request", "Check what you typed and try again."},
         {"invalid-argument", "Check what you typed and try again."},
         {"invalid_credentials", "Wrong email or password."},

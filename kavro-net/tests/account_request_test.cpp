@@ -127,6 +127,8 @@ TEST(AccountRequest, MapsEveryKindOfAnswer) {
     };
     const Case cases[] = {
         {"no answer at all", tl::make_unexpected(Unreachable{}), ReplyAs::Json, error("offline", OFFLINE_TEXT)},
+        {"an answer that stopped coming", tl::make_unexpected(Unreachable{.stalled = true}), ReplyAs::Json,
+         error("stalled", STALLED_TEXT)},
         {"a redirect is not success",
          Outcome(HttpReply{.status = 302, .content_type = {}, .location = "https://elsewhere.test/", .body = "{}"}),
          ReplyAs::Json, error("offline", OFFLINE_TEXT)},
@@ -330,14 +332,14 @@ TEST(AccountRequest, HostileAnswers) {
         EXPECT_EQ(other.total_hits(), 0u);
         EXPECT_FALSE(rig.store->bytes);
     }
-    // A server that does not answer in time reads as out of reach.
+    // A server that takes the request and does not answer in time was reached: its answer stalled.
     {
         AccountRig rig(std::chrono::milliseconds(300));
         rig.server.hold("/v1/auth/sign-in");
         const auto state = rig.account.sign_in("ada@example.com", "pw");
         rig.server.release_held();
         ASSERT_FALSE(state);
-        EXPECT_EQ(state.error().code, "offline");
+        EXPECT_EQ(state.error(), err("stalled", STALLED_TEXT));
         EXPECT_GE(rig.server.count("/v1/auth/sign-in"), 1u);
         EXPECT_EQ(rig.store->saves, 0);
     }

@@ -357,18 +357,20 @@ TEST(HttpClient, TimeOutBoundsTheWholeExchange) {
     // accepts and never speaks stalls the TLS handshake.
     TestServer drip;
     RawServer silent(RawMode::Silent);
+    // Where the request went out, the answer stalled: the server was reached.
     struct Case {
         const char* name;
         std::string url;
+        bool stalled;
     } cases[] = {
-        {"drip", drip.url("/drip?ms=50")},
-        {"stalled handshake", "https://127.0.0.1:" + std::to_string(silent.port()) + "/"},
-        {"stalled answer", "http://127.0.0.1:" + std::to_string(silent.port()) + "/"},
+        {"drip", drip.url("/drip?ms=50"), true},
+        {"stalled handshake", "https://127.0.0.1:" + std::to_string(silent.port()) + "/", false},
+        {"stalled answer", "http://127.0.0.1:" + std::to_string(silent.port()) + "/", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         HttpClient client(HttpOptions{.timeout = 500ms, .download_timeout = 500ms});
-        EXPECT_EQ(client.send(get(c.url)), tl::make_unexpected(Unreachable{}));
+        EXPECT_EQ(client.send(get(c.url)), tl::make_unexpected(Unreachable{.stalled = c.stalled}));
         kavro_os::folders::TempFolder folder("kavro-net-download");
         EXPECT_FALSE(client.download(get(c.url), folder / "a.bin", 1 << 20).has_value());
         EXPECT_TRUE(names_in(folder.path()).empty());
@@ -385,10 +387,10 @@ TEST(HttpClient, AStalledDownloadEndsAtTheLowestSpeedNotTheTimeOut) {
     HttpClient client(options);
     kavro_os::folders::TempFolder folder("kavro-net-download");
     const auto url = server.url("/stalls");
-    EXPECT_EQ(client.download(get(url), folder / "a.bin", 1 << 20), tl::make_unexpected(Unreachable{}));
+    EXPECT_EQ(client.download(get(url), folder / "a.bin", 1 << 20), tl::make_unexpected(Unreachable{.stalled = true}));
     std::atomic<std::uint64_t> received{0};
     EXPECT_EQ(client.download_counted(get(url), folder / "a.bin", 1 << 20, received),
-              tl::make_unexpected(Unreachable{}));
+              tl::make_unexpected(Unreachable{.stalled = true}));
     EXPECT_TRUE(names_in(folder.path()).empty());
     std::string taken;
     const auto streamed = kavro_net::http::stream_get(
@@ -398,7 +400,7 @@ TEST(HttpClient, AStalledDownloadEndsAtTheLowestSpeedNotTheTimeOut) {
             return true;
         },
         1 << 20);
-    EXPECT_EQ(streamed, tl::make_unexpected(Unreachable{}));
+    EXPECT_EQ(streamed, tl::make_unexpected(Unreachable{.stalled = true}));
     EXPECT_EQ(taken, "the start");
 }
 

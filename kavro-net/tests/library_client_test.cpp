@@ -9,8 +9,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 namespace library_client_test {
 
@@ -274,7 +276,45 @@ TEST(LibraryDownload, GoesOnAfterABatchThatCouldNotReachTheServer) {
     const lib::Many many = client.download_many(ids);
     EXPECT_TRUE(many.offline);
     EXPECT_EQ(many.failed, std::vector<std::string>(ids.begin(), ids.begin() + 40));
+    EXPECT_TRUE(many.stalled.empty()) << "never reached, so nothing stalled";
     EXPECT_EQ(many.kept, std::vector<std::string>(ids.begin() + 40, ids.end()));
+}
+
+// A download whose answer the server holds back, the items' list or the payload alike, stalled: the server took the
+// request, so nothing says it is out of reach. How long it may stall is the transport's time-out, short here.
+TEST(LibraryDownload, AnAnswerTheServerHoldsBackStallsTheDownloadWithoutMakingItOffline) {
+    Rig rig;
+    const auto ids = rig.serve(1, 2, "music", 64);
+    ASSERT_TRUE(rig.client->refresh());
+    // The same signed-in account, through a transport that gives up on a request after 500 ms.
+    auto options = kavro_net_test::AccountRig::options(*rig.account_rig);
+    options.transport = std::make_shared<kavro_net::http::HttpClient>(std::chrono::milliseconds(500));
+    const auto quick = std::make_shared<account::Account>(std::move(options));
+    lib::KeptLibrary client(rig.root.path(), quick, rig.pacer);
+
+    struct Case {
+        const char* what;
+        std::string id;
+        std::function<void()> hold;
+    };
+    const Case cases[] = {
+        {"the items' list", ids[0], [&] { rig.library.hold(true); }},
+        {"the payload", ids[1],
+         [&] { rig.library.queue("/v1/library/" + ids[1] + "/file", Answer{.hold_open = true}); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.hold();
+        const lib::Many many = client.download_many({c.id});
+        rig.library.hold(false);
+        EXPECT_FALSE(many.offline);
+        EXPECT_EQ(many.failed, std::vector<std::string>{c.id});
+        EXPECT_EQ(many.stalled, std::vector<std::string>{c.id});
+        EXPECT_TRUE(many.kept.empty());
+        EXPECT_FALSE(fs::exists(lib::KeptLibrary::item_file(rig.root.path(), "music", c.id, 1, "json")));
+    }
+    // Sent in full the next time, it is kept.
+    EXPECT_EQ(client.download_many({ids[0], ids[1]}).kept, ids);
 }
 
 TEST(LibraryListen, ReadsAKeptSoundAndFetchesAnotherWithoutKeepingIt) {

@@ -12,8 +12,9 @@ namespace kavro_editor::account {
 namespace net = kavro_net::account;
 
 std::string error_words(const AccountError& error) {
-    static constexpr std::array<std::pair<std::string_view, std::string_view>, 17> WORDS{{
+    static constexpr std::array<std::pair<std::string_view, std::string_view>, 18> WORDS{{
         {"offline", "Kavro can’t reach its server. Check the internet connection and try again."},
+        {"stalled", "The Kavro server stopped answering. Try again."},
         {"email_taken", "An account with this email already exists. Sign in instead."},
         {"file_invalid", "Choose a JPEG, PNG or WebP picture."},
         {"code_invalid", "That code is wrong or too old. Ask for a new one."},

@@ -27,7 +27,6 @@
 #include "kavro_editor/editor/transitions.h"
 #include "kavro_editor/mcp/tools.h"
 #include "kavro_editor/mcp/watch.h"
-#include "kavro_qm/library.h"
 #include "kavro_text/captions/cues.h"
 #include "mcp_kit.h"
 
@@ -60,9 +59,8 @@ std::vector<Entry> library_entries(editor::EditorState& ed, std::string_view kin
         }
     } else if (kind == "music" || kind == "sound") {
         namespace lib = editor::audio::library;
-        const std::filesystem::path folder = ed.data_folder / "library";
         const auto which = kind == "sound" ? lib::Kind::Sound : lib::Kind::Music;
-        for (auto& r : lib::rows(kavro_qm::library::read_item_folder(folder), folder, which)) {
+        for (auto& r : editor::audio::catalogue(ed.library.service, ed.data_folder, which)) {
             out.push_back(Entry{std::move(r.id), std::move(r.name), std::move(r.group), r.file.has_value()});
         }
     } else if (kind == "caption") {

@@ -72,7 +72,8 @@ class Account final : public kavro_net::library::LibraryApi {
     // ---- Requests ---------------------------------------------------------------------------------------------
 
     /// The one request: `path` starts with "/v1/" and is used as given (callers encode the pieces they insert).
-    /// Sent once, with no retry; a transport failure or a redirect is "offline". Takes no lock.
+    /// Sent once, with no retry; a transport failure or a redirect is "offline", except that a request the server
+    /// took whose answer then stopped coming is "stalled" (the server was reached). Takes no lock.
     [[nodiscard]] AccountResult<Reply> request(std::string_view method, std::string_view path, Body body,
                                                const std::optional<std::string>& token,
                                                ReplyAs as = ReplyAs::Json) const;

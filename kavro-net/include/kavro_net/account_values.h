@@ -22,8 +22,8 @@ using Value = kavro_core::json::Value;
 
 /// The error of every account and cloud call.
 struct AccountError {
-    /// A short word: "offline", "server_error", "unauthorized", "mfa_required", "secrets-unavailable", or the
-    /// server's own code.
+    /// A short word: "offline", "stalled", "server_error", "unauthorized", "mfa_required", "secrets-unavailable", or
+    /// the server's own code.
     std::string code{};
     /// One sentence ready to show.
     std::string message{};
@@ -39,6 +39,8 @@ using AccountResult = tl::expected<T, AccountError>;
 /// The sentences of the errors the client makes itself.
 inline constexpr std::string_view OFFLINE_TEXT =
     "Kavro can't reach its server. Check the internet connection and try again.";
+/// "stalled": the server took the request, and its answer stopped coming.
+inline constexpr std::string_view STALLED_TEXT = "The Kavro server stopped answering. Try again.";
 inline constexpr std::string_view SERVER_ERROR_TEXT = "The Kavro server had a problem. Try again in a minute.";
 inline constexpr std::string_view NOT_UNDERSTOOD_TEXT =
     "The Kavro server sent an answer the app does not understand. Try again later.";

@@ -61,8 +61,11 @@ struct HttpReply {
 
 /// The one failure: no complete answer was obtained (bad URL or header, name lookup, connection, TLS, time-out,
 /// broken connection, an answer over the size limit, a stopped call, and for `download` the file). It carries no
-/// reason: callers say their own sentence ("Couldn't reach the stock site — try again.").
+/// reason beyond `stalled`: callers say their own sentence ("Couldn't reach the stock site — try again.").
 struct Unreachable {
+    /// The request went out to the server and its answer then stopped coming (the time-out or the lowest speed
+    /// ended it): the server was reached, so the connection is not to blame.
+    bool stalled = false;
     bool operator==(const Unreachable&) const = default;
 };
 

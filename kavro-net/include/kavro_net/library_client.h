@@ -19,9 +19,10 @@
 
 namespace kavro_net::library {
 
-/// Why a request of the library client failed: the server could not be reached, or anything else (a refusal, a
-/// server error, an answer of the wrong shape or size, a file that could not be written, an invalid request).
-enum class LibError { Offline, Failed };
+/// Why a request of the library client failed: the server could not be reached; the server took the request and
+/// its answer stopped coming (`Stalled`: the server was reached); or anything else (a refusal, a server error, an
+/// answer of the wrong shape or size, a file that could not be written, an invalid request).
+enum class LibError { Offline, Failed, Stalled };
 
 template <class T>
 using LibResult = tl::expected<T, LibError>;
@@ -39,6 +40,8 @@ struct Many {
     std::vector<std::string> kept;    ///< ids now kept at the downloaded version, in the order processed
     std::vector<std::string> failed;  ///< ids asked of the server that could not be kept
     bool offline = false;             ///< some request of the download could not reach the server
+    /// Ids of `failed` whose request the server took and whose answer then stopped coming.
+    std::vector<std::string> stalled;
     /// Ids of `failed` whose record the server sent was refused, each with why, as the end of a sentence.
     std::vector<std::pair<std::string, std::string>> refused;
     bool operator==(const Many&) const = default;

@@ -133,8 +133,8 @@ class KeptLibrary {
     /// The most use reports one sending carries.
     static constexpr std::size_t MAX_USES = 200;
 
-    /// One request through the pacer and the request interface; "offline" becomes `Offline`, any other error
-    /// `Failed` (also without a request interface).
+    /// One request through the pacer and the request interface; "offline" becomes `Offline`, "stalled" `Stalled`,
+    /// any other error `Failed` (also without a request interface).
     [[nodiscard]] LibResult<kavro_net::account::Reply> call(std::string_view method, std::string_view path,
                                                             kavro_net::account::Body body,
                                                             kavro_net::account::ReplyAs as);
@@ -172,9 +172,15 @@ class KeptLibrary {
   private:
     /// The kept map, read from the folder at first need. Caller holds `state_mutex_`.
     std::map<std::string, Kept>& kept_map_locked();
-    /// Keeps one item of an items answer; false when it cannot be kept.
-    /// `why` gets the reason when the server's record of it was refused.
-    [[nodiscard]] bool keep_one(const std::string& id, const json::Array* items, bool& offline, std::string& why);
+    /// Why an item of an items answer was not kept: its payload's request could not reach the server, or stalled;
+    /// `why` the reason when the server's record of it was refused.
+    struct Missed {
+        bool offline = false;
+        bool stalled = false;
+        std::string why;
+    };
+    /// Keeps one item of an items answer; false when it cannot be kept, with what `missed` says of it.
+    [[nodiscard]] bool keep_one(const std::string& id, const json::Array* items, Missed& missed);
 
     std::filesystem::path root_;
     std::shared_ptr<LibraryApi> api_{};

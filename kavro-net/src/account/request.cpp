@@ -117,6 +117,11 @@ json::Bounds bounds_of(ReplyAs as, std::size_t bytes) {
     }
 }
 
+// No answer came: the server took the request and then stopped sending ("stalled"), or it was never reached.
+AccountError no_answer(const kavro_net::http::Unreachable& why) {
+    return why.stalled ? err("stalled", STALLED_TEXT) : err("offline", OFFLINE_TEXT);
+}
+
 AccountResult<Reply> reply_of(const kavro_net::http::HttpReply& reply, ReplyAs as) {
     const auto status = reply.status;
     if (status >= 300 && status <= 399) return tl::make_unexpected(err("offline", OFFLINE_TEXT));
@@ -165,7 +170,7 @@ AccountResult<Reply> Account::request(std::string_view method, std::string_view 
     } else if (auto* streamed = std::get_if<Streamed>(&body); streamed != nullptr && streamed->body) {
         h.emplace_back("content-type", streamed->body->content_type);
         auto reply = transport_->send_stream(std::move(req), *streamed->body);
-        if (!reply) return tl::make_unexpected(err("offline", OFFLINE_TEXT));
+        if (!reply) return tl::make_unexpected(no_answer(reply.error()));
         return reply_of(*reply, as);
     } else if (method != "GET" && method != "HEAD") {
         // A bodiless POST still says its length is 0: without it a server waits for a body until its time-out.
@@ -173,7 +178,7 @@ AccountResult<Reply> Account::request(std::string_view method, std::string_view 
         req.body = HttpBody{};
     }
     auto reply = transport_->send(std::move(req));
-    if (!reply) return tl::make_unexpected(err("offline", OFFLINE_TEXT));
+    if (!reply) return tl::make_unexpected(no_answer(reply.error()));
     return reply_of(*reply, as);
 }
 

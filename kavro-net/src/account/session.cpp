@@ -95,7 +95,7 @@ AccountResult<AccountState> Account::state() {
         failure = reply.error();
     }
 
-    if (failure.code == "offline" || failure.code == "server_error") {
+    if (failure.code == "offline" || failure.code == "stalled" || failure.code == "server_error") {
         const auto now = now_ms();
         const std::uint64_t since = now > loaded->last_valid_at ? now - loaded->last_valid_at : 0;
         if (since < OFFLINE_GRACE_MS) return SignedIn{loaded->user, true};

@@ -141,7 +141,8 @@ bool CloudSync::tick(std::uint64_t now, bool enabled) {
             continue;
         }
         const std::string& code = put.error().code;
-        if (code == "offline" || code == "timeout" || code == "too_many_requests" || code == "server_error") {
+        if (code == "offline" || code == "stalled" || code == "timeout" || code == "too_many_requests" ||
+            code == "server_error") {
             Job& job = jobs_[id];
             job.attempts += 1;
             job.due = now + retry_delay(job.attempts);

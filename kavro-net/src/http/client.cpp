@@ -94,8 +94,16 @@ HttpResult<HttpReply> attempts(detail::Channels& channels, StickyResolver& resol
     if (!proxied) exchange.only = resolver.pinned(target->host);
     detail::Exchange::Reached reached;
     exchange.reached = &reached;
-    if (auto reply = channels.run(exchange, stop)) return std::move(*reply);
-    if (stop.stop_requested() || proxied || reached.delivered) return tl::make_unexpected(Unreachable{});
+    // Whether some attempt's request reached the server and then waited in vain for its answer.
+    bool stalled = false;
+    const auto gave_up = [&](const tl::expected<HttpReply, detail::Failure>& reply) {
+        stalled = stalled || (reply.error() == detail::Failure::Stalled && reached.sent);
+        return tl::make_unexpected(Unreachable{.stalled = stalled});
+    };
+    auto first = channels.run(exchange, stop);
+    if (first) return std::move(*first);
+    auto why = gave_up(first);
+    if (stop.stop_requested() || proxied || reached.delivered) return why;
     // A request that changes something on the server and went out may have done so although no answer came back
     // (a time-out, a cut connection): sending it again could sign in twice, mail a code twice or upload twice.
     const std::string& method = exchange.request->method;
@@ -113,11 +121,13 @@ HttpResult<HttpReply> attempts(detail::Channels& channels, StickyResolver& resol
         reached = {};
         resolver.pin(target->host, order[i]);
         exchange.only = order[i];
-        if (auto reply = channels.run(exchange, stop)) return std::move(*reply);
+        auto reply = channels.run(exchange, stop);
+        if (reply) return std::move(*reply);
+        why = gave_up(reply);
         if (stop.stop_requested()) break;
     }
     resolver.unpin(target->host);
-    return tl::make_unexpected(Unreachable{});
+    return why;
 }
 
 }  // namespace

@@ -48,7 +48,12 @@ LibResult<account::Reply> KeptLibrary::call(std::string_view method, std::string
     if (!api_) return tl::make_unexpected(LibError::Failed);
     if (pacer_) pacer_->wait();
     auto reply = api_->call(method, path, std::move(body), as);
-    if (!reply) return tl::make_unexpected(reply.error().code == "offline" ? LibError::Offline : LibError::Failed);
+    if (!reply) {
+        const auto& code = reply.error().code;
+        return tl::make_unexpected(code == "offline"   ? LibError::Offline
+                                   : code == "stalled" ? LibError::Stalled
+                                                       : LibError::Failed);
+    }
     return std::move(*reply);
 }
 

@@ -54,26 +54,31 @@ Many KeptLibrary::download_many(const std::vector<std::string>& ids) {
                            account::ReplyAs::Listing);
         if (!answer) {
             if (answer.error() == LibError::Offline) out.offline = true;
-            for (std::size_t i = from; i < to; ++i) out.failed.push_back(wanted[i]);
+            for (std::size_t i = from; i < to; ++i) {
+                out.failed.push_back(wanted[i]);
+                if (answer.error() == LibError::Stalled) out.stalled.push_back(wanted[i]);
+            }
             continue;
         }
         const auto* object = account::json_of(*answer).if_object();
         const auto* items_value = object ? object->if_contains("items") : nullptr;
         const json::Array* items = items_value ? items_value->if_array() : nullptr;
         for (std::size_t i = from; i < to; ++i) {
-            std::string why;
-            if (keep_one(wanted[i], items, out.offline, why)) {
+            Missed missed;
+            if (keep_one(wanted[i], items, missed)) {
                 out.kept.push_back(wanted[i]);
-            } else {
-                out.failed.push_back(wanted[i]);
-                if (!why.empty()) out.refused.emplace_back(wanted[i], std::move(why));
+                continue;
             }
+            out.failed.push_back(wanted[i]);
+            out.offline = out.offline || missed.offline;
+            if (missed.stalled) out.stalled.push_back(wanted[i]);
+            if (!missed.why.empty()) out.refused.emplace_back(wanted[i], std::move(missed.why));
         }
     }
     return out;
 }
 
-bool KeptLibrary::keep_one(const std::string& id, const json::Array* items, bool& offline, std::string& why) {
+bool KeptLibrary::keep_one(const std::string& id, const json::Array* items, Missed& missed) {
     if (items == nullptr) return false;
     const json::Object* element = nullptr;
     for (const auto& item : *items) {
@@ -90,11 +95,11 @@ bool KeptLibrary::keep_one(const std::string& id, const json::Array* items, bool
     if (!record) {
         const auto* file = element->if_contains("file");
         const auto file_problem = file != nullptr && !file->is_null() ? FileInfo::problem(*file) : std::nullopt;
-        why = file_problem ? *file_problem : std::string("the server's record of it is not valid");
+        missed.why = file_problem ? *file_problem : std::string("the server's record of it is not valid");
         return false;
     }
     if (data == nullptr || !data->is_object()) {
-        why = "the server sent none of its data";
+        missed.why = "the server sent none of its data";
         return false;
     }
     json::Object kept_form = record->item_fields();
@@ -110,7 +115,8 @@ bool KeptLibrary::keep_one(const std::string& id, const json::Array* items, bool
         if (info.bytes > MAX_FETCH_BYTES) return false;
         auto payload = call("GET", "/v1/library/" + id + "/file", account::Empty{}, account::ReplyAs::Bytes);
         if (!payload) {
-            if (payload.error() == LibError::Offline) offline = true;
+            missed.offline = payload.error() == LibError::Offline;
+            missed.stalled = payload.error() == LibError::Stalled;
             return false;
         }
         const auto* bytes = std::get_if<account::Bytes>(&*payload);

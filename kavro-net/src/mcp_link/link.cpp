@@ -16,7 +16,9 @@ std::string link_text(const json::Object& o, std::string_view key) {
 }
 
 LinkError token_failure(const kavro_net::account::AccountError& e) {
-    return LinkError{e.code == "offline" ? LinkError::Kind::Offline : LinkError::Kind::SignedOut, 0};
+    // A server that took the request and stopped answering leaves the account signed in, as one out of reach does.
+    const bool passing = e.code == "offline" || e.code == "stalled";
+    return LinkError{passing ? LinkError::Kind::Offline : LinkError::Kind::SignedOut, 0};
 }
 
 }  // namespace

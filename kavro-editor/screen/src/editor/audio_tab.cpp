@@ -42,7 +42,6 @@
 #include "kavro_net/guard.h"
 #include "kavro_net/stock.h"
 #include "kavro_os/fs.h"
-#include "kavro_qm/library.h"
 #include "vellumrig_audio_dsp/ducking.h"
 
 namespace kavro_editor::editor {
@@ -53,7 +52,6 @@ namespace {
 // instrumentation more than its parts apart. They run once a frame, so the call costs nothing.
 
 namespace json = kavro_core::json;
-namespace fs = std::filesystem;
 namespace lib = audio::library;
 namespace waves = audio::waves;
 using audio::AudioError;
@@ -254,11 +252,7 @@ const std::vector<lib::LibRow>& lib_rows_of(const Services& host, AudioUi& a, li
     const AudioUi::RowsFrom from{live ? live->generation() : 0, host.net.library.index()};
     if (!a.rows[k] || from.generation != a.rows_from[k].generation || from.index != a.rows_from[k].index) {
         a.rows_from[k] = from;
-        const fs::path folder = host.project.data_folder() / "library";
-        auto kept = kavro_qm::library::read_item_folder(folder);
-        if (kept.folder.empty()) kept.folder = folder;
-        a.rows[k] =
-            from.index && !from.index->empty() ? lib::rows(*from.index, &kept, kind) : lib::rows(kept, folder, kind);
+        a.rows[k] = audio::catalogue(&host.net.library, host.project.data_folder(), kind);
     }
     return *a.rows[k];
 }

@@ -59,7 +59,9 @@ tl::expected<std::string, FetchErr> fetch_media(kavro_net::http::Http& transport
     if (!footage->route) return tl::make_unexpected(FetchErr::NotAllowed);
     auto reply = footage->route->call("GET", *path, kavro_net::account::Empty{}, kavro_net::account::ReplyAs::Bytes);
     if (!reply) {
-        return tl::make_unexpected(reply.error().code == "offline" ? FetchErr::NoAnswer : FetchErr::BadAnswer);
+        // A server out of reach and one that stopped answering alike gave no answer.
+        const bool none = reply.error().code == "offline" || reply.error().code == "stalled";
+        return tl::make_unexpected(none ? FetchErr::NoAnswer : FetchErr::BadAnswer);
     }
     auto* bytes = std::get_if<kavro_net::account::Bytes>(&*reply);
     if (bytes == nullptr) return tl::make_unexpected(FetchErr::BadAnswer);

@@ -138,7 +138,7 @@ void check_needs(ProjectNeeds& needs, LibraryHub* hub, editor::Session& session,
     }
     std::vector<std::string> names;
     for (const auto& pair : needs.asked) {
-        if (hub->mark(pair.first, pair.second) != Mark::Failed) continue;
+        if (!did_not_come(hub->mark(pair.first, pair.second))) continue;
         if (std::find(needs.failed.begin(), needs.failed.end(), pair) != needs.failed.end()) continue;
         needs.failed.push_back(pair);
         const auto* row = index ? index->get(pair.first, pair.second) : nullptr;
@@ -191,7 +191,7 @@ void download_then(LibraryHub* hub, std::vector<Pending>& pending, editor::Sessi
         refuse(session, editor::effects::not_downloaded({}, label));
         return;
     }
-    if (!hub->online() && hub->mark(kind, id) != Mark::Failed) {
+    if (!hub->online() && !did_not_come(hub->mark(kind, id))) {
         refuse(session, NEEDS_INTERNET);
         return;
     }
@@ -199,6 +199,10 @@ void download_then(LibraryHub* hub, std::vector<Pending>& pending, editor::Sessi
     pending.push_back({std::string(kind), std::string(id), std::string(label), std::move(then)});
     hub->want({{std::string(kind), std::string(id)}});
     run_pending(hub, pending, session);
+}
+
+std::string stopped_coming(std::string_view label) {
+    return fmt::format("The download of “{}” stopped coming in. Try again.", label);
 }
 
 void run_pending(LibraryHub* hub, std::vector<Pending>& pending, editor::Session& session) {
@@ -209,8 +213,10 @@ void run_pending(LibraryHub* hub, std::vector<Pending>& pending, editor::Session
         if (kept && kept->get(it->kind, it->id)) {
             ready.push_back(std::move(*it));
             it = pending.erase(it);
-        } else if (hub != nullptr && hub->mark(it->kind, it->id) == Mark::Failed) {
-            refuse(session, hub->online()
+        } else if (const auto mark = hub != nullptr ? hub->mark(it->kind, it->id) : std::nullopt; did_not_come(mark)) {
+            // A download the server took and then stopped sending is no sign of being offline.
+            refuse(session, mark == Mark::Stalled ? stopped_coming(it->label)
+                            : hub->online()
                                 ? fmt::format("“{}” couldn’t be downloaded. Try again in a moment.", it->label)
                                 : std::string(NEEDS_INTERNET));
             it = pending.erase(it);

@@ -114,13 +114,17 @@ WantedDownloads mark_wanted(Shared& shared, const Index& index, const Wanted& it
     return out;
 }
 
-// A batch's answer on the marks: the kept ones are here, the failed ones failed.
+// A batch's answer on the marks: the kept ones are here, the failed ones failed, or stalled when the server took
+// their request and then stopped sending.
 void mark_batch(Shared& shared, const lib::Many& many, WantedDownloads& wanted) {
     std::lock_guard lock(shared.marks_mutex);
     for (const auto& id : many.kept)
         for (const auto& key : wanted.keys_of[id]) shared.marks.erase(key);
-    for (const auto& id : many.failed)
-        for (const auto& key : wanted.keys_of[id]) shared.marks.insert_or_assign(key, Mark::Failed);
+    for (const auto& id : many.failed) {
+        const bool stalled = std::find(many.stalled.begin(), many.stalled.end(), id) != many.stalled.end();
+        for (const auto& key : wanted.keys_of[id])
+            shared.marks.insert_or_assign(key, stalled ? Mark::Stalled : Mark::Failed);
+    }
 }
 
 }  // namespace

@@ -35,8 +35,14 @@ namespace kavro_editor::library {
 /// The account the uses are kept under while nobody is signed in.
 inline constexpr std::string_view THIS_COMPUTER = "this-computer";
 
-/// The download mark of a wanted item.
-enum class Mark : std::uint8_t { Waiting, Failed };
+/// The download mark of a wanted item: asked for; its download failed; or the server took its request and the
+/// answer then stopped coming (`Stalled`, a failed download whose server was reached).
+enum class Mark : std::uint8_t { Waiting, Failed, Stalled };
+
+/// Whether a mark says the item's last download did not bring it (`Failed` or `Stalled`).
+[[nodiscard]] constexpr bool did_not_come(std::optional<Mark> mark) {
+    return mark == Mark::Failed || mark == Mark::Stalled;
+}
 
 /// A library sound's bytes, or why they could not be had.
 using Heard = kavro_net::library::LibResult<std::string>;

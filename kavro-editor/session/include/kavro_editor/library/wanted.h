@@ -91,9 +91,13 @@ inline constexpr std::string_view NEEDS_INTERNET =
 void download_then(LibraryHub* hub, std::vector<Pending>& pending, editor::Session& session, std::string_view kind,
                    std::string_view id, std::string_view label, std::function<void(editor::Session&)> then);
 
+/// Said when an item's download was taken by the server and then stopped coming: "The download of “{label}”
+/// stopped coming in. Try again."
+[[nodiscard]] std::string stopped_coming(std::string_view label);
+
 /// Runs, once each and in their order, the waiting actions whose items the live library keeps now; drops those
-/// whose item is marked failed with one sentence (the failure while online, else `NEEDS_INTERNET`). Returns at once
-/// when nothing waits.
+/// whose download did not bring the item with one sentence (`stopped_coming` when it stalled, else the failure
+/// while online, else `NEEDS_INTERNET`). Returns at once when nothing waits.
 void run_pending(LibraryHub* hub, std::vector<Pending>& pending, editor::Session& session);
 
 }  // namespace kavro_editor::library::wanted
