@@ -83,19 +83,19 @@ std::optional<Pixels> scaled_into(const Pixels& px, const plan::Layer& layer, co
         (px.format != Pixels::Format::Rgba || !opaque_still(px)))
         return std::nullopt;
     const kavro_media::yuv::Space space = planes.value_or(kavro_media::yuv::Space{});
-    std::optional<Pixels> zoomed;
+    std::optional<Pixels> scaled;
     if (box) {
         // Sampled into its box and coloured there, the picture's box is then sampled into the frame.
         auto in_box = zoom_into_frame(px, box->fill, box->w, box->h);
         if (in_box) in_box = colour_by_look(std::move(*in_box), box->fill, space);
-        if (in_box) zoomed = zoom_into_frame(*in_box, layer, w, h, Levels::Chain);
+        if (in_box) scaled = zoom_into_frame(*in_box, layer, w, h, Levels::Chain);
     } else {
-        zoomed = zoom_into_frame(px, layer, w, h);
-        if (zoomed) zoomed = colour_by_look(std::move(*zoomed), layer, space);
+        scaled = zoom_into_frame(px, layer, w, h);
+        if (scaled) scaled = colour_by_look(std::move(*scaled), layer, space);
     }
-    if (!zoomed || !planes || zoomed->format == Pixels::Format::Yuv420) return zoomed;
+    if (!scaled || !planes || scaled->format == Pixels::Format::Yuv420) return scaled;
     return Pixels{Pixels::Format::Yuv420,
-                  std::make_shared<const std::vector<std::uint8_t>>(planes_of_frame(*zoomed->bytes, w, h, *planes)), w,
+                  std::make_shared<const std::vector<std::uint8_t>>(planes_of_frame(*scaled->bytes, w, h, *planes)), w,
                   h, std::nullopt};
 }
 
@@ -187,8 +187,8 @@ bool fetch_cpu(const plan::FramePlan& plan, const std::vector<const plan::Source
     return true;
 }
 
-// Fetches the picture of a split's zoomed bottom layer scaled into the frame (`scaled_into`), then the pictures
-// laid on top as `fetch_cpu` does. False when it does not come so.
+// Fetches the picture of a split's bottom layer scaled into the frame as it places it (`scaled_into`), then the
+// pictures laid on top as `fetch_cpu` does. False when it does not come so.
 bool fetch_scaled(const Split& split, const std::vector<const plan::Source*>& wanted, sources::FrameSources& media,
                   const std::optional<kavro_media::yuv::Space>& planes, Prepared& p) {
     p.pictures.clear();
@@ -196,10 +196,10 @@ bool fetch_scaled(const Split& split, const std::vector<const plan::Source*>& wa
     p.format = planes ? Pixels::Format::Yuv420 : Pixels::Format::Rgba;
     if (planes) p.space = *planes;
     auto px = media.pixels(*wanted.front(), planes);
-    auto zoomed =
+    auto scaled =
         px ? scaled_into(*px, *split.scaled, split.boxed, planes, split.below.width, split.below.height) : std::nullopt;
-    if (!zoomed) return false;
-    p.pictures.push_back(std::move(*zoomed));
+    if (!scaled) return false;
+    p.pictures.push_back(std::move(*scaled));
     for (std::size_t i = 1; i < wanted.size(); ++i) {
         auto top = media.pixels(*wanted[i], std::nullopt);
         p.pictures.push_back(
@@ -209,7 +209,7 @@ bool fetch_scaled(const Split& split, const std::vector<const plan::Source*>& wa
     return true;
 }
 
-// Whether a split frame is a zoomed picture the CPU draws in RGBA, but for the frame under its corners (drawn once
+// Whether a split frame is a scaled picture the CPU draws in RGBA, but for the frame under its corners (drawn once
 // while it stays): only pictures laid out in frame pixels lie over it.
 bool drawn_scaled(const Split& split) {
     return split.scaled && split.above.layers.empty() && split.above.top.empty() && split.passes.empty();
@@ -271,7 +271,7 @@ void fetch(Prepared& p, sources::FrameSources& media, const std::optional<kavro_
     } else if (auto split = clear ? std::nullopt : split_plan(p.plan, scales);
                split && (planes || drawn_scaled(*split))) {
         // Worth it only when the picture below stays in 4:2:0: the layers over it then change only the pixels they
-        // cover, and the GPU draws just those layers. A zoomed picture with nothing but pictures laid out in frame
+        // cover, and the GPU draws just those layers. A scaled picture with nothing but pictures laid out in frame
         // pixels over it (the player's frame of a recording zoomed in) is drawn whole on the CPU in RGBA.
         const auto below = cpu_sources(split->below, scales);
         const bool fetched = below && (split->scaled ? fetch_scaled(*split, *below, media, planes, p)
@@ -314,7 +314,7 @@ bool wants_gpu(const Prepared& p, const std::optional<kavro_media::yuv::Space>& 
     if (clear) return true;
     const Scaling scales = scaling();
     if (cpu_sources(p.plan, scales)) return false;
-    // As `fetch` splits: a split whose layers over the picture are all laid by the CPU (a zoomed picture alone)
+    // As `fetch` splits: a split whose layers over the picture are all laid by the CPU (a scaled picture alone)
     // draws nothing on the GPU.
     const auto split = planes ? split_plan(p.plan, scales) : std::nullopt;
     return !split || !split->above.layers.empty() || !split->above.top.empty();

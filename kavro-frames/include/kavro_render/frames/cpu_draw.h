@@ -154,6 +154,11 @@ bool lay_corners(std::vector<std::uint8_t>& frame, std::uint32_t w, std::uint32_
 void lay_over_frame(std::vector<std::uint8_t>& rgba, std::uint32_t width, std::uint32_t height,
                     const sources::Pixels& top);
 
+/// Which levels `zoom_into_frame` samples a picture from: those the renderer samples it from as it is drawn, or, with
+/// `Chain`, those of a target the renderer gives all its levels (a layer's coloured box): drawn smaller at all, it is
+/// sampled from the two levels about the sampler's level of detail.
+enum class Levels { AsDrawn, Chain };
+
 /// A picture (4:2:0 planes or RGBA) laid as `layer` places it in a `w` × `h` frame (in frame pixels, as
 /// `placed_in_frame` gives it), scaled into the layer's picture rectangle, mirrored where it is flipped (then only in
 /// a frame of even sides): each pixel (and each 2 × 2 block's chroma) the picture's bilinear sample at its centre, the
@@ -161,10 +166,8 @@ void lay_over_frame(std::vector<std::uint8_t>& rgba, std::uint32_t width, std::u
 /// 0.75 × its width, the picture is sampled as the renderer samples its halved levels: each level halved from the one
 /// before as the renderer's level pass halves it, the two levels about the sampler's level of detail mixed by its
 /// fraction. None when `picture` is too small for its size, or drawn shorter than 0.75 × its height but not narrower
-/// than 0.75 × its width (the renderer would read its full size alone).
-/// With `Levels::Chain` the picture is a target the renderer gives all its levels (a layer's coloured box): drawn
-/// smaller at all, it is sampled from the two levels about the sampler's level of detail.
-enum class Levels { AsDrawn, Chain };
+/// than 0.75 × its width (the renderer would read its full size alone). With `Levels::Chain` a picture drawn smaller at
+/// all is sampled from its levels.
 [[nodiscard]] std::optional<sources::Pixels> zoom_into_frame(const sources::Pixels& picture,
                                                              const kavro_render::plan::Layer& layer, std::uint32_t w,
                                                              std::uint32_t h, Levels levels = Levels::AsDrawn);

@@ -70,7 +70,7 @@ void fetch(Prepared& p, sources::FrameSources& media, const std::optional<kavro_
 /// whole frames are premultiplied RGBA; the CPU's, and split frames, are opaque. Counts CPU, plane and split frames
 /// in `timing`.
 [[nodiscard]] tl::expected<sources::Pixels, RenderError> compose(const Prepared& p, GpuDraw& gpu, Timing& timing);
-/// `compose` of a prepared frame whose pictures are handed over (its plan stays): a zoomed picture that nothing else
+/// `compose` of a prepared frame whose pictures are handed over (its plan stays): a scaled picture that nothing else
 /// holds takes what is laid over it in place, where `compose` lays that over a copy of it.
 [[nodiscard]] tl::expected<sources::Pixels, RenderError> compose(Prepared&& p, GpuDraw& gpu, Timing& timing);
 
