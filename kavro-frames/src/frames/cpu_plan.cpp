@@ -276,8 +276,6 @@ std::optional<Fit> scaled_fit(const plan::Layer& l, double w, double h, Scaling 
     return l.opacity == 1 && holds(placed.picture, frame) && holds(placed.kept, frame) ? Fit::Fills : Fit::OnBlack;
 }
 
-bool served_as_read(const plan::Layer& l, Scaling scaling) { return !any_size(l, scaling) && !l.look; }
-
 std::optional<std::vector<const plan::Source*>> cpu_sources(const plan::FramePlan& p, Scaling scaling) {
     const double w = p.width, h = p.height;
     if (!std::holds_alternative<plan::GroundBlack>(p.ground) || !p.main_looks.empty() || !cpu_effects(p) ||

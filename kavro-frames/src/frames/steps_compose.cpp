@@ -32,9 +32,9 @@ tl::expected<Pixels, RenderError> composed(const Prepared& p, std::optional<Pixe
     const plan::FramePlan& bottom = p.split ? p.split->below : p.plan;
     const bool scaled = scaled_alone(p);
     const bool own = taken.has_value();
-    auto picture = !scaled ? cpu_draw(bottom, p.pictures, p.format, p.space, p.coloured)
+    auto picture = !scaled ? cpu_draw(bottom, p.pictures, p.format, p.space)
                    : own   ? std::move(taken)
-                           : std::optional(p.pictures.front());
+                           : std::optional(p.pictures.front().pixels);
     if (!picture || !picture->bytes) return tl::make_unexpected(RenderError{std::string(UNREADABLE)});
     const bool corners = scaled && p.split->under;
     const bool gpu_above = p.split && !(p.split->above.layers.empty() && p.split->above.top.empty());
@@ -122,7 +122,7 @@ tl::expected<Pixels, RenderError> compose(const Prepared& p, GpuDraw& gpu, Timin
 
 tl::expected<Pixels, RenderError> compose(Prepared&& p, GpuDraw& gpu, Timing& timing) {
     std::optional<Pixels> taken;
-    if (scaled_alone(p)) taken = std::move(p.pictures.front());
+    if (scaled_alone(p)) taken = std::move(p.pictures.front().pixels);
     return composed(p, std::move(taken), gpu, timing);
 }
 

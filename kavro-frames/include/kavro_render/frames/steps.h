@@ -25,10 +25,7 @@ namespace kavro_render::frames {
 /// A planned frame with its pictures.
 struct Prepared {
     kavro_render::plan::FramePlan plan;
-    std::vector<sources::Pixels> pictures;  ///< CPU frames: the pictures `cpu_sources` lists
-    /// Of the pictures below the top layers, which came coloured by their layer's look (those scaled as they came);
-    /// the others are coloured as the frame is drawn.
-    std::vector<bool> coloured;
+    std::vector<Fetched> pictures;                  ///< CPU frames: the pictures `cpu_sources` lists
     std::map<std::string, sources::Pixels> by_key;  ///< GPU frames: every readable source's picture by source key
     bool gpu = false;                               ///< drawn whole by the GPU renderer
     /// Frames drawn in two parts: the 4:2:0 picture at the bottom from `pictures` on the CPU, the layers over it
