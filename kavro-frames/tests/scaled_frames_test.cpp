@@ -4,6 +4,7 @@
 // them. Each frame is what the GPU draws of the whole plan.
 #include "kavro_render/frames.h"
 #include "kavro_render/frames/cpu_draw.h"
+#include "kavro_render/frames/cpu_grade.h"
 #include "kavro_render/frames/steps.h"
 
 #include <gtest/gtest.h>
@@ -299,6 +300,40 @@ TEST(ScaledFrames, DissolvesBetweenScaledPicturesAreDrawnOnTheCpuAsTheGpuDrawsTh
     }
 }
 
+// A frame whose pictures the CPU fetched but that the GPU draws in the end (a photo dissolving into a clip, a square
+// picture over the middle of both, the photo in RGBA and the clip in planes, each under a look): the pictures that came
+// as they were read (the photo, whose look the renderer draws) serve the renderer as they are, the one the CPU scaled
+// and coloured is fetched again as read, and the frame is the renderer's from pictures fetched afresh, byte for byte.
+TEST(ScaledFrames, PicturesFetchedAsReadServeTheRendererWhenTheFrameFallsBackToIt) {
+    constexpr std::uint32_t W = 1920, H = 1080;
+    const fs::path folder = media_test::scratch() / "scaled-served";
+    fs::create_directories(folder / "media");
+    fs::copy_file(picture(W, H, true), folder / "media" / "a.png", fs::copy_options::overwrite_existing);
+    fs::copy_file(picture(1280, 720, false), folder / "media" / "b.mp4", fs::copy_options::overwrite_existing);
+    fs::copy_file(picture(180, 180, true), folder / "media" / "o.png", fs::copy_options::overwrite_existing);
+    frames_test::ProjectSpec p;
+    p.duration = 2;
+    p.items = frames_test::cut(0, 0, 1, "media/a.png", R"(,"adjust":{"saturation":-50})", "image") + "," +
+              frames_test::cut(1, 1, 2, "media/b.mp4",
+                               R"(,"adjust":{"saturation":40},"transitionIn":{"type":"dissolve","duration":0.5})");
+    p.overlays = frames_test::picture_overlay("o1", 0, 2, "media/o.png");
+    p.options = R"("frameRate":30,)";
+    const auto project = frames::Project::of(frames_test::open(p, folder));
+    const auto space = frames_test::clip_space(W, H);
+    kavro_render::sources::FrameSources media(folder, W, H);
+    frames_test::Drawers drawers;
+    const auto prepared = frames::prepare(project.plan_doc(), {}, media, 30, W, H, 30, space);
+    ASSERT_TRUE(prepared.plan.transition) << "within the dissolve";
+    ASSERT_EQ(prepared.plan.layers.size(), 1u) << "the picture over the dissolve";
+    ASSERT_TRUE(prepared.gpu) << "the pictures under the layer came in two formats";
+    frames::Timing timing;
+    const auto drawn = frames::compose(prepared, drawers.gpu, timing);
+    ASSERT_TRUE(drawn.has_value());
+    const auto want = frames_test::on_gpu(prepared, media, drawers.whole);
+    ASSERT_TRUE(drawn->bytes && want.bytes);
+    EXPECT_TRUE(*drawn->bytes == *want.bytes) << "the frame differs from the renderer's of pictures fetched afresh";
+}
+
 // Where the GPU is a real one it scales pictures as a matter of course: only recordings zoomed in past the frame are
 // drawn on the CPU, and a picture merely scaled to fill the frame, cropped, flipped, placed smaller or at an opacity
 // stays whole on the GPU.
@@ -327,21 +362,40 @@ TEST(ScaledFrames, OnlyRecordingsAreScaledOnTheCpuWhereTheGpuScalesPicturesItsel
 }
 
 // A look that reads more than each pixel's own colour (the pixels around it, or where it lies) is drawn by the GPU,
-// whatever the picture's size.
+// whatever the picture's size: each such look by name, alone or beside a look the CPU draws.
 TEST(ScaledFrames, LooksThatReadMoreThanAPixelsColourStayOnTheGpu) {
-    for (const char* look : {R"(,"adjust":{"vignette":30})", R"(,"adjust":{"sharpen":40,"saturation":-20})",
-                             R"(,"adjust":{"grain":20})", R"(,"adjust":{"clarity":30})",
-                             R"(,"grade":{"curves":{"luma":[[0,0.1],[1,0.9]]},"mask":{"shape":"circle","x":0.2,)"
-                             R"("y":0.2,"w":0.5,"h":0.5,"rotation":0,"feather":0.1}})"}) {
+    struct Look {
+        const char* what;
+        const char* item;  // the cut's members that give it the look
+    };
+    for (const Look& look : {
+             Look{"vignette", R"(,"adjust":{"vignette":30})"},
+             Look{"sharpen beside a saturation", R"(,"adjust":{"sharpen":40,"saturation":-20})"},
+             Look{"grain", R"(,"adjust":{"grain":20})"},
+             Look{"clarity", R"(,"adjust":{"clarity":30})"},
+             Look{"curves inside a grade mask",
+                  R"(,"grade":{"curves":{"luma":[[0,0.1],[1,0.9]]},"mask":{"shape":"circle","x":0.2,)"
+                  R"("y":0.2,"w":0.5,"h":0.5,"rotation":0,"feather":0.1}})"},
+             Look{"the HDR look", R"(,"adjust":{"hdr":40})"},
+             Look{"backlight", R"(,"adjust":{"backlight":40})"},
+             Look{"dehaze", R"(,"adjust":{"dehaze":40})"},
+             Look{"soften", R"(,"adjust":{"soften":40})"},
+             Look{"detail", R"(,"adjust":{"detail":40})"},
+             Look{"dehaze beside the Warm filter",
+                  R"(,"adjust":{"dehaze":40},"filter":{"id":"kavro:warm","strength":100})"},
+             Look{"a chroma key", R"(,"chroma":{"color":"#00b140","intensity":40,"shadow":0,"feather":10})"},
+             Look{"a luma key", R"(,"luma":{"mode":"light","level":50,"soft":20})"},
+         }) {
         for (const std::uint32_t pw : {1920u, 1280u}) {
-            SCOPED_TRACE(testing::Message() << look << " on a clip " << pw << " wide");
-            const Case c{"", pw, pw * 9 / 16, false, 1920, 1080, "", "", false, false, look};
+            SCOPED_TRACE(testing::Message() << look.what << " on a clip " << pw << " wide");
+            const Case c{"", pw, pw * 9 / 16, false, 1920, 1080, "", "", false, false, look.item};
             const fs::path folder = media_test::scratch() / "scaled-frames-gpu-looks";
             const auto project = frames::Project::of(project_of(c, folder));
             kavro_render::sources::FrameSources media(folder, c.fw, c.fh);
             const auto prepared = frames::planned(project.plan_doc(), {}, media, 3, c.fw, c.fh, 30);
             ASSERT_EQ(prepared.plan.layers.size(), 1u);
-            ASSERT_TRUE(prepared.plan.layers.front().look);
+            ASSERT_TRUE(prepared.plan.layers.front().look) << "the cut has its look";
+            EXPECT_FALSE(frames::colour_look(*prepared.plan.layers.front().look));
             EXPECT_FALSE(frames::cpu_sources(prepared.plan, frames::Scaling::Pictures));
             EXPECT_FALSE(frames::split_plan(prepared.plan, frames::Scaling::Pictures));
         }
