@@ -33,19 +33,6 @@ class McpLibraryRefusal : public support::EditorGui {
   protected:
     McpLibraryRefusal() : EditorGui("kavro-mcp-library-refusal") {}
 
-    // A call as a connection thread makes it, with the connection's own limit, and frames until it is answered.
-    Reply call(std::string_view tool, std::string_view args) {
-        auto shared = app->mcp().hub().shared();
-        auto answer =
-            std::async(std::launch::async, [shared, tool = std::string(tool), a = *kavro_core::json::parse(args)] {
-                return shared->call("Test Client", tool, a, kavro_editor::mcp::CALL_LIMIT);
-            });
-        EXPECT_TRUE(frames_until([&] {
-            return answer.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready;
-        })) << "no answer within a minute";
-        return answer.get();
-    }
-    static std::string text(const Reply& r) { return std::string(r.content.at(0).at("text").as_string()); }
     [[nodiscard]] bool toasted(std::string_view sentence) const {
         return std::any_of(app->toasts().begin(), app->toasts().end(),
                            [&](const auto& t) { return t.text == sentence; });
@@ -101,12 +88,12 @@ TEST_F(McpLibraryRefusal, ARefusedDownloadIsAnsweredWithItsSentenceAtOnceAndShow
         const std::string saved = kavro_core::json::to_text(state->doc.data());
         const std::size_t before = steps();
         const auto asked = std::chrono::steady_clock::now();
-        const Reply r = call(c.tool, c.args);
+        const Reply r = mcp_call(c.tool, c.args);
         const auto waited = std::chrono::steady_clock::now() - asked;
         const std::string refused =
             fmt::format("\u201c{}\u201d couldn\u2019t be downloaded. Try again in a moment.", c.name);
         EXPECT_TRUE(r.error);
-        EXPECT_EQ(text(r), refused);
+        EXPECT_EQ(reply_text(r), refused);
         EXPECT_LT(waited, std::chrono::seconds(30)) << "answered when the refusal came, not at a limit";
         EXPECT_TRUE(toasted(refused)) << "shown as a refused download is: " << toasts();
         EXPECT_EQ(kavro_core::json::to_text(state->doc.data()), saved);

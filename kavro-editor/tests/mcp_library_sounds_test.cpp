@@ -41,20 +41,6 @@ class McpLibrarySounds : public support::EditorGui {
   protected:
     McpLibrarySounds() : EditorGui("kavro-mcp-library-sounds") {}
 
-    // A call as a connection thread makes it, with the connection's own limit, and frames until it is answered.
-    Reply call(std::string_view tool, std::string_view args) {
-        auto shared = app->mcp().hub().shared();
-        auto answer =
-            std::async(std::launch::async, [shared, tool = std::string(tool), a = *kavro_core::json::parse(args)] {
-                return shared->call("Test Client", tool, a, kavro_editor::mcp::CALL_LIMIT);
-            });
-        EXPECT_TRUE(frames_until([&] {
-            return answer.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready;
-        })) << "no answer within a minute";
-        return answer.get();
-    }
-    static std::string text(const Reply& r) { return std::string(r.content.at(0).at("text").as_string()); }
-
     // A sound of `seconds` made by the ffmpeg tool, as the server serves its payload.
     std::string sound(std::string_view name, double seconds) {
         const fs::path made = support::ffmpeg(
@@ -126,9 +112,9 @@ TEST_F(McpLibrarySounds, TheIndexsRowsAreListedAndOneNotHereIsDownloadedWhenAdde
     };
     for (const auto& c : before) {
         SCOPED_TRACE(c.kind);
-        const Reply r = call("list_library", fmt::format(R"({{"kind":"{}"}})", c.kind));
-        ASSERT_FALSE(r.error) << text(r);
-        const auto answer = *kavro_core::json::parse(text(r));
+        const Reply r = mcp_call("list_library", fmt::format(R"({{"kind":"{}"}})", c.kind));
+        ASSERT_FALSE(r.error) << reply_text(r);
+        const auto answer = *kavro_core::json::parse(reply_text(r));
         EXPECT_EQ(answer.at("of"), bj::value(c.items.size()));
         EXPECT_EQ(listed(answer), c.items);
     }
@@ -146,18 +132,18 @@ TEST_F(McpLibrarySounds, TheIndexsRowsAreListedAndOneNotHereIsDownloadedWhenAdde
         SCOPED_TRACE(c.args);
         const std::size_t steps_before = steps();
         const std::size_t clips = state->doc.music.size();
-        const Reply r = call("add_music", c.args);
-        ASSERT_FALSE(r.error) << text(r);
+        const Reply r = mcp_call("add_music", c.args);
+        ASSERT_FALSE(r.error) << reply_text(r);
         ASSERT_EQ(state->doc.music.size(), clips + 1);
         const auto& clip = state->doc.music.back();
         EXPECT_EQ(clip.track.title, c.title);
         EXPECT_TRUE(fs::is_regular_file(state->doc.folder / clip.track.url)) << "copied into the project";
-        EXPECT_TRUE(text(r).starts_with(fmt::format("Added \u201c{}\u201d as {} {} (", c.title, c.as, clip.id)))
-            << text(r);
+        EXPECT_TRUE(reply_text(r).starts_with(fmt::format("Added \u201c{}\u201d as {} {} (", c.title, c.as, clip.id)))
+            << reply_text(r);
         EXPECT_EQ(steps(), steps_before + 1) << "one undo step";
     }
     // Kept now, and still listed in the index's order.
-    const auto music = *kavro_core::json::parse(text(call("list_library", R"({"kind":"music"})")));
+    const auto music = *kavro_core::json::parse(reply_text(mcp_call("list_library", R"({"kind":"music"})")));
     EXPECT_EQ(listed(music), (std::vector<std::pair<std::string, bool>>{{"Served tide", true}, {"Far song", false}}));
     app.reset();
 }
@@ -195,10 +181,10 @@ TEST_F(McpLibrarySounds, ARefusedOrStalledDownloadIsAnsweredWithItsOwnSentenceAt
         const std::string saved = kavro_core::json::to_text(state->doc.data());
         const std::size_t before = steps();
         const auto asked = std::chrono::steady_clock::now();
-        const Reply r = call("add_music", c.args);
+        const Reply r = mcp_call("add_music", c.args);
         const auto waited = std::chrono::steady_clock::now() - asked;
         EXPECT_TRUE(r.error);
-        EXPECT_EQ(text(r), c.sentence);
+        EXPECT_EQ(reply_text(r), c.sentence);
         EXPECT_LT(waited, std::chrono::seconds(30)) << "answered when the editor said it, not at a limit";
         EXPECT_TRUE(hub.online()) << "the server answered: nothing says this computer is offline";
         EXPECT_EQ(kavro_core::json::to_text(state->doc.data()), saved);

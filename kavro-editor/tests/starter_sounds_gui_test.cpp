@@ -50,18 +50,6 @@ class StarterSounds : public support::EditorGui {
         const fs::path folder = data / "data" / "library";
         return lib::rows(kavro_qm::library::read_item_folder(folder), folder, lib::Kind::Sound);
     }
-    // Calls an outside tool as a connection thread does, and runs frames until it is answered.
-    Reply call(std::string_view tool, std::string_view args) {
-        auto shared = app->mcp().hub().shared();
-        auto answer =
-            std::async(std::launch::async, [shared, tool = std::string(tool), a = *kavro_core::json::parse(args)] {
-                return shared->call("Test Client", tool, a, std::chrono::seconds(60));
-            });
-        EXPECT_TRUE(
-            frames_until([&] { return answer.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready; }));
-        return answer.get();
-    }
-    static std::string text(const Reply& r) { return std::string(r.content.at(0).at("text").as_string()); }
 
     // The clip added last is the library sound `row`: a sound effect that plays the row's own samples and then
     // nothing, and that is kept as it is when the project is read again (twice: once as saved, once as saved again).
@@ -136,9 +124,10 @@ TEST_F(StarterSounds, EverySoundEffectIsAddedByEveryWayIn) {
     ASSERT_TRUE(state->undo());
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        const Reply r = call("add_music", fmt::format(R"({{"kind":"sound","name":"{}","at":0}})", row.name));
-        ASSERT_FALSE(r.error) << text(r);
-        EXPECT_TRUE(text(r).starts_with(fmt::format("Added \u201c{}\u201d as sound ", row.name))) << text(r);
+        const Reply r = mcp_call("add_music", fmt::format(R"({{"kind":"sound","name":"{}","at":0}})", row.name));
+        ASSERT_FALSE(r.error) << reply_text(r);
+        EXPECT_TRUE(reply_text(r).starts_with(fmt::format("Added \u201c{}\u201d as sound ", row.name)))
+            << reply_text(r);
         ASSERT_EQ(state->doc.music.size(), 1U);
         ASSERT_NO_FATAL_FAILURE(check_added(row));
         ASSERT_TRUE(state->undo());

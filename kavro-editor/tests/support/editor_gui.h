@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <deque>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,9 +23,11 @@
 #include <vector>
 
 #include "editor_fixture.h"
+#include "kavro_core/json.h"
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/editor/dialogs.h"
 #include "kavro_editor/editor/state.h"
+#include "kavro_editor/mcp/hub.h"
 #include "kavro_os/folders.h"
 #include "kavro_os/headless.h"
 #include "support/drive.h"
@@ -182,6 +185,24 @@ class EditorGui : public ::testing::Test {
     template <class Done>
     bool frames_until(Done done) {
         return support::frames_until([this] { frame(); }, done);
+    }
+    /// An MCP tool call as a connection thread makes it (client "Test Client", the JSON text `args`, the
+    /// connection's limit `limit`), with frames run until it is answered; a failure when that takes over a minute.
+    kavro_editor::mcp::Reply mcp_call(std::string_view tool, std::string_view args,
+                                      std::chrono::seconds limit = kavro_editor::mcp::CALL_LIMIT) {
+        auto shared = app->mcp().hub().shared();
+        auto answer = std::async(std::launch::async,
+                                 [shared, limit, tool = std::string(tool), a = *kavro_core::json::parse(args)] {
+                                     return shared->call("Test Client", tool, a, limit);
+                                 });
+        EXPECT_TRUE(frames_until([&] {
+            return answer.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready;
+        })) << "no answer within a minute";
+        return answer.get();
+    }
+    /// The text of a tool's answer.
+    static std::string reply_text(const kavro_editor::mcp::Reply& r) {
+        return std::string(r.content.at(0).at("text").as_string());
     }
     /// Runs frames until the player shows the frame it last asked for; the render thread draws meanwhile.
     void settle() {
