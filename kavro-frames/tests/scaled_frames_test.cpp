@@ -28,6 +28,14 @@ namespace frames = kavro_render::frames;
 // Colours well inside RGB, so that the GPU's 8-bit RGB frame clips nothing.
 constexpr const char* INSIDE = "format=rgb24,lutrgb=r=val*0.75+32:g=val*0.75+32:b=val*0.75+32";
 
+// A moving pattern of saturated colour bars whose 4:2:0 colours reach beyond RGB, as many clips' do: coded in BT.601
+// as ffmpeg codes an untagged picture, and read in BT.709 as the high-definition clip it is.
+fs::path bars(std::uint32_t w, std::uint32_t h) {
+    return media_test::make(fmt::format("beyond-rgb-bars-{}x{}.mp4", w, h),
+                            {"-f", "lavfi", "-i", fmt::format("testsrc2=s={}x{}:r=30:d=2", w, h), "-c:v", "libx264",
+                             "-preset", "ultrafast", "-pix_fmt", "yuv420p"});
+}
+
 // A moving pattern of `w` × `h` (a stock clip), or one still of it (a stock photo, opaque PNG).
 fs::path picture(std::uint32_t w, std::uint32_t h, bool still) {
     if (!still) return frames_test::inside_pattern(w, h);
@@ -52,13 +60,15 @@ struct Case {
     bool blur_shows = false;
     // How near the GPU's frame the CPU's comes under a look of the colours, none for the bounds of the picture alone.
     std::optional<frames_test::Bounds> bounds = std::nullopt;
+    bool beyond = false;  // the clip is the colour bars beyond RGB
 };
 
 // A one-second project whose one cut shows the picture of `c`, with three caption words over it when `c` asks.
 kavro_core::editor_doc::EditorDoc project_of(const Case& c, const fs::path& folder) {
     fs::create_directories(folder / "media");
     const std::string file = c.still ? "media/p.png" : "media/p.mp4";
-    fs::copy_file(picture(c.pw, c.ph, c.still), folder / file, fs::copy_options::overwrite_existing);
+    fs::copy_file(c.beyond ? bars(c.pw, c.ph) : picture(c.pw, c.ph, c.still), folder / file,
+                  fs::copy_options::overwrite_existing);
     frames_test::ProjectSpec p;
     p.duration = 1;
     p.items = fmt::format(
@@ -193,6 +203,19 @@ TEST(ScaledFrames, PicturesOfAnySizeAreScaledOnTheCpuAsTheGpuDrawsThem) {
          moved + curves, true, true, twice},
         {"720p clip moved under luma curves", 1280, 720, false, 1920, 1080, "", "", true, false, moved + curves, true,
          false, twice},
+        // Colours beyond RGB, read as the renderer reads its texels wherever they are mixed or coloured.
+        {"1080p colour bars at an opacity", 1920, 1080, false, 1920, 1080, "", "", false, false, faded, true, false,
+         std::nullopt, true},
+        {"720p colour bars at an opacity on their blur", 1280, 720, false, 1920, 1080, blur, "", false, false, faded,
+         true, true, std::nullopt, true},
+        {"720p colour bars placed smaller on a colour", 1280, 720, false, 1920, 1080, colour, "", false, false, smaller,
+         true, false, std::nullopt, true},
+        {"1080p colour bars cropped, faded and adjusted", 1920, 1080, false, 1920, 1080, "", "", false, false,
+         crop + faded + adjust, true, false, std::nullopt, true},
+        {"720p colour bars under the Warm filter filling 1080p", 1280, 720, false, 1920, 1080, "", "", false, false,
+         warm, false, false, std::nullopt, true},
+        {"720p colour bars placed smaller with their saturation lowered", 1280, 720, false, 1920, 1080, "", "", false,
+         false, smaller + greyer, true, false, std::nullopt, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

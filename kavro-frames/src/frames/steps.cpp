@@ -7,6 +7,8 @@
 #include "kavro_render/frames/cpu_grade.h"
 #include "kavro_render/gpu/device.h"
 
+#include "texels.h"
+
 #include <chrono>
 
 namespace kavro_render::frames {
@@ -77,20 +79,26 @@ std::optional<Pixels> colour_by_look(Pixels px, const plan::Layer& layer, const 
 // look (22 codes of luma off at the edges of a photo under a raised saturation).
 std::optional<Pixels> scaled_into(const Pixels& px, const plan::Layer& layer, const std::optional<Boxed>& box,
                                   const std::optional<kavro_media::yuv::Space>& planes, std::uint32_t w,
-                                  std::uint32_t h) {
+                                  std::uint32_t h, bool texels) {
     if (!px.bytes) return std::nullopt;
     if (std::holds_alternative<plan::PictureSource>(layer.source.v) &&
         (px.format != Pixels::Format::Rgba || !opaque_still(px)))
         return std::nullopt;
     const kavro_media::yuv::Space space = planes.value_or(kavro_media::yuv::Space{});
     std::optional<Pixels> zoomed;
-    if (box) {
+    const rects::Rect frame{0, 0, double(w), double(h)};
+    if (texels && !box && px.format == Pixels::Format::Yuv420 && px.width == w && px.height == h &&
+        layer.picture == frame && layer.flip == std::pair{false, false}) {
+        // Sampled texel for pixel, the picture is its own scaling: its colours read as texels are the frame's, or,
+        // under a look, coloured from each pixel's colour clamped by the look itself (`CodeGrade`).
+        zoomed = layer.look ? colour_by_look(px, layer, space) : as_texels(px, space);
+    } else if (box) {
         // Sampled into its box and coloured there, the picture's box is then sampled into the frame.
-        auto in_box = zoom_into_frame(px, box->fill, box->w, box->h);
+        auto in_box = zoom_into_frame(texels ? as_texels(px, space) : px, box->fill, box->w, box->h);
         if (in_box) in_box = colour_by_look(std::move(*in_box), box->fill, space);
         if (in_box) zoomed = zoom_into_frame(*in_box, layer, w, h, Levels::Chain);
     } else {
-        zoomed = zoom_into_frame(px, layer, w, h);
+        zoomed = zoom_into_frame(texels ? as_texels(px, space) : px, layer, w, h);
         if (zoomed) zoomed = colour_by_look(std::move(*zoomed), layer, space);
     }
     if (!zoomed || !planes || zoomed->format == Pixels::Format::Yuv420) return zoomed;
@@ -131,8 +139,14 @@ std::optional<Pixels> as_laid(Pixels px, const plan::Layer& layer, const plan::F
     const auto box = fit ? boxed(layer, frame.w, frame.h) : std::nullopt;
     coloured = placed && (box || px.width != plan.width || px.height != plan.height || placed->picture != frame ||
                           placed->flip != std::pair{false, false});
-    std::optional<Pixels> out =
-        coloured ? scaled_into(px, *placed, box, planes, plan.width, plan.height) : std::optional(std::move(px));
+    // A picture mixed with anything (the other side of a dissolve, the black its mask or its place leaves showing) is
+    // read as the renderer reads its texels, clamped into RGB, and so is one coloured once it is scaled; a picture
+    // coloured at its own size has each pixel clamped by its look (`CodeGrade`).
+    const bool mixed = plan.transition || layer.mask || fit == Fit::OnBlack;
+    const bool texels = planes && ((mixed && !layer.look) || (coloured && layer.look));
+    if (texels && !coloured) px = as_texels(px, space);
+    std::optional<Pixels> out = coloured ? scaled_into(px, *placed, box, planes, plan.width, plan.height, texels)
+                                         : std::optional(std::move(px));
     // The black around the picture is laid over its colours.
     if (out && placed && fit == Fit::OnBlack) {
         if (!coloured) out = colour_by_look(std::move(*out), layer, space);
@@ -196,8 +210,12 @@ bool fetch_scaled(const Split& split, const std::vector<const plan::Source*>& wa
     p.format = planes ? Pixels::Format::Yuv420 : Pixels::Format::Rgba;
     if (planes) p.space = *planes;
     auto px = media.pixels(*wanted.front(), planes);
+    // Laid over what shows around or through it, or coloured once scaled, the picture is read as the renderer reads its
+    // texels.
+    const bool texels = split.under || split.boxed || split.scaled->look;
     auto zoomed =
-        px ? scaled_into(*px, *split.scaled, split.boxed, planes, split.below.width, split.below.height) : std::nullopt;
+        px ? scaled_into(*px, *split.scaled, split.boxed, planes, split.below.width, split.below.height, texels)
+           : std::nullopt;
     if (!zoomed) return false;
     p.pictures.push_back(std::move(*zoomed));
     for (std::size_t i = 1; i < wanted.size(); ++i) {
