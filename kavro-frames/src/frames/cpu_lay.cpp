@@ -568,24 +568,25 @@ std::optional<Patch> evenly_laid(const plan::Layer& layer, const rects::Rect& sh
     return box;
 }
 
-// The 4:2:0 codes of a frame under a layer (opaque RGBA), kept by the drawing thread for the frames after while it is
-// the same picture (a black or coloured ground, or one drawn once).
-const std::vector<std::uint8_t>& ground_codes(const Pixels& under, const kavro_media::yuv::Space& space) {
+// The 4:2:0 codes of a frame under a layer (opaque RGBA) in 1/64 of a code (`fine_codes`), kept by the drawing thread
+// for the frames after while it is the same picture (a black or coloured ground, or one drawn once).
+const std::vector<std::uint16_t>& ground_codes(const Pixels& under, const kavro_media::yuv::Space& space) {
     thread_local std::shared_ptr<const std::vector<std::uint8_t>> of;  // held, so that none takes its place
     thread_local kavro_media::yuv::Space of_space;
-    thread_local std::vector<std::uint8_t> planes;
+    thread_local std::vector<std::uint16_t> codes;
     if (of != under.bytes || of_space != space) {
-        planes = planes_of_frame(*under.bytes, under.width, under.height, space);
+        codes = fine_codes(under.bytes->data(), under.width, under.height, space);
         of = under.bytes;
         of_space = space;
     }
-    return planes;
+    return codes;
 }
 
-// The picture in the 4:2:0 planes mixed at `k` with the frame under it over the blocks of `box`.
-void mix_evenly(const PlanesOf& planes, const std::vector<std::uint8_t>& under, const Patch& box, double k) {
-    const PlanesOf below{const_cast<std::uint8_t*>(under.data()), static_cast<std::uint32_t>(planes.w),
-                         static_cast<std::uint32_t>(planes.h)};
+// The picture in the 4:2:0 planes mixed at `k` with the frame under it (`ground_codes`) over the blocks of `box`.
+void mix_evenly(const PlanesOf& planes, const std::vector<std::uint16_t>& under, const Patch& box, double k) {
+    const std::size_t luma = static_cast<std::size_t>(planes.w * planes.h),
+                      blocks = planes.cw * ((static_cast<std::size_t>(planes.h) + 1) / 2);
+    const std::uint16_t *under_u = under.data() + luma, *under_v = under_u + blocks;
     const std::uint32_t by0 = box.y0 / 2, by1 = (box.y1 + 1) / 2, bx0 = box.x0 / 2, bx1 = (box.x1 + 1) / 2;
     by_rows(
         by1 - by0,
@@ -593,11 +594,11 @@ void mix_evenly(const PlanesOf& planes, const std::vector<std::uint8_t>& under, 
             for (std::size_t cy = by0 + first; cy < by0 + end; ++cy) {
                 for (std::size_t y = 2 * cy; y < std::min<std::size_t>(2 * cy + 2, box.y1); ++y) {
                     const std::size_t i = y * static_cast<std::size_t>(planes.w) + box.x0;
-                    mix_bytes(planes.luma + i, planes.luma + i, below.luma + i, k, box.x1 - box.x0);
+                    mix_over_fine(planes.luma + i, planes.luma + i, under.data() + i, k, box.x1 - box.x0);
                 }
                 const std::size_t c = cy * planes.cw + bx0;
-                mix_bytes(planes.u + c, planes.u + c, below.u + c, k, bx1 - bx0);
-                mix_bytes(planes.v + c, planes.v + c, below.v + c, k, bx1 - bx0);
+                mix_over_fine(planes.u + c, planes.u + c, under_u + c, k, bx1 - bx0);
+                mix_over_fine(planes.v + c, planes.v + c, under_v + c, k, bx1 - bx0);
             }
         },
         8);

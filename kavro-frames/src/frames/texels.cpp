@@ -278,4 +278,74 @@ void mix_bytes(std::uint8_t* to, const std::uint8_t* over, const std::uint8_t* u
     }
 }
 
+std::vector<std::uint16_t> fine_codes(const std::uint8_t* rgba, std::uint32_t w, std::uint32_t h,
+                                      const kavro_media::yuv::Space& space) {
+    const std::size_t cw = (std::size_t{w} + 1) / 2, ch = (std::size_t{h} + 1) / 2, luma = std::size_t{w} * h;
+    std::vector<std::uint16_t> out(luma + 2 * cw * ch);
+    if (w == 0 || h == 0) return out;
+    // Each code as that of black plus a weight per level of red, green and blue, in 1/65536 of a code.
+    const kavro_media::yuv::Conversion c(space);
+    const auto zero = c.to_codes(0, 0, 0), red = c.to_codes(1, 0, 0), green = c.to_codes(0, 1, 0),
+               blue = c.to_codes(0, 0, 1);
+    const auto fixed = [](float v) { return static_cast<std::int32_t>(std::lround(v * 65536)); };
+    std::array<std::array<std::int32_t, 4>, 3> k{};
+    for (std::size_t i = 0; i < 3; ++i)
+        k[i] = {fixed(red[i] - zero[i]), fixed(green[i] - zero[i]), fixed(blue[i] - zero[i]), fixed(zero[i])};
+    // Sums of `n` pixels' levels to a code in 1/64, rounded and held within the codes.
+    const auto code = [&](std::size_t i, std::int32_t r, std::int32_t g, std::int32_t b, std::int32_t n) {
+        const std::int64_t v =
+            (std::int64_t{k[i][0]} * r + std::int64_t{k[i][1]} * g + std::int64_t{k[i][2]} * b) / n + k[i][3];
+        return static_cast<std::uint16_t>(std::clamp<std::int64_t>((v + 512) >> 10, 0, 255 * 64));
+    };
+    by_rows(
+        ch,
+        [&](std::size_t first, std::size_t end) {
+            for (std::size_t cy = first; cy < end; ++cy)
+                for (std::size_t cx = 0; cx < cw; ++cx) {
+                    std::int32_t r = 0, g = 0, b = 0, n = 0;
+                    for (std::size_t y = 2 * cy; y < std::min<std::size_t>(2 * cy + 2, h); ++y)
+                        for (std::size_t x = 2 * cx; x < std::min<std::size_t>(2 * cx + 2, w); ++x) {
+                            const std::uint8_t* p = rgba + (y * w + x) * 4;
+                            out[y * w + x] = code(0, p[0], p[1], p[2], 1);
+                            r += p[0];
+                            g += p[1];
+                            b += p[2];
+                            ++n;
+                        }
+                    out[luma + cy * cw + cx] = code(1, r, g, b, n);
+                    out[luma + cw * ch + cy * cw + cx] = code(2, r, g, b, n);
+                }
+        },
+        8);
+    return out;
+}
+
+void mix_over_fine(std::uint8_t* to, const std::uint8_t* over, const std::uint16_t* under, double k, std::size_t n) {
+    const auto k15 = static_cast<std::int32_t>(std::lround(std::clamp(k, 0.0, 1.0) * 32768));
+    if (k15 >= 32768) {
+        std::copy(over, over + n, to);
+        return;
+    }
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128(), weight = _mm_set1_epi16(static_cast<std::int16_t>(k15)),
+                  half = _mm_set1_epi16(32);
+    for (; i + 16 <= n; i += 16) {
+        const __m128i o = _mm_loadu_si128(reinterpret_cast<const __m128i*>(over + i));
+        const auto half_of = [&](__m128i a, const std::uint16_t* b) {
+            const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b));
+            const __m128i d = _mm_mulhi_epi16(_mm_slli_epi16(_mm_sub_epi16(_mm_slli_epi16(a, 6), u), 1), weight);
+            return _mm_srai_epi16(_mm_add_epi16(_mm_add_epi16(u, d), half), 6);
+        };
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i),
+                         _mm_packus_epi16(half_of(_mm_unpacklo_epi8(o, zero), under + i),
+                                          half_of(_mm_unpackhi_epi8(o, zero), under + i + 8)));
+    }
+#endif
+    for (; i < n; ++i) {
+        const std::int32_t d = mulhi((over[i] * 64 - under[i]) * 2, k15);
+        to[i] = static_cast<std::uint8_t>(std::clamp((under[i] + d + 32) >> 6, 0, 255));
+    }
+}
+
 }  // namespace kavro_render::frames

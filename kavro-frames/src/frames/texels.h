@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace kavro_render::frames {
 
@@ -29,5 +30,15 @@ void clamp_to_rgb(const std::uint8_t* planes, std::uint8_t* out, std::uint32_t w
 /// `to[i] = under[i] + (over[i] − under[i]) · k` over `n` bytes, rounded to the nearest (in 1/64 of a code), `k` in
 /// [0, 1]: a picture at the cover `k` over what lies under it, in codes. `to` may be either of the two.
 void mix_bytes(std::uint8_t* to, const std::uint8_t* over, const std::uint8_t* under, double k, std::size_t n);
+
+/// The codes of an opaque `w` × `h` RGBA picture in `space`, in 1/64 of a code, laid out as 4:2:0 planes: each pixel's
+/// luma, then each 2 × 2 block's mean Cb and Cr. What lies under a picture mixed over it, kept finer than bytes so that
+/// the mix rounds once.
+[[nodiscard]] std::vector<std::uint16_t> fine_codes(const std::uint8_t* rgba, std::uint32_t w, std::uint32_t h,
+                                                    const kavro_media::yuv::Space& space);
+
+/// `mix_bytes` over codes kept in 1/64 of a code (`fine_codes`): `to[i] = u + (over[i] − u) · k`, u = under[i] / 64,
+/// rounded once. `to` may be `over`.
+void mix_over_fine(std::uint8_t* to, const std::uint8_t* over, const std::uint16_t* under, double k, std::size_t n);
 
 }  // namespace kavro_render::frames
