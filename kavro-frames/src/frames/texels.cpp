@@ -14,6 +14,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define KAVRO_TEXELS_WIDE 1
+#include <immintrin.h>
+#endif
 
 namespace kavro_render::frames {
 
@@ -191,6 +195,106 @@ std::size_t clamp_row_sse2(const TexelMath& m, const std::array<const std::uint8
 }
 #endif
 
+#if defined(KAVRO_TEXELS_WIDE)
+// The same sums sixteen blocks a step, for processors with AVX2 (chosen at run time: the build's baseline is SSE2).
+// Unpacking works within each 128-bit half, so each half holds the pixels of its own eight blocks, as the 16-byte
+// loop's registers do.
+struct Sixteen {
+    __m256i luma, sum_b, sum_r;
+};
+
+__attribute__((target("avx2"))) inline Sixteen clamp_sixteen(const TexelMath& m, __m256i codes, __m256i off_r,
+                                                             __m256i off_g, __m256i off_b) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i l = _mm256_mulhi_epi16(_mm256_slli_epi16(_mm256_sub_epi16(codes, _mm256_set1_epi16(m.y0)), 7),
+                                         _mm256_set1_epi16(m.ky));
+    const __m256i r = _mm256_add_epi16(l, off_r), g = _mm256_add_epi16(l, off_g), b = _mm256_add_epi16(l, off_b);
+    const __m256i slack = _mm256_set1_epi16(SLACK), span = _mm256_set1_epi16(TOP + 2 * SLACK);
+    const __m256i in =
+        _mm256_cmpeq_epi16(_mm256_or_si256(_mm256_or_si256(_mm256_subs_epu16(_mm256_add_epi16(r, slack), span),
+                                                           _mm256_subs_epu16(_mm256_add_epi16(g, slack), span)),
+                                           _mm256_subs_epu16(_mm256_add_epi16(b, slack), span)),
+                           zero);
+    const __m256i top = _mm256_set1_epi16(TOP);
+    const __m256i rc = _mm256_min_epi16(_mm256_max_epi16(r, zero), top),
+                  gc = _mm256_min_epi16(_mm256_max_epi16(g, zero), top),
+                  bc = _mm256_min_epi16(_mm256_max_epi16(b, zero), top);
+    const __m256i l7 = _mm256_add_epi16(
+        _mm256_add_epi16(_mm256_mulhi_epu16(_mm256_slli_epi16(rc, 3), _mm256_set1_epi16(std::int16_t(m.kr))),
+                         _mm256_mulhi_epu16(_mm256_slli_epi16(gc, 3), _mm256_set1_epi16(std::int16_t(m.kg)))),
+        _mm256_mulhi_epu16(_mm256_slli_epi16(bc, 3), _mm256_set1_epi16(std::int16_t(m.kb))));
+    const __m256i moved = _mm256_sub_epi16(_mm256_srli_epi16(l7, 1), _mm256_slli_epi16(l, 2));
+    const __m256i made = _mm256_srai_epi16(
+        _mm256_add_epi16(
+            _mm256_add_epi16(_mm256_slli_epi16(codes, 5), _mm256_mulhi_epi16(moved, _mm256_set1_epi16(m.kyc))),
+            _mm256_set1_epi16(16)),
+        5);
+    const __m256i luma = _mm256_or_si256(_mm256_and_si256(in, codes), _mm256_andnot_si256(in, made));
+    const __m256i ones = _mm256_set1_epi16(1);
+    const __m256i shift_b =
+        _mm256_andnot_si256(in, _mm256_subs_epi16(_mm256_slli_epi16(_mm256_sub_epi16(bc, b), 2), moved));
+    const __m256i shift_r =
+        _mm256_andnot_si256(in, _mm256_subs_epi16(_mm256_slli_epi16(_mm256_sub_epi16(rc, r), 2), moved));
+    return {luma, _mm256_madd_epi16(shift_b, ones), _mm256_madd_epi16(shift_r, ones)};
+}
+
+__attribute__((target("avx2"))) inline __m256i chroma_of_sixteen(__m256i codes, __m256i low, __m256i high,
+                                                                 std::int16_t k) {
+    const __m256i mean = _mm256_packs_epi32(_mm256_srai_epi32(low, 2), _mm256_srai_epi32(high, 2));
+    return _mm256_srai_epi16(
+        _mm256_add_epi16(_mm256_add_epi16(_mm256_slli_epi16(codes, 5), _mm256_mulhi_epi16(mean, _mm256_set1_epi16(k))),
+                         _mm256_set1_epi16(16)),
+        5);
+}
+
+__attribute__((target("avx2"))) std::size_t clamp_row_wide(const TexelMath& m,
+                                                           const std::array<const std::uint8_t*, 4>& in,
+                                                           const std::array<std::uint8_t*, 4>& out,
+                                                           std::size_t blocks) {
+    const __m256i zero = _mm256_setzero_si256(), centre = _mm256_set1_epi16(128);
+    std::size_t x = 0;
+    for (; x + 16 <= blocks; x += 16) {
+        const __m256i top = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in[0] + 2 * x));
+        const __m256i bottom = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in[1] + 2 * x));
+        // Each half's eight blocks of chroma in 16-bit lanes: blocks 0–7, then 8–15, in order.
+        const __m256i cb = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in[2] + x)));
+        const __m256i cr = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in[3] + x)));
+        const __m256i u7 = _mm256_slli_epi16(_mm256_sub_epi16(cb, centre), 7),
+                      v7 = _mm256_slli_epi16(_mm256_sub_epi16(cr, centre), 7);
+        const __m256i off_r = _mm256_mulhi_epi16(v7, _mm256_set1_epi16(m.krv));
+        const __m256i off_g = _mm256_add_epi16(_mm256_mulhi_epi16(u7, _mm256_set1_epi16(m.kgu)),
+                                               _mm256_mulhi_epi16(v7, _mm256_set1_epi16(m.kgv)));
+        const __m256i off_b = _mm256_mulhi_epi16(u7, _mm256_set1_epi16(m.kbu));
+        // Blocks 0–3 and 8–11 twice over (the pixels unpacked low), then 4–7 and 12–15.
+        const __m256i low[3]{_mm256_unpacklo_epi16(off_r, off_r), _mm256_unpacklo_epi16(off_g, off_g),
+                             _mm256_unpacklo_epi16(off_b, off_b)};
+        const __m256i high[3]{_mm256_unpackhi_epi16(off_r, off_r), _mm256_unpackhi_epi16(off_g, off_g),
+                              _mm256_unpackhi_epi16(off_b, off_b)};
+        const Sixteen t0 = clamp_sixteen(m, _mm256_unpacklo_epi8(top, zero), low[0], low[1], low[2]);
+        const Sixteen t1 = clamp_sixteen(m, _mm256_unpackhi_epi8(top, zero), high[0], high[1], high[2]);
+        const Sixteen b0 = clamp_sixteen(m, _mm256_unpacklo_epi8(bottom, zero), low[0], low[1], low[2]);
+        const Sixteen b1 = clamp_sixteen(m, _mm256_unpackhi_epi8(bottom, zero), high[0], high[1], high[2]);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out[0] + 2 * x), _mm256_packus_epi16(t0.luma, t1.luma));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out[1] + 2 * x), _mm256_packus_epi16(b0.luma, b1.luma));
+        const __m256i new_cb =
+            chroma_of_sixteen(cb, _mm256_add_epi32(t0.sum_b, b0.sum_b), _mm256_add_epi32(t1.sum_b, b1.sum_b), m.kcb);
+        const __m256i new_cr =
+            chroma_of_sixteen(cr, _mm256_add_epi32(t0.sum_r, b0.sum_r), _mm256_add_epi32(t1.sum_r, b1.sum_r), m.kcr);
+        // The pack works within each half: the quarters are put back in order.
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out[2] + x),
+                         _mm256_castsi256_si128(_mm256_permute4x64_epi64(_mm256_packus_epi16(new_cb, zero), 0xD8)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out[3] + x),
+                         _mm256_castsi256_si128(_mm256_permute4x64_epi64(_mm256_packus_epi16(new_cr, zero), 0xD8)));
+    }
+    return x;
+}
+
+bool wide() {
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    return avx2;
+}
+#endif
+
 }  // namespace
 
 void clamp_to_rgb(const std::uint8_t* planes, std::uint8_t* out, std::uint32_t w, std::uint32_t h,
@@ -209,8 +313,16 @@ void clamp_to_rgb(const std::uint8_t* planes, std::uint8_t* out, std::uint32_t w
                 const std::array<std::uint8_t*, 4> to{out + y0 * w, out + y1 * w, out + luma + cy * cw,
                                                       out + luma + (ch + cy) * cw};
                 std::size_t x = 0;
+#if defined(KAVRO_TEXELS_WIDE)
+                if (pair && wide()) x = clamp_row_wide(m, from, to, w / 2);
+#endif
 #if defined(__SSE2__)
-                if (pair) x = clamp_row_sse2(m, from, to, w / 2);
+                if (pair) {
+                    // The SSE2 loop goes on where the wide one stopped, with the row's pointers moved there.
+                    const std::array<const std::uint8_t*, 4> rest{from[0] + 2 * x, from[1] + 2 * x, from[2] + x,
+                                                                  from[3] + x};
+                    x += clamp_row_sse2(m, rest, {to[0] + 2 * x, to[1] + 2 * x, to[2] + x, to[3] + x}, w / 2 - x);
+                }
 #endif
                 if (out != planes) {
                     // The rest of the row as it is, then clamped in place.
