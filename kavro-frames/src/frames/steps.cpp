@@ -85,25 +85,25 @@ std::optional<Pixels> scaled_into(const Pixels& px, const plan::Layer& layer, co
         (px.format != Pixels::Format::Rgba || !opaque_still(px)))
         return std::nullopt;
     const kavro_media::yuv::Space space = planes.value_or(kavro_media::yuv::Space{});
-    std::optional<Pixels> zoomed;
+    std::optional<Pixels> scaled;
     const rects::Rect frame{0, 0, double(w), double(h)};
     if (texels && !box && px.format == Pixels::Format::Yuv420 && px.width == w && px.height == h &&
         layer.picture == frame && layer.flip == std::pair{false, false}) {
         // Sampled texel for pixel, the picture is its own scaling: its colours read as texels are the frame's, or,
         // under a look, coloured from each pixel's colour clamped by the look itself (`CodeGrade`).
-        zoomed = layer.look ? colour_by_look(px, layer, space) : as_texels(px, space);
+        scaled = layer.look ? colour_by_look(px, layer, space) : as_texels(px, space);
     } else if (box) {
         // Sampled into its box and coloured there, the picture's box is then sampled into the frame.
         auto in_box = zoom_into_frame(texels ? as_texels(px, space) : px, box->fill, box->w, box->h);
         if (in_box) in_box = colour_by_look(std::move(*in_box), box->fill, space);
-        if (in_box) zoomed = zoom_into_frame(*in_box, layer, w, h, Levels::Chain);
+        if (in_box) scaled = zoom_into_frame(*in_box, layer, w, h, Levels::Chain);
     } else {
-        zoomed = zoom_into_frame(texels ? as_texels(px, space) : px, layer, w, h);
-        if (zoomed) zoomed = colour_by_look(std::move(*zoomed), layer, space);
+        scaled = zoom_into_frame(texels ? as_texels(px, space) : px, layer, w, h);
+        if (scaled) scaled = colour_by_look(std::move(*scaled), layer, space);
     }
-    if (!zoomed || !planes || zoomed->format == Pixels::Format::Yuv420) return zoomed;
+    if (!scaled || !planes || scaled->format == Pixels::Format::Yuv420) return scaled;
     return Pixels{Pixels::Format::Yuv420,
-                  std::make_shared<const std::vector<std::uint8_t>>(planes_of_frame(*zoomed->bytes, w, h, *planes)), w,
+                  std::make_shared<const std::vector<std::uint8_t>>(planes_of_frame(*scaled->bytes, w, h, *planes)), w,
                   h, std::nullopt};
 }
 
@@ -128,33 +128,34 @@ std::optional<Pixels> on_black(const Pixels& scaled, const plan::Layer& layer, c
 
 // The picture `px` of a layer below the top ones as the CPU lays it in the frame: scaled into the frame as the layer
 // places it, and coloured by its look, where the CPU scales it and it comes at another size or place (`cpu_sources`
-// took its layer so), and showing black where it leaves some of the frame. A picture that is not scaled is coloured as
-// the frame is drawn (`cpu_draw`), on the drawing's threads rather than the reading's: `coloured` says which.
-std::optional<Pixels> as_laid(Pixels px, const plan::Layer& layer, const plan::FramePlan& plan,
-                              const std::optional<kavro_media::yuv::Space>& planes, Scaling scaling, bool& coloured) {
+// took its layer so), and showing black where it leaves some of the frame. A picture that is none of these comes as it
+// was read, and is coloured as the frame is drawn (`cpu_draw`), on the drawing's threads rather than the reading's.
+std::optional<Fetched> as_laid(Pixels px, const plan::Layer& layer, const plan::FramePlan& plan,
+                               const std::optional<kavro_media::yuv::Space>& planes, Scaling scaling) {
     const rects::Rect frame{0, 0, double(plan.width), double(plan.height)};
     const kavro_media::yuv::Space space = planes.value_or(kavro_media::yuv::Space{});
     const auto fit = scaled_fit(layer, frame.w, frame.h, scaling);
     const auto placed = fit ? laid_in_frame(layer, frame.w, frame.h) : std::nullopt;
     const auto box = fit ? boxed(layer, frame.w, frame.h) : std::nullopt;
-    coloured = placed && (box || px.width != plan.width || px.height != plan.height || placed->picture != frame ||
-                          placed->flip != std::pair{false, false});
+    bool as_read = !(placed && (box || px.width != plan.width || px.height != plan.height || placed->picture != frame ||
+                                placed->flip != std::pair{false, false}));
     // A picture mixed with anything (the other side of a dissolve, the black its mask or its place leaves showing) is
     // read as the renderer reads its texels, clamped into RGB, and so is one coloured once it is scaled; a picture
-    // coloured at its own size has each pixel clamped by its look (`CodeGrade`).
+    // coloured at its own size has each pixel clamped by its look (`CodeGrade`). Clamped, a picture at its own size
+    // still comes as read: the renderer, given it, clamps it no further.
     const bool mixed = plan.transition || layer.mask || fit == Fit::OnBlack;
-    const bool texels = planes && ((mixed && !layer.look) || (coloured && layer.look));
-    if (texels && !coloured) px = as_texels(px, space);
-    std::optional<Pixels> out = coloured ? scaled_into(px, *placed, box, planes, plan.width, plan.height, texels)
-                                         : std::optional(std::move(px));
+    const bool texels = planes && ((mixed && !layer.look) || (!as_read && layer.look));
+    if (texels && as_read) px = as_texels(px, space);
+    std::optional<Pixels> out =
+        as_read ? std::optional(std::move(px)) : scaled_into(px, *placed, box, planes, plan.width, plan.height, texels);
     // The black around the picture is laid over its colours.
     if (out && placed && fit == Fit::OnBlack) {
-        if (!coloured) out = colour_by_look(std::move(*out), layer, space);
-        coloured = true;
+        if (as_read) out = colour_by_look(std::move(*out), layer, space);
+        as_read = false;
         if (out) out = on_black(*out, *placed, space);
     }
-    coloured = coloured && layer.look;
-    return out;
+    if (!out) return std::nullopt;
+    return Fetched{std::move(*out), as_read};
 }
 
 // Fetches the pictures a CPU-drawable plan needs (those `cpu_sources` lists), in 4:2:0 when `planes` names a space
@@ -167,67 +168,62 @@ bool fetch_cpu(const plan::FramePlan& plan, const std::vector<const plan::Source
     p.format = planes ? Pixels::Format::Yuv420 : Pixels::Format::Rgba;
     if (planes) p.space = *planes;
     p.pictures.clear();
-    p.coloured.clear();
     bool mixed = false;
     const std::vector<const plan::Layer*> layers = frame_layers(plan);
     if (layers.size() < below) return false;
     for (std::size_t i = 0; i < wanted.size(); ++i) {
         auto px = media.pixels(*wanted[i], planes);
-        bool coloured = false;
-        if (px && i < below) px = as_laid(std::move(*px), *layers[i], plan, planes, scaling, coloured);
-        if (!px && i >= below) {
+        std::optional<Fetched> got;
+        if (px) got = i < below ? as_laid(std::move(*px), *layers[i], plan, planes, scaling) : Fetched{std::move(*px)};
+        if (!got && i >= below) {
             // A page that shows nothing lays nothing over the frame.
-            px = Pixels{Pixels::Format::Rgba, std::make_shared<const std::vector<std::uint8_t>>(), 0, 0, {}};
+            got = Fetched{Pixels{Pixels::Format::Rgba, std::make_shared<const std::vector<std::uint8_t>>(), 0, 0, {}}};
         }
-        if (!px) return false;
+        if (!got) return false;
         // A picture below the top layers is drawn texel for pixel: at any other size the GPU scales it.
-        if (i < below && (px->width != plan.width || px->height != plan.height)) return false;
-        mixed = mixed || (i < below && px->format != p.format);
-        p.pictures.push_back(std::move(*px));
-        if (i < below) p.coloured.push_back(coloured);
+        if (i < below && (got->pixels.width != plan.width || got->pixels.height != plan.height)) return false;
+        mixed = mixed || (i < below && got->pixels.format != p.format);
+        p.pictures.push_back(std::move(*got));
     }
     if (!mixed) return true;
     // One picture came as RGBA: take them all as RGBA, fetching again only those that came as planes.
     p.format = Pixels::Format::Rgba;
     for (std::size_t i = 0; i < below; ++i) {
-        if (p.pictures[i].format == Pixels::Format::Rgba) continue;
+        if (p.pictures[i].pixels.format == Pixels::Format::Rgba) continue;
         auto px = media.pixels(*wanted[i], std::nullopt);
-        bool coloured = false;
-        if (px) px = as_laid(std::move(*px), *layers[i], plan, std::nullopt, scaling, coloured);
-        p.coloured[i] = coloured;
-        if (!px || px->width != plan.width || px->height != plan.height) return false;
-        p.pictures[i] = std::move(*px);
+        auto got = px ? as_laid(std::move(*px), *layers[i], plan, std::nullopt, scaling) : std::nullopt;
+        if (!got || got->pixels.width != plan.width || got->pixels.height != plan.height) return false;
+        p.pictures[i] = std::move(*got);
     }
     return true;
 }
 
-// Fetches the picture of a split's zoomed bottom layer scaled into the frame (`scaled_into`), then the pictures
-// laid on top as `fetch_cpu` does. False when it does not come so.
+// Fetches the picture of a split's bottom layer scaled into the frame as it places it (`scaled_into`), then the
+// pictures laid on top as `fetch_cpu` does. False when it does not come so.
 bool fetch_scaled(const Split& split, const std::vector<const plan::Source*>& wanted, sources::FrameSources& media,
                   const std::optional<kavro_media::yuv::Space>& planes, Prepared& p) {
     p.pictures.clear();
-    p.coloured.clear();
     p.format = planes ? Pixels::Format::Yuv420 : Pixels::Format::Rgba;
     if (planes) p.space = *planes;
     auto px = media.pixels(*wanted.front(), planes);
     // Laid over what shows around or through it, or coloured once scaled, the picture is read as the renderer reads its
     // texels.
     const bool texels = split.under || split.boxed || split.scaled->look;
-    auto zoomed =
+    auto scaled =
         px ? scaled_into(*px, *split.scaled, split.boxed, planes, split.below.width, split.below.height, texels)
            : std::nullopt;
-    if (!zoomed) return false;
-    p.pictures.push_back(std::move(*zoomed));
+    if (!scaled) return false;
+    p.pictures.push_back(Fetched{std::move(*scaled), false});
     for (std::size_t i = 1; i < wanted.size(); ++i) {
         auto top = media.pixels(*wanted[i], std::nullopt);
         p.pictures.push_back(
-            top ? std::move(*top)
-                : Pixels{Pixels::Format::Rgba, std::make_shared<const std::vector<std::uint8_t>>(), 0, 0, {}});
+            Fetched{top ? std::move(*top)
+                        : Pixels{Pixels::Format::Rgba, std::make_shared<const std::vector<std::uint8_t>>(), 0, 0, {}}});
     }
     return true;
 }
 
-// Whether a split frame is a zoomed picture the CPU draws in RGBA, but for the frame under its corners (drawn once
+// Whether a split frame is a scaled picture the CPU draws in RGBA, but for the frame under its corners (drawn once
 // while it stays): only pictures laid out in frame pixels lie over it.
 bool drawn_scaled(const Split& split) {
     return split.scaled && split.above.layers.empty() && split.above.top.empty() && split.passes.empty();
@@ -289,7 +285,7 @@ void fetch(Prepared& p, sources::FrameSources& media, const std::optional<kavro_
     } else if (auto split = clear ? std::nullopt : split_plan(p.plan, scales);
                split && (planes || drawn_scaled(*split))) {
         // Worth it only when the picture below stays in 4:2:0: the layers over it then change only the pixels they
-        // cover, and the GPU draws just those layers. A zoomed picture with nothing but pictures laid out in frame
+        // cover, and the GPU draws just those layers. A scaled picture with nothing but pictures laid out in frame
         // pixels over it (the player's frame of a recording zoomed in) is drawn whole on the CPU in RGBA.
         const auto below = cpu_sources(split->below, scales);
         const bool fetched = below && (split->scaled ? fetch_scaled(*split, *below, media, planes, p)
@@ -307,13 +303,11 @@ void fetch(Prepared& p, sources::FrameSources& media, const std::optional<kavro_
             fetch_gpu(top, media, std::nullopt, p);
             p.split = std::move(split);
         } else {
-            // Pictures that came in RGBA as they were read serve the renderer as they are; one scaled or coloured
-            // here is the layer's drawing, not its picture.
-            const auto layers = frame_layers(split->below);
-            if (fetched && !split->scaled)
-                for (std::size_t i = 0; i < below->size() && i < layers.size(); ++i)
-                    if (served_as_read(*layers[i], scales))
-                        p.by_key.emplace((*below)[i]->key(), std::move(p.pictures[i]));
+            // Pictures that came in RGBA as they were read serve the renderer as they are; one scaled, coloured or
+            // laid on black here is the layer's drawing, not its picture.
+            if (fetched)
+                for (std::size_t i = 0; i < below->size() && i < p.pictures.size(); ++i)
+                    if (p.pictures[i].as_read) p.by_key.emplace((*below)[i]->key(), std::move(p.pictures[i].pixels));
             p.gpu = true;
         }
     } else {
@@ -321,7 +315,6 @@ void fetch(Prepared& p, sources::FrameSources& media, const std::optional<kavro_
     }
     if (p.gpu) {
         p.pictures.clear();
-        p.coloured.clear();
         p.format = Pixels::Format::Rgba;
         fetch_gpu(p.plan, media, planes && gpu_takes_planes() ? planes : std::nullopt, p);
     }
@@ -332,7 +325,7 @@ bool wants_gpu(const Prepared& p, const std::optional<kavro_media::yuv::Space>& 
     if (clear) return true;
     const Scaling scales = scaling();
     if (cpu_sources(p.plan, scales)) return false;
-    // As `fetch` splits: a split whose layers over the picture are all laid by the CPU (a zoomed picture alone)
+    // As `fetch` splits: a split whose layers over the picture are all laid by the CPU (a scaled picture alone)
     // draws nothing on the GPU.
     const auto split = planes ? split_plan(p.plan, scales) : std::nullopt;
     return !split || !split->above.layers.empty() || !split->above.top.empty();
