@@ -277,14 +277,22 @@ TEST(ScaledFrames, DissolvesBetweenScaledPicturesAreDrawnOnTheCpuAsTheGpuDrawsTh
         std::uint32_t pw, ph;  // the first cut's clip
         const char* first;     // its extra members
         bool photo;            // the second cut a photo zooming (else the 720p clip)
+        bool beyond = false;   // the first cut's clip the colour bars beyond RGB
+        // The mean's bound. The bars at the frame's size keep their sharp chroma edges texel for pixel, as a plain
+        // 1080p clip's do (up to 4 codes off the GPU's frame in the picture table): 0.54 on average at their side's
+        // most, with each side read clamped into RGB as the renderer's texels are (3.2, and 20 codes at worst, as
+        // the planes were decoded).
+        double mean = 0.45;
     };
     for (const Sides& c :
          {Sides{"720p clip into a zooming photo", 1280, 720, "", true},
-          Sides{"portrait clip on black into a 720p clip", 360, 640, R"(,"canvas":{"background":"black"})", false}}) {
+          Sides{"portrait clip on black into a 720p clip", 360, 640, R"(,"canvas":{"background":"black"})", false},
+          Sides{"1080p colour bars into a 720p clip", 1920, 1080, "", false, true, 0.6}}) {
         SCOPED_TRACE(c.what);
         const fs::path folder = media_test::scratch() / "scaled-dissolve";
         fs::create_directories(folder / "media");
-        fs::copy_file(picture(c.pw, c.ph, false), folder / "media" / "a.mp4", fs::copy_options::overwrite_existing);
+        fs::copy_file(c.beyond ? bars(c.pw, c.ph) : picture(c.pw, c.ph, false), folder / "media" / "a.mp4",
+                      fs::copy_options::overwrite_existing);
         fs::copy_file(picture(1280, 720, false), folder / "media" / "b.mp4", fs::copy_options::overwrite_existing);
         fs::copy_file(picture(1920, 1280, true), folder / "media" / "b.png", fs::copy_options::overwrite_existing);
         frames_test::ProjectSpec p;
@@ -325,7 +333,7 @@ TEST(ScaledFrames, DissolvesBetweenScaledPicturesAreDrawnOnTheCpuAsTheGpuDrawsTh
             frames_test::within("dissolve_worst", all.worst, 3);
             // Each side rounded to bytes before the mix, as the GPU's side targets keep them: the two roundings add
             // up to a little more than one picture's (a wrong matrix or mix gives more than twice this).
-            frames_test::within("dissolve_mean", all.mean, 0.45, frames_test::Limit::Below);
+            frames_test::within("dissolve_mean", all.mean, c.mean, frames_test::Limit::Below);
         }
     }
 }
