@@ -148,6 +148,13 @@ TEST(Texels, APictureMixedOverAnotherInCodesIsTheirMixRounded) {
         std::vector<std::uint8_t> in_place = under;
         frames::mix_bytes(in_place.data(), over.data(), in_place.data(), k, in_place.size() - 3);
         EXPECT_TRUE(std::equal(got.begin(), got.end() - 3, in_place.begin()));
+        // Over codes kept in 1/64 of a code, rounded once.
+        std::vector<std::uint16_t> fine(over.size());
+        for (std::size_t i = 0; i < fine.size(); ++i)
+            fine[i] = static_cast<std::uint16_t>(std::min<std::size_t>(under[i] * 64 + i % 64, 255 * 64));
+        frames::mix_over_fine(got.data(), over.data(), fine.data(), k, got.size() - 3);
+        for (std::size_t i = 0; i + 3 < got.size(); ++i)
+            ASSERT_LE(std::abs(got[i] - (fine[i] / 64.0 + (over[i] - fine[i] / 64.0) * k)), 0.52) << i;
     }
 }
 
