@@ -328,9 +328,10 @@ TEST(ScaledFrames, DissolvesBetweenScaledPicturesAreDrawnOnTheCpuAsTheGpuDrawsTh
                                                     [](std::size_t, std::size_t) { return true; });
             EXPECT_GT(all.covered, int(W * H));
             // Three roundings to bytes stand between the two: each side's scaled picture, the mix, and the GPU's
-            // 8-bit RGB. At a few of three million codes they add up to just under three (2.7 and 2.9 in a 720p clip's
-            // dissolve into a zooming photo); a picture sampled at the wrong place differs by tens.
-            frames_test::within("dissolve_worst", all.worst, 3);
+            // 8-bit RGB. With each side's colours read clamped into RGB as the GPU reads its texels, they stay within
+            // the compositor's two codes (read as decoded, the sharp colour edges of a 720p clip dissolving into a
+            // zooming photo came 2.7 and 2.9 off); a picture sampled at the wrong place differs by tens.
+            frames_test::within("dissolve_worst", all.worst, 2);
             // Each side rounded to bytes before the mix, as the GPU's side targets keep them: the two roundings add
             // up to a little more than one picture's (a wrong matrix or mix gives more than twice this).
             frames_test::within("dissolve_mean", all.mean, c.mean, frames_test::Limit::Below);
