@@ -7,7 +7,10 @@
 #include "kavro_render/frames/cpu_grade.h"
 #include "kavro_render/gpu/device.h"
 
+#include <algorithm>
 #include <chrono>
+#include <map>
+#include <memory>
 
 namespace kavro_render::frames {
 
@@ -118,6 +121,57 @@ std::optional<Pixels> on_black(const Pixels& scaled, const plan::Layer& layer, c
     return Pixels{scaled.format, buffers.share(std::move(bytes)), w, h, std::nullopt};
 }
 
+// A picture as the CPU lays it below the top layers, and what was done to it beyond its scaling.
+struct Made {
+    Pixels picture;
+    bool coloured = false;  // by its layer's look
+    bool grounded = false;  // laid on the ground its layer leaves showing (`Split::under`)
+};
+
+// What a still gave the frame and all it was made from: the still's picture, its layer as the frame places it (its
+// place, crop, flips, opacity and look), the box its look colours, the frame's size and form, and the ground it was
+// laid on. A still that stays in place gives the same picture at every frame of its cut: it is made once, where it
+// was scaled, coloured and laid again for every frame (a 1920 x 1280 photo placed at half its size took 14 ms a frame
+// of the reading's time, and as much again to lay the black around it).
+struct StillMade {
+    struct Key {
+        plan::Layer layer;
+        std::optional<Boxed> box;
+        std::optional<kavro_media::yuv::Space> planes;
+        std::uint32_t w = 0, h = 0;
+        Scaling scaling = Scaling::Pictures;
+        std::optional<plan::FramePlan> ground;
+        bool operator==(const Key&) const = default;
+    };
+    // Not held here: a still its sources let go gives nothing again.
+    std::weak_ptr<const std::vector<std::uint8_t>> still;
+    Key key;
+    Made made;
+};
+
+// The stills made last on this thread, the latest first: a few, for the stills of a frame (a dissolve between two
+// photos draws both at each frame).
+constexpr std::size_t STILLS_KEPT = 2;
+
+// What `make` makes of a layer's picture `px` for `key`: for a still, made again only when its picture or anything of
+// `key` changed; for a clip, at every frame.
+template <class Make>
+std::optional<Made> made_once(const Pixels& px, const plan::Layer& layer, StillMade::Key key, const Make& make) {
+    if (!std::holds_alternative<plan::PictureSource>(layer.source.v) || !px.bytes) return make();
+    thread_local std::vector<StillMade> made;
+    const auto kept = std::find_if(made.begin(), made.end(),
+                                   [&](const StillMade& m) { return m.still.lock() == px.bytes && m.key == key; });
+    if (kept != made.end()) {
+        std::rotate(made.begin(), kept, kept + 1);
+        return made.front().made;
+    }
+    auto out = make();
+    if (!out) return out;
+    if (made.size() == STILLS_KEPT) made.pop_back();
+    made.insert(made.begin(), StillMade{px.bytes, std::move(key), *out});
+    return out;
+}
+
 // The picture `px` of a layer below the top ones as the CPU lays it in the frame: scaled into the frame as the layer
 // places it, and coloured by its look, where the CPU scales it and it comes at another size or place (`cpu_sources`
 // took its layer so), and showing black where it leaves some of the frame. A picture that is not scaled is coloured as
@@ -143,6 +197,22 @@ std::optional<Pixels> as_laid(Pixels px, const plan::Layer& layer, const plan::F
     return out;
 }
 
+// `as_laid`, made once for as long as a still and its layer stay as they are.
+std::optional<Pixels> laid_once(const Pixels& px, const plan::Layer& layer, const plan::FramePlan& plan,
+                                const std::optional<kavro_media::yuv::Space>& planes, Scaling scaling, bool& coloured) {
+    const auto made =
+        made_once(px, layer, {layer, std::nullopt, planes, plan.width, plan.height, scaling, std::nullopt},
+                  [&]() -> std::optional<Made> {
+                      bool c = false;
+                      auto out = as_laid(px, layer, plan, planes, scaling, c);
+                      if (!out) return std::nullopt;
+                      return Made{std::move(*out), c};
+                  });
+    if (!made) return std::nullopt;
+    coloured = made->coloured;
+    return made->picture;
+}
+
 // Fetches the pictures a CPU-drawable plan needs (those `cpu_sources` lists), in 4:2:0 when `planes` names a space
 // and every picture below the top layers comes that way, else all in RGBA: each below the top layers as the CPU lays
 // it (`as_laid`). False when one does not come, or one below the top layers does not come at the frame's size.
@@ -160,7 +230,7 @@ bool fetch_cpu(const plan::FramePlan& plan, const std::vector<const plan::Source
     for (std::size_t i = 0; i < wanted.size(); ++i) {
         auto px = media.pixels(*wanted[i], planes);
         bool coloured = false;
-        if (px && i < below) px = as_laid(std::move(*px), *layers[i], plan, planes, scaling, coloured);
+        if (px && i < below) px = laid_once(*px, *layers[i], plan, planes, scaling, coloured);
         if (!px && i >= below) {
             // A page that shows nothing lays nothing over the frame.
             px = Pixels{Pixels::Format::Rgba, std::make_shared<const std::vector<std::uint8_t>>(), 0, 0, {}};
@@ -179,7 +249,7 @@ bool fetch_cpu(const plan::FramePlan& plan, const std::vector<const plan::Source
         if (p.pictures[i].format == Pixels::Format::Rgba) continue;
         auto px = media.pixels(*wanted[i], std::nullopt);
         bool coloured = false;
-        if (px) px = as_laid(std::move(*px), *layers[i], plan, std::nullopt, scaling, coloured);
+        if (px) px = laid_once(*px, *layers[i], plan, std::nullopt, scaling, coloured);
         p.coloured[i] = coloured;
         if (!px || px->width != plan.width || px->height != plan.height) return false;
         p.pictures[i] = std::move(*px);
@@ -187,19 +257,61 @@ bool fetch_cpu(const plan::FramePlan& plan, const std::vector<const plan::Source
     return true;
 }
 
-// Fetches the picture of a split's zoomed bottom layer scaled into the frame (`scaled_into`), then the pictures
-// laid on top as `fetch_cpu` does. False when it does not come so.
-bool fetch_scaled(const Split& split, const std::vector<const plan::Source*>& wanted, sources::FrameSources& media,
+// The ground a scaled layer leaves showing (`Split::under`) drawn by the CPU (`cpu_under`), from its pictures as
+// `media` gives them; none when a picture does not come or the CPU does not draw it.
+std::optional<Pixels> ground_on_cpu(const plan::FramePlan& under, sources::FrameSources& media) {
+    std::map<std::string, Pixels> by_key;
+    for (const plan::Source* src : under.sources()) {
+        auto px = media.pixels(*src, std::nullopt);
+        if (!px) return std::nullopt;
+        by_key.emplace(src->key(), std::move(*px));
+    }
+    return cpu_under(under, by_key);
+}
+
+// The picture of a split's scaled bottom layer scaled into the frame (`scaled_into`). A still is laid on the ground it
+// leaves showing as it is made, where the CPU draws that ground and nothing lies between (`Split::under_laid`): the
+// two then stay as they are from frame to frame, made once, and `grounded` says so.
+std::optional<Made> scaled_bottom(const Pixels& px, const Split& split,
+                                  const std::optional<kavro_media::yuv::Space>& planes, sources::FrameSources& media) {
+    const std::uint32_t w = split.below.width, h = split.below.height;
+    std::optional<plan::FramePlan> ground;
+    if (std::holds_alternative<plan::PictureSource>(split.scaled->source.v) && split.under &&
+        split.under_laid.empty()) {
+        // The ground and the shadow under the layer do not change with the frame's number.
+        ground = *split.under;
+        ground->frame = 0;
+    }
+    return made_once(px, *split.scaled, {*split.scaled, split.boxed, planes, w, h, Scaling::Pictures, ground},
+                     [&]() -> std::optional<Made> {
+                         auto scaled = scaled_into(px, *split.scaled, split.boxed, planes, w, h);
+                         if (!scaled) return std::nullopt;
+                         const auto under = ground ? ground_on_cpu(*ground, media) : std::nullopt;
+                         if (!under) return Made{std::move(*scaled)};
+                         auto& buffers = kavro_core::buffers::pictures();
+                         std::vector<std::uint8_t> bytes = buffers.take(scaled->bytes->size());
+                         std::copy(scaled->bytes->begin(), scaled->bytes->end(), bytes.begin());
+                         if (!lay_corners(bytes, w, h, scaled->format, planes.value_or(kavro_media::yuv::Space{}),
+                                          *split.scaled, *under))
+                             return std::nullopt;
+                         scaled->bytes = buffers.share(std::move(bytes));
+                         return Made{std::move(*scaled), false, true};
+                     });
+}
+
+// Fetches the picture of a split's scaled bottom layer (`scaled_bottom`), then the pictures laid on top as `fetch_cpu`
+// does. False when it does not come so. A picture laid on its ground already leaves the split nothing under it.
+bool fetch_scaled(Split& split, const std::vector<const plan::Source*>& wanted, sources::FrameSources& media,
                   const std::optional<kavro_media::yuv::Space>& planes, Prepared& p) {
     p.pictures.clear();
     p.coloured.clear();
     p.format = planes ? Pixels::Format::Yuv420 : Pixels::Format::Rgba;
     if (planes) p.space = *planes;
     auto px = media.pixels(*wanted.front(), planes);
-    auto zoomed =
-        px ? scaled_into(*px, *split.scaled, split.boxed, planes, split.below.width, split.below.height) : std::nullopt;
-    if (!zoomed) return false;
-    p.pictures.push_back(std::move(*zoomed));
+    auto made = px ? scaled_bottom(*px, split, planes, media) : std::nullopt;
+    if (!made) return false;
+    if (made->grounded) split.under.reset();
+    p.pictures.push_back(std::move(made->picture));
     for (std::size_t i = 1; i < wanted.size(); ++i) {
         auto top = media.pixels(*wanted[i], std::nullopt);
         p.pictures.push_back(

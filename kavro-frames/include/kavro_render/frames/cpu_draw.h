@@ -46,6 +46,7 @@ enum class Scaling { Recordings, Pictures };
 struct Boxed {
     kavro_render::plan::Layer fill, laid;
     std::uint32_t w = 0, h = 0;
+    bool operator==(const Boxed&) const = default;
 };
 
 /// The box a layer's look colours before the box is laid; none for a layer with no look, or whose box is the frame.
