@@ -63,6 +63,13 @@ std::optional<Pixels> colour_by_look(Pixels px, const plan::Layer& layer, const 
     if (!layer.look || !px.bytes) return px;
     const auto table = CodeGrade::of(*layer.look, px.format, space);
     if (!table) return std::nullopt;
+    if (px.bytes.use_count() == 1) {
+        // A picture scaled for this frame alone and held nowhere else is coloured in its own bytes: its copy cost a
+        // millisecond a 1080p frame in RGBA.
+        if (!table->apply(*const_cast<std::vector<std::uint8_t>*>(px.bytes.get()), px.width, px.height))
+            return std::nullopt;
+        return px;
+    }
     auto& buffers = kavro_core::buffers::pictures();
     std::vector<std::uint8_t> bytes = buffers.take(px.bytes->size());
     std::copy(px.bytes->begin(), px.bytes->end(), bytes.begin());
@@ -97,9 +104,10 @@ std::optional<Pixels> scaled_into(const Pixels& px, const plan::Layer& layer, co
         if (zoomed) zoomed = colour_by_look(std::move(*zoomed), layer, space);
     }
     if (!zoomed || !planes || zoomed->format == Pixels::Format::Yuv420) return zoomed;
-    return Pixels{Pixels::Format::Yuv420,
-                  std::make_shared<const std::vector<std::uint8_t>>(planes_of_frame(*zoomed->bytes, w, h, *planes)), w,
-                  h, std::nullopt};
+    auto& buffers = kavro_core::buffers::pictures();
+    std::vector<std::uint8_t> bytes = buffers.take(sources::yuv420_bytes(w, h));
+    if (!planes_of_frame(*zoomed->bytes, w, h, *planes, bytes)) return std::nullopt;
+    return Pixels{Pixels::Format::Yuv420, buffers.share(std::move(bytes)), w, h, std::nullopt};
 }
 
 // A picture scaled into the frame (`scaled`, of the frame's size) that its layer (in frame pixels) leaves some of the

@@ -209,4 +209,9 @@ bool lay_over_planes(std::vector<std::uint8_t>& yuv, std::uint32_t width, std::u
 [[nodiscard]] std::vector<std::uint8_t> planes_of_frame(std::span<const std::uint8_t> rgba, std::uint32_t width,
                                                         std::uint32_t height, const kavro_media::yuv::Space& space);
 
+/// `planes_of_frame` into `out`, sized to the planes: a buffer taken from the picture recycler spares the page faults
+/// of fresh memory at every frame. False, `out` left as it was, when `rgba` is too small for its size.
+bool planes_of_frame(std::span<const std::uint8_t> rgba, std::uint32_t width, std::uint32_t height,
+                     const kavro_media::yuv::Space& space, std::vector<std::uint8_t>& out);
+
 }  // namespace kavro_render::frames
