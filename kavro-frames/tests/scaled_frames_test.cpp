@@ -204,6 +204,9 @@ TEST(ScaledFrames, PicturesOfAnySizeAreScaledOnTheCpuAsTheGpuDrawsThem) {
          moved + faded, true, true},
         {"1920x1280 photo placed at half its size under curves", 1920, 1280, true, 1920, 1080, "", "", true, false,
          half + curves, true},
+        // A photo in its slow zoom drawn smaller than it is reads the levels made of it at its first frame.
+        {"1920x1280 photo zooming and panning at half its size", 1920, 1280, true, 1920, 1080, "", zoom_pan, false,
+         false, half, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -93,14 +93,17 @@ std::optional<Pixels> scaled_into(const Pixels& px, const plan::Layer& layer, co
         (px.format != Pixels::Format::Rgba || !opaque_still(px)))
         return std::nullopt;
     const kavro_media::yuv::Space space = planes.value_or(kavro_media::yuv::Space{});
+    // A still's levels serve every frame it is drawn at, its place and look aside.
+    const Serves serves =
+        std::holds_alternative<plan::PictureSource>(layer.source.v) ? Serves::Frames : Serves::OneFrame;
     std::optional<Pixels> zoomed;
     if (box) {
         // Sampled into its box and coloured there, the picture's box is then sampled into the frame.
-        auto in_box = zoom_into_frame(px, box->fill, box->w, box->h);
+        auto in_box = zoom_into_frame(px, box->fill, box->w, box->h, Levels::AsDrawn, serves);
         if (in_box) in_box = colour_by_look(std::move(*in_box), box->fill, space);
         if (in_box) zoomed = zoom_into_frame(*in_box, layer, w, h, Levels::Chain);
     } else {
-        zoomed = zoom_into_frame(px, layer, w, h);
+        zoomed = zoom_into_frame(px, layer, w, h, Levels::AsDrawn, serves);
         if (zoomed) zoomed = colour_by_look(std::move(*zoomed), layer, space);
     }
     if (!zoomed || !planes || zoomed->format == Pixels::Format::Yuv420) return zoomed;

@@ -164,11 +164,15 @@ void lay_over_frame(std::vector<std::uint8_t>& rgba, std::uint32_t width, std::u
 /// fraction. None when `picture` is too small for its size, or drawn shorter than 0.75 × its height but not narrower
 /// than 0.75 × its width (the renderer would read its full size alone).
 /// With `Levels::Chain` the picture is a target the renderer gives all its levels (a layer's coloured box): drawn
-/// smaller at all, it is sampled from the two levels about the sampler's level of detail.
+/// smaller at all, it is sampled from the two levels about the sampler's level of detail. With `Serves::Frames` the
+/// picture serves many frames as it is (a still): the levels made of it are kept for the next call with the same
+/// picture, on the same thread, while something else holds it.
 enum class Levels { AsDrawn, Chain };
+enum class Serves { OneFrame, Frames };
 [[nodiscard]] std::optional<sources::Pixels> zoom_into_frame(const sources::Pixels& picture,
                                                              const kavro_render::plan::Layer& layer, std::uint32_t w,
-                                                             std::uint32_t h, Levels levels = Levels::AsDrawn);
+                                                             std::uint32_t h, Levels levels = Levels::AsDrawn,
+                                                             Serves serves = Serves::OneFrame);
 
 /// The split of a plan over black (or over any ground its scaled bottom layer hides, `Split::scaled`, or shows only
 /// through its corners with the layers under it, `Split::under`), with no
