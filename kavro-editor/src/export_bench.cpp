@@ -14,7 +14,6 @@
 #include <fmt/format.h>
 
 #include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -56,7 +55,6 @@ int export_bench(const std::string& project_folder, double seconds) {
         kavro_export::settings::ExportSettings::defaults(job.doc.project.options.quality, job.doc.frame_rate());
     const double end = std::min(seconds, job.doc.project.duration);
 
-    const auto started = std::chrono::steady_clock::now();
     const std::atomic<bool> cancel{false};
     auto result = kavro_export::job::run_with(
         job, std::make_pair(0.0, end), job.name, [](const kavro_export::job::Progress&) {}, cancel);
@@ -64,9 +62,8 @@ int export_bench(const std::string& project_folder, double seconds) {
         say(fmt::format("export-bench: {}", result.error().debug()));
         return 1;
     }
-    const double wall =
-        std::max(0.0, std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
-    say(fmt::format("{} \u00b7 {:.1f} s in all", result->stage_line(), wall));
+    // The line gives the export's wall time and rate itself.
+    say(result->stage_line());
     int status = 0;
     std::error_code ec;
     if (const char* keep = std::getenv("KAVRO_EXPORT_BENCH_KEEP"); keep != nullptr && *keep != '\0') {

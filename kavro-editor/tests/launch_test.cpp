@@ -460,8 +460,8 @@ TEST(Launch, ExportBenchReportsAndExitCodes) {
         std::string starts;
     };
     const Case cases[] = {
-        {{"--export-bench", project.string() + "/", "1"}, 0, "export: 30 frames, "},
-        {{"--export-bench", project.string(), "9"}, 0, "export: 60 frames, "},
+        {{"--export-bench", project.string() + "/", "1"}, 0, "export: 30 frames in "},
+        {{"--export-bench", project.string(), "9"}, 0, "export: 60 frames in "},
         {{"--export-bench", "/"}, 2, "export-bench: give a project folder"},
         {{"--export-bench", (data / "none").string()}, 2, "export-bench: "},
     };
@@ -473,7 +473,7 @@ TEST(Launch, ExportBenchReportsAndExitCodes) {
         EXPECT_EQ(p.wait(), c.code) << out;
         EXPECT_NE(out.find(c.starts), std::string::npos) << out;
         if (c.code == 0) {
-            EXPECT_NE(out.find(" s in all"), std::string::npos) << out;
+            EXPECT_NE(out.find(" fps \u00b7 sums of the stages, which overlap: read clips "), std::string::npos) << out;
         }
     }
     EXPECT_FALSE(fs::exists(data / "kavro.lock")) << "the benchmark takes no lock";

@@ -52,6 +52,7 @@ tl::expected<EachResult, ExportError> run_each(const ExportJob& job,
         add_new(out.result.effects, run->effects);
         out.result.frames += run->frames;
         out.result.seconds += run->seconds;
+        out.result.timing += run->timing;
     }
     return out;
 }

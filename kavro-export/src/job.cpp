@@ -319,6 +319,14 @@ std::string ExportError::debug() const {
     return fmt::format("Failed(\"{}\")", message);
 }
 
+Timing& Timing::operator+=(const Timing& o) {
+    kavro_render::frames::Timing::operator+=(o);
+    wait += o.wait;
+    starve += o.starve;
+    encode += o.encode;
+    return *this;
+}
+
 std::string ExportResult::text() const {
     std::string out = encoder.empty() ? "no video" : encoder;
     if (timing.frames > 0)
@@ -335,19 +343,18 @@ std::string ExportResult::text() const {
 
 std::string ExportResult::stage_line() const {
     const auto& t = timing;
-    const double render = t.read + t.plan + t.draw + t.wait;
-    const double fps = render > 0 ? static_cast<double>(t.frames) / render : 0;
+    // The stages run at once on their own threads (reading ahead, drawing, encoding), so their sums overlap: the
+    // export's rate is its frames over its own wall time.
+    const double fps = seconds > 0 ? static_cast<double>(t.frames) / seconds : 0;
     // The renderer's own counters are the GPU's side of the drawing; the rest of it was spent on the CPU.
     const double on_gpu = t.upload + t.gpu + t.copy;
     const std::int64_t gpu_frames = t.frames - t.cpu_frames + t.ground_frames;
     return fmt::format(
-        "export: {} frames, {:.1f} fps \u00b7 read clips {:.1f} s \u00b7 plan {:.1f} s \u00b7 draw {:.1f} s (CPU "
-        "{:.1f} s, "
-        "{} frames; GPU {:.1f} s, {} frames: upload {:.1f}, gpu {:.1f}, copy {:.1f}) \u00b7 wait for the encoder "
-        "{:.1f} "
-        "s \u00b7 encode {:.1f} s ({})",
-        t.frames, fps, t.read, t.plan, t.draw, std::max(0.0, t.draw - on_gpu), t.cpu_frames, on_gpu, gpu_frames,
-        t.upload, t.gpu, t.copy, t.wait, t.encode, text());
+        "export: {} frames in {:.1f} s, {:.1f} fps \u00b7 sums of the stages, which overlap: read clips {:.1f} s "
+        "\u00b7 plan {:.1f} s \u00b7 draw {:.1f} s (CPU {:.1f} s, {} frames; GPU {:.1f} s, {} frames: upload {:.1f}, "
+        "gpu {:.1f}, copy {:.1f}) \u00b7 wait for the encoder {:.1f} s \u00b7 encode {:.1f} s ({})",
+        t.frames, std::max(0.0, seconds), fps, t.read, t.plan, t.draw, std::max(0.0, t.draw - on_gpu), t.cpu_frames,
+        on_gpu, gpu_frames, t.upload, t.gpu, t.copy, t.wait, t.encode, text());
 }
 
 std::filesystem::path hidden(const std::filesystem::path& path) {

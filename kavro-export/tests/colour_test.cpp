@@ -229,7 +229,8 @@ TEST_F(ColourPaths, LayersOverAPlainClipAreLaidOverItsPlanesAsTheGpuDrawsThem) {
     };
     const Pixels want = frames_test::on_gpu(prepared, media, gpu);
     frames_test::expect_laid_as_the_gpu_lays(
-        frames_test::laid_over(*laid->bytes, *prepared.pictures.front().bytes, *want.bytes, W, H, space, covers), 5000);
+        frames_test::laid_over(*laid->bytes, *prepared.pictures.front().pixels.bytes, *want.bytes, W, H, space, covers),
+        5000);
 }
 
 }  // namespace

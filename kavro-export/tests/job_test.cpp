@@ -709,6 +709,10 @@ TEST(ExportJob, EachSpanMakesItsOwnFilesAndTheResultsMerge) {
               (std::vector<fs::path>{fx.out / "Trip 2.mp4", fx.out / "Trip 2.wav", fx.out / "Trip 2 credits.txt",
                                      fx.out / "Trip 3.mp4", fx.out / "Trip 3.wav", fx.out / "Trip 3 credits.txt"}));
     EXPECT_EQ(r->result.frames, 30 + 15 + 30);
+    // The stage line counts every span's frames against every span's time.
+    EXPECT_EQ(r->result.timing.frames, 30 + 15 + 30);
+    EXPECT_EQ(r->result.timing.cpu_frames, r->result.timing.frames);
+    EXPECT_NE(r->result.stage_line().find("export: 75 frames in "), std::string::npos) << r->result.stage_line();
 
     // A cancel in the second span ends the series; the first span's files stay.
     DissolveWithMusic again("each-cancel");
@@ -743,6 +747,54 @@ TEST(ExportJob, GifBesideTheVideo) {
     const auto gif_frame = frame_of(*r->gif, 0.5);
     ASSERT_EQ(gif_frame.size(), 426U * 240 * 4);
     EXPECT_EQ(names_in(fx.out), (std::vector<std::string>{"Trip credits.txt", "Trip.gif", "Trip.mp4"}));
+}
+
+// The stage line's rate is the export's frames over its wall time; the stages, which run at once on their own
+// threads, are given as the sums they are.
+TEST(ExportJob, TheStageLineGivesTheExportsWallTimeAndRateThenTheSumsOfItsStages) {
+    struct Case {
+        const char* what;
+        Timing timing;
+        double seconds;
+        std::string head;
+    };
+    const auto timing = [](std::int64_t frames, std::int64_t cpu_frames, double read, double draw, double wait,
+                           double encode, double upload, double gpu) {
+        Timing t;
+        t.frames = frames;
+        t.cpu_frames = cpu_frames;
+        t.read = read;
+        t.plan = 0.04;
+        t.draw = draw;
+        t.wait = wait;
+        t.encode = encode;
+        t.upload = upload;
+        t.gpu = gpu;
+        return t;
+    };
+    for (const Case& c : {
+             // The stages' sums (33.9 s) far pass the 20 s the export took: its rate is 21 fps, not 12.4.
+             Case{"a 14 s export on the CPU", timing(420, 420, 5.4, 10.2, 18.26, 19.0, 0, 0), 20.0,
+                  "export: 420 frames in 20.0 s, 21.0 fps \u00b7 sums of the stages, which overlap: read clips 5.4 s "
+                  "\u00b7 plan 0.0 s \u00b7 draw 10.2 s (CPU 10.2 s, 420 frames; GPU 0.0 s, 0 frames: upload 0.0, "
+                  "gpu 0.0, copy 0.0) \u00b7 wait for the encoder 18.3 s \u00b7 encode 19.0 s"},
+             Case{"a second on the GPU", timing(30, 0, 0.3, 0.9, 0, 0.6, 0.2, 0.5), 1.5,
+                  "export: 30 frames in 1.5 s, 20.0 fps \u00b7 sums of the stages, which overlap: read clips 0.3 s "
+                  "\u00b7 plan 0.0 s \u00b7 draw 0.9 s (CPU 0.2 s, 0 frames; GPU 0.7 s, 30 frames: upload 0.2, "
+                  "gpu 0.5, copy 0.0) \u00b7 wait for the encoder 0.0 s \u00b7 encode 0.6 s"},
+             Case{"no time measured", timing(3, 3, 0, 0, 0, 0, 0, 0), 0,
+                  "export: 3 frames in 0.0 s, 0.0 fps \u00b7 sums of the stages, which overlap: read clips 0.0 s "
+                  "\u00b7 plan 0.0 s \u00b7 draw 0.0 s (CPU 0.0 s, 3 frames; GPU 0.0 s, 0 frames: upload 0.0, "
+                  "gpu 0.0, copy 0.0) \u00b7 wait for the encoder 0.0 s \u00b7 encode 0.0 s"},
+         }) {
+        SCOPED_TRACE(c.what);
+        ExportResult r;
+        r.encoder = "libx264";
+        r.timing = c.timing;
+        r.frames = c.timing.frames;
+        r.seconds = c.seconds;
+        EXPECT_EQ(r.stage_line(), c.head + " (" + r.text() + ")");
+    }
 }
 
 TEST(ExportJob, FrameArithmetic) {

@@ -87,7 +87,7 @@ TEST(CaptionFrames, TheCpuLaysThePageAsTheGpuDoes) {
     ASSERT_EQ(laid->format, Pixels::Format::Yuv420);
     const auto decoded = frames::prepare(doc, {}, media, 21, W, H, 30, PLANES);
     ASSERT_EQ(decoded.format, Pixels::Format::Yuv420);
-    const auto page = planar.pictures.back();
+    const auto page = planar.pictures.back().pixels;
     ASSERT_TRUE(page.origin);
     const auto covers = [&](std::size_t x, std::size_t y) {
         const auto px = static_cast<std::int64_t>(x) - (*page.origin)[0];
@@ -96,7 +96,8 @@ TEST(CaptionFrames, TheCpuLaysThePageAsTheGpuDoes) {
                (*page.bytes)[(std::size_t(py) * page.width + std::size_t(px)) * 4 + 3] > 0;
     };
     frames_test::expect_laid_as_the_gpu_lays(
-        frames_test::laid_over(*laid->bytes, *decoded.pictures.front().bytes, *want.bytes, W, H, PLANES, covers), 1000);
+        frames_test::laid_over(*laid->bytes, *decoded.pictures.front().pixels.bytes, *want.bytes, W, H, PLANES, covers),
+        1000);
 }
 
 TEST(CaptionFrames, FramesWithoutAPageKeepTheirPlanes) {

@@ -4,6 +4,7 @@
 // them. Each frame is what the GPU draws of the whole plan.
 #include "kavro_render/frames.h"
 #include "kavro_render/frames/cpu_draw.h"
+#include "kavro_render/frames/cpu_grade.h"
 #include "kavro_render/frames/steps.h"
 
 #include <gtest/gtest.h>
@@ -289,7 +290,7 @@ TEST(ScaledFrames, AStillThatStaysInPlaceIsMadeOnceForItsCut) {
             const auto prepared = frames::prepare(project.plan_doc(), {}, media, f, s.c.fw, s.c.fh, 30, space);
             ASSERT_FALSE(prepared.gpu);
             ASSERT_EQ(prepared.pictures.size(), 1u);
-            const auto& bytes = prepared.pictures.front().bytes;
+            const auto& bytes = prepared.pictures.front().pixels.bytes;
             if (!first) first = bytes;
             EXPECT_EQ(bytes == first, f == 0 || !s.moves) << "the picture made for the first frame";
             // Laid on its ground as it was made, it leaves nothing under it to draw as the frame is drawn.
@@ -392,21 +393,40 @@ TEST(ScaledFrames, OnlyRecordingsAreScaledOnTheCpuWhereTheGpuScalesPicturesItsel
 }
 
 // A look that reads more than each pixel's own colour (the pixels around it, or where it lies) is drawn by the GPU,
-// whatever the picture's size.
+// whatever the picture's size: each such look by name, alone or beside a look the CPU draws.
 TEST(ScaledFrames, LooksThatReadMoreThanAPixelsColourStayOnTheGpu) {
-    for (const char* look : {R"(,"adjust":{"vignette":30})", R"(,"adjust":{"sharpen":40,"saturation":-20})",
-                             R"(,"adjust":{"grain":20})", R"(,"adjust":{"clarity":30})",
-                             R"(,"grade":{"curves":{"luma":[[0,0.1],[1,0.9]]},"mask":{"shape":"circle","x":0.2,)"
-                             R"("y":0.2,"w":0.5,"h":0.5,"rotation":0,"feather":0.1}})"}) {
+    struct Look {
+        const char* what;
+        const char* item;  // the cut's members that give it the look
+    };
+    for (const Look& look : {
+             Look{"vignette", R"(,"adjust":{"vignette":30})"},
+             Look{"sharpen beside a saturation", R"(,"adjust":{"sharpen":40,"saturation":-20})"},
+             Look{"grain", R"(,"adjust":{"grain":20})"},
+             Look{"clarity", R"(,"adjust":{"clarity":30})"},
+             Look{"curves inside a grade mask",
+                  R"(,"grade":{"curves":{"luma":[[0,0.1],[1,0.9]]},"mask":{"shape":"circle","x":0.2,)"
+                  R"("y":0.2,"w":0.5,"h":0.5,"rotation":0,"feather":0.1}})"},
+             Look{"the HDR look", R"(,"adjust":{"hdr":40})"},
+             Look{"backlight", R"(,"adjust":{"backlight":40})"},
+             Look{"dehaze", R"(,"adjust":{"dehaze":40})"},
+             Look{"soften", R"(,"adjust":{"soften":40})"},
+             Look{"detail", R"(,"adjust":{"detail":40})"},
+             Look{"dehaze beside the Warm filter",
+                  R"(,"adjust":{"dehaze":40},"filter":{"id":"kavro:warm","strength":100})"},
+             Look{"a chroma key", R"(,"chroma":{"color":"#00b140","intensity":40,"shadow":0,"feather":10})"},
+             Look{"a luma key", R"(,"luma":{"mode":"light","level":50,"soft":20})"},
+         }) {
         for (const std::uint32_t pw : {1920u, 1280u}) {
-            SCOPED_TRACE(testing::Message() << look << " on a clip " << pw << " wide");
-            const Case c{"", pw, pw * 9 / 16, false, 1920, 1080, "", "", false, false, look};
+            SCOPED_TRACE(testing::Message() << look.what << " on a clip " << pw << " wide");
+            const Case c{"", pw, pw * 9 / 16, false, 1920, 1080, "", "", false, false, look.item};
             const fs::path folder = media_test::scratch() / "scaled-frames-gpu-looks";
             const auto project = frames::Project::of(project_of(c, folder));
             kavro_render::sources::FrameSources media(folder, c.fw, c.fh);
             const auto prepared = frames::planned(project.plan_doc(), {}, media, 3, c.fw, c.fh, 30);
             ASSERT_EQ(prepared.plan.layers.size(), 1u);
-            ASSERT_TRUE(prepared.plan.layers.front().look);
+            ASSERT_TRUE(prepared.plan.layers.front().look) << "the cut has its look";
+            EXPECT_FALSE(frames::colour_look(*prepared.plan.layers.front().look));
             EXPECT_FALSE(frames::cpu_sources(prepared.plan, frames::Scaling::Pictures));
             EXPECT_FALSE(frames::split_plan(prepared.plan, frames::Scaling::Pictures));
         }

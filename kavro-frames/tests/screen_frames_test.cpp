@@ -300,8 +300,8 @@ TEST(ScreenFrames, AZoomThatHidesTheBackdropIsScaledInItsPlanesAsTheGpuScalesIt)
         const auto want = frames::compose(whole, gpu, timing);
         ASSERT_TRUE(want.has_value());
         ASSERT_EQ(want->format, kavro_render::sources::Pixels::Format::Rgba);
-        const auto all = frames_test::laid_over(*laid->bytes, *prepared.pictures.front().bytes, *want->bytes, FRAME_W,
-                                                FRAME_H, space, [](std::size_t, std::size_t) { return true; });
+        const auto all = frames_test::laid_over(*laid->bytes, *prepared.pictures.front().pixels.bytes, *want->bytes,
+                                                FRAME_W, FRAME_H, space, [](std::size_t, std::size_t) { return true; });
         EXPECT_GT(all.covered, int(FRAME_W * FRAME_H));
         frames_test::within("planes_worst", all.worst, 2);
         frames_test::within("planes_mean", all.mean, 0.35, frames_test::Limit::Below);
@@ -406,15 +406,15 @@ TEST(ScreenFrames, AZoomHeldInACornerIsScaledInItsPlanesWithTheDeviceAndBackdrop
             ASSERT_TRUE(want.has_value());
             ASSERT_EQ(want->format, kavro_render::sources::Pixels::Format::Rgba);
             const auto all =
-                frames_test::laid_over(*laid->bytes, *prepared.pictures.front().bytes, *want->bytes, FRAME_W, FRAME_H,
-                                       space, [](std::size_t, std::size_t) { return true; });
+                frames_test::laid_over(*laid->bytes, *prepared.pictures.front().pixels.bytes, *want->bytes, FRAME_W,
+                                       FRAME_H, space, [](std::size_t, std::size_t) { return true; });
             EXPECT_GT(all.covered, int(FRAME_W * FRAME_H));
             frames_test::within("planes_worst", all.worst, 2);
             frames_test::within("planes_mean", all.mean, 0.35, frames_test::Limit::Below);
             // The corners alone, where the recording gives way to what lies under it.
             const auto corners =
-                frames_test::laid_over(*laid->bytes, *prepared.pictures.front().bytes, *want->bytes, FRAME_W, FRAME_H,
-                                       space, [](std::size_t x, std::size_t y) {
+                frames_test::laid_over(*laid->bytes, *prepared.pictures.front().pixels.bytes, *want->bytes, FRAME_W,
+                                       FRAME_H, space, [](std::size_t x, std::size_t y) {
                                            return std::min(x, FRAME_W - 1 - x) < 6 && std::min(y, FRAME_H - 1 - y) < 6;
                                        });
             frames_test::within("corners_worst", corners.worst, 2);
@@ -664,7 +664,7 @@ TEST(ScreenFrames, ADeviceMovedByAZoomIsLaidIntoTheCornerFromItsKeptPictureAsThe
                     // Handed over, the frame's own zoomed picture takes the device's corners in place: the same frame.
                     auto fresh = frames::prepare(project.plan_doc(), {}, media, f, FRAME_W, FRAME_H, 30, planes);
                     ASSERT_EQ(fresh.pictures.size(), 1u);
-                    const auto* own = fresh.pictures.front().bytes.get();
+                    const auto* own = fresh.pictures.front().pixels.bytes.get();
                     const auto handed = frames::compose(std::move(fresh), gpu, timing);
                     ASSERT_TRUE(handed.has_value());
                     EXPECT_EQ(handed->bytes.get(), own) << "laid in place";
@@ -678,11 +678,11 @@ TEST(ScreenFrames, ADeviceMovedByAZoomIsLaidIntoTheCornerFromItsKeptPictureAsThe
                 if (planes) {
                     ASSERT_EQ(laid->format, kavro_render::sources::Pixels::Format::Yuv420);
                     const auto all =
-                        frames_test::laid_over(*laid->bytes, *prepared.pictures.front().bytes, *want->bytes, FRAME_W,
-                                               FRAME_H, space, [](std::size_t, std::size_t) { return true; });
+                        frames_test::laid_over(*laid->bytes, *prepared.pictures.front().pixels.bytes, *want->bytes,
+                                               FRAME_W, FRAME_H, space, [](std::size_t, std::size_t) { return true; });
                     frames_test::within("planes_worst", all.worst, 2);
                     frames_test::within("planes_mean", all.mean, 0.35, frames_test::Limit::Below);
-                    const auto corners = frames_test::laid_over(*laid->bytes, *prepared.pictures.front().bytes,
+                    const auto corners = frames_test::laid_over(*laid->bytes, *prepared.pictures.front().pixels.bytes,
                                                                 *want->bytes, FRAME_W, FRAME_H, space, near_corner);
                     frames_test::within("corners_worst", corners.worst, 2);
                     frames_test::within("corners_mean", corners.mean, 0.6, frames_test::Limit::Below);

@@ -83,6 +83,9 @@ struct Timing : kavro_render::frames::Timing {
     double wait = 0;    ///< drawing stage: blocked handing frames to the encoder
     double starve = 0;  ///< drawing stage: blocked waiting for planned and decoded frames
     double encode = 0;  ///< encoder thread: frame pushes plus the final flush (the sound is encoded beside it)
+
+    /// Adds another run's seconds and frames (the next span of a series).
+    Timing& operator+=(const Timing& other);
 };
 
 /// What an export made.
@@ -106,9 +109,10 @@ struct ExportResult {
 
     /// The engine's own description of the run: encoder, share of CPU-drawn frames, missing media.
     [[nodiscard]] std::string text() const;
-    /// The run's stage line, as the log and the export benchmark give it: frames and rate, then each stage's seconds,
+    /// The run's stage line, as the log and the export benchmark give it: the frames, the run's wall time and its
+    /// rate, then each stage's seconds summed over the run (the stages overlap, so the sums may pass the wall time),
     /// the drawing's split into the frames drawn on the CPU, those drawn whole or in part on the GPU, and the time
-    /// each side took ("export: 300 frames, 34.0 fps · read clips …").
+    /// each side took ("export: 300 frames in 10.0 s, 30.0 fps · sums of the stages, which overlap: read clips …").
     [[nodiscard]] std::string stage_line() const;
 };
 

@@ -133,19 +133,22 @@ std::vector<const plan::Layer*> frame_layers(const plan::FramePlan& p) {
     return layers;
 }
 
-std::optional<Pixels> cpu_draw(const plan::FramePlan& p, const std::vector<Pixels>& all, Pixels::Format format,
-                               const kavro_media::yuv::Space& space, const std::vector<bool>& coloured) {
+std::optional<Pixels> cpu_draw(const plan::FramePlan& p, const std::vector<Fetched>& fetched, Pixels::Format format,
+                               const kavro_media::yuv::Space& space) {
     const std::uint32_t w = p.width, h = p.height;
     const std::size_t bytes = format == Pixels::Format::Yuv420 ? sources::yuv420_bytes(w, h) : std::size_t{w} * h * 4;
     // The frame's own pictures first, then the pictures laid on top.
     const bool yuv = format == Pixels::Format::Yuv420;
-    if (all.size() < p.top.size()) return std::nullopt;
+    if (fetched.size() < p.top.size()) return std::nullopt;
+    std::vector<Pixels> all;
+    all.reserve(fetched.size());
+    for (const Fetched& f : fetched) all.push_back(f.pixels);
     const std::vector<Pixels> pictures(all.begin(), all.end() - static_cast<std::ptrdiff_t>(p.top.size()));
     if (!pictures_fit(p, all, format, bytes)) return std::nullopt;
     const std::vector<const plan::Layer*> layers = frame_layers(p);
     if (layers.size() != pictures.size()) return std::nullopt;
-    // A picture that came coloured by its layer's look (scaled as it came) is drawn as it came.
-    const auto to_colour = [&](std::size_t i) { return layers[i]->look && !(i < coloured.size() && coloured[i]); };
+    // A picture that came scaled, coloured or on black is drawn as it came.
+    const auto to_colour = [&](std::size_t i) { return layers[i]->look && fetched[i].as_read; };
     bool graded = true;
     auto layer = [&](std::size_t i) {
         if (!to_colour(i))

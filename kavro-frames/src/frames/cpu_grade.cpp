@@ -4,7 +4,6 @@
 #include "kavro_render/colour/adjust.h"
 
 #include "by_rows.h"
-#include "cpu_parts.h"
 #include "lanes.h"
 
 #include <algorithm>

@@ -1,5 +1,5 @@
 // Pictures laid over a frame drawn on the CPU, as the renderer blends them: over RGBA, over 4:2:0 planes a block of
-// chroma at a time, and the rounded corners of a zoomed picture over what lies under it.
+// chroma at a time, and the rounded corners of a scaled picture over what lies under it.
 #include "kavro_render/screen.h"
 
 #include "by_rows.h"

@@ -6,7 +6,6 @@
 #include "kavro_render/frames/cpu_effect.h"
 #include "kavro_render/frames/cpu_grade.h"
 
-#include <array>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -16,15 +15,6 @@ namespace kavro_render::frames {
 /// The frame's whole-frame passes as CPU effects, in order; none when one of them is not an engine effect the CPU
 /// draws.
 [[nodiscard]] std::optional<std::vector<CpuEffect>> cpu_effects(const kavro_render::plan::FramePlan& p);
-
-/// Whether a look reads nothing but each pixel's own colour, so that it is one function of the colour: no key, no
-/// adjustment that reads the pixels around (sharpen, clarity, HDR look, dehaze, backlight, soften, detail) or where a
-/// pixel lies (vignette, grain), no grade mask, and an engine filter only when it is a colour-only grade.
-[[nodiscard]] bool colour_look(const kavro_render::plan::LayerLook& look);
-
-/// One opaque colour (R'G'B' levels 0..1) through a `colour_look` look as the renderer draws it: the engine grade
-/// first, kept in bytes as the renderer's box keeps it, then the look pass's steps.
-[[nodiscard]] std::array<float, 3> looked_colour(const kavro_render::plan::LayerLook& look, std::array<float, 3> c);
 
 /// A whole-frame look the CPU draws over the laid frame: nothing but a change of saturation, each colour drawn towards
 /// its luma or away from it as the look pass draws it.

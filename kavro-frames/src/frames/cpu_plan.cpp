@@ -26,6 +26,7 @@ plan::Layer unlooked(const plan::Layer& l) {
     return placed;
 }
 
+// Whether a layer's box is the frame itself, centred in it and unscaled.
 bool at_frame_place(const plan::Layer& l, double w, double h) {
     return l.box_w == w && l.box_h == h && l.centre == plan::Pair{w / 2, h / 2} && l.scale == plan::Pair{1, 1};
 }
@@ -43,9 +44,8 @@ bool placed_on_top(const plan::Layer& l) {
 // laid over the planes, it is what the renderer would draw.
 bool laid_as_drawn(const plan::Layer& l, double w, double h) {
     const rects::Rect frame{0, 0, w, h};
-    return placed_on_top(l) && l.box_w == w && l.box_h == h && l.centre == plan::Pair{w / 2, h / 2} &&
-           l.scale == plan::Pair{1, 1} && l.rotation == 0 && l.picture == frame && l.kept == frame && !l.flip.first &&
-           !l.flip.second && !l.mask && !l.underlay && !l.inner && !l.look && !l.pose && !l.style;
+    return placed_on_top(l) && at_frame_place(l, w, h) && l.rotation == 0 && l.picture == frame && l.kept == frame &&
+           !l.flip.first && !l.flip.second && !l.mask && !l.underlay && !l.inner && !l.look && !l.pose && !l.style;
 }
 
 // The least scale at which the renderer samples a picture laid scaled from its full size alone, without mip levels.
@@ -60,8 +60,7 @@ bool laid_scaled(const plan::Layer& l, double w, double h) {
     if (live == nullptr || !live->draw || !placed_on_top(l)) return false;
     const auto [fw, fh] = live->draw->frame;
     if (fw == 0 || fh == 0 || (fw == w && fh == h)) return false;
-    return l.box_w == w && l.box_h == h && l.centre == plan::Pair{w / 2, h / 2} && l.scale == plan::Pair{1, 1} &&
-           l.rotation == 0 && l.kept == frame && l.picture.w >= LEAST_UNMIPPED * fw &&
+    return at_frame_place(l, w, h) && l.rotation == 0 && l.kept == frame && l.picture.w >= LEAST_UNMIPPED * fw &&
            l.picture.h >= LEAST_UNMIPPED * fh && !l.flip.first && !l.flip.second && !l.mask && !l.underlay &&
            !l.inner && !l.look && !l.pose && !l.style;
 }
@@ -217,9 +216,7 @@ std::optional<plan::Layer> placed_in_frame(const plan::Layer& l, double w, doubl
     const auto [sx, sy] = l.scale;
     if (l.rotation != 0 || l.inner || l.pose || !(sx > 0 && sy > 0) || !std::isfinite(sx) || !std::isfinite(sy))
         return std::nullopt;
-    if (l.box_w == w && l.box_h == h && l.centre == plan::Pair{w / 2, h / 2} && l.scale == plan::Pair{1, 1} &&
-        !l.flip.first && !l.flip.second)
-        return l;
+    if (at_frame_place(l, w, h) && !l.flip.first && !l.flip.second) return l;
     // As the layer shader maps the frame into the box: a pixel of the box lies at the centre plus its offset from the
     // box's centre, scaled.
     const auto [cx, cy] = l.centre;
@@ -279,8 +276,6 @@ std::optional<Fit> scaled_fit(const plan::Layer& l, double w, double h, Scaling 
     return l.opacity == 1 && holds(placed.picture, frame) && holds(placed.kept, frame) ? Fit::Fills : Fit::OnBlack;
 }
 
-bool served_as_read(const plan::Layer& l, Scaling scaling) { return !any_size(l, scaling) && !l.look; }
-
 std::optional<std::vector<const plan::Source*>> cpu_sources(const plan::FramePlan& p, Scaling scaling) {
     const double w = p.width, h = p.height;
     if (!std::holds_alternative<plan::GroundBlack>(p.ground) || !p.main_looks.empty() || !cpu_effects(p) ||
@@ -319,17 +314,17 @@ using LayerAt = std::vector<plan::Layer>::const_iterator;
 
 bool casts_shadow(const plan::Layer& l) { return l.style && l.style->shadow && l.style->shadow->alpha > 0; }
 
-// The shadow a zoomed picture casts, alone: the same place and shape with no picture to read, so that it stays the
+// The shadow a scaled picture casts, alone: the same place and shape with no picture to read, so that it stays the
 // same from frame to frame while the zoom does.
-plan::Layer shadow_of(const plan::Layer& zoomed) {
-    plan::Layer shadow = zoomed;
+plan::Layer shadow_of(const plan::Layer& scaled) {
+    plan::Layer shadow = scaled;
     shadow.source = plan::Source{};
     shadow.look.reset();
     shadow.shadow_only = true;
     return shadow;
 }
 
-// What a zoomed picture leaves showing at its corners, drawn once beneath it. Pictures drawn in frame pixels over the
+// What a scaled picture leaves showing at its corners, drawn once beneath it. Pictures drawn in frame pixels over the
 // ground (a device frame held in place) are laid into the corners by the CPU: the GPU then draws the ground alone,
 // once for as long as it stays, however the device moves. The picture's own shadow falls over all under it, and is
 // drawn with it by the GPU.
@@ -351,8 +346,8 @@ void split_under(const plan::FramePlan& p, LayerAt above, Split& s) {
 }
 
 // The scaled picture, once scaled into the frame, as a plain full-frame picture over black.
-plan::Layer full_frame_layer(const plan::Layer& zoomed, double w, double h) {
-    plan::Layer plain = zoomed;
+plan::Layer full_frame_layer(const plan::Layer& scaled, double w, double h) {
+    plan::Layer plain = scaled;
     plain.size = {w, h};
     plain.picture = plain.kept = rects::Rect{0, 0, w, h};
     plain.style.reset();

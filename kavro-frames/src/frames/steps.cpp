@@ -96,20 +96,20 @@ std::optional<Pixels> scaled_into(const Pixels& px, const plan::Layer& layer, co
     // A still's levels serve every frame it is drawn at, its place and look aside.
     const Serves serves =
         std::holds_alternative<plan::PictureSource>(layer.source.v) ? Serves::Frames : Serves::OneFrame;
-    std::optional<Pixels> zoomed;
+    std::optional<Pixels> scaled;
     if (box) {
         // Sampled into its box and coloured there, the picture's box is then sampled into the frame.
         auto in_box = zoom_into_frame(px, box->fill, box->w, box->h, Levels::AsDrawn, serves);
         if (in_box) in_box = colour_by_look(std::move(*in_box), box->fill, space);
-        if (in_box) zoomed = zoom_into_frame(*in_box, layer, w, h, Levels::Chain);
+        if (in_box) scaled = zoom_into_frame(*in_box, layer, w, h, Levels::Chain);
     } else {
-        zoomed = zoom_into_frame(px, layer, w, h, Levels::AsDrawn, serves);
-        if (zoomed) zoomed = colour_by_look(std::move(*zoomed), layer, space);
+        scaled = zoom_into_frame(px, layer, w, h, Levels::AsDrawn, serves);
+        if (scaled) scaled = colour_by_look(std::move(*scaled), layer, space);
     }
-    if (!zoomed || !planes || zoomed->format == Pixels::Format::Yuv420) return zoomed;
+    if (!scaled || !planes || scaled->format == Pixels::Format::Yuv420) return scaled;
     auto& buffers = kavro_core::buffers::pictures();
     std::vector<std::uint8_t> bytes = buffers.take(sources::yuv420_bytes(w, h));
-    if (!planes_of_frame(*zoomed->bytes, w, h, *planes, bytes)) return std::nullopt;
+    if (!planes_of_frame(*scaled->bytes, w, h, *planes, bytes)) return std::nullopt;
     return Pixels{Pixels::Format::Yuv420, buffers.share(std::move(bytes)), w, h, std::nullopt};
 }
 
@@ -132,11 +132,11 @@ std::optional<Pixels> on_black(const Pixels& scaled, const plan::Layer& layer, c
     return Pixels{scaled.format, buffers.share(std::move(bytes)), w, h, std::nullopt};
 }
 
-// A picture as the CPU lays it below the top layers, and what was done to it beyond its scaling.
+// A picture as the CPU lays it below the top layers, and whether it was laid on the ground its layer leaves showing
+// (`Split::under`) too.
 struct Made {
-    Pixels picture;
-    bool coloured = false;  // by its layer's look
-    bool grounded = false;  // laid on the ground its layer leaves showing (`Split::under`)
+    Fetched picture;
+    bool grounded = false;
 };
 
 // What a still gave the frame and all it was made from: the still's picture, its layer as the frame places it (its
@@ -185,43 +185,40 @@ std::optional<Made> made_once(const Pixels& px, const plan::Layer& layer, StillM
 
 // The picture `px` of a layer below the top ones as the CPU lays it in the frame: scaled into the frame as the layer
 // places it, and coloured by its look, where the CPU scales it and it comes at another size or place (`cpu_sources`
-// took its layer so), and showing black where it leaves some of the frame. A picture that is not scaled is coloured as
-// the frame is drawn (`cpu_draw`), on the drawing's threads rather than the reading's: `coloured` says which.
-std::optional<Pixels> as_laid(Pixels px, const plan::Layer& layer, const plan::FramePlan& plan,
-                              const std::optional<kavro_media::yuv::Space>& planes, Scaling scaling, bool& coloured) {
+// took its layer so), and showing black where it leaves some of the frame. A picture that is none of these comes as it
+// was read, and is coloured as the frame is drawn (`cpu_draw`), on the drawing's threads rather than the reading's.
+std::optional<Fetched> as_laid(Pixels px, const plan::Layer& layer, const plan::FramePlan& plan,
+                               const std::optional<kavro_media::yuv::Space>& planes, Scaling scaling) {
     const rects::Rect frame{0, 0, double(plan.width), double(plan.height)};
     const kavro_media::yuv::Space space = planes.value_or(kavro_media::yuv::Space{});
     const auto fit = scaled_fit(layer, frame.w, frame.h, scaling);
     const auto placed = fit ? laid_in_frame(layer, frame.w, frame.h) : std::nullopt;
     const auto box = fit ? boxed(layer, frame.w, frame.h) : std::nullopt;
-    coloured = placed && (box || px.width != plan.width || px.height != plan.height || placed->picture != frame ||
-                          placed->flip != std::pair{false, false});
+    bool as_read = !(placed && (box || px.width != plan.width || px.height != plan.height || placed->picture != frame ||
+                                placed->flip != std::pair{false, false}));
     std::optional<Pixels> out =
-        coloured ? scaled_into(px, *placed, box, planes, plan.width, plan.height) : std::optional(std::move(px));
+        as_read ? std::optional(std::move(px)) : scaled_into(px, *placed, box, planes, plan.width, plan.height);
     // The black around the picture is laid over its colours.
     if (out && placed && fit == Fit::OnBlack) {
-        if (!coloured) out = colour_by_look(std::move(*out), layer, space);
-        coloured = true;
+        if (as_read) out = colour_by_look(std::move(*out), layer, space);
+        as_read = false;
         if (out) out = on_black(*out, *placed, space);
     }
-    coloured = coloured && layer.look;
-    return out;
+    if (!out) return std::nullopt;
+    return Fetched{std::move(*out), as_read};
 }
 
 // `as_laid`, made once for as long as a still and its layer stay as they are.
-std::optional<Pixels> laid_once(const Pixels& px, const plan::Layer& layer, const plan::FramePlan& plan,
-                                const std::optional<kavro_media::yuv::Space>& planes, Scaling scaling, bool& coloured) {
-    const auto made =
-        made_once(px, layer, {layer, std::nullopt, planes, plan.width, plan.height, scaling, std::nullopt},
-                  [&]() -> std::optional<Made> {
-                      bool c = false;
-                      auto out = as_laid(px, layer, plan, planes, scaling, c);
-                      if (!out) return std::nullopt;
-                      return Made{std::move(*out), c};
-                  });
+std::optional<Fetched> laid_once(const Pixels& px, const plan::Layer& layer, const plan::FramePlan& plan,
+                                 const std::optional<kavro_media::yuv::Space>& planes, Scaling scaling) {
+    auto made = made_once(px, layer, {layer, std::nullopt, planes, plan.width, plan.height, scaling, std::nullopt},
+                          [&]() -> std::optional<Made> {
+                              auto out = as_laid(px, layer, plan, planes, scaling);
+                              if (!out) return std::nullopt;
+                              return Made{std::move(*out)};
+                          });
     if (!made) return std::nullopt;
-    coloured = made->coloured;
-    return made->picture;
+    return std::move(made->picture);
 }
 
 // Fetches the pictures a CPU-drawable plan needs (those `cpu_sources` lists), in 4:2:0 when `planes` names a space
@@ -234,36 +231,32 @@ bool fetch_cpu(const plan::FramePlan& plan, const std::vector<const plan::Source
     p.format = planes ? Pixels::Format::Yuv420 : Pixels::Format::Rgba;
     if (planes) p.space = *planes;
     p.pictures.clear();
-    p.coloured.clear();
     bool mixed = false;
     const std::vector<const plan::Layer*> layers = frame_layers(plan);
     if (layers.size() < below) return false;
     for (std::size_t i = 0; i < wanted.size(); ++i) {
         auto px = media.pixels(*wanted[i], planes);
-        bool coloured = false;
-        if (px && i < below) px = laid_once(*px, *layers[i], plan, planes, scaling, coloured);
-        if (!px && i >= below) {
+        std::optional<Fetched> got;
+        if (px) got = i < below ? laid_once(*px, *layers[i], plan, planes, scaling) : Fetched{std::move(*px)};
+        if (!got && i >= below) {
             // A page that shows nothing lays nothing over the frame.
-            px = Pixels{Pixels::Format::Rgba, std::make_shared<const std::vector<std::uint8_t>>(), 0, 0, {}};
+            got = Fetched{Pixels{Pixels::Format::Rgba, std::make_shared<const std::vector<std::uint8_t>>(), 0, 0, {}}};
         }
-        if (!px) return false;
+        if (!got) return false;
         // A picture below the top layers is drawn texel for pixel: at any other size the GPU scales it.
-        if (i < below && (px->width != plan.width || px->height != plan.height)) return false;
-        mixed = mixed || (i < below && px->format != p.format);
-        p.pictures.push_back(std::move(*px));
-        if (i < below) p.coloured.push_back(coloured);
+        if (i < below && (got->pixels.width != plan.width || got->pixels.height != plan.height)) return false;
+        mixed = mixed || (i < below && got->pixels.format != p.format);
+        p.pictures.push_back(std::move(*got));
     }
     if (!mixed) return true;
     // One picture came as RGBA: take them all as RGBA, fetching again only those that came as planes.
     p.format = Pixels::Format::Rgba;
     for (std::size_t i = 0; i < below; ++i) {
-        if (p.pictures[i].format == Pixels::Format::Rgba) continue;
+        if (p.pictures[i].pixels.format == Pixels::Format::Rgba) continue;
         auto px = media.pixels(*wanted[i], std::nullopt);
-        bool coloured = false;
-        if (px) px = laid_once(*px, *layers[i], plan, std::nullopt, scaling, coloured);
-        p.coloured[i] = coloured;
-        if (!px || px->width != plan.width || px->height != plan.height) return false;
-        p.pictures[i] = std::move(*px);
+        auto got = px ? laid_once(*px, *layers[i], plan, std::nullopt, scaling) : std::nullopt;
+        if (!got || got->pixels.width != plan.width || got->pixels.height != plan.height) return false;
+        p.pictures[i] = std::move(*got);
     }
     return true;
 }
@@ -298,7 +291,7 @@ std::optional<Made> scaled_bottom(const Pixels& px, const Split& split,
                          auto scaled = scaled_into(px, *split.scaled, split.boxed, planes, w, h);
                          if (!scaled) return std::nullopt;
                          const auto under = ground ? ground_on_cpu(*ground, media) : std::nullopt;
-                         if (!under) return Made{std::move(*scaled)};
+                         if (!under) return Made{Fetched{std::move(*scaled), false}};
                          auto& buffers = kavro_core::buffers::pictures();
                          std::vector<std::uint8_t> bytes = buffers.take(scaled->bytes->size());
                          std::copy(scaled->bytes->begin(), scaled->bytes->end(), bytes.begin());
@@ -306,7 +299,7 @@ std::optional<Made> scaled_bottom(const Pixels& px, const Split& split,
                                           *split.scaled, *under))
                              return std::nullopt;
                          scaled->bytes = buffers.share(std::move(bytes));
-                         return Made{std::move(*scaled), false, true};
+                         return Made{Fetched{std::move(*scaled), false}, true};
                      });
 }
 
@@ -315,7 +308,6 @@ std::optional<Made> scaled_bottom(const Pixels& px, const Split& split,
 bool fetch_scaled(Split& split, const std::vector<const plan::Source*>& wanted, sources::FrameSources& media,
                   const std::optional<kavro_media::yuv::Space>& planes, Prepared& p) {
     p.pictures.clear();
-    p.coloured.clear();
     p.format = planes ? Pixels::Format::Yuv420 : Pixels::Format::Rgba;
     if (planes) p.space = *planes;
     auto px = media.pixels(*wanted.front(), planes);
@@ -326,13 +318,13 @@ bool fetch_scaled(Split& split, const std::vector<const plan::Source*>& wanted, 
     for (std::size_t i = 1; i < wanted.size(); ++i) {
         auto top = media.pixels(*wanted[i], std::nullopt);
         p.pictures.push_back(
-            top ? std::move(*top)
-                : Pixels{Pixels::Format::Rgba, std::make_shared<const std::vector<std::uint8_t>>(), 0, 0, {}});
+            Fetched{top ? std::move(*top)
+                        : Pixels{Pixels::Format::Rgba, std::make_shared<const std::vector<std::uint8_t>>(), 0, 0, {}}});
     }
     return true;
 }
 
-// Whether a split frame is a zoomed picture the CPU draws in RGBA, but for the frame under its corners (drawn once
+// Whether a split frame is a scaled picture the CPU draws in RGBA, but for the frame under its corners (drawn once
 // while it stays): only pictures laid out in frame pixels lie over it.
 bool drawn_scaled(const Split& split) {
     return split.scaled && split.above.layers.empty() && split.above.top.empty() && split.passes.empty();
@@ -394,7 +386,7 @@ void fetch(Prepared& p, sources::FrameSources& media, const std::optional<kavro_
     } else if (auto split = clear ? std::nullopt : split_plan(p.plan, scales);
                split && (planes || drawn_scaled(*split))) {
         // Worth it only when the picture below stays in 4:2:0: the layers over it then change only the pixels they
-        // cover, and the GPU draws just those layers. A zoomed picture with nothing but pictures laid out in frame
+        // cover, and the GPU draws just those layers. A scaled picture with nothing but pictures laid out in frame
         // pixels over it (the player's frame of a recording zoomed in) is drawn whole on the CPU in RGBA.
         const auto below = cpu_sources(split->below, scales);
         const bool fetched = below && (split->scaled ? fetch_scaled(*split, *below, media, planes, p)
@@ -412,13 +404,11 @@ void fetch(Prepared& p, sources::FrameSources& media, const std::optional<kavro_
             fetch_gpu(top, media, std::nullopt, p);
             p.split = std::move(split);
         } else {
-            // Pictures that came in RGBA as they were read serve the renderer as they are; one scaled or coloured
-            // here is the layer's drawing, not its picture.
-            const auto layers = frame_layers(split->below);
-            if (fetched && !split->scaled)
-                for (std::size_t i = 0; i < below->size() && i < layers.size(); ++i)
-                    if (served_as_read(*layers[i], scales))
-                        p.by_key.emplace((*below)[i]->key(), std::move(p.pictures[i]));
+            // Pictures that came in RGBA as they were read serve the renderer as they are; one scaled, coloured or
+            // laid on black here is the layer's drawing, not its picture.
+            if (fetched)
+                for (std::size_t i = 0; i < below->size() && i < p.pictures.size(); ++i)
+                    if (p.pictures[i].as_read) p.by_key.emplace((*below)[i]->key(), std::move(p.pictures[i].pixels));
             p.gpu = true;
         }
     } else {
@@ -426,7 +416,6 @@ void fetch(Prepared& p, sources::FrameSources& media, const std::optional<kavro_
     }
     if (p.gpu) {
         p.pictures.clear();
-        p.coloured.clear();
         p.format = Pixels::Format::Rgba;
         fetch_gpu(p.plan, media, planes && gpu_takes_planes() ? planes : std::nullopt, p);
     }
@@ -437,7 +426,7 @@ bool wants_gpu(const Prepared& p, const std::optional<kavro_media::yuv::Space>& 
     if (clear) return true;
     const Scaling scales = scaling();
     if (cpu_sources(p.plan, scales)) return false;
-    // As `fetch` splits: a split whose layers over the picture are all laid by the CPU (a zoomed picture alone)
+    // As `fetch` splits: a split whose layers over the picture are all laid by the CPU (a scaled picture alone)
     // draws nothing on the GPU.
     const auto split = planes ? split_plan(p.plan, scales) : std::nullopt;
     return !split || !split->above.layers.empty() || !split->above.top.empty();

@@ -24,7 +24,7 @@ constexpr std::size_t COPIED_AT_ONCE = std::size_t{1} << 20;
 // Whether a prepared frame is a picture that came scaled into the frame: the bottom of the frame as it is.
 bool scaled_alone(const Prepared& p) { return !p.gpu && p.split && p.split->scaled && p.pictures.size() == 1; }
 
-// `compose`, the zoomed picture `taken` out of `p` when it was handed over: laid over in place when nothing else
+// `compose`, the scaled picture `taken` out of `p` when it was handed over: laid over in place when nothing else
 // holds it.
 tl::expected<Pixels, RenderError> composed(const Prepared& p, std::optional<Pixels> taken, GpuDraw& gpu,
                                            Timing& timing) {
@@ -32,9 +32,9 @@ tl::expected<Pixels, RenderError> composed(const Prepared& p, std::optional<Pixe
     const plan::FramePlan& bottom = p.split ? p.split->below : p.plan;
     const bool scaled = scaled_alone(p);
     const bool own = taken.has_value();
-    auto picture = !scaled ? cpu_draw(bottom, p.pictures, p.format, p.space, p.coloured)
+    auto picture = !scaled ? cpu_draw(bottom, p.pictures, p.format, p.space)
                    : own   ? std::move(taken)
-                           : std::optional(p.pictures.front());
+                           : std::optional(p.pictures.front().pixels);
     if (!picture || !picture->bytes) return tl::make_unexpected(RenderError{std::string(UNREADABLE)});
     const bool corners = scaled && p.split->under;
     const bool gpu_above = p.split && !(p.split->above.layers.empty() && p.split->above.top.empty());
@@ -47,7 +47,7 @@ tl::expected<Pixels, RenderError> composed(const Prepared& p, std::optional<Pixe
     std::vector<std::uint8_t> planes;
     std::shared_ptr<const std::vector<std::uint8_t>> in_place;
     if (scaled && own && picture->bytes.use_count() == 1) {
-        // The zoomed picture was scaled for this frame alone and nothing else holds it: what is laid over it goes
+        // The scaled picture was made for this frame alone and nothing else holds it: what is laid over it goes
         // into its own bytes. The recycler's buffers are made writable, and the bytes come back to it with the frame.
         in_place = std::move(picture->bytes);
         planes = std::move(*const_cast<std::vector<std::uint8_t>*>(in_place.get()));
@@ -66,10 +66,10 @@ tl::expected<Pixels, RenderError> composed(const Prepared& p, std::optional<Pixe
             1);
     }
     if (corners) {
-        // The frame under the zoomed picture shows through its rounded corners.
+        // The frame under the scaled picture shows through its rounded corners.
         const auto under = gpu.draw_under(*p.split->under, p.by_key, timing);
         if (!under) return tl::make_unexpected(under.error());
-        // A picture laid under the zoomed one that gives none lays nothing.
+        // A picture laid under the scaled one that gives none lays nothing.
         std::vector<LaidUnder> laid;
         for (const auto& layer : p.split->under_laid)
             if (const auto pic = p.by_key.find(layer.source.key());
@@ -122,7 +122,7 @@ tl::expected<Pixels, RenderError> compose(const Prepared& p, GpuDraw& gpu, Timin
 
 tl::expected<Pixels, RenderError> compose(Prepared&& p, GpuDraw& gpu, Timing& timing) {
     std::optional<Pixels> taken;
-    if (scaled_alone(p)) taken = std::move(p.pictures.front());
+    if (scaled_alone(p)) taken = std::move(p.pictures.front().pixels);
     return composed(p, std::move(taken), gpu, timing);
 }
 

@@ -1,8 +1,9 @@
-// A recording zoomed in to the frame's edges scaled from its picture (4:2:0 planes or RGBA) into the frame's, sampled
-// as the renderer samples it. Every frame of a zoomed recording's export goes through these loops: a 1080p frame's
-// planes zoomed 1.8 times take 1.5–2 ms of processor time in 16-bit lanes, where the vectorizer's 32-bit sums took 5,
-// and its RGBA pixels 1.8–2.8 ms where they took 8–9 (BM_ZoomIntoFrame1080p, on a loaded machine). With AVX2 the
-// planes take 0.9–1.3 ms once the luma and chroma rows gather their samples by a shuffle, 1.4–1.7 before.
+// A picture (4:2:0 planes or RGBA) scaled into the frame as its layer places it, sampled as the renderer samples it: a
+// recording zoomed in to the frame's edges, or a clip or still the CPU scales. Every frame of a zoomed recording's
+// export goes through these loops: a 1080p frame's planes zoomed 1.8 times take 1.5–2 ms of processor time in 16-bit
+// lanes, where the vectorizer's 32-bit sums took 5, and its RGBA pixels 1.8–2.8 ms where they took 8–9
+// (BM_ZoomIntoFrame1080p, on a loaded machine). With AVX2 the planes take 0.9–1.3 ms once the luma and chroma rows
+// gather their samples by a shuffle, 1.4–1.7 before.
 #include "kavro_render/frames/cpu_draw.h"
 
 #include "kavro_core/buffers.h"

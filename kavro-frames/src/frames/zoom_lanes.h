@@ -1,4 +1,4 @@
-// The row loops that scale a zoomed picture come in two widths: 16 bytes a step (SSE2, the build's baseline) and 32
+// The row loops that scale a picture come in two widths: 16 bytes a step (SSE2, the build's baseline) and 32
 // (AVX2, taken at run time where the processor has it). Both give the same bytes.
 #pragma once
 

@@ -174,7 +174,7 @@ inline void expect_drawn_as_on_gpu(const kavro_render::frames::Prepared& prepare
     const auto want = whole_on_gpu(prepared, media, space, d.whole);
     ASSERT_TRUE(want.has_value());
     ASSERT_EQ(want->format, kavro_render::sources::Pixels::Format::Rgba);
-    const auto all = laid_over(*laid->bytes, *prepared.pictures.front().bytes, *want->bytes, w, h, space,
+    const auto all = laid_over(*laid->bytes, *prepared.pictures.front().pixels.bytes, *want->bytes, w, h, space,
                                [](std::size_t, std::size_t) { return true; });
     EXPECT_GT(all.covered, int(w * h));
     within("whole_worst", all.worst, bounds.worst);

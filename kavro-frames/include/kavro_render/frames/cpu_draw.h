@@ -66,9 +66,14 @@ enum class Fit { Fills, OnBlack };
 [[nodiscard]] std::optional<Fit> scaled_fit(const kavro_render::plan::Layer& layer, double w, double h,
                                             Scaling scaling);
 
-/// Whether the CPU's picture of a layer is its source as it was read (neither scaled at any size nor coloured), so
-/// that the renderer may take it as the layer's own texture.
-[[nodiscard]] bool served_as_read(const kavro_render::plan::Layer& layer, Scaling scaling);
+/// A picture of a frame the CPU draws, as it was fetched for the frame.
+struct Fetched {
+    sources::Pixels pixels;
+    /// The source's picture as it was read: neither scaled into the frame nor coloured by its layer's look nor laid
+    /// on black. Such a picture is coloured by its layer's look as the frame is drawn (`cpu_draw`), and the renderer
+    /// may take it as the layer's own texture.
+    bool as_read = true;
+};
 
 /// The layers of a plan whose pictures are the frame's own, in the order `cpu_sources` lists them: its layers, or
 /// its transition's sides in order.
@@ -155,6 +160,14 @@ bool lay_corners(std::vector<std::uint8_t>& frame, std::uint32_t w, std::uint32_
 void lay_over_frame(std::vector<std::uint8_t>& rgba, std::uint32_t width, std::uint32_t height,
                     const sources::Pixels& top);
 
+/// Which levels `zoom_into_frame` samples a picture from: those the renderer samples it from as it is drawn, or, with
+/// `Chain`, those of a target the renderer gives all its levels (a layer's coloured box): drawn smaller at all, it is
+/// sampled from the two levels about the sampler's level of detail.
+enum class Levels { AsDrawn, Chain };
+
+/// Whether the picture `zoom_into_frame` samples serves one frame alone or many as it is (a still).
+enum class Serves { OneFrame, Frames };
+
 /// A picture (4:2:0 planes or RGBA) laid as `layer` places it in a `w` × `h` frame (in frame pixels, as
 /// `placed_in_frame` gives it), scaled into the layer's picture rectangle, mirrored where it is flipped (then only in
 /// a frame of even sides): each pixel (and each 2 × 2 block's chroma) the picture's bilinear sample at its centre, the
@@ -162,13 +175,9 @@ void lay_over_frame(std::vector<std::uint8_t>& rgba, std::uint32_t width, std::u
 /// 0.75 × its width, the picture is sampled as the renderer samples its halved levels: each level halved from the one
 /// before as the renderer's level pass halves it, the two levels about the sampler's level of detail mixed by its
 /// fraction. None when `picture` is too small for its size, or drawn shorter than 0.75 × its height but not narrower
-/// than 0.75 × its width (the renderer would read its full size alone).
-/// With `Levels::Chain` the picture is a target the renderer gives all its levels (a layer's coloured box): drawn
-/// smaller at all, it is sampled from the two levels about the sampler's level of detail. With `Serves::Frames` the
-/// picture serves many frames as it is (a still): the levels made of it are kept for the next call with the same
-/// picture, on the same thread, while something else holds it.
-enum class Levels { AsDrawn, Chain };
-enum class Serves { OneFrame, Frames };
+/// than 0.75 × its width (the renderer would read its full size alone). With `Levels::Chain` a picture drawn smaller at
+/// all is sampled from its levels. With `Serves::Frames` the picture serves many frames as it is (a still): the levels
+/// made of it are kept for the next call with the same picture, on the same thread, while something else holds it.
 [[nodiscard]] std::optional<sources::Pixels> zoom_into_frame(const sources::Pixels& picture,
                                                              const kavro_render::plan::Layer& layer, std::uint32_t w,
                                                              std::uint32_t h, Levels levels = Levels::AsDrawn,
@@ -185,13 +194,12 @@ enum class Serves { OneFrame, Frames };
 /// Draws a CPU-drawable plan from its pictures as `cpu_sources` listed them: the frame's own, each `width` ×
 /// `height` and all in `format` (4:2:0 in `space`), then one RGBA picture with its frame origin per top layer
 /// (empty when it shows nothing), laid over as `lay_over_planes` lays it in 4:2:0. Each of the frame's own pictures
-/// is coloured by its layer's look (`CodeGrade`) unless `coloured` says it came so. None when a picture is missing
-/// or of another size, or a look is not one the CPU draws.
+/// that came as it was read is coloured by its layer's look (`CodeGrade`). None when a picture is missing or of
+/// another size, or a look is not one the CPU draws.
 [[nodiscard]] std::optional<sources::Pixels> cpu_draw(const kavro_render::plan::FramePlan& plan,
-                                                      const std::vector<sources::Pixels>& pictures,
+                                                      const std::vector<Fetched>& pictures,
                                                       sources::Pixels::Format format,
-                                                      const kavro_media::yuv::Space& space,
-                                                      const std::vector<bool>& coloured = {});
+                                                      const kavro_media::yuv::Space& space);
 
 /// Draws a split's whole-frame colour passes over a `width` × `height` frame of 4:2:0 planes in `space`, in order.
 /// False when one is not a pass the CPU draws or `yuv` is too small.

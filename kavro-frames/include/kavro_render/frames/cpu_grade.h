@@ -23,6 +23,15 @@ namespace kavro_render::frames {
     return static_cast<std::uint8_t>(std::clamp(v + 0.5f, 0.0f, 255.0f));
 }
 
+/// Whether a look reads nothing but each pixel's own colour, so that it is one function of the colour: no key, no
+/// adjustment that reads the pixels around (sharpen, clarity, HDR look, dehaze, backlight, soften, detail) or where a
+/// pixel lies (vignette, grain), no grade mask, and an engine filter only when it is a colour-only grade.
+[[nodiscard]] bool colour_look(const kavro_render::plan::LayerLook& look);
+
+/// One opaque colour (R'G'B' levels 0..1) through a `colour_look` look as the renderer draws it: the engine grade
+/// first, kept in bytes as the renderer's box keeps it, then the look pass's steps.
+[[nodiscard]] std::array<float, 3> looked_colour(const kavro_render::plan::LayerLook& look, std::array<float, 3> c);
+
 class CodeGrade {
   public:
     /// Nodes of the table along each of the three codes.

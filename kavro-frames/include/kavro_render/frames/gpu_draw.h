@@ -47,7 +47,7 @@ class GpuDraw {
     [[nodiscard]] tl::expected<sources::Pixels, RenderError> draw_layers(
         const plan::FramePlan& plan, const std::map<std::string, sources::Pixels>& by_key, Timing& timing);
 
-    /// The frame under a zoomed or framed picture that shows only around it (`Split::under`), kept apart from the
+    /// The frame under a scaled or framed picture that shows only around it (`Split::under`), kept apart from the
     /// layers over it: drawn on the CPU when it is its ground and the picture's shadow (`cpu_under`), else by the
     /// renderer (counted in `Timing::ground_frames`); the same plan from pictures of the same bytes as the last one
     /// gives its picture again, undrawn (a zoom held in a corner costs one drawing of its device and backdrop).

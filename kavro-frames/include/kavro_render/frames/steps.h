@@ -25,10 +25,7 @@ namespace kavro_render::frames {
 /// A planned frame with its pictures.
 struct Prepared {
     kavro_render::plan::FramePlan plan;
-    std::vector<sources::Pixels> pictures;  ///< CPU frames: the pictures `cpu_sources` lists
-    /// Of the pictures below the top layers, which came coloured by their layer's look (those scaled as they came);
-    /// the others are coloured as the frame is drawn.
-    std::vector<bool> coloured;
+    std::vector<Fetched> pictures;                  ///< CPU frames: the pictures `cpu_sources` lists
     std::map<std::string, sources::Pixels> by_key;  ///< GPU frames: every readable source's picture by source key
     bool gpu = false;                               ///< drawn whole by the GPU renderer
     /// Frames drawn in two parts: the 4:2:0 picture at the bottom from `pictures` on the CPU, the layers over it
@@ -70,7 +67,7 @@ void fetch(Prepared& p, sources::FrameSources& media, const std::optional<kavro_
 /// whole frames are premultiplied RGBA; the CPU's, and split frames, are opaque. Counts CPU, plane and split frames
 /// in `timing`.
 [[nodiscard]] tl::expected<sources::Pixels, RenderError> compose(const Prepared& p, GpuDraw& gpu, Timing& timing);
-/// `compose` of a prepared frame whose pictures are handed over (its plan stays): a zoomed picture that nothing else
+/// `compose` of a prepared frame whose pictures are handed over (its plan stays): a scaled picture that nothing else
 /// holds takes what is laid over it in place, where `compose` lays that over a copy of it.
 [[nodiscard]] tl::expected<sources::Pixels, RenderError> compose(Prepared&& p, GpuDraw& gpu, Timing& timing);
 
