@@ -170,6 +170,8 @@ template <class Make>
 std::optional<Made> made_once(const Pixels& px, const plan::Layer& layer, StillMade::Key key, const Make& make) {
     if (!std::holds_alternative<plan::PictureSource>(layer.source.v) || !px.bytes) return make();
     thread_local std::vector<StillMade> made;
+    // What was made of stills let go goes with them.
+    std::erase_if(made, [](const StillMade& m) { return m.still.expired(); });
     const auto kept = std::find_if(made.begin(), made.end(),
                                    [&](const StillMade& m) { return m.still.lock() == px.bytes && m.key == key; });
     if (kept != made.end()) {
