@@ -29,6 +29,14 @@ namespace frames = kavro_render::frames;
 // Colours well inside RGB, so that the GPU's 8-bit RGB frame clips nothing.
 constexpr const char* INSIDE = "format=rgb24,lutrgb=r=val*0.75+32:g=val*0.75+32:b=val*0.75+32";
 
+// A moving pattern of saturated colour bars whose 4:2:0 colours reach beyond RGB, as many clips' do: coded in BT.601
+// as ffmpeg codes an untagged picture, and read in BT.709 as the high-definition clip it is.
+fs::path bars(std::uint32_t w, std::uint32_t h) {
+    return media_test::make(fmt::format("beyond-rgb-bars-{}x{}.mp4", w, h),
+                            {"-f", "lavfi", "-i", fmt::format("testsrc2=s={}x{}:r=30:d=2", w, h), "-c:v", "libx264",
+                             "-preset", "ultrafast", "-pix_fmt", "yuv420p"});
+}
+
 // A moving pattern of `w` × `h` (a stock clip), or one still of it (a stock photo, opaque PNG).
 fs::path picture(std::uint32_t w, std::uint32_t h, bool still) {
     if (!still) return frames_test::inside_pattern(w, h);
@@ -53,13 +61,15 @@ struct Case {
     bool blur_shows = false;
     // How near the GPU's frame the CPU's comes under a look of the colours, none for the bounds of the picture alone.
     std::optional<frames_test::Bounds> bounds = std::nullopt;
+    bool beyond = false;  // the clip is the colour bars beyond RGB
 };
 
 // A one-second project whose one cut shows the picture of `c`, with three caption words over it when `c` asks.
 kavro_core::editor_doc::EditorDoc project_of(const Case& c, const fs::path& folder) {
     fs::create_directories(folder / "media");
     const std::string file = c.still ? "media/p.png" : "media/p.mp4";
-    fs::copy_file(picture(c.pw, c.ph, c.still), folder / file, fs::copy_options::overwrite_existing);
+    fs::copy_file(c.beyond ? bars(c.pw, c.ph) : picture(c.pw, c.ph, c.still), folder / file,
+                  fs::copy_options::overwrite_existing);
     frames_test::ProjectSpec p;
     p.duration = 1;
     p.items = fmt::format(
@@ -208,6 +218,26 @@ TEST(ScaledFrames, PicturesOfAnySizeAreScaledOnTheCpuAsTheGpuDrawsThem) {
         // A photo in its slow zoom drawn smaller than it is reads the levels made of it at its first frame.
         {"1920x1280 photo zooming and panning at half its size", 1920, 1280, true, 1920, 1080, "", zoom_pan, false,
          false, half, true},
+        // Colours beyond RGB, read as the renderer reads its texels wherever they are mixed or coloured: faded or
+        // placed on a colour, the bars come within the pictures' own bounds (read as they were decoded, 12 and 16 codes
+        // off, 2.1 on average). Three rows keep wider ones, each for a cause of its own: the blurred copy of the bars
+        // showing through them (their blur made from the reader's RGBA, its steps kept in bytes: 3 codes, 0.41 on
+        // average); a look over a box placed smaller, which samples its 4:2:0 box twice (9 codes, 0.25); and a look
+        // over a clip scaled up, where the renderer interpolates its texels' colours, each texel its block's chroma,
+        // and the CPU interpolates the chroma between blocks, which the look drives apart at the bars' edges (16 codes,
+        // 0.65 on average, as the patterns' own colour rows do).
+        {"1080p colour bars at an opacity", 1920, 1080, false, 1920, 1080, "", "", false, false, faded, true, false,
+         std::nullopt, true},
+        {"720p colour bars at an opacity on their blur", 1280, 720, false, 1920, 1080, blur, "", false, false, faded,
+         true, true, frames_test::Bounds{3, 0.45}, true},
+        {"720p colour bars placed smaller on a colour", 1280, 720, false, 1920, 1080, colour, "", false, false, smaller,
+         true, false, std::nullopt, true},
+        {"1080p colour bars cropped, faded and adjusted", 1920, 1080, false, 1920, 1080, "", "", false, false,
+         crop + faded + adjust, true, false, std::nullopt, true},
+        {"720p colour bars under the Warm filter filling 1080p", 1280, 720, false, 1920, 1080, "", "", false, false,
+         warm, false, false, frames_test::Bounds{17, 0.7}, true},
+        {"720p colour bars placed smaller with their saturation lowered", 1280, 720, false, 1920, 1080, "", "", false,
+         false, smaller + greyer, true, false, frames_test::Bounds{10, 0.35}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -312,14 +342,22 @@ TEST(ScaledFrames, DissolvesBetweenScaledPicturesAreDrawnOnTheCpuAsTheGpuDrawsTh
         std::uint32_t pw, ph;  // the first cut's clip
         const char* first;     // its extra members
         bool photo;            // the second cut a photo zooming (else the 720p clip)
+        bool beyond = false;   // the first cut's clip the colour bars beyond RGB
+        // The mean's bound. The bars at the frame's size keep their sharp chroma edges texel for pixel, as a plain
+        // 1080p clip's do (up to 4 codes off the GPU's frame in the picture table): 0.54 on average at their side's
+        // most, with each side read clamped into RGB as the renderer's texels are (3.2, and 20 codes at worst, as
+        // the planes were decoded).
+        double mean = 0.45;
     };
     for (const Sides& c :
          {Sides{"720p clip into a zooming photo", 1280, 720, "", true},
-          Sides{"portrait clip on black into a 720p clip", 360, 640, R"(,"canvas":{"background":"black"})", false}}) {
+          Sides{"portrait clip on black into a 720p clip", 360, 640, R"(,"canvas":{"background":"black"})", false},
+          Sides{"1080p colour bars into a 720p clip", 1920, 1080, "", false, true, 0.6}}) {
         SCOPED_TRACE(c.what);
         const fs::path folder = media_test::scratch() / "scaled-dissolve";
         fs::create_directories(folder / "media");
-        fs::copy_file(picture(c.pw, c.ph, false), folder / "media" / "a.mp4", fs::copy_options::overwrite_existing);
+        fs::copy_file(c.beyond ? bars(c.pw, c.ph) : picture(c.pw, c.ph, false), folder / "media" / "a.mp4",
+                      fs::copy_options::overwrite_existing);
         fs::copy_file(picture(1280, 720, false), folder / "media" / "b.mp4", fs::copy_options::overwrite_existing);
         fs::copy_file(picture(1920, 1280, true), folder / "media" / "b.png", fs::copy_options::overwrite_existing);
         frames_test::ProjectSpec p;
@@ -360,7 +398,7 @@ TEST(ScaledFrames, DissolvesBetweenScaledPicturesAreDrawnOnTheCpuAsTheGpuDrawsTh
             frames_test::within("dissolve_worst", all.worst, 3);
             // Each side rounded to bytes before the mix, as the GPU's side targets keep them: the two roundings add
             // up to a little more than one picture's (a wrong matrix or mix gives more than twice this).
-            frames_test::within("dissolve_mean", all.mean, 0.45, frames_test::Limit::Below);
+            frames_test::within("dissolve_mean", all.mean, c.mean, frames_test::Limit::Below);
         }
     }
 }

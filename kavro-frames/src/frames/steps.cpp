@@ -7,6 +7,8 @@
 #include "kavro_render/frames/cpu_grade.h"
 #include "kavro_render/gpu/device.h"
 
+#include "texels.h"
+
 #include <algorithm>
 #include <chrono>
 #include <map>
@@ -87,7 +89,7 @@ std::optional<Pixels> colour_by_look(Pixels px, const plan::Layer& layer, const 
 // look (22 codes of luma off at the edges of a photo under a raised saturation).
 std::optional<Pixels> scaled_into(const Pixels& px, const plan::Layer& layer, const std::optional<Boxed>& box,
                                   const std::optional<kavro_media::yuv::Space>& planes, std::uint32_t w,
-                                  std::uint32_t h) {
+                                  std::uint32_t h, bool texels) {
     if (!px.bytes) return std::nullopt;
     if (std::holds_alternative<plan::PictureSource>(layer.source.v) &&
         (px.format != Pixels::Format::Rgba || !opaque_still(px)))
@@ -97,13 +99,20 @@ std::optional<Pixels> scaled_into(const Pixels& px, const plan::Layer& layer, co
     const Serves serves =
         std::holds_alternative<plan::PictureSource>(layer.source.v) ? Serves::Frames : Serves::OneFrame;
     std::optional<Pixels> scaled;
-    if (box) {
+    const rects::Rect frame{0, 0, double(w), double(h)};
+    if (texels && !box && px.format == Pixels::Format::Yuv420 && px.width == w && px.height == h &&
+        layer.picture == frame && layer.flip == std::pair{false, false}) {
+        // Sampled texel for pixel, the picture is its own scaling: its colours read as texels are the frame's, or,
+        // under a look, coloured from each pixel's colour clamped by the look itself (`CodeGrade`).
+        scaled = layer.look ? colour_by_look(px, layer, space) : as_texels(px, space);
+    } else if (box) {
         // Sampled into its box and coloured there, the picture's box is then sampled into the frame.
-        auto in_box = zoom_into_frame(px, box->fill, box->w, box->h, Levels::AsDrawn, serves);
+        auto in_box =
+            zoom_into_frame(texels ? as_texels(px, space) : px, box->fill, box->w, box->h, Levels::AsDrawn, serves);
         if (in_box) in_box = colour_by_look(std::move(*in_box), box->fill, space);
         if (in_box) scaled = zoom_into_frame(*in_box, layer, w, h, Levels::Chain);
     } else {
-        scaled = zoom_into_frame(px, layer, w, h, Levels::AsDrawn, serves);
+        scaled = zoom_into_frame(texels ? as_texels(px, space) : px, layer, w, h, Levels::AsDrawn, serves);
         if (scaled) scaled = colour_by_look(std::move(*scaled), layer, space);
     }
     if (!scaled || !planes || scaled->format == Pixels::Format::Yuv420) return scaled;
@@ -152,6 +161,7 @@ struct StillMade {
         std::uint32_t w = 0, h = 0;
         Scaling scaling = Scaling::Pictures;
         std::optional<plan::FramePlan> ground;
+        bool in_transition = false;  // a side of a dissolve, read as the renderer reads what it mixes
         bool operator==(const Key&) const = default;
     };
     // Not held here: a still its sources let go gives nothing again.
@@ -198,8 +208,15 @@ std::optional<Fetched> as_laid(Pixels px, const plan::Layer& layer, const plan::
     const auto box = fit ? boxed(layer, frame.w, frame.h) : std::nullopt;
     bool as_read = !(placed && (box || px.width != plan.width || px.height != plan.height || placed->picture != frame ||
                                 placed->flip != std::pair{false, false}));
+    // A picture mixed with anything (the other side of a dissolve, the black its mask or its place leaves showing) is
+    // read as the renderer reads its texels, clamped into RGB, and so is one coloured once it is scaled; a picture
+    // coloured at its own size has each pixel clamped by its look (`CodeGrade`). Clamped, a picture at its own size
+    // still comes as read: the renderer, given it, clamps it no further.
+    const bool mixed = plan.transition || layer.mask || fit == Fit::OnBlack;
+    const bool texels = planes && ((mixed && !layer.look) || (!as_read && layer.look));
+    if (texels && as_read) px = as_texels(px, space);
     std::optional<Pixels> out =
-        as_read ? std::optional(std::move(px)) : scaled_into(px, *placed, box, planes, plan.width, plan.height);
+        as_read ? std::optional(std::move(px)) : scaled_into(px, *placed, box, planes, plan.width, plan.height, texels);
     // The black around the picture is laid over its colours.
     if (out && placed && fit == Fit::OnBlack) {
         if (as_read) out = colour_by_look(std::move(*out), layer, space);
@@ -213,12 +230,14 @@ std::optional<Fetched> as_laid(Pixels px, const plan::Layer& layer, const plan::
 // `as_laid`, made once for as long as a still and its layer stay as they are.
 std::optional<Fetched> laid_once(const Pixels& px, const plan::Layer& layer, const plan::FramePlan& plan,
                                  const std::optional<kavro_media::yuv::Space>& planes, Scaling scaling) {
-    auto made = made_once(px, layer, {layer, std::nullopt, planes, plan.width, plan.height, scaling, std::nullopt},
-                          [&]() -> std::optional<Made> {
-                              auto out = as_laid(px, layer, plan, planes, scaling);
-                              if (!out) return std::nullopt;
-                              return Made{std::move(*out)};
-                          });
+    auto made = made_once(
+        px, layer,
+        {layer, std::nullopt, planes, plan.width, plan.height, scaling, std::nullopt, plan.transition != nullptr},
+        [&]() -> std::optional<Made> {
+            auto out = as_laid(px, layer, plan, planes, scaling);
+            if (!out) return std::nullopt;
+            return Made{std::move(*out)};
+        });
     if (!made) return std::nullopt;
     return std::move(made->picture);
 }
@@ -279,7 +298,8 @@ std::optional<Pixels> ground_on_cpu(const plan::FramePlan& under, sources::Frame
 // leaves showing as it is made, where the CPU draws that ground and nothing lies between (`Split::under_laid`): the
 // two then stay as they are from frame to frame, made once, and `grounded` says so.
 std::optional<Made> scaled_bottom(const Pixels& px, const Split& split,
-                                  const std::optional<kavro_media::yuv::Space>& planes, sources::FrameSources& media) {
+                                  const std::optional<kavro_media::yuv::Space>& planes, bool texels,
+                                  sources::FrameSources& media) {
     const std::uint32_t w = split.below.width, h = split.below.height;
     std::optional<plan::FramePlan> ground;
     if (std::holds_alternative<plan::PictureSource>(split.scaled->source.v) && split.under &&
@@ -290,7 +310,7 @@ std::optional<Made> scaled_bottom(const Pixels& px, const Split& split,
     }
     return made_once(px, *split.scaled, {*split.scaled, split.boxed, planes, w, h, Scaling::Pictures, ground},
                      [&]() -> std::optional<Made> {
-                         auto scaled = scaled_into(px, *split.scaled, split.boxed, planes, w, h);
+                         auto scaled = scaled_into(px, *split.scaled, split.boxed, planes, w, h, texels);
                          if (!scaled) return std::nullopt;
                          const auto under = ground ? ground_on_cpu(*ground, media) : std::nullopt;
                          if (!under) return Made{Fetched{std::move(*scaled), false}};
@@ -313,7 +333,10 @@ bool fetch_scaled(Split& split, const std::vector<const plan::Source*>& wanted, 
     p.format = planes ? Pixels::Format::Yuv420 : Pixels::Format::Rgba;
     if (planes) p.space = *planes;
     auto px = media.pixels(*wanted.front(), planes);
-    auto made = px ? scaled_bottom(*px, split, planes, media) : std::nullopt;
+    // Laid over what shows around or through it, or coloured once scaled, the picture is read as the renderer reads its
+    // texels.
+    const bool texels = split.under || split.boxed || split.scaled->look;
+    auto made = px ? scaled_bottom(*px, split, planes, texels, media) : std::nullopt;
     if (!made) return false;
     if (made->grounded) split.under.reset();
     p.pictures.push_back(std::move(made->picture));
