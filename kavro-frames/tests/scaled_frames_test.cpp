@@ -111,6 +111,7 @@ TEST(ScaledFrames, PicturesOfAnySizeAreScaledOnTheCpuAsTheGpuDrawsThem) {
     const std::string smaller = R"(,"transform":{"scale":0.8,"x":0,"y":0,"rotation":0})";
     const std::string moved = R"(,"transform":{"scale":0.7,"x":0.1013,"y":-0.0517,"rotation":0})";
     const std::string faded = R"(,"opacity":0.6)";
+    const std::string half = R"(,"transform":{"scale":0.5,"x":-0.0731,"y":0.0412,"rotation":0})";
     const std::string all = crop + across + moved + faded;
     // A look's table of colours is read between its nodes, and the GPU keeps each step in bytes: a code more at most,
     // and a little more on average, than a plain picture.
@@ -204,6 +205,19 @@ TEST(ScaledFrames, PicturesOfAnySizeAreScaledOnTheCpuAsTheGpuDrawsThem) {
          moved + curves, true, true, twice},
         {"720p clip moved under luma curves", 1280, 720, false, 1920, 1080, "", "", true, false, moved + curves, true,
          false, twice},
+        // A photo that stays in place is made once for its cut, laid on its ground where the CPU draws that, and the
+        // same picture serves each frame, captions laid over a copy of it.
+        {"1920x1280 photo placed at half its size at an opacity with its saturation lowered", 1920, 1280, true, 1920,
+         1080, "", "", false, false, half + faded + greyer, true},
+        {"1920x1280 photo cropped and placed at half its size at an opacity", 1920, 1280, true, 1920, 1080, "", "",
+         true, false, crop + half + faded, true},
+        {"1920x1280 photo moved at an opacity on its blur", 1920, 1280, true, 1920, 1080, sharper, "", false, false,
+         moved + faded, true, true},
+        {"1920x1280 photo placed at half its size under curves", 1920, 1280, true, 1920, 1080, "", "", true, false,
+         half + curves, true},
+        // A photo in its slow zoom drawn smaller than it is reads the levels made of it at its first frame.
+        {"1920x1280 photo zooming and panning at half its size", 1920, 1280, true, 1920, 1080, "", zoom_pan, false,
+         false, half, true},
         // Colours beyond RGB, read as the renderer reads its texels wherever they are mixed or coloured: faded or
         // placed on a colour, the bars come within the pictures' own bounds (read as they were decoded, 12 and 16 codes
         // off, 2.1 on average). Three rows keep wider ones, each for a cause of its own: the blurred copy of the bars
@@ -262,6 +276,57 @@ TEST(ScaledFrames, PicturesOfAnySizeAreScaledOnTheCpuAsTheGpuDrawsThem) {
             EXPECT_EQ(drawers.timing.cpu_frames - before.cpu_frames, 1);
             EXPECT_EQ(drawers.timing.split_frames - before.split_frames, 0);
             EXPECT_EQ(drawers.timing.ground_frames - before.ground_frames, c.gpu_ground ? 1 : 0);
+        }
+    }
+}
+
+// A photo that stays in place gives the same picture at every frame of its cut: it is scaled, coloured and laid on
+// the ground it leaves showing once, where the CPU draws that ground, and the frames after take that picture as it
+// is. A photo in its slow zoom is sampled again at each frame.
+TEST(ScaledFrames, AStillThatStaysInPlaceIsMadeOnceForItsCut) {
+    const std::string blur = R"({"background":"blur","blur":1})";
+    const std::string colour = R"({"background":"color","color":"#3050A0"})";
+    const std::string half = R"(,"transform":{"scale":0.5,"x":0.1,"y":-0.05,"rotation":0})";
+    const std::string looks = R"(,"opacity":0.5,"adjust":{"saturation":-40},"crop":{"l":0.1,"t":0,"r":0,"b":0.1})";
+    const std::string zoom_pan = R"({"zoomFrom":1,"zoomTo":1.15,"panX":0.4,"panY":-0.3})";
+    struct Still {
+        Case c;
+        bool moves;  // the picture changes from frame to frame
+    };
+    for (const Still& s :
+         {Still{{"placed at half its size, faded, cropped and greyer", 1920, 1280, true, 1920, 1080, "", "", false,
+                 false, half + looks},
+                false},
+          Still{{"filling the frame under the Warm filter", 1920, 1280, true, 1920, 1080, "", "", false, false,
+                 R"(,"filter":{"id":"kavro:warm","strength":100})"},
+                false},
+          Still{{"placed at half its size on its blur", 1920, 1280, true, 1920, 1080, blur, "", false, false, half},
+                false},
+          Still{{"placed at half its size on a colour", 1920, 1280, true, 1920, 1080, colour, "", false, false, half},
+                false},
+          Still{{"zooming under the Warm filter", 1920, 1280, true, 1920, 1080, "", zoom_pan, false, false,
+                 R"(,"filter":{"id":"kavro:warm","strength":100})"},
+                true},
+          Still{{"a 720p clip placed at half its size", 1280, 720, false, 1920, 1080, "", "", false, false, half},
+                true}}) {
+        SCOPED_TRACE(s.c.what);
+        const fs::path folder = media_test::scratch() / "scaled-frames-once";
+        const auto project = frames::Project::of(project_of(s.c, folder));
+        const auto space = frames_test::clip_space(s.c.fw, s.c.fh);
+        kavro_render::sources::FrameSources media(folder, s.c.fw, s.c.fh);
+        std::shared_ptr<const std::vector<std::uint8_t>> first;
+        for (const std::int64_t f : {0, 1, 14}) {
+            SCOPED_TRACE(testing::Message() << "frame " << f);
+            const auto prepared = frames::prepare(project.plan_doc(), {}, media, f, s.c.fw, s.c.fh, 30, space);
+            ASSERT_FALSE(prepared.gpu);
+            ASSERT_EQ(prepared.pictures.size(), 1u);
+            const auto& bytes = prepared.pictures.front().pixels.bytes;
+            if (!first) first = bytes;
+            EXPECT_EQ(bytes == first, f == 0 || !s.moves) << "the picture made for the first frame";
+            // Laid on its ground as it was made, it leaves nothing under it to draw as the frame is drawn.
+            if (prepared.split && !s.moves) {
+                EXPECT_FALSE(prepared.split->under) << "a ground left to lay";
+            }
         }
     }
 }
