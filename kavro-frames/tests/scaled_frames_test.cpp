@@ -404,6 +404,40 @@ TEST(ScaledFrames, DissolvesBetweenScaledPicturesAreDrawnOnTheCpuAsTheGpuDrawsTh
     }
 }
 
+// A frame whose pictures the CPU fetched but that the GPU draws in the end (a photo dissolving into a clip, a square
+// picture over the middle of both, the photo in RGBA and the clip in planes, each under a look): the pictures that came
+// as they were read (the photo, whose look the renderer draws) serve the renderer as they are, the one the CPU scaled
+// and coloured is fetched again as read, and the frame is the renderer's from pictures fetched afresh, byte for byte.
+TEST(ScaledFrames, PicturesFetchedAsReadServeTheRendererWhenTheFrameFallsBackToIt) {
+    constexpr std::uint32_t W = 1920, H = 1080;
+    const fs::path folder = media_test::scratch() / "scaled-served";
+    fs::create_directories(folder / "media");
+    fs::copy_file(picture(W, H, true), folder / "media" / "a.png", fs::copy_options::overwrite_existing);
+    fs::copy_file(picture(1280, 720, false), folder / "media" / "b.mp4", fs::copy_options::overwrite_existing);
+    fs::copy_file(picture(180, 180, true), folder / "media" / "o.png", fs::copy_options::overwrite_existing);
+    frames_test::ProjectSpec p;
+    p.duration = 2;
+    p.items = frames_test::cut(0, 0, 1, "media/a.png", R"(,"adjust":{"saturation":-50})", "image") + "," +
+              frames_test::cut(1, 1, 2, "media/b.mp4",
+                               R"(,"adjust":{"saturation":40},"transitionIn":{"type":"dissolve","duration":0.5})");
+    p.overlays = frames_test::picture_overlay("o1", 0, 2, "media/o.png");
+    p.options = R"("frameRate":30,)";
+    const auto project = frames::Project::of(frames_test::open(p, folder));
+    const auto space = frames_test::clip_space(W, H);
+    kavro_render::sources::FrameSources media(folder, W, H);
+    frames_test::Drawers drawers;
+    const auto prepared = frames::prepare(project.plan_doc(), {}, media, 30, W, H, 30, space);
+    ASSERT_TRUE(prepared.plan.transition) << "within the dissolve";
+    ASSERT_EQ(prepared.plan.layers.size(), 1u) << "the picture over the dissolve";
+    ASSERT_TRUE(prepared.gpu) << "the pictures under the layer came in two formats";
+    frames::Timing timing;
+    const auto drawn = frames::compose(prepared, drawers.gpu, timing);
+    ASSERT_TRUE(drawn.has_value());
+    const auto want = frames_test::on_gpu(prepared, media, drawers.whole);
+    ASSERT_TRUE(drawn->bytes && want.bytes);
+    EXPECT_TRUE(*drawn->bytes == *want.bytes) << "the frame differs from the renderer's of pictures fetched afresh";
+}
+
 // Where the GPU is a real one it scales pictures as a matter of course: only recordings zoomed in past the frame are
 // drawn on the CPU, and a picture merely scaled to fill the frame, cropped, flipped, placed smaller or at an opacity
 // stays whole on the GPU.
