@@ -56,8 +56,9 @@ struct Case {
     bool gpu_ground;        // the ground around the fitted picture is drawn by the GPU
     std::string look = "";  // the cut's crop, flips, transform, opacity and colours (members of its item)
     bool leaves = false;    // the look leaves some of what lies under the picture showing
-    // The blurred copy shows where a picture filling the frame's shape hides it: its steps, drawn by the CPU as the
-    // renderer takes them, come within 3 codes of the GPU's there, 0.4 on average.
+    // The blurred copy shows where a picture filling the frame's shape hides it: made from the clip's texels as the
+    // renderer's planes pass makes them and drawn in the renderer's steps, it comes within the pictures' own bounds
+    // there (made from the reader's RGBA, most of a level off those texels, it came 3 codes off, 0.4 on average).
     bool blur_shows = false;
     // How near the GPU's frame the CPU's comes under a look of the colours, none for the bounds of the picture alone.
     std::optional<frames_test::Bounds> bounds = std::nullopt;
@@ -121,9 +122,9 @@ TEST(ScaledFrames, PicturesOfAnySizeAreScaledOnTheCpuAsTheGpuDrawsThem) {
     // few hundred pixels of such edges in a 1080p frame of the test pattern scaled from 720p differ by more.
     const frames_test::Bounds clipped{14, 0.65};
     // A look over a picture placed smaller or moved colours the picture in its box, whose levels are then halved and
-    // sampled into the frame, each step kept in bytes: up to 6 codes off (a 720p clip under curves), 0.57 on average
-    // (a 1080p clip moved under curves on its blur).
-    const frames_test::Bounds twice{6, 0.6};
+    // sampled into the frame, each step kept in bytes: up to 6 codes off (a 720p clip under curves), within the
+    // pictures' mean (0.32 for a 1080p clip moved under curves on its blur, its blurred copy made from its texels).
+    const frames_test::Bounds twice{6, 0.35};
     const std::vector<Case> cases{
         {"720p clip filling 1080p", 1280, 720, false, 1920, 1080, "", "", true, false},
         {"640x360 clip filling 1080p", 640, 360, false, 1920, 1080, "", "", false, false},
@@ -220,16 +221,15 @@ TEST(ScaledFrames, PicturesOfAnySizeAreScaledOnTheCpuAsTheGpuDrawsThem) {
          false, half, true},
         // Colours beyond RGB, read as the renderer reads its texels wherever they are mixed or coloured: faded or
         // placed on a colour, the bars come within the pictures' own bounds (read as they were decoded, 12 and 16 codes
-        // off, 2.1 on average). Three rows keep wider ones, each for a cause of its own: the blurred copy of the bars
-        // showing through them (their blur made from the reader's RGBA, its steps kept in bytes: 3 codes, 0.41 on
-        // average); a look over a box placed smaller, which samples its 4:2:0 box twice (9 codes, 0.25); and a look
-        // over a clip scaled up, where the renderer interpolates its texels' colours, each texel its block's chroma,
-        // and the CPU interpolates the chroma between blocks, which the look drives apart at the bars' edges (16 codes,
-        // 0.65 on average, as the patterns' own colour rows do).
+        // off, 2.1 on average), and so does their blurred copy showing through them. Two rows keep wider ones, each
+        // for a cause of its own: a look over a box placed smaller, which samples its 4:2:0 box twice (9 codes, 0.25);
+        // and a look over a clip scaled up, where the renderer interpolates its texels' colours, each texel its block's
+        // chroma, and the CPU interpolates the chroma between blocks, which the look drives apart at the bars' edges
+        // (16 codes, 0.65 on average, as the patterns' own colour rows do).
         {"1080p colour bars at an opacity", 1920, 1080, false, 1920, 1080, "", "", false, false, faded, true, false,
          std::nullopt, true},
         {"720p colour bars at an opacity on their blur", 1280, 720, false, 1920, 1080, blur, "", false, false, faded,
-         true, true, frames_test::Bounds{3, 0.45}, true},
+         true, true, std::nullopt, true},
         {"720p colour bars placed smaller on a colour", 1280, 720, false, 1920, 1080, colour, "", false, false, smaller,
          true, false, std::nullopt, true},
         {"1080p colour bars cropped, faded and adjusted", 1920, 1080, false, 1920, 1080, "", "", false, false,
@@ -267,10 +267,12 @@ TEST(ScaledFrames, PicturesOfAnySizeAreScaledOnTheCpuAsTheGpuDrawsThem) {
             // shows: up to 3 codes off the GPU's frame in the g++ build, 4 in the sanitizer build. A row's own bounds
             // hold where its looks take it further.
             const bool texel_for_pixel = c.pw == c.fw && c.ph == c.fh;
-            const frames_test::Bounds bounds = c.bounds.value_or(frames_test::Bounds{texel_for_pixel ? 4
-                                                                                     : c.blur_shows  ? 3
-                                                                                                     : 2,
-                                                                                     c.blur_shows ? 0.4 : 0.35});
+            const frames_test::Bounds bounds = c.bounds.value_or(frames_test::Bounds{texel_for_pixel ? 4 : 2, 0.35});
+            if (c.blur_shows && !c.still) {  // a still is laid on its ground once for its cut
+                ASSERT_TRUE(prepared.split && prepared.split->under) << "the frame under the picture shows";
+                EXPECT_TRUE(std::holds_alternative<kavro_render::plan::GroundBlur>(prepared.split->under->ground))
+                    << "the blurred copy under the picture";
+            }
             frames_test::expect_drawn_as_on_gpu(prepared, media, space, drawers, frames_test::Kept::No, bounds);
             // Each frame counted as drawn on the CPU, over a ground the GPU drew only where it did.
             EXPECT_EQ(drawers.timing.cpu_frames - before.cpu_frames, 1);

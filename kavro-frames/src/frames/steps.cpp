@@ -419,6 +419,10 @@ void fetch(Prepared& p, sources::FrameSources& media, const std::optional<kavro_
                                                      : fetch_cpu(split->below, *below, media, planes, scales, p));
         if (fetched && (p.format == Pixels::Format::Yuv420 || !planes)) {
             if (split->under) {
+                // The blurred copy of a clip is made from its texels as the renderer's planes pass makes them.
+                if (const auto* blur = std::get_if<plan::GroundBlur>(&split->under->ground); blur && planes)
+                    if (const auto px = media.pixels(blur->source, planes); px && px->format == Pixels::Format::Yuv420)
+                        p.by_key.emplace(blur->source.key(), rgba_as_texels(*px, *planes));
                 fetch_gpu(*split->under, media, std::nullopt, p);
                 plan::FramePlan laid;
                 laid.top = split->under_laid;

@@ -362,6 +362,52 @@ Pixels as_texels(const Pixels& picture, const kavro_media::yuv::Space& space) {
     return out;
 }
 
+Pixels rgba_as_texels(const Pixels& picture, const kavro_media::yuv::Space& space) {
+    const std::uint32_t w = picture.width, h = picture.height;
+    if (picture.format != Pixels::Format::Yuv420 || !picture.bytes || w == 0 || h == 0 ||
+        picture.bytes->size() < sources::yuv420_bytes(w, h))
+        return picture;
+    // Levels in 1/256: a code less its centre times a weight in 1/65536, shifted down by 8 bits.
+    const kavro_media::yuv::Conversion c(space);
+    const double y0 = std::lround(c.to_codes(0, 0, 0)[0]);
+    const auto fixed = [](double v) { return static_cast<std::int32_t>(std::lround(v * 65536)); };
+    const std::int32_t ky = fixed(c.to_rgb(float(y0 + 100), 128, 128)[0] / 100.0);
+    const auto u = c.to_rgb(float(y0), 228, 128), v = c.to_rgb(float(y0), 128, 228);
+    const std::int32_t kgu = fixed(u[1] / 100.0), kbu = fixed(u[2] / 100.0), krv = fixed(v[0] / 100.0),
+                       kgv = fixed(v[1] / 100.0);
+    const auto black = static_cast<std::int32_t>(y0);
+    const std::size_t cw = (std::size_t{w} + 1) / 2, ch = (std::size_t{h} + 1) / 2, luma = std::size_t{w} * h;
+    const std::uint8_t* planes = picture.bytes->data();
+    auto& buffers = kavro_core::buffers::pictures();
+    std::vector<std::uint8_t> out = buffers.take(luma * 4);
+    // A level in 1/65536 to the nearest byte, within RGB.
+    const auto byte = [](std::int32_t level) {
+        return static_cast<std::uint8_t>(std::clamp((level + 32768) >> 16, 0, 255));
+    };
+    by_rows(
+        ch,
+        [&](std::size_t first, std::size_t end) {
+            for (std::size_t cy = first; cy < end; ++cy) {
+                const std::uint8_t* cb = planes + luma + cy * cw;
+                const std::uint8_t* cr = planes + luma + (ch + cy) * cw;
+                for (std::size_t y = 2 * cy; y < std::min<std::size_t>(2 * cy + 2, h); ++y) {
+                    const std::uint8_t* row = planes + y * w;
+                    std::uint8_t* to = out.data() + y * w * 4;
+                    for (std::size_t x = 0; x < w; ++x, to += 4) {
+                        const std::int32_t uu = cb[x / 2] - 128, vv = cr[x / 2] - 128;
+                        const std::int32_t l = (row[x] - black) * ky;
+                        to[0] = byte(l + vv * krv);
+                        to[1] = byte(l + uu * kgu + vv * kgv);
+                        to[2] = byte(l + uu * kbu);
+                        to[3] = 255;
+                    }
+                }
+            }
+        },
+        8);
+    return Pixels{Pixels::Format::Rgba, buffers.share(std::move(out)), w, h, std::nullopt};
+}
+
 void mix_bytes(std::uint8_t* to, const std::uint8_t* over, const std::uint8_t* under, double k, std::size_t n) {
     const auto k15 = static_cast<std::int32_t>(std::lround(std::clamp(k, 0.0, 1.0) * 32768));
     if (k15 >= 32768) {

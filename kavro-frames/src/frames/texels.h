@@ -27,6 +27,13 @@ void clamp_to_rgb(const std::uint8_t* planes, std::uint8_t* out, std::uint32_t w
 /// size comes as it is.
 [[nodiscard]] sources::Pixels as_texels(const sources::Pixels& picture, const kavro_media::yuv::Space& space);
 
+/// A 4:2:0 picture made into opaque RGBA as the renderer's planes pass makes its texels: each pixel its own luma and
+/// its block's chroma, converted to R'G'B', clamped into RGB and rounded to bytes. The reader's own RGBA of the same
+/// planes lies most of a level off it (its fixed-point conversion): a picture the CPU samples in RGBA where the
+/// renderer samples its texels (the blurred copy of a clip) is made so. A picture too small for its size comes as it
+/// is.
+[[nodiscard]] sources::Pixels rgba_as_texels(const sources::Pixels& planes, const kavro_media::yuv::Space& space);
+
 /// `to[i] = under[i] + (over[i] − under[i]) · k` over `n` bytes, rounded to the nearest (in 1/64 of a code), `k` in
 /// [0, 1]: a picture at the cover `k` over what lies under it, in codes. `to` may be either of the two.
 void mix_bytes(std::uint8_t* to, const std::uint8_t* over, const std::uint8_t* under, double k, std::size_t n);
