@@ -393,14 +393,49 @@ TEST(ScaledFrames, DissolvesBetweenScaledPicturesAreDrawnOnTheCpuAsTheGpuDrawsTh
                                                     [](std::size_t, std::size_t) { return true; });
             EXPECT_GT(all.covered, int(W * H));
             // Three roundings to bytes stand between the two: each side's scaled picture, the mix, and the GPU's
-            // 8-bit RGB. At a few of three million codes they add up to just under three (2.7 and 2.9 in a 720p clip's
-            // dissolve into a zooming photo); a picture sampled at the wrong place differs by tens.
-            frames_test::within("dissolve_worst", all.worst, 3);
+            // 8-bit RGB. With each side's colours read clamped into RGB as the GPU reads its texels, they stay within
+            // the compositor's two codes (read as decoded, the sharp colour edges of a 720p clip dissolving into a
+            // zooming photo came 2.7 and 2.9 off); a picture sampled at the wrong place differs by tens.
+            frames_test::within("dissolve_worst", all.worst, 2);
             // Each side rounded to bytes before the mix, as the GPU's side targets keep them: the two roundings add
             // up to a little more than one picture's (a wrong matrix or mix gives more than twice this).
             frames_test::within("dissolve_mean", all.mean, c.mean, frames_test::Limit::Below);
         }
     }
+}
+
+// A frame whose pictures the CPU fetched but that the GPU draws in the end (a photo dissolving into a clip, a square
+// picture over the middle of both, the photo in RGBA and the clip in planes, each under a look): the pictures that came
+// as they were read (the photo, whose look the renderer draws) serve the renderer as they are, the one the CPU scaled
+// and coloured is fetched again as read, and the frame is the renderer's from pictures fetched afresh, byte for byte.
+TEST(ScaledFrames, PicturesFetchedAsReadServeTheRendererWhenTheFrameFallsBackToIt) {
+    constexpr std::uint32_t W = 1920, H = 1080;
+    const fs::path folder = media_test::scratch() / "scaled-served";
+    fs::create_directories(folder / "media");
+    fs::copy_file(picture(W, H, true), folder / "media" / "a.png", fs::copy_options::overwrite_existing);
+    fs::copy_file(picture(1280, 720, false), folder / "media" / "b.mp4", fs::copy_options::overwrite_existing);
+    fs::copy_file(picture(180, 180, true), folder / "media" / "o.png", fs::copy_options::overwrite_existing);
+    frames_test::ProjectSpec p;
+    p.duration = 2;
+    p.items = frames_test::cut(0, 0, 1, "media/a.png", R"(,"adjust":{"saturation":-50})", "image") + "," +
+              frames_test::cut(1, 1, 2, "media/b.mp4",
+                               R"(,"adjust":{"saturation":40},"transitionIn":{"type":"dissolve","duration":0.5})");
+    p.overlays = frames_test::picture_overlay("o1", 0, 2, "media/o.png");
+    p.options = R"("frameRate":30,)";
+    const auto project = frames::Project::of(frames_test::open(p, folder));
+    const auto space = frames_test::clip_space(W, H);
+    kavro_render::sources::FrameSources media(folder, W, H);
+    frames_test::Drawers drawers;
+    const auto prepared = frames::prepare(project.plan_doc(), {}, media, 30, W, H, 30, space);
+    ASSERT_TRUE(prepared.plan.transition) << "within the dissolve";
+    ASSERT_EQ(prepared.plan.layers.size(), 1u) << "the picture over the dissolve";
+    ASSERT_TRUE(prepared.gpu) << "the pictures under the layer came in two formats";
+    frames::Timing timing;
+    const auto drawn = frames::compose(prepared, drawers.gpu, timing);
+    ASSERT_TRUE(drawn.has_value());
+    const auto want = frames_test::on_gpu(prepared, media, drawers.whole);
+    ASSERT_TRUE(drawn->bytes && want.bytes);
+    EXPECT_TRUE(*drawn->bytes == *want.bytes) << "the frame differs from the renderer's of pictures fetched afresh";
 }
 
 // Where the GPU is a real one it scales pictures as a matter of course: only recordings zoomed in past the frame are

@@ -210,11 +210,12 @@ std::optional<Fetched> as_laid(Pixels px, const plan::Layer& layer, const plan::
                                 placed->flip != std::pair{false, false}));
     // A picture mixed with anything (the other side of a dissolve, the black its mask or its place leaves showing) is
     // read as the renderer reads its texels, clamped into RGB, and so is one coloured once it is scaled; a picture
-    // coloured at its own size has each pixel clamped by its look (`CodeGrade`). Clamped, a picture at its own size
-    // still comes as read: the renderer, given it, clamps it no further.
+    // coloured at its own size has each pixel clamped by its look (`CodeGrade`). Clamped, a picture is no longer the
+    // one read: a frame that falls back to the renderer fetches it again.
     const bool mixed = plan.transition || layer.mask || fit == Fit::OnBlack;
     const bool texels = planes && ((mixed && !layer.look) || (!as_read && layer.look));
-    if (texels && as_read) px = as_texels(px, space);
+    const bool clamped = texels && as_read && px.format == Pixels::Format::Yuv420;
+    if (clamped) px = as_texels(px, space);
     std::optional<Pixels> out =
         as_read ? std::optional(std::move(px)) : scaled_into(px, *placed, box, planes, plan.width, plan.height, texels);
     // The black around the picture is laid over its colours.
@@ -224,7 +225,7 @@ std::optional<Fetched> as_laid(Pixels px, const plan::Layer& layer, const plan::
         if (out) out = on_black(*out, *placed, space);
     }
     if (!out) return std::nullopt;
-    return Fetched{std::move(*out), as_read};
+    return Fetched{std::move(*out), as_read && !clamped};
 }
 
 // `as_laid`, made once for as long as a still and its layer stay as they are.
