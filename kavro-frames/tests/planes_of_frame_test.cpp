@@ -39,7 +39,9 @@ TEST(PlanesOfFrame, AreTheCodesOfTheFrameLaidOverBlack) {
                           // Laid on the calling thread alone, as the pointer is, and split among the row pool's
                           // helpers, as a frame-wide picture is.
                           {400, 300, {yuv::Matrix::Bt709, yuv::Range::Limited}},
-                          {1920, 200, {yuv::Matrix::Bt709, yuv::Range::Limited}}};
+                          {1920, 200, {yuv::Matrix::Bt709, yuv::Range::Limited}},
+                          // Split, with a last row and a last column of their own.
+                          {641, 361, {yuv::Matrix::Bt601, yuv::Range::Limited}}};
     for (const auto& [w, h, space] : cases) {
         SCOPED_TRACE(fmt::format("{} x {}, matrix {}, range {}", w, h, int(space.matrix), int(space.range)));
         const auto rgba = some_frame(w, h);
@@ -55,12 +57,19 @@ TEST(PlanesOfFrame, AreTheCodesOfTheFrameLaidOverBlack) {
         int worst = 0;
         for (std::size_t i = 0; i < got.size(); ++i) worst = std::max(worst, std::abs(got[i] - want[i]));
         EXPECT_LE(worst, 1);
+        // Into a buffer of any size it had (one taken from the recycler), the same planes.
+        std::vector<std::uint8_t> into(7, 3);
+        ASSERT_TRUE(frames::planes_of_frame(rgba, w, h, space, into));
+        EXPECT_EQ(into, got);
     }
 }
 
 TEST(PlanesOfFrame, TooFewBytesGiveNoPlanes) {
     const auto rgba = some_frame(4, 4);
     EXPECT_TRUE(frames::planes_of_frame(std::span(rgba).first(rgba.size() - 1), 4, 4, yuv::Space{}).empty());
+    std::vector<std::uint8_t> into(5, 9);
+    EXPECT_FALSE(frames::planes_of_frame(std::span(rgba).first(rgba.size() - 1), 4, 4, yuv::Space{}, into));
+    EXPECT_EQ(into, std::vector<std::uint8_t>(5, 9));
 }
 
 }  // namespace

@@ -29,6 +29,14 @@ namespace frames = kavro_render::frames;
 // Colours well inside RGB, so that the GPU's 8-bit RGB frame clips nothing.
 constexpr const char* INSIDE = "format=rgb24,lutrgb=r=val*0.75+32:g=val*0.75+32:b=val*0.75+32";
 
+// A moving pattern of saturated colour bars whose 4:2:0 colours reach beyond RGB, as many clips' do: coded in BT.601
+// as ffmpeg codes an untagged picture, and read in BT.709 as the high-definition clip it is.
+fs::path bars(std::uint32_t w, std::uint32_t h) {
+    return media_test::make(fmt::format("beyond-rgb-bars-{}x{}.mp4", w, h),
+                            {"-f", "lavfi", "-i", fmt::format("testsrc2=s={}x{}:r=30:d=2", w, h), "-c:v", "libx264",
+                             "-preset", "ultrafast", "-pix_fmt", "yuv420p"});
+}
+
 // A moving pattern of `w` × `h` (a stock clip), or one still of it (a stock photo, opaque PNG).
 fs::path picture(std::uint32_t w, std::uint32_t h, bool still) {
     if (!still) return frames_test::inside_pattern(w, h);
@@ -48,18 +56,21 @@ struct Case {
     bool gpu_ground;        // the ground around the fitted picture is drawn by the GPU
     std::string look = "";  // the cut's crop, flips, transform, opacity and colours (members of its item)
     bool leaves = false;    // the look leaves some of what lies under the picture showing
-    // The blurred copy shows where a picture filling the frame's shape hides it: its steps, drawn by the CPU as the
-    // renderer takes them, come within 3 codes of the GPU's there, 0.4 on average.
+    // The blurred copy shows where a picture filling the frame's shape hides it: made from the clip's texels as the
+    // renderer's planes pass makes them and drawn in the renderer's steps, it comes within the pictures' own bounds
+    // there (made from the reader's RGBA, most of a level off those texels, it came 3 codes off, 0.4 on average).
     bool blur_shows = false;
     // How near the GPU's frame the CPU's comes under a look of the colours, none for the bounds of the picture alone.
     std::optional<frames_test::Bounds> bounds = std::nullopt;
+    bool beyond = false;  // the clip is the colour bars beyond RGB
 };
 
 // A one-second project whose one cut shows the picture of `c`, with three caption words over it when `c` asks.
 kavro_core::editor_doc::EditorDoc project_of(const Case& c, const fs::path& folder) {
     fs::create_directories(folder / "media");
     const std::string file = c.still ? "media/p.png" : "media/p.mp4";
-    fs::copy_file(picture(c.pw, c.ph, c.still), folder / file, fs::copy_options::overwrite_existing);
+    fs::copy_file(c.beyond ? bars(c.pw, c.ph) : picture(c.pw, c.ph, c.still), folder / file,
+                  fs::copy_options::overwrite_existing);
     frames_test::ProjectSpec p;
     p.duration = 1;
     p.items = fmt::format(
@@ -101,6 +112,7 @@ TEST(ScaledFrames, PicturesOfAnySizeAreScaledOnTheCpuAsTheGpuDrawsThem) {
     const std::string smaller = R"(,"transform":{"scale":0.8,"x":0,"y":0,"rotation":0})";
     const std::string moved = R"(,"transform":{"scale":0.7,"x":0.1013,"y":-0.0517,"rotation":0})";
     const std::string faded = R"(,"opacity":0.6)";
+    const std::string half = R"(,"transform":{"scale":0.5,"x":-0.0731,"y":0.0412,"rotation":0})";
     const std::string all = crop + across + moved + faded;
     // A look's table of colours is read between its nodes, and the GPU keeps each step in bytes: a code more at most,
     // and a little more on average, than a plain picture.
@@ -110,9 +122,9 @@ TEST(ScaledFrames, PicturesOfAnySizeAreScaledOnTheCpuAsTheGpuDrawsThem) {
     // few hundred pixels of such edges in a 1080p frame of the test pattern scaled from 720p differ by more.
     const frames_test::Bounds clipped{14, 0.65};
     // A look over a picture placed smaller or moved colours the picture in its box, whose levels are then halved and
-    // sampled into the frame, each step kept in bytes: up to 6 codes off (a 720p clip under curves), 0.57 on average
-    // (a 1080p clip moved under curves on its blur).
-    const frames_test::Bounds twice{6, 0.6};
+    // sampled into the frame, each step kept in bytes: up to 6 codes off (a 720p clip under curves), within the
+    // pictures' mean (0.32 for a 1080p clip moved under curves on its blur, its blurred copy made from its texels).
+    const frames_test::Bounds twice{6, 0.35};
     const std::vector<Case> cases{
         {"720p clip filling 1080p", 1280, 720, false, 1920, 1080, "", "", true, false},
         {"640x360 clip filling 1080p", 640, 360, false, 1920, 1080, "", "", false, false},
@@ -194,6 +206,38 @@ TEST(ScaledFrames, PicturesOfAnySizeAreScaledOnTheCpuAsTheGpuDrawsThem) {
          moved + curves, true, true, twice},
         {"720p clip moved under luma curves", 1280, 720, false, 1920, 1080, "", "", true, false, moved + curves, true,
          false, twice},
+        // A photo that stays in place is made once for its cut, laid on its ground where the CPU draws that, and the
+        // same picture serves each frame, captions laid over a copy of it.
+        {"1920x1280 photo placed at half its size at an opacity with its saturation lowered", 1920, 1280, true, 1920,
+         1080, "", "", false, false, half + faded + greyer, true},
+        {"1920x1280 photo cropped and placed at half its size at an opacity", 1920, 1280, true, 1920, 1080, "", "",
+         true, false, crop + half + faded, true},
+        {"1920x1280 photo moved at an opacity on its blur", 1920, 1280, true, 1920, 1080, sharper, "", false, false,
+         moved + faded, true, true},
+        {"1920x1280 photo placed at half its size under curves", 1920, 1280, true, 1920, 1080, "", "", true, false,
+         half + curves, true},
+        // A photo in its slow zoom drawn smaller than it is reads the levels made of it at its first frame.
+        {"1920x1280 photo zooming and panning at half its size", 1920, 1280, true, 1920, 1080, "", zoom_pan, false,
+         false, half, true},
+        // Colours beyond RGB, read as the renderer reads its texels wherever they are mixed or coloured: faded or
+        // placed on a colour, the bars come within the pictures' own bounds (read as they were decoded, 12 and 16 codes
+        // off, 2.1 on average), and so does their blurred copy showing through them. Two rows keep wider ones, each
+        // for a cause of its own: a look over a box placed smaller, which samples its 4:2:0 box twice (9 codes, 0.25);
+        // and a look over a clip scaled up, where the renderer interpolates its texels' colours, each texel its block's
+        // chroma, and the CPU interpolates the chroma between blocks, which the look drives apart at the bars' edges
+        // (16 codes, 0.65 on average, as the patterns' own colour rows do).
+        {"1080p colour bars at an opacity", 1920, 1080, false, 1920, 1080, "", "", false, false, faded, true, false,
+         std::nullopt, true},
+        {"720p colour bars at an opacity on their blur", 1280, 720, false, 1920, 1080, blur, "", false, false, faded,
+         true, true, std::nullopt, true},
+        {"720p colour bars placed smaller on a colour", 1280, 720, false, 1920, 1080, colour, "", false, false, smaller,
+         true, false, std::nullopt, true},
+        {"1080p colour bars cropped, faded and adjusted", 1920, 1080, false, 1920, 1080, "", "", false, false,
+         crop + faded + adjust, true, false, std::nullopt, true},
+        {"720p colour bars under the Warm filter filling 1080p", 1280, 720, false, 1920, 1080, "", "", false, false,
+         warm, false, false, frames_test::Bounds{17, 0.7}, true},
+        {"720p colour bars placed smaller with their saturation lowered", 1280, 720, false, 1920, 1080, "", "", false,
+         false, smaller + greyer, true, false, frames_test::Bounds{10, 0.35}, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -223,15 +267,68 @@ TEST(ScaledFrames, PicturesOfAnySizeAreScaledOnTheCpuAsTheGpuDrawsThem) {
             // shows: up to 3 codes off the GPU's frame in the g++ build, 4 in the sanitizer build. A row's own bounds
             // hold where its looks take it further.
             const bool texel_for_pixel = c.pw == c.fw && c.ph == c.fh;
-            const frames_test::Bounds bounds = c.bounds.value_or(frames_test::Bounds{texel_for_pixel ? 4
-                                                                                     : c.blur_shows  ? 3
-                                                                                                     : 2,
-                                                                                     c.blur_shows ? 0.4 : 0.35});
+            const frames_test::Bounds bounds = c.bounds.value_or(frames_test::Bounds{texel_for_pixel ? 4 : 2, 0.35});
+            if (c.blur_shows && !c.still) {  // a still is laid on its ground once for its cut
+                ASSERT_TRUE(prepared.split && prepared.split->under) << "the frame under the picture shows";
+                EXPECT_TRUE(std::holds_alternative<kavro_render::plan::GroundBlur>(prepared.split->under->ground))
+                    << "the blurred copy under the picture";
+            }
             frames_test::expect_drawn_as_on_gpu(prepared, media, space, drawers, frames_test::Kept::No, bounds);
             // Each frame counted as drawn on the CPU, over a ground the GPU drew only where it did.
             EXPECT_EQ(drawers.timing.cpu_frames - before.cpu_frames, 1);
             EXPECT_EQ(drawers.timing.split_frames - before.split_frames, 0);
             EXPECT_EQ(drawers.timing.ground_frames - before.ground_frames, c.gpu_ground ? 1 : 0);
+        }
+    }
+}
+
+// A photo that stays in place gives the same picture at every frame of its cut: it is scaled, coloured and laid on
+// the ground it leaves showing once, where the CPU draws that ground, and the frames after take that picture as it
+// is. A photo in its slow zoom is sampled again at each frame.
+TEST(ScaledFrames, AStillThatStaysInPlaceIsMadeOnceForItsCut) {
+    const std::string blur = R"({"background":"blur","blur":1})";
+    const std::string colour = R"({"background":"color","color":"#3050A0"})";
+    const std::string half = R"(,"transform":{"scale":0.5,"x":0.1,"y":-0.05,"rotation":0})";
+    const std::string looks = R"(,"opacity":0.5,"adjust":{"saturation":-40},"crop":{"l":0.1,"t":0,"r":0,"b":0.1})";
+    const std::string zoom_pan = R"({"zoomFrom":1,"zoomTo":1.15,"panX":0.4,"panY":-0.3})";
+    struct Still {
+        Case c;
+        bool moves;  // the picture changes from frame to frame
+    };
+    for (const Still& s :
+         {Still{{"placed at half its size, faded, cropped and greyer", 1920, 1280, true, 1920, 1080, "", "", false,
+                 false, half + looks},
+                false},
+          Still{{"filling the frame under the Warm filter", 1920, 1280, true, 1920, 1080, "", "", false, false,
+                 R"(,"filter":{"id":"kavro:warm","strength":100})"},
+                false},
+          Still{{"placed at half its size on its blur", 1920, 1280, true, 1920, 1080, blur, "", false, false, half},
+                false},
+          Still{{"placed at half its size on a colour", 1920, 1280, true, 1920, 1080, colour, "", false, false, half},
+                false},
+          Still{{"zooming under the Warm filter", 1920, 1280, true, 1920, 1080, "", zoom_pan, false, false,
+                 R"(,"filter":{"id":"kavro:warm","strength":100})"},
+                true},
+          Still{{"a 720p clip placed at half its size", 1280, 720, false, 1920, 1080, "", "", false, false, half},
+                true}}) {
+        SCOPED_TRACE(s.c.what);
+        const fs::path folder = media_test::scratch() / "scaled-frames-once";
+        const auto project = frames::Project::of(project_of(s.c, folder));
+        const auto space = frames_test::clip_space(s.c.fw, s.c.fh);
+        kavro_render::sources::FrameSources media(folder, s.c.fw, s.c.fh);
+        std::shared_ptr<const std::vector<std::uint8_t>> first;
+        for (const std::int64_t f : {0, 1, 14}) {
+            SCOPED_TRACE(testing::Message() << "frame " << f);
+            const auto prepared = frames::prepare(project.plan_doc(), {}, media, f, s.c.fw, s.c.fh, 30, space);
+            ASSERT_FALSE(prepared.gpu);
+            ASSERT_EQ(prepared.pictures.size(), 1u);
+            const auto& bytes = prepared.pictures.front().pixels.bytes;
+            if (!first) first = bytes;
+            EXPECT_EQ(bytes == first, f == 0 || !s.moves) << "the picture made for the first frame";
+            // Laid on its ground as it was made, it leaves nothing under it to draw as the frame is drawn.
+            if (prepared.split && !s.moves) {
+                EXPECT_FALSE(prepared.split->under) << "a ground left to lay";
+            }
         }
     }
 }
@@ -247,14 +344,22 @@ TEST(ScaledFrames, DissolvesBetweenScaledPicturesAreDrawnOnTheCpuAsTheGpuDrawsTh
         std::uint32_t pw, ph;  // the first cut's clip
         const char* first;     // its extra members
         bool photo;            // the second cut a photo zooming (else the 720p clip)
+        bool beyond = false;   // the first cut's clip the colour bars beyond RGB
+        // The mean's bound. The bars at the frame's size keep their sharp chroma edges texel for pixel, as a plain
+        // 1080p clip's do (up to 4 codes off the GPU's frame in the picture table): 0.54 on average at their side's
+        // most, with each side read clamped into RGB as the renderer's texels are (3.2, and 20 codes at worst, as
+        // the planes were decoded).
+        double mean = 0.45;
     };
     for (const Sides& c :
          {Sides{"720p clip into a zooming photo", 1280, 720, "", true},
-          Sides{"portrait clip on black into a 720p clip", 360, 640, R"(,"canvas":{"background":"black"})", false}}) {
+          Sides{"portrait clip on black into a 720p clip", 360, 640, R"(,"canvas":{"background":"black"})", false},
+          Sides{"1080p colour bars into a 720p clip", 1920, 1080, "", false, true, 0.6}}) {
         SCOPED_TRACE(c.what);
         const fs::path folder = media_test::scratch() / "scaled-dissolve";
         fs::create_directories(folder / "media");
-        fs::copy_file(picture(c.pw, c.ph, false), folder / "media" / "a.mp4", fs::copy_options::overwrite_existing);
+        fs::copy_file(c.beyond ? bars(c.pw, c.ph) : picture(c.pw, c.ph, false), folder / "media" / "a.mp4",
+                      fs::copy_options::overwrite_existing);
         fs::copy_file(picture(1280, 720, false), folder / "media" / "b.mp4", fs::copy_options::overwrite_existing);
         fs::copy_file(picture(1920, 1280, true), folder / "media" / "b.png", fs::copy_options::overwrite_existing);
         frames_test::ProjectSpec p;
@@ -290,12 +395,13 @@ TEST(ScaledFrames, DissolvesBetweenScaledPicturesAreDrawnOnTheCpuAsTheGpuDrawsTh
                                                     [](std::size_t, std::size_t) { return true; });
             EXPECT_GT(all.covered, int(W * H));
             // Three roundings to bytes stand between the two: each side's scaled picture, the mix, and the GPU's
-            // 8-bit RGB. At a few of three million codes they add up to just under three (2.7 and 2.9 in a 720p clip's
-            // dissolve into a zooming photo); a picture sampled at the wrong place differs by tens.
-            frames_test::within("dissolve_worst", all.worst, 3);
+            // 8-bit RGB. With each side's colours read clamped into RGB as the GPU reads its texels, they stay within
+            // the compositor's two codes (read as decoded, the sharp colour edges of a 720p clip dissolving into a
+            // zooming photo came 2.7 and 2.9 off); a picture sampled at the wrong place differs by tens.
+            frames_test::within("dissolve_worst", all.worst, 2);
             // Each side rounded to bytes before the mix, as the GPU's side targets keep them: the two roundings add
             // up to a little more than one picture's (a wrong matrix or mix gives more than twice this).
-            frames_test::within("dissolve_mean", all.mean, 0.45, frames_test::Limit::Below);
+            frames_test::within("dissolve_mean", all.mean, c.mean, frames_test::Limit::Below);
         }
     }
 }

@@ -118,4 +118,44 @@ TEST(ZoomIntoFrame, EveryByteIsTheTwoTapSumOfItsSamples) {
     }
 }
 
+// A still drawn smaller than it is reads its halved levels; kept for the frames after, they give each frame what levels
+// made anew give, at every size it shrinks through, and another picture, or the same one let go, never takes them.
+TEST(ZoomIntoFrame, AStillsKeptLevelsServeItAloneAsLevelsMadeAnew) {
+    const auto picture = [](std::uint32_t seed, Pixels::Format format) {
+        const std::size_t n =
+            format == Pixels::Format::Rgba ? std::size_t{160} * 96 * 4 : kavro_render::sources::yuv420_bytes(160, 96);
+        std::vector<std::uint8_t> bytes(n);
+        for (std::size_t i = 0; i < n; ++i) bytes[i] = static_cast<std::uint8_t>((i * seed + (i >> 6) * 13) & 255);
+        return Pixels{format, std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes)), 160, 96,
+                      std::nullopt};
+    };
+    for (const auto format : {Pixels::Format::Rgba, Pixels::Format::Yuv420}) {
+        SCOPED_TRACE(format == Pixels::Format::Rgba ? "RGBA" : "4:2:0");
+        const Pixels a = picture(7919, format), b = picture(104729, format);
+        // Shrinking from 0.6 to a fifth: one level or two, mixed or alone.
+        for (const double scale : {0.6, 0.45, 0.3, 0.2, 0.45}) {
+            for (const Pixels* still : {&a, &b, &a}) {
+                SCOPED_TRACE(testing::Message() << "scale " << scale << (still == &a ? " first" : " second"));
+                kavro_render::plan::Layer layer;
+                layer.picture = {3.5, 2.25, 160 * scale, 96 * scale};
+                const auto kept =
+                    frames::zoom_into_frame(*still, layer, 100, 60, frames::Levels::AsDrawn, frames::Serves::Frames);
+                const auto anew = frames::zoom_into_frame(*still, layer, 100, 60);
+                ASSERT_TRUE(kept && anew);
+                EXPECT_EQ(*kept->bytes, *anew->bytes);
+            }
+        }
+        // The same size and place in bytes of their own: levels made of a picture let go are not read again.
+        for (const std::uint32_t seed : {31u, 37u}) {
+            kavro_render::plan::Layer layer;
+            layer.picture = {0, 0, 40, 24};
+            const Pixels still = picture(seed, format);
+            const auto kept =
+                frames::zoom_into_frame(still, layer, 100, 60, frames::Levels::AsDrawn, frames::Serves::Frames);
+            ASSERT_TRUE(kept.has_value());
+            EXPECT_EQ(*kept->bytes, *frames::zoom_into_frame(still, layer, 100, 60)->bytes);
+        }
+    }
+}
+
 }  // namespace zoom_into_frame_test

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <mutex>
 
 namespace kavro_render::frames {
@@ -105,7 +106,7 @@ struct MadeLook {
 }  // namespace
 
 CodeGrade::CodeGrade(const Colour& colour, Format format, const kavro_media::yuv::Space& space)
-    : format_(format), table_(N * N * N * 3) {
+    : format_(format), table_(N * N * N * 3 + 1) {
     const kavro_media::yuv::Conversion convert(space);
     float* out = table_.data();
     for (std::size_t a = 0; a < N; ++a) {
@@ -292,22 +293,26 @@ void CodeGrade::apply_planes(std::uint8_t* bytes, std::uint32_t width, std::uint
     }
 }
 
+// The three colours of a node and the first of the next read as one vector (the table holds one float more than its
+// nodes for the last one's), the eight nodes about a pixel mixed lane by lane as one colour would be mixed alone: the
+// same codes at a third of the work of one colour at a time (a 1080p frame 20 ms of processor time before).
 void CodeGrade::apply_rgba(std::uint8_t* bytes, std::size_t pixels) const {
+    constexpr std::size_t DC = 3, DB = N * 3, DA = N * N * 3;
     for (std::uint8_t* px = bytes; px != bytes + pixels * 4; px += 4) {
         const std::size_t a = CELL.node[px[0]], b = CELL.node[px[1]], c = CELL.node[px[2]];
         const float fa = CELL.towards[px[0]], fb = CELL.towards[px[1]], fc = CELL.towards[px[2]];
         const float* base = table_.data() + ((a * N + b) * N + c) * 3;
-        for (std::size_t i = 0; i < 3; ++i) {
-            auto at = [&](std::size_t da, std::size_t db, std::size_t dc) {
-                return base[((da * N + db) * N + dc) * 3 + i];
-            };
-            const float c00 = at(0, 0, 0) + (at(0, 0, 1) - at(0, 0, 0)) * fc;
-            const float c01 = at(0, 1, 0) + (at(0, 1, 1) - at(0, 1, 0)) * fc;
-            const float c10 = at(1, 0, 0) + (at(1, 0, 1) - at(1, 0, 0)) * fc;
-            const float c11 = at(1, 1, 0) + (at(1, 1, 1) - at(1, 1, 0)) * fc;
-            const float c0 = c00 + (c01 - c00) * fb, c1 = c10 + (c11 - c10) * fb;
-            px[i] = code_byte(c0 + (c1 - c0) * fa);
-        }
+        const auto along_c = [&](const float* p) {
+            const Four near = four_at(p);
+            return near + (four_at(p + DC) - near) * fc;
+        };
+        const Four c00 = along_c(base), c01 = along_c(base + DB), c10 = along_c(base + DA),
+                   c11 = along_c(base + DA + DB);
+        const Four c0 = c00 + (c01 - c00) * fb, c1 = c10 + (c11 - c10) * fb;
+        // The pixel written as one word, its alpha kept: bytes taken out of a vector one by one go through memory.
+        const FourInts codes = codes_of(c0 + (c1 - c0) * fa);
+        const auto word = static_cast<std::uint32_t>(codes[0] | codes[1] << 8 | codes[2] << 16 | px[3] << 24);
+        std::memcpy(px, &word, sizeof word);
     }
 }
 

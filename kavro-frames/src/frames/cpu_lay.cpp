@@ -5,6 +5,7 @@
 #include "by_rows.h"
 #include "cpu_parts.h"
 #include "sampler.h"
+#include "texels.h"
 
 #include <algorithm>
 #include <array>
@@ -536,6 +537,73 @@ class UnderLaying {
     const std::vector<std::uint8_t> columns_;
 };
 
+// The blocks of a `w` × `h` frame over which a layer below full opacity lays its picture at one cover, clear of its
+// edges and rounded corners: each pixel there shows its picture at the layer's opacity over the frame under it, which
+// is a mix of the two in codes. None where there are no such blocks.
+std::optional<Patch> evenly_laid(const plan::Layer& layer, const rects::Rect& shown, double radius, std::uint32_t w,
+                                 std::uint32_t h) {
+    const double k = layer.opacity;
+    if (!(k > 0 && k < 1)) return std::nullopt;
+    const double rr = std::min(radius, std::min(layer.kept.w, layer.kept.h) / 2);
+    const double inset = rr > 0 ? rr + 1 : 0;
+    // The pixels whose centres a span covers whole, [lo, lo + size) in frame pixels, whole blocks of them.
+    const auto whole = [](double lo, double size, std::uint32_t most) {
+        const auto at = [&](double v) { return static_cast<std::uint32_t>(std::clamp(v, 0.0, double(most))); };
+        const std::uint32_t a = at(std::ceil(lo)), b = at(std::floor(lo + size));
+        return std::pair{std::min(a + (a & 1), most), b & ~1u};
+    };
+    const auto [px0, px1] = whole(layer.picture.x, layer.picture.w, w);
+    const auto [py0, py1] = whole(layer.picture.y, layer.picture.h, h);
+    const auto [kx0, kx1] = whole(layer.kept.x + inset, layer.kept.w - 2 * inset, w);
+    const auto [ky0, ky1] = whole(layer.kept.y + inset, layer.kept.h - 2 * inset, h);
+    const Patch box{std::max(px0, kx0), std::min(px1, kx1), std::max(py0, ky0), std::min(py1, ky1)};
+    if (box.x0 >= box.x1 || box.y0 >= box.y1) return std::nullopt;
+    // Each edge's and the rounded corners' cover is whole over a convex part of the frame: whole at the box's corner
+    // pixels, it is whole over the box.
+    for (const std::uint32_t x : {box.x0, box.x1 - 1})
+        for (const std::uint32_t y : {box.y0, box.y1 - 1}) {
+            const Shares s = shares_at(layer, shown, radius, {x + 0.5, y + 0.5});
+            if (s.picture != k || s.under != 1 - k) return std::nullopt;
+        }
+    return box;
+}
+
+// The 4:2:0 codes of a frame under a layer (opaque RGBA) in 1/64 of a code (`fine_codes`), kept by the drawing thread
+// for the frames after while it is the same picture (a black or coloured ground, or one drawn once).
+const std::vector<std::uint16_t>& ground_codes(const Pixels& under, const kavro_media::yuv::Space& space) {
+    thread_local std::shared_ptr<const std::vector<std::uint8_t>> of;  // held, so that none takes its place
+    thread_local kavro_media::yuv::Space of_space;
+    thread_local std::vector<std::uint16_t> codes;
+    if (of != under.bytes || of_space != space) {
+        codes = fine_codes(under.bytes->data(), under.width, under.height, space);
+        of = under.bytes;
+        of_space = space;
+    }
+    return codes;
+}
+
+// The picture in the 4:2:0 planes mixed at `k` with the frame under it (`ground_codes`) over the blocks of `box`.
+void mix_evenly(const PlanesOf& planes, const std::vector<std::uint16_t>& under, const Patch& box, double k) {
+    const std::size_t luma = static_cast<std::size_t>(planes.w * planes.h),
+                      blocks = planes.cw * ((static_cast<std::size_t>(planes.h) + 1) / 2);
+    const std::uint16_t *under_u = under.data() + luma, *under_v = under_u + blocks;
+    const std::uint32_t by0 = box.y0 / 2, by1 = (box.y1 + 1) / 2, bx0 = box.x0 / 2, bx1 = (box.x1 + 1) / 2;
+    by_rows(
+        by1 - by0,
+        [&](std::size_t first, std::size_t end) {
+            for (std::size_t cy = by0 + first; cy < by0 + end; ++cy) {
+                for (std::size_t y = 2 * cy; y < std::min<std::size_t>(2 * cy + 2, box.y1); ++y) {
+                    const std::size_t i = y * static_cast<std::size_t>(planes.w) + box.x0;
+                    mix_over_fine(planes.luma + i, planes.luma + i, under.data() + i, k, box.x1 - box.x0);
+                }
+                const std::size_t c = cy * planes.cw + bx0;
+                mix_over_fine(planes.u + c, planes.u + c, under_u + c, k, bx1 - bx0);
+                mix_over_fine(planes.v + c, planes.v + c, under_v + c, k, bx1 - bx0);
+            }
+        },
+        8);
+}
+
 }  // namespace
 
 rects::Rect shown_part(const plan::Layer& l) {
@@ -597,7 +665,7 @@ bool lay_corners(std::vector<std::uint8_t>& frame, std::uint32_t w, std::uint32_
     // not opaque.
     const rects::Rect shown = shown_part(scaled);
     const double radius = std::max(0.0, kavro_render::screen::corner_radius(scaled));
-    const std::vector<Patch> patches =
+    std::vector<Patch> patches =
         scaled.opacity < 1 ? std::vector<Patch>{{0, w, 0, h}} : patches_around(shown, radius, w, h);
     const auto keep_at = [&](std::uint32_t x, std::uint32_t y) {
         return shares_at(scaled, shown, radius, {x + 0.5, y + 0.5});
@@ -609,6 +677,13 @@ bool lay_corners(std::vector<std::uint8_t>& frame, std::uint32_t w, std::uint32_
         // Kept by the drawing thread for the frames after (the helpers work its own blocks of it).
         thread_local GroundPlanes ground;
         ground.follow(under, space);
+        // Clear of the layer's edges and corners, a layer below full opacity mixes its picture with the ground in
+        // codes, a row at a time; the rest of the frame is laid pixel by pixel.
+        if (const auto box = laid_under.empty() ? evenly_laid(scaled, shown, radius, w, h) : std::nullopt) {
+            mix_evenly(planes, ground_codes(under, space), *box, scaled.opacity);
+            patches = {
+                {0, w, 0, box->y0}, {0, w, box->y1, h}, {0, box->x0, box->y0, box->y1}, {box->x1, w, box->y0, box->y1}};
+        }
         const Under<decltype(keep_at), decltype(under_at)> under_of{convert, shown, keep_at, under_at,
                                                                     laid_under.empty() ? under.bytes->data() : nullptr};
         for (const Patch& patch : patches)

@@ -1,7 +1,9 @@
 // Frames drawn in RGBA made into the 4:2:0 planes the video writer takes. Built with the compiler's loop
 // vectorizer on (frames.cmake): the loops below then take a 1080p frame in about 4 ms on one core, against 9 ms
-// for the writer's own conversion of RGBA.
+// for the writer's own conversion of RGBA, and the rows of a frame are split among a few threads.
 #include "kavro_render/frames/cpu_draw.h"
+
+#include "by_rows.h"
 
 #include <algorithm>
 #include <array>
@@ -60,28 +62,40 @@ void chroma_row(const std::uint8_t* __restrict a, const std::uint8_t* __restrict
 
 }  // namespace
 
-std::vector<std::uint8_t> planes_of_frame(std::span<const std::uint8_t> rgba, std::uint32_t w, std::uint32_t h,
-                                          const kavro_media::yuv::Space& space) {
-    if (rgba.size() < std::size_t{w} * h * 4) return {};
+bool planes_of_frame(std::span<const std::uint8_t> rgba, std::uint32_t w, std::uint32_t h,
+                     const kavro_media::yuv::Space& space, std::vector<std::uint8_t>& out) {
+    if (rgba.size() < std::size_t{w} * h * 4) return false;
     const auto [wy, wu, wv] = weights_of(space);
     const std::size_t width = w, cw = (width + 1) / 2, ch = (std::size_t{h} + 1) / 2;
-    std::vector<std::uint8_t> out(sources::yuv420_bytes(w, h));
-    std::uint8_t* const u = out.data() + width * h;
+    out.resize(sources::yuv420_bytes(w, h));
+    std::uint8_t* const luma = out.data();
+    std::uint8_t* const u = luma + width * h;
     std::uint8_t* const v = u + cw * ch;
-    luma_row(rgba.data(), out.data(), width * h, wy);
-    for (std::size_t cy = 0; cy < ch; ++cy) {
-        // A last row alone is read twice, and so is a last column: its block counts it as two.
-        const std::uint8_t* a = rgba.data() + 2 * cy * width * 4;
-        const std::uint8_t* c = 2 * cy + 1 < h ? a + width * 4 : a;
-        chroma_row(a, c, u + cy * cw, v + cy * cw, width / 2, wu, wv);
-        if (width % 2 == 1) {
-            const std::uint8_t* p = a + (width - 1) * 4;
-            const std::uint8_t* q = c + (width - 1) * 4;
-            const std::int32_t r = p[0] + q[0], g = p[1] + q[1], b = p[2] + q[2];
-            u[cy * cw + cw - 1] = wu.code(r, g, b, 1);
-            v[cy * cw + cw - 1] = wv.code(r, g, b, 1);
+    // Rows of blocks apart, each with the two rows of luma it covers.
+    by_rows(ch, [&](std::size_t first, std::size_t end) {
+        const std::size_t rows_end = std::min<std::size_t>(2 * end, h);
+        luma_row(rgba.data() + 2 * first * width * 4, luma + 2 * first * width, (rows_end - 2 * first) * width, wy);
+        for (std::size_t cy = first; cy < end; ++cy) {
+            // A last row alone is read twice, and so is a last column: its block counts it as two.
+            const std::uint8_t* a = rgba.data() + 2 * cy * width * 4;
+            const std::uint8_t* c = 2 * cy + 1 < h ? a + width * 4 : a;
+            chroma_row(a, c, u + cy * cw, v + cy * cw, width / 2, wu, wv);
+            if (width % 2 == 1) {
+                const std::uint8_t* p = a + (width - 1) * 4;
+                const std::uint8_t* q = c + (width - 1) * 4;
+                const std::int32_t r = p[0] + q[0], g = p[1] + q[1], b = p[2] + q[2];
+                u[cy * cw + cw - 1] = wu.code(r, g, b, 1);
+                v[cy * cw + cw - 1] = wv.code(r, g, b, 1);
+            }
         }
-    }
+    });
+    return true;
+}
+
+std::vector<std::uint8_t> planes_of_frame(std::span<const std::uint8_t> rgba, std::uint32_t w, std::uint32_t h,
+                                          const kavro_media::yuv::Space& space) {
+    std::vector<std::uint8_t> out;
+    if (!planes_of_frame(rgba, w, h, space, out)) return {};
     return out;
 }
 

@@ -7,7 +7,12 @@
 #include "kavro_render/frames/cpu_grade.h"
 #include "kavro_render/gpu/device.h"
 
+#include "texels.h"
+
+#include <algorithm>
 #include <chrono>
+#include <map>
+#include <memory>
 
 namespace kavro_render::frames {
 
@@ -60,6 +65,13 @@ std::optional<Pixels> colour_by_look(Pixels px, const plan::Layer& layer, const 
     if (!layer.look || !px.bytes) return px;
     const auto table = CodeGrade::of(*layer.look, px.format, space);
     if (!table) return std::nullopt;
+    if (px.bytes.use_count() == 1) {
+        // A picture scaled for this frame alone and held nowhere else is coloured in its own bytes: its copy cost a
+        // millisecond a 1080p frame in RGBA.
+        if (!table->apply(*const_cast<std::vector<std::uint8_t>*>(px.bytes.get()), px.width, px.height))
+            return std::nullopt;
+        return px;
+    }
     auto& buffers = kavro_core::buffers::pictures();
     std::vector<std::uint8_t> bytes = buffers.take(px.bytes->size());
     std::copy(px.bytes->begin(), px.bytes->end(), bytes.begin());
@@ -77,26 +89,37 @@ std::optional<Pixels> colour_by_look(Pixels px, const plan::Layer& layer, const 
 // look (22 codes of luma off at the edges of a photo under a raised saturation).
 std::optional<Pixels> scaled_into(const Pixels& px, const plan::Layer& layer, const std::optional<Boxed>& box,
                                   const std::optional<kavro_media::yuv::Space>& planes, std::uint32_t w,
-                                  std::uint32_t h) {
+                                  std::uint32_t h, bool texels) {
     if (!px.bytes) return std::nullopt;
     if (std::holds_alternative<plan::PictureSource>(layer.source.v) &&
         (px.format != Pixels::Format::Rgba || !opaque_still(px)))
         return std::nullopt;
     const kavro_media::yuv::Space space = planes.value_or(kavro_media::yuv::Space{});
+    // A still's levels serve every frame it is drawn at, its place and look aside.
+    const Serves serves =
+        std::holds_alternative<plan::PictureSource>(layer.source.v) ? Serves::Frames : Serves::OneFrame;
     std::optional<Pixels> scaled;
-    if (box) {
+    const rects::Rect frame{0, 0, double(w), double(h)};
+    if (texels && !box && px.format == Pixels::Format::Yuv420 && px.width == w && px.height == h &&
+        layer.picture == frame && layer.flip == std::pair{false, false}) {
+        // Sampled texel for pixel, the picture is its own scaling: its colours read as texels are the frame's, or,
+        // under a look, coloured from each pixel's colour clamped by the look itself (`CodeGrade`).
+        scaled = layer.look ? colour_by_look(px, layer, space) : as_texels(px, space);
+    } else if (box) {
         // Sampled into its box and coloured there, the picture's box is then sampled into the frame.
-        auto in_box = zoom_into_frame(px, box->fill, box->w, box->h);
+        auto in_box =
+            zoom_into_frame(texels ? as_texels(px, space) : px, box->fill, box->w, box->h, Levels::AsDrawn, serves);
         if (in_box) in_box = colour_by_look(std::move(*in_box), box->fill, space);
         if (in_box) scaled = zoom_into_frame(*in_box, layer, w, h, Levels::Chain);
     } else {
-        scaled = zoom_into_frame(px, layer, w, h);
+        scaled = zoom_into_frame(texels ? as_texels(px, space) : px, layer, w, h, Levels::AsDrawn, serves);
         if (scaled) scaled = colour_by_look(std::move(*scaled), layer, space);
     }
     if (!scaled || !planes || scaled->format == Pixels::Format::Yuv420) return scaled;
-    return Pixels{Pixels::Format::Yuv420,
-                  std::make_shared<const std::vector<std::uint8_t>>(planes_of_frame(*scaled->bytes, w, h, *planes)), w,
-                  h, std::nullopt};
+    auto& buffers = kavro_core::buffers::pictures();
+    std::vector<std::uint8_t> bytes = buffers.take(sources::yuv420_bytes(w, h));
+    if (!planes_of_frame(*scaled->bytes, w, h, *planes, bytes)) return std::nullopt;
+    return Pixels{Pixels::Format::Yuv420, buffers.share(std::move(bytes)), w, h, std::nullopt};
 }
 
 // A picture scaled into the frame (`scaled`, of the frame's size) that its layer (in frame pixels) leaves some of the
@@ -118,6 +141,60 @@ std::optional<Pixels> on_black(const Pixels& scaled, const plan::Layer& layer, c
     return Pixels{scaled.format, buffers.share(std::move(bytes)), w, h, std::nullopt};
 }
 
+// A picture as the CPU lays it below the top layers, and whether it was laid on the ground its layer leaves showing
+// (`Split::under`) too.
+struct Made {
+    Fetched picture;
+    bool grounded = false;
+};
+
+// What a still gave the frame and all it was made from: the still's picture, its layer as the frame places it (its
+// place, crop, flips, opacity and look), the box its look colours, the frame's size and form, and the ground it was
+// laid on. A still that stays in place gives the same picture at every frame of its cut: it is made once, where it
+// was scaled, coloured and laid again for every frame (a 1920 x 1280 photo placed at half its size took 16 ms a frame
+// of the reading's time, and at an opacity 18 ms more of the drawing's to lay the black under it).
+struct StillMade {
+    struct Key {
+        plan::Layer layer;
+        std::optional<Boxed> box;
+        std::optional<kavro_media::yuv::Space> planes;
+        std::uint32_t w = 0, h = 0;
+        Scaling scaling = Scaling::Pictures;
+        std::optional<plan::FramePlan> ground;
+        bool in_transition = false;  // a side of a dissolve, read as the renderer reads what it mixes
+        bool operator==(const Key&) const = default;
+    };
+    // Not held here: a still its sources let go gives nothing again.
+    std::weak_ptr<const std::vector<std::uint8_t>> still;
+    Key key;
+    Made made;
+};
+
+// The stills made last on this thread, the latest first: a few, for the stills of a frame (a dissolve between two
+// photos draws both at each frame).
+constexpr std::size_t STILLS_KEPT = 2;
+
+// What `make` makes of a layer's picture `px` for `key`: for a still, made again only when its picture or anything of
+// `key` changed; for a clip, at every frame.
+template <class Make>
+std::optional<Made> made_once(const Pixels& px, const plan::Layer& layer, StillMade::Key key, const Make& make) {
+    if (!std::holds_alternative<plan::PictureSource>(layer.source.v) || !px.bytes) return make();
+    thread_local std::vector<StillMade> made;
+    // What was made of stills let go goes with them.
+    std::erase_if(made, [](const StillMade& m) { return m.still.expired(); });
+    const auto kept = std::find_if(made.begin(), made.end(),
+                                   [&](const StillMade& m) { return m.still.lock() == px.bytes && m.key == key; });
+    if (kept != made.end()) {
+        std::rotate(made.begin(), kept, kept + 1);
+        return made.front().made;
+    }
+    auto out = make();
+    if (!out) return out;
+    if (made.size() == STILLS_KEPT) made.pop_back();
+    made.insert(made.begin(), StillMade{px.bytes, std::move(key), *out});
+    return out;
+}
+
 // The picture `px` of a layer below the top ones as the CPU lays it in the frame: scaled into the frame as the layer
 // places it, and coloured by its look, where the CPU scales it and it comes at another size or place (`cpu_sources`
 // took its layer so), and showing black where it leaves some of the frame. A picture that is none of these comes as it
@@ -131,8 +208,16 @@ std::optional<Fetched> as_laid(Pixels px, const plan::Layer& layer, const plan::
     const auto box = fit ? boxed(layer, frame.w, frame.h) : std::nullopt;
     bool as_read = !(placed && (box || px.width != plan.width || px.height != plan.height || placed->picture != frame ||
                                 placed->flip != std::pair{false, false}));
+    // A picture mixed with anything (the other side of a dissolve, the black its mask or its place leaves showing) is
+    // read as the renderer reads its texels, clamped into RGB, and so is one coloured once it is scaled; a picture
+    // coloured at its own size has each pixel clamped by its look (`CodeGrade`). Clamped, a picture is no longer the
+    // one read: a frame that falls back to the renderer fetches it again.
+    const bool mixed = plan.transition || layer.mask || fit == Fit::OnBlack;
+    const bool texels = planes && ((mixed && !layer.look) || (!as_read && layer.look));
+    const bool clamped = texels && as_read && px.format == Pixels::Format::Yuv420;
+    if (clamped) px = as_texels(px, space);
     std::optional<Pixels> out =
-        as_read ? std::optional(std::move(px)) : scaled_into(px, *placed, box, planes, plan.width, plan.height);
+        as_read ? std::optional(std::move(px)) : scaled_into(px, *placed, box, planes, plan.width, plan.height, texels);
     // The black around the picture is laid over its colours.
     if (out && placed && fit == Fit::OnBlack) {
         if (as_read) out = colour_by_look(std::move(*out), layer, space);
@@ -140,7 +225,22 @@ std::optional<Fetched> as_laid(Pixels px, const plan::Layer& layer, const plan::
         if (out) out = on_black(*out, *placed, space);
     }
     if (!out) return std::nullopt;
-    return Fetched{std::move(*out), as_read};
+    return Fetched{std::move(*out), as_read && !clamped};
+}
+
+// `as_laid`, made once for as long as a still and its layer stay as they are.
+std::optional<Fetched> laid_once(const Pixels& px, const plan::Layer& layer, const plan::FramePlan& plan,
+                                 const std::optional<kavro_media::yuv::Space>& planes, Scaling scaling) {
+    auto made = made_once(
+        px, layer,
+        {layer, std::nullopt, planes, plan.width, plan.height, scaling, std::nullopt, plan.transition != nullptr},
+        [&]() -> std::optional<Made> {
+            auto out = as_laid(px, layer, plan, planes, scaling);
+            if (!out) return std::nullopt;
+            return Made{std::move(*out)};
+        });
+    if (!made) return std::nullopt;
+    return std::move(made->picture);
 }
 
 // Fetches the pictures a CPU-drawable plan needs (those `cpu_sources` lists), in 4:2:0 when `planes` names a space
@@ -159,7 +259,7 @@ bool fetch_cpu(const plan::FramePlan& plan, const std::vector<const plan::Source
     for (std::size_t i = 0; i < wanted.size(); ++i) {
         auto px = media.pixels(*wanted[i], planes);
         std::optional<Fetched> got;
-        if (px) got = i < below ? as_laid(std::move(*px), *layers[i], plan, planes, scaling) : Fetched{std::move(*px)};
+        if (px) got = i < below ? laid_once(*px, *layers[i], plan, planes, scaling) : Fetched{std::move(*px)};
         if (!got && i >= below) {
             // A page that shows nothing lays nothing over the frame.
             got = Fetched{Pixels{Pixels::Format::Rgba, std::make_shared<const std::vector<std::uint8_t>>(), 0, 0, {}}};
@@ -176,25 +276,71 @@ bool fetch_cpu(const plan::FramePlan& plan, const std::vector<const plan::Source
     for (std::size_t i = 0; i < below; ++i) {
         if (p.pictures[i].pixels.format == Pixels::Format::Rgba) continue;
         auto px = media.pixels(*wanted[i], std::nullopt);
-        auto got = px ? as_laid(std::move(*px), *layers[i], plan, std::nullopt, scaling) : std::nullopt;
+        auto got = px ? laid_once(*px, *layers[i], plan, std::nullopt, scaling) : std::nullopt;
         if (!got || got->pixels.width != plan.width || got->pixels.height != plan.height) return false;
         p.pictures[i] = std::move(*got);
     }
     return true;
 }
 
-// Fetches the picture of a split's bottom layer scaled into the frame as it places it (`scaled_into`), then the
-// pictures laid on top as `fetch_cpu` does. False when it does not come so.
-bool fetch_scaled(const Split& split, const std::vector<const plan::Source*>& wanted, sources::FrameSources& media,
+// The ground a scaled layer leaves showing (`Split::under`) drawn by the CPU (`cpu_under`), from its pictures as
+// `media` gives them; none when a picture does not come or the CPU does not draw it.
+std::optional<Pixels> ground_on_cpu(const plan::FramePlan& under, sources::FrameSources& media) {
+    std::map<std::string, Pixels> by_key;
+    for (const plan::Source* src : under.sources()) {
+        auto px = media.pixels(*src, std::nullopt);
+        if (!px) return std::nullopt;
+        by_key.emplace(src->key(), std::move(*px));
+    }
+    return cpu_under(under, by_key);
+}
+
+// The picture of a split's scaled bottom layer scaled into the frame (`scaled_into`). A still is laid on the ground it
+// leaves showing as it is made, where the CPU draws that ground and nothing lies between (`Split::under_laid`): the
+// two then stay as they are from frame to frame, made once, and `grounded` says so.
+std::optional<Made> scaled_bottom(const Pixels& px, const Split& split,
+                                  const std::optional<kavro_media::yuv::Space>& planes, bool texels,
+                                  sources::FrameSources& media) {
+    const std::uint32_t w = split.below.width, h = split.below.height;
+    std::optional<plan::FramePlan> ground;
+    if (std::holds_alternative<plan::PictureSource>(split.scaled->source.v) && split.under &&
+        split.under_laid.empty()) {
+        // The ground and the shadow under the layer do not change with the frame's number.
+        ground = *split.under;
+        ground->frame = 0;
+    }
+    return made_once(px, *split.scaled, {*split.scaled, split.boxed, planes, w, h, Scaling::Pictures, ground},
+                     [&]() -> std::optional<Made> {
+                         auto scaled = scaled_into(px, *split.scaled, split.boxed, planes, w, h, texels);
+                         if (!scaled) return std::nullopt;
+                         const auto under = ground ? ground_on_cpu(*ground, media) : std::nullopt;
+                         if (!under) return Made{Fetched{std::move(*scaled), false}};
+                         auto& buffers = kavro_core::buffers::pictures();
+                         std::vector<std::uint8_t> bytes = buffers.take(scaled->bytes->size());
+                         std::copy(scaled->bytes->begin(), scaled->bytes->end(), bytes.begin());
+                         if (!lay_corners(bytes, w, h, scaled->format, planes.value_or(kavro_media::yuv::Space{}),
+                                          *split.scaled, *under))
+                             return std::nullopt;
+                         scaled->bytes = buffers.share(std::move(bytes));
+                         return Made{Fetched{std::move(*scaled), false}, true};
+                     });
+}
+
+// Fetches the picture of a split's scaled bottom layer (`scaled_bottom`), then the pictures laid on top as `fetch_cpu`
+// does. False when it does not come so. A picture laid on its ground already leaves the split nothing under it.
+bool fetch_scaled(Split& split, const std::vector<const plan::Source*>& wanted, sources::FrameSources& media,
                   const std::optional<kavro_media::yuv::Space>& planes, Prepared& p) {
     p.pictures.clear();
     p.format = planes ? Pixels::Format::Yuv420 : Pixels::Format::Rgba;
     if (planes) p.space = *planes;
     auto px = media.pixels(*wanted.front(), planes);
-    auto scaled =
-        px ? scaled_into(*px, *split.scaled, split.boxed, planes, split.below.width, split.below.height) : std::nullopt;
-    if (!scaled) return false;
-    p.pictures.push_back(Fetched{std::move(*scaled), false});
+    // Laid over what shows around or through it, or coloured once scaled, the picture is read as the renderer reads its
+    // texels.
+    const bool texels = split.under || split.boxed || split.scaled->look;
+    auto made = px ? scaled_bottom(*px, split, planes, texels, media) : std::nullopt;
+    if (!made) return false;
+    if (made->grounded) split.under.reset();
+    p.pictures.push_back(std::move(made->picture));
     for (std::size_t i = 1; i < wanted.size(); ++i) {
         auto top = media.pixels(*wanted[i], std::nullopt);
         p.pictures.push_back(
@@ -273,6 +419,10 @@ void fetch(Prepared& p, sources::FrameSources& media, const std::optional<kavro_
                                                      : fetch_cpu(split->below, *below, media, planes, scales, p));
         if (fetched && (p.format == Pixels::Format::Yuv420 || !planes)) {
             if (split->under) {
+                // The blurred copy of a clip is made from its texels as the renderer's planes pass makes them.
+                if (const auto* blur = std::get_if<plan::GroundBlur>(&split->under->ground); blur && planes)
+                    if (const auto px = media.pixels(blur->source, planes); px && px->format == Pixels::Format::Yuv420)
+                        p.by_key.emplace(blur->source.key(), rgba_as_texels(*px, *planes));
                 fetch_gpu(*split->under, media, std::nullopt, p);
                 plan::FramePlan laid;
                 laid.top = split->under_laid;

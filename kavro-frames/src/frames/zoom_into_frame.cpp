@@ -507,10 +507,29 @@ void mirror(std::vector<std::uint8_t>& bytes, bool rgba, std::uint32_t w, std::u
     for (std::size_t k = 0; k < 2; ++k) plane(chroma_plane(bytes.data(), w, h, k), chroma(w), chroma(h));
 }
 
+// The halved levels of the last picture that serves many frames (a still) this thread drew smaller, finest first:
+// a photo in its slow zoom drawn smaller than it is reads the same levels at every frame, made once. Kept while the
+// picture is held elsewhere: a picture let go gives no levels again.
+struct KeptLevels {
+    std::weak_ptr<const std::vector<std::uint8_t>> of;
+    Pixels::Format format = Pixels::Format::Rgba;
+    std::uint32_t w = 0, h = 0;
+    std::vector<Level> levels;
+};
+
+std::vector<Level>& kept_levels(const Pixels& picture) {
+    thread_local KeptLevels kept;
+    if (kept.of.lock() != picture.bytes || kept.format != picture.format || kept.w != picture.width ||
+        kept.h != picture.height) {
+        kept = KeptLevels{picture.bytes, picture.format, picture.width, picture.height, {}};
+    }
+    return kept.levels;
+}
+
 }  // namespace
 
 std::optional<Pixels> zoom_into_frame(const Pixels& picture, const plan::Layer& layer, std::uint32_t w, std::uint32_t h,
-                                      Levels levels) {
+                                      Levels levels, Serves serves) {
     const std::uint32_t sw = picture.width, sh = picture.height;
     const bool rgba = picture.format == Pixels::Format::Rgba;
     const std::size_t in_bytes = level_bytes(rgba, sw, sh);
@@ -531,25 +550,27 @@ std::optional<Pixels> zoom_into_frame(const Pixels& picture, const plan::Layer& 
     auto& buffers = kavro_core::buffers::pictures();
     std::vector<std::uint8_t> out = buffers.take(level_bytes(rgba, w, h));
     const Sampling into{r, w, h};
-    Texels at{picture.bytes->data(), sw, sh, rgba};
+    const Texels whole{picture.bytes->data(), sw, sh, rgba};
     if (!mipped) {
-        sample_into(at, out.data(), into);
+        sample_into(whole, out.data(), into);
     } else {
         const double detail = level_of_detail(std::max(sw / r.w, sh / r.h));
         const auto below = static_cast<std::uint32_t>(std::floor(detail));
         const auto f = static_cast<std::uint32_t>(std::lround((detail - below) * 256));
         const std::uint32_t first = f == 256 ? below + 1 : below;
-        // The levels the renderer makes of the picture, down to the coarser one read.
-        Level level;
-        for (std::uint32_t k = 0; k < first; ++k) {
-            level = halved(at);
-            at = texels_of(level, rgba);
-        }
+        // The levels the renderer makes of the picture, down to the coarser one read: level k halved from the one
+        // before, level 0 the picture itself. A moved level keeps its bytes where they are.
+        std::vector<Level> own;
+        std::vector<Level>& chain = serves == Serves::Frames ? kept_levels(picture) : own;
+        const auto level = [&](std::uint32_t k) {
+            while (chain.size() < k) chain.push_back(halved(chain.empty() ? whole : texels_of(chain.back(), rgba)));
+            return k == 0 ? whole : texels_of(chain[k - 1], rgba);
+        };
         if (f == 0 || f == 256) {
-            sample_into(at, out.data(), into);
+            sample_into(level(first), out.data(), into);
         } else {
-            const Level next = halved(at);
-            sample_two_into(at, texels_of(next, rgba), f, out.data(), into);
+            const Texels coarse = level(first + 1);
+            sample_two_into(level(first), coarse, f, out.data(), into);
         }
     }
     if (across || down) mirror(out, rgba, w, h, across, down);

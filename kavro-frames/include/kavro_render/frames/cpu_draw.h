@@ -46,6 +46,7 @@ enum class Scaling { Recordings, Pictures };
 struct Boxed {
     kavro_render::plan::Layer fill, laid;
     std::uint32_t w = 0, h = 0;
+    bool operator==(const Boxed&) const = default;
 };
 
 /// The box a layer's look colours before the box is laid; none for a layer with no look, or whose box is the frame.
@@ -164,6 +165,9 @@ void lay_over_frame(std::vector<std::uint8_t>& rgba, std::uint32_t width, std::u
 /// sampled from the two levels about the sampler's level of detail.
 enum class Levels { AsDrawn, Chain };
 
+/// Whether the picture `zoom_into_frame` samples serves one frame alone or many as it is (a still).
+enum class Serves { OneFrame, Frames };
+
 /// A picture (4:2:0 planes or RGBA) laid as `layer` places it in a `w` × `h` frame (in frame pixels, as
 /// `placed_in_frame` gives it), scaled into the layer's picture rectangle, mirrored where it is flipped (then only in
 /// a frame of even sides): each pixel (and each 2 × 2 block's chroma) the picture's bilinear sample at its centre, the
@@ -172,10 +176,12 @@ enum class Levels { AsDrawn, Chain };
 /// before as the renderer's level pass halves it, the two levels about the sampler's level of detail mixed by its
 /// fraction. None when `picture` is too small for its size, or drawn shorter than 0.75 × its height but not narrower
 /// than 0.75 × its width (the renderer would read its full size alone). With `Levels::Chain` a picture drawn smaller at
-/// all is sampled from its levels.
+/// all is sampled from its levels. With `Serves::Frames` the picture serves many frames as it is (a still): the levels
+/// made of it are kept for the next call with the same picture, on the same thread, while something else holds it.
 [[nodiscard]] std::optional<sources::Pixels> zoom_into_frame(const sources::Pixels& picture,
                                                              const kavro_render::plan::Layer& layer, std::uint32_t w,
-                                                             std::uint32_t h, Levels levels = Levels::AsDrawn);
+                                                             std::uint32_t h, Levels levels = Levels::AsDrawn,
+                                                             Serves serves = Serves::OneFrame);
 
 /// The split of a plan over black (or over any ground its scaled bottom layer hides, `Split::scaled`, or shows only
 /// through its corners with the layers under it, `Split::under`), with no
@@ -214,5 +220,10 @@ bool lay_over_planes(std::vector<std::uint8_t>& yuv, std::uint32_t width, std::u
 /// `rgba` is too small for its size.
 [[nodiscard]] std::vector<std::uint8_t> planes_of_frame(std::span<const std::uint8_t> rgba, std::uint32_t width,
                                                         std::uint32_t height, const kavro_media::yuv::Space& space);
+
+/// `planes_of_frame` into `out`, sized to the planes: a buffer taken from the picture recycler spares the page faults
+/// of fresh memory at every frame. False, `out` left as it was, when `rgba` is too small for its size.
+bool planes_of_frame(std::span<const std::uint8_t> rgba, std::uint32_t width, std::uint32_t height,
+                     const kavro_media::yuv::Space& space, std::vector<std::uint8_t>& out);
 
 }  // namespace kavro_render::frames

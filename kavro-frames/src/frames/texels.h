@@ -1,0 +1,51 @@
+// A 4:2:0 picture's colours as the renderer reads them before it mixes them: its planes pass makes each pixel's codes
+// an R'G'B' texel clamped into the cube, while the planes themselves hold colours beyond it (saturated colours, and the
+// sharp colour edges of any decoded clip). The CPU reads the planes the same way wherever it mixes or colours a
+// picture (an opacity, a dissolve, a ground showing around or through it, a colour look over its scaled picture), and
+// mixes planes in whole numbers a row at a time.
+#pragma once
+
+#include "kavro_media/yuv.h"
+#include "kavro_render/sources.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace kavro_render::frames {
+
+/// The 4:2:0 codes of `planes` (`w` × `h` in `space`) written into `out` (which may be `planes` itself) as the
+/// renderer's texels are: a 2 × 2 block whose pixels' colours all lie within half a level of RGB keeps its codes; in
+/// any other, each pixel's colour is clamped into RGB, the pixel takes the luma of its clamped colour and the block the
+/// mean chroma of its pixels' clamped colours, which is what a mix at one weight over the block keeps of them. Worked
+/// in whole numbers, a row of blocks at a time, on a few threads.
+void clamp_to_rgb(const std::uint8_t* planes, std::uint8_t* out, std::uint32_t w, std::uint32_t h,
+                  const kavro_media::yuv::Space& space);
+
+/// A picture as the renderer reads its colours to mix them: a 4:2:0 one through `clamp_to_rgb`, into a recycled
+/// buffer that nothing else holds; an RGBA one (whose bytes are in RGB already) as it is. A picture too small for its
+/// size comes as it is.
+[[nodiscard]] sources::Pixels as_texels(const sources::Pixels& picture, const kavro_media::yuv::Space& space);
+
+/// A 4:2:0 picture made into opaque RGBA as the renderer's planes pass makes its texels: each pixel its own luma and
+/// its block's chroma, converted to R'G'B', clamped into RGB and rounded to bytes. The reader's own RGBA of the same
+/// planes lies most of a level off it (its fixed-point conversion): a picture the CPU samples in RGBA where the
+/// renderer samples its texels (the blurred copy of a clip) is made so. A picture too small for its size comes as it
+/// is.
+[[nodiscard]] sources::Pixels rgba_as_texels(const sources::Pixels& planes, const kavro_media::yuv::Space& space);
+
+/// `to[i] = under[i] + (over[i] − under[i]) · k` over `n` bytes, rounded to the nearest (in 1/64 of a code), `k` in
+/// [0, 1]: a picture at the cover `k` over what lies under it, in codes. `to` may be either of the two.
+void mix_bytes(std::uint8_t* to, const std::uint8_t* over, const std::uint8_t* under, double k, std::size_t n);
+
+/// The codes of an opaque `w` × `h` RGBA picture in `space`, in 1/64 of a code, laid out as 4:2:0 planes: each pixel's
+/// luma, then each 2 × 2 block's mean Cb and Cr. What lies under a picture mixed over it, kept finer than bytes so that
+/// the mix rounds once.
+[[nodiscard]] std::vector<std::uint16_t> fine_codes(const std::uint8_t* rgba, std::uint32_t w, std::uint32_t h,
+                                                    const kavro_media::yuv::Space& space);
+
+/// `mix_bytes` over codes kept in 1/64 of a code (`fine_codes`): `to[i] = u + (over[i] − u) · k`, u = under[i] / 64,
+/// rounded once. `to` may be `over`.
+void mix_over_fine(std::uint8_t* to, const std::uint8_t* over, const std::uint16_t* under, double k, std::size_t n);
+
+}  // namespace kavro_render::frames

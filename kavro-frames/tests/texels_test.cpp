@@ -1,0 +1,161 @@
+// A 4:2:0 picture's colours read as the renderer's texels are, clamped into RGB, and planes mixed in codes: against
+// the same worked out one pixel at a time in floating point.
+#include "frames/texels.h"
+
+#include "kavro_render/frames/cpu_grade.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <random>
+#include <vector>
+
+namespace texels_test {
+
+namespace frames = kavro_render::frames;
+namespace yuv = kavro_media::yuv;
+
+// A picture of random codes: flat patches of one chroma (some of it far beyond RGB) with random luma, and blocks that
+// are random throughout, so that every kind of block is there, odd sides included.
+std::vector<std::uint8_t> random_planes(std::uint32_t w, std::uint32_t h, unsigned seed) {
+    std::mt19937 random(seed);
+    std::uniform_int_distribution<int> code(0, 255);
+    std::uniform_int_distribution<int> grey(118, 138), mid(50, 200);
+    std::vector<std::uint8_t> planes(kavro_render::sources::yuv420_bytes(w, h));
+    for (auto& b : planes) b = static_cast<std::uint8_t>(code(random));
+    // Every third block greyish, well within RGB.
+    const std::size_t cw = (w + 1) / 2, ch = (h + 1) / 2, luma = std::size_t{w} * h;
+    for (std::size_t cy = 0; cy < ch; ++cy)
+        for (std::size_t cx = 0; cx < cw; ++cx) {
+            if ((cy * cw + cx) % 3 != 0) continue;
+            for (const std::size_t plane : {luma, luma + cw * ch})
+                planes[plane + cy * cw + cx] = static_cast<std::uint8_t>(grey(random));
+            for (std::size_t y = 2 * cy; y < std::min<std::size_t>(2 * cy + 2, h); ++y)
+                for (std::size_t x = 2 * cx; x < std::min<std::size_t>(2 * cx + 2, w); ++x)
+                    planes[y * w + x] = static_cast<std::uint8_t>(mid(random));
+        }
+    return planes;
+}
+
+struct Expected {
+    std::vector<float> codes;  // each code as the renderer's clamped texels give it
+    std::vector<bool> out;     // per block: whether a pixel lies more than half a level out of RGB
+    std::vector<bool> inside;  // per luma code: whether its pixel lies within half a level of RGB
+};
+
+// Each pixel converted to R'G'B' with its block's chroma, clamped, and back: its luma; the block's chroma the mean of
+// its pixels'.
+Expected clamped(const std::vector<std::uint8_t>& planes, std::uint32_t w, std::uint32_t h, const yuv::Space& space) {
+    const yuv::Conversion c(space);
+    const std::size_t cw = (w + 1) / 2, ch = (h + 1) / 2, luma = std::size_t{w} * h;
+    Expected e{std::vector<float>(planes.begin(), planes.end()), std::vector<bool>(cw * ch), std::vector<bool>(luma)};
+    for (std::size_t cy = 0; cy < ch; ++cy)
+        for (std::size_t cx = 0; cx < cw; ++cx) {
+            const std::size_t ci = cy * cw + cx;
+            const float cb = planes[luma + ci], cr = planes[luma + cw * ch + ci];
+            float sum_cb = 0, sum_cr = 0, n = 0;
+            bool out = false;
+            std::vector<std::pair<std::size_t, float>> lumas;
+            for (std::size_t y = 2 * cy; y < std::min<std::size_t>(2 * cy + 2, h); ++y)
+                for (std::size_t x = 2 * cx; x < std::min<std::size_t>(2 * cx + 2, w); ++x) {
+                    auto rgb = c.to_rgb(planes[y * w + x], cb, cr);
+                    bool inside = true;
+                    for (auto& v : rgb) {
+                        inside = inside && v >= -0.5f && v <= 255.5f;
+                        v = std::clamp(v, 0.0f, 255.0f);
+                    }
+                    e.inside[y * w + x] = inside;
+                    out = out || !inside;
+                    const auto codes = c.to_codes(rgb[0], rgb[1], rgb[2]);
+                    lumas.emplace_back(y * w + x, codes[0]);
+                    sum_cb += codes[1];
+                    sum_cr += codes[2];
+                    n += 1;
+                }
+            e.out[ci] = out;
+            if (!out) continue;
+            for (const auto& [i, v] : lumas) e.codes[i] = v;
+            e.codes[luma + ci] = sum_cb / n;
+            e.codes[luma + cw * ch + ci] = sum_cr / n;
+        }
+    return e;
+}
+
+TEST(Texels, ColoursBeyondRgbAreClampedAsTheRendererClampsItsTexelsAndTheRestKeptAsTheyAre) {
+    struct Case {
+        const char* what;
+        std::uint32_t w, h;
+        yuv::Space space;
+    };
+    for (const Case& c : {Case{"1080p BT.709 limited", 64, 36, {yuv::Matrix::Bt709, yuv::Range::Limited}},
+                          Case{"odd sides, BT.601 limited", 37, 21, {yuv::Matrix::Bt601, yuv::Range::Limited}},
+                          Case{"BT.709 full range", 50, 10, {yuv::Matrix::Bt709, yuv::Range::Full}},
+                          Case{"BT.2020 limited, one row", 41, 1, {yuv::Matrix::Bt2020, yuv::Range::Limited}}}) {
+        SCOPED_TRACE(c.what);
+        const auto planes = random_planes(c.w, c.h, c.w * 7 + c.h);
+        const Expected want = clamped(planes, c.w, c.h, c.space);
+        std::vector<std::uint8_t> got(planes.size());
+        frames::clamp_to_rgb(planes.data(), got.data(), c.w, c.h, c.space);
+        // In place, the same.
+        std::vector<std::uint8_t> in_place = planes;
+        frames::clamp_to_rgb(in_place.data(), in_place.data(), c.w, c.h, c.space);
+        EXPECT_EQ(in_place, got);
+        const std::size_t cw = (c.w + 1) / 2, blocks = cw * ((c.h + 1) / 2), luma = std::size_t{c.w} * c.h;
+        double worst = 0;
+        int kept = 0, clamped_blocks = 0;
+        for (std::size_t i = 0; i < planes.size(); ++i) {
+            const std::size_t block = i < luma ? (i / c.w / 2) * cw + (i % c.w) / 2 : (i - luma) % blocks;
+            const bool out = want.out[block];
+            if (!out) {
+                // A block within RGB keeps its codes.
+                ASSERT_EQ(got[i], planes[i]) << "code " << i;
+                ++kept;
+                continue;
+            }
+            ++clamped_blocks;
+            // A pixel within RGB keeps its luma exactly, whatever its block's other pixels.
+            if (i < luma && want.inside[i]) {
+                ASSERT_EQ(got[i], planes[i]) << "code " << i;
+            }
+            worst = std::max(worst, std::abs(double(got[i]) - want.codes[i]));
+        }
+        EXPECT_GT(kept, 0);
+        EXPECT_GT(clamped_blocks, 0);
+        // Rounded once to a code, the whole numbers' sums a small part of a code off the exact ones.
+        EXPECT_LE(worst, 0.75);
+        RecordProperty("worst", std::to_string(worst));
+    }
+}
+
+TEST(Texels, APictureMixedOverAnotherInCodesIsTheirMixRounded) {
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> code(0, 255);
+    std::vector<std::uint8_t> over(1000), under(1000);
+    for (std::size_t i = 0; i < over.size(); ++i) {
+        over[i] = static_cast<std::uint8_t>(code(random));
+        under[i] = static_cast<std::uint8_t>(code(random));
+    }
+    for (const double k : {0.0, 0.25, 0.6, 0.999, 1.0}) {
+        SCOPED_TRACE(k);
+        std::vector<std::uint8_t> got(over.size());
+        frames::mix_bytes(got.data(), over.data(), under.data(), k, got.size() - 3);  // a tail past the 16-byte steps
+        for (std::size_t i = 0; i + 3 < got.size(); ++i)
+            ASSERT_LE(std::abs(got[i] - (under[i] + (over[i] - under[i]) * k)), 0.52) << i;
+        // In place over the picture under.
+        std::vector<std::uint8_t> in_place = under;
+        frames::mix_bytes(in_place.data(), over.data(), in_place.data(), k, in_place.size() - 3);
+        EXPECT_TRUE(std::equal(got.begin(), got.end() - 3, in_place.begin()));
+        // Over codes kept in 1/64 of a code, rounded once.
+        std::vector<std::uint16_t> fine(over.size());
+        for (std::size_t i = 0; i < fine.size(); ++i)
+            fine[i] = static_cast<std::uint16_t>(std::min<std::size_t>(under[i] * 64 + i % 64, 255 * 64));
+        frames::mix_over_fine(got.data(), over.data(), fine.data(), k, got.size() - 3);
+        for (std::size_t i = 0; i + 3 < got.size(); ++i)
+            ASSERT_LE(std::abs(got[i] - (fine[i] / 64.0 + (over[i] - fine[i] / 64.0) * k)), 0.52) << i;
+    }
+}
+
+}  // namespace texels_test
