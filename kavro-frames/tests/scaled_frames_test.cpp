@@ -85,160 +85,53 @@ kavro_core::editor_doc::EditorDoc project_of(const Case& c, const fs::path& fold
     return frames_test::open(p, folder);
 }
 
-TEST(ScaledFrames, PicturesOfAnySizeAreScaledOnTheCpuAsTheGpuDrawsThem) {
+// The looks the table's cases are made of, alone and together.
+namespace table {
+
+const std::string zoom_pan = R"({"zoomFrom":1,"zoomTo":1.15,"panX":0.4,"panY":-0.3})";
+const std::string colour = R"({"background":"color","color":"#3050A0"})";
+const std::string black = R"({"background":"black"})";
+const std::string blur = R"({"background":"blur","blur":2})";
+const std::string softer = R"({"background":"blur","blur":4})";
+const std::string adjust =
+    R"(,"adjust":{"saturation":-50,"exposure":15,"contrast":20,"temp":25,"tint":-10,"shadow":20,"highlight":-15,)"
+    R"("whites":10,"blacks":-10,"colorBoost":30,"fade":10})";
+const std::string curves = R"(,"grade":{"curves":{"luma":[[0,0],[0.25,0.2],[0.7,0.8],[1,1]]}})";
+const std::string tools = R"(,"grade":{"curves":{"luma":[[0,0.03],[0.5,0.55],[1,0.97]],"r":[[0,0],[0.5,0.45],[1,1]]},)"
+                          R"("wheels":{"shadows":{"r":0.1,"g":0,"b":-0.05},"highlights":{"r":0,"g":0.05,"b":0.1}},)"
+                          R"("hsl":{"red":{"h":10,"s":-20,"l":10},"blue":{"s":20}}})";
+const std::string warm = R"(,"filter":{"id":"kavro:warm","strength":100})";
+const std::string greyer = R"(,"adjust":{"saturation":-50})";
+const std::string colours = adjust + tools + R"(,"filter":{"id":"kavro:warm","strength":70})";
+const std::string sharper = R"({"background":"blur","blur":1})";
+// The looks, alone and together; a move of a fraction of a pixel leaves edges between pixels.
+const std::string crop = R"(,"crop":{"l":0.1,"t":0.05,"r":0.15,"b":0.1})";
+const std::string across = R"(,"flip":{"h":true})";
+const std::string down = R"(,"flip":{"v":true})";
+const std::string both = R"(,"flip":{"h":true,"v":true})";
+const std::string smaller = R"(,"transform":{"scale":0.8,"x":0,"y":0,"rotation":0})";
+const std::string moved = R"(,"transform":{"scale":0.7,"x":0.1013,"y":-0.0517,"rotation":0})";
+const std::string faded = R"(,"opacity":0.6)";
+const std::string half = R"(,"transform":{"scale":0.5,"x":-0.0731,"y":0.0412,"rotation":0})";
+const std::string all = crop + across + moved + faded;
+// A look's table of colours is read between its nodes, and the GPU keeps each step in bytes: a code more at most,
+// and a little more on average, than a plain picture.
+const frames_test::Bounds graded{4, 0.4};
+// Decoded, a 4:2:0 clip's sharp colour edges reach past the RGB cube. The renderer clamps each texel into it before
+// it samples the clip, the processor samples the planes: under a look that drives colours to the cube's edge, the
+// few hundred pixels of such edges in a 1080p frame of the test pattern scaled from 720p differ by more.
+const frames_test::Bounds clipped{14, 0.65};
+// A look over a picture placed smaller or moved colours the picture in its box, whose levels are then halved and
+// sampled into the frame, each step kept in bytes: up to 6 codes off (a 720p clip under curves), within the
+// pictures' mean (0.32 for a 1080p clip moved under curves on its blur, its blurred copy made from its texels).
+const frames_test::Bounds twice{6, 0.35};
+
+}  // namespace table
+
+// Each case's frames at its start, its middle (a caption word over it) and near its end (the photo's zoom near its
+// height), prepared for the CPU and drawn there as the GPU draws the whole plan.
+void expect_drawn_on_cpu_as_on_gpu(const std::vector<Case>& cases) {
     frames_test::WithGraphics world;
-    const std::string zoom_pan = R"({"zoomFrom":1,"zoomTo":1.15,"panX":0.4,"panY":-0.3})";
-    const std::string colour = R"({"background":"color","color":"#3050A0"})";
-    const std::string black = R"({"background":"black"})";
-    const std::string blur = R"({"background":"blur","blur":2})";
-    const std::string softer = R"({"background":"blur","blur":4})";
-    const std::string adjust =
-        R"(,"adjust":{"saturation":-50,"exposure":15,"contrast":20,"temp":25,"tint":-10,"shadow":20,"highlight":-15,)"
-        R"("whites":10,"blacks":-10,"colorBoost":30,"fade":10})";
-    const std::string curves = R"(,"grade":{"curves":{"luma":[[0,0],[0.25,0.2],[0.7,0.8],[1,1]]}})";
-    const std::string tools =
-        R"(,"grade":{"curves":{"luma":[[0,0.03],[0.5,0.55],[1,0.97]],"r":[[0,0],[0.5,0.45],[1,1]]},)"
-        R"("wheels":{"shadows":{"r":0.1,"g":0,"b":-0.05},"highlights":{"r":0,"g":0.05,"b":0.1}},)"
-        R"("hsl":{"red":{"h":10,"s":-20,"l":10},"blue":{"s":20}}})";
-    const std::string warm = R"(,"filter":{"id":"kavro:warm","strength":100})";
-    const std::string greyer = R"(,"adjust":{"saturation":-50})";
-    const std::string colours = adjust + tools + R"(,"filter":{"id":"kavro:warm","strength":70})";
-    const std::string sharper = R"({"background":"blur","blur":1})";
-    // The looks, alone and together; a move of a fraction of a pixel leaves edges between pixels.
-    const std::string crop = R"(,"crop":{"l":0.1,"t":0.05,"r":0.15,"b":0.1})";
-    const std::string across = R"(,"flip":{"h":true})";
-    const std::string down = R"(,"flip":{"v":true})";
-    const std::string both = R"(,"flip":{"h":true,"v":true})";
-    const std::string smaller = R"(,"transform":{"scale":0.8,"x":0,"y":0,"rotation":0})";
-    const std::string moved = R"(,"transform":{"scale":0.7,"x":0.1013,"y":-0.0517,"rotation":0})";
-    const std::string faded = R"(,"opacity":0.6)";
-    const std::string half = R"(,"transform":{"scale":0.5,"x":-0.0731,"y":0.0412,"rotation":0})";
-    const std::string all = crop + across + moved + faded;
-    // A look's table of colours is read between its nodes, and the GPU keeps each step in bytes: a code more at most,
-    // and a little more on average, than a plain picture.
-    const frames_test::Bounds graded{4, 0.4};
-    // Decoded, a 4:2:0 clip's sharp colour edges reach past the RGB cube. The renderer clamps each texel into it before
-    // it samples the clip, the processor samples the planes: under a look that drives colours to the cube's edge, the
-    // few hundred pixels of such edges in a 1080p frame of the test pattern scaled from 720p differ by more.
-    const frames_test::Bounds clipped{14, 0.65};
-    // A look over a picture placed smaller or moved colours the picture in its box, whose levels are then halved and
-    // sampled into the frame, each step kept in bytes: up to 6 codes off (a 720p clip under curves), within the
-    // pictures' mean (0.32 for a 1080p clip moved under curves on its blur, its blurred copy made from its texels).
-    const frames_test::Bounds twice{6, 0.35};
-    const std::vector<Case> cases{
-        {"720p clip filling 1080p", 1280, 720, false, 1920, 1080, "", "", true, false},
-        {"640x360 clip filling 1080p", 640, 360, false, 1920, 1080, "", "", false, false},
-        {"720p clip fitted on black", 1280, 720, false, 1920, 1080, black, "", false, false},
-        {"1920x1280 photo filling 1080p", 1920, 1280, true, 1920, 1080, "", "", false, false},
-        {"1920x1280 photo zooming and panning", 1920, 1280, true, 1920, 1080, "", zoom_pan, true, false},
-        {"1920x1280 photo fitted on a colour", 1920, 1280, true, 1920, 1080, colour, "", true, false},
-        {"portrait clip filling a landscape frame", 360, 640, false, 1920, 1080, "", "", false, false},
-        {"portrait clip fitted on a colour", 360, 640, false, 1920, 1080, colour, "", false, false},
-        {"portrait clip fitted on its blur", 360, 640, false, 1920, 1080, blur, "", false, false},
-        {"1920x1280 photo fitted on its blur", 1920, 1280, true, 1920, 1080, sharper, "", false, false},
-        {"landscape clip filling a portrait frame", 1280, 720, false, 1080, 1920, "", "", false, false},
-        {"landscape clip fitted in a portrait frame on its blur", 1280, 720, false, 1080, 1920, softer, "", false,
-         false},
-        {"landscape clip fitted in a portrait frame on black", 1280, 720, false, 1080, 1920, black, "", false, false},
-        {"1920x1280 photo zooming in a portrait frame", 1920, 1280, true, 1080, 1920, "", zoom_pan, false, false},
-        {"1080p clip plain", 1920, 1080, false, 1920, 1080, "", "", false, false},
-        {"1080p clip cropped", 1920, 1080, false, 1920, 1080, "", "", false, false, crop, true},
-        {"1080p clip flipped across", 1920, 1080, false, 1920, 1080, "", "", true, false, across},
-        {"1080p clip placed smaller", 1920, 1080, false, 1920, 1080, "", "", false, false, smaller, true},
-        {"1080p clip with every look", 1920, 1080, false, 1920, 1080, "", "", false, false, all, true},
-        {"720p clip flipped down filling 1080p", 1280, 720, false, 1920, 1080, "", "", false, false, down},
-        {"720p clip cropped on a colour", 1280, 720, false, 1920, 1080, colour, "", true, false, crop, true},
-        {"720p clip at an opacity on its blur", 1280, 720, false, 1920, 1080, blur, "", false, false, faded, true,
-         true},
-        {"720p clip placed smaller on its blur", 1280, 720, false, 1920, 1080, blur, "", false, false, smaller, true,
-         true},
-        {"720p clip with every look on a colour", 1280, 720, false, 1920, 1080, colour, "", false, false, all, true},
-        {"640x360 clip moved on its blur", 640, 360, false, 1920, 1080, blur, "", false, false, moved, true},
-        {"portrait clip flipped both ways fitted on its blur", 360, 640, false, 1920, 1080, blur, "", false, false,
-         both},
-        {"portrait clip cropped fitted on black", 360, 640, false, 1920, 1080, black, "", false, false, crop, true},
-        {"1920x1280 photo at an opacity filling 1080p", 1920, 1280, true, 1920, 1080, "", "", false, false, faded,
-         true},
-        {"1920x1280 photo flipped fitted on a colour", 1920, 1280, true, 1920, 1080, colour, "", false, false, across},
-        {"1920x1280 photo zooming and panning, flipped", 1920, 1280, true, 1920, 1080, "", zoom_pan, false, false,
-         both},
-        {"landscape clip in a portrait frame cropped and flipped on its blur", 1280, 720, false, 1080, 1920, softer, "",
-         false, false, crop + across, true},
-        {"landscape clip placed smaller in a portrait frame", 1280, 720, false, 1080, 1920, "", "", false, false,
-         smaller, true},
-        // Looks that read nothing but each pixel's colour, drawn over the picture once it is sampled into the frame,
-        // alone, together and with the looks that place it.
-        {"1080p clip with its colours adjusted", 1920, 1080, false, 1920, 1080, "", "", true, false, adjust, false,
-         false, graded},
-        {"1080p clip under luma curves", 1920, 1080, false, 1920, 1080, "", "", false, false, curves, false, false,
-         graded},
-        {"720p clip with the Warm filter filling 1080p", 1280, 720, false, 1920, 1080, "", "", true, false, warm, false,
-         false, clipped},
-        {"720p clip with its colours adjusted filling 1080p", 1280, 720, false, 1920, 1080, "", "", false, false,
-         adjust, false, false, clipped},
-        {"640x360 clip under curves, wheels and hue bands", 640, 360, false, 1920, 1080, "", "", false, false, tools,
-         false, false, graded},
-        {"720p clip adjusted, graded and filtered fitted on black", 1280, 720, false, 1920, 1080, black, "", false,
-         false, colours, false, false, clipped},
-        {"portrait clip with the Warm filter fitted on a colour", 360, 640, false, 1920, 1080, colour, "", false, false,
-         warm, false, false, graded},
-        {"portrait clip adjusted, graded and filtered on its blur", 360, 640, false, 1920, 1080, blur, "", true, false,
-         colours, false, false, graded},
-        {"1920x1280 photo under curves zooming and panning", 1920, 1280, true, 1920, 1080, "", zoom_pan, false, false,
-         tools, false, false, graded},
-        {"1920x1280 photo adjusted fitted on its blur", 1920, 1280, true, 1920, 1080, sharper, "", false, false, adjust,
-         false, false, graded},
-        {"landscape clip under the Warm filter fitted in a portrait frame on black", 1280, 720, false, 1080, 1920,
-         black, "", false, false, warm, false, false, graded},
-        {"720p clip cropped and flipped under the Warm filter on a colour", 1280, 720, false, 1920, 1080, colour, "",
-         false, false, crop + across + warm, true, false, clipped},
-        {"1080p clip cropped, faded and adjusted", 1920, 1080, false, 1920, 1080, "", "", false, false,
-         crop + faded + adjust, true, false, graded},
-        {"portrait clip flipped both ways and graded on its blur", 360, 640, false, 1920, 1080, blur, "", false, false,
-         both + tools, false, false, graded},
-        // A look over a picture placed smaller or moved colours the picture in its box, and the box is then sampled
-        // into the frame.
-        {"1080p clip placed smaller with its saturation lowered", 1920, 1080, false, 1920, 1080, "", "", false, false,
-         smaller + greyer, true},
-        {"720p clip placed smaller with its saturation lowered on its blur", 1280, 720, false, 1920, 1080, blur, "",
-         false, false, smaller + greyer, true, true, twice},
-        {"1080p clip moved under luma curves on its blur", 1920, 1080, false, 1920, 1080, blur, "", false, false,
-         moved + curves, true, true, twice},
-        {"720p clip moved under luma curves", 1280, 720, false, 1920, 1080, "", "", true, false, moved + curves, true,
-         false, twice},
-        // A photo that stays in place is made once for its cut, laid on its ground where the CPU draws that, and the
-        // same picture serves each frame, captions laid over a copy of it.
-        {"1920x1280 photo placed at half its size at an opacity with its saturation lowered", 1920, 1280, true, 1920,
-         1080, "", "", false, false, half + faded + greyer, true},
-        {"1920x1280 photo cropped and placed at half its size at an opacity", 1920, 1280, true, 1920, 1080, "", "",
-         true, false, crop + half + faded, true},
-        {"1920x1280 photo moved at an opacity on its blur", 1920, 1280, true, 1920, 1080, sharper, "", false, false,
-         moved + faded, true, true},
-        {"1920x1280 photo placed at half its size under curves", 1920, 1280, true, 1920, 1080, "", "", true, false,
-         half + curves, true},
-        // A photo in its slow zoom drawn smaller than it is reads the levels made of it at its first frame.
-        {"1920x1280 photo zooming and panning at half its size", 1920, 1280, true, 1920, 1080, "", zoom_pan, false,
-         false, half, true},
-        // Colours beyond RGB, read as the renderer reads its texels wherever they are mixed or coloured: faded or
-        // placed on a colour, the bars come within the pictures' own bounds (read as they were decoded, 12 and 16 codes
-        // off, 2.1 on average), and so does their blurred copy showing through them. Two rows keep wider ones, each
-        // for a cause of its own: a look over a box placed smaller, which samples its 4:2:0 box twice (9 codes, 0.25);
-        // and a look over a clip scaled up, where the renderer interpolates its texels' colours, each texel its block's
-        // chroma, and the CPU interpolates the chroma between blocks, which the look drives apart at the bars' edges
-        // (16 codes, 0.65 on average, as the patterns' own colour rows do).
-        {"1080p colour bars at an opacity", 1920, 1080, false, 1920, 1080, "", "", false, false, faded, true, false,
-         std::nullopt, true},
-        {"720p colour bars at an opacity on their blur", 1280, 720, false, 1920, 1080, blur, "", false, false, faded,
-         true, true, std::nullopt, true},
-        {"720p colour bars placed smaller on a colour", 1280, 720, false, 1920, 1080, colour, "", false, false, smaller,
-         true, false, std::nullopt, true},
-        {"1080p colour bars cropped, faded and adjusted", 1920, 1080, false, 1920, 1080, "", "", false, false,
-         crop + faded + adjust, true, false, std::nullopt, true},
-        {"720p colour bars under the Warm filter filling 1080p", 1280, 720, false, 1920, 1080, "", "", false, false,
-         warm, false, false, frames_test::Bounds{17, 0.7}, true},
-        {"720p colour bars placed smaller with their saturation lowered", 1280, 720, false, 1920, 1080, "", "", false,
-         false, smaller + greyer, true, false, frames_test::Bounds{10, 0.35}, true},
-    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const fs::path folder = media_test::scratch() / "scaled-frames";
@@ -280,6 +173,144 @@ TEST(ScaledFrames, PicturesOfAnySizeAreScaledOnTheCpuAsTheGpuDrawsThem) {
             EXPECT_EQ(drawers.timing.ground_frames - before.ground_frames, c.gpu_ground ? 1 : 0);
         }
     }
+}
+
+// The table is four suites, each a process of its own, so that they run side by side.
+TEST(ScaledFrames, PicturesOfAnySizeAreScaledOnTheCpuAsTheGpuDrawsThem) {
+    using namespace table;
+    expect_drawn_on_cpu_as_on_gpu({
+        {"720p clip filling 1080p", 1280, 720, false, 1920, 1080, "", "", true, false},
+        {"640x360 clip filling 1080p", 640, 360, false, 1920, 1080, "", "", false, false},
+        {"720p clip fitted on black", 1280, 720, false, 1920, 1080, black, "", false, false},
+        {"1920x1280 photo filling 1080p", 1920, 1280, true, 1920, 1080, "", "", false, false},
+        {"1920x1280 photo zooming and panning", 1920, 1280, true, 1920, 1080, "", zoom_pan, true, false},
+        {"1920x1280 photo fitted on a colour", 1920, 1280, true, 1920, 1080, colour, "", true, false},
+        {"portrait clip filling a landscape frame", 360, 640, false, 1920, 1080, "", "", false, false},
+        {"portrait clip fitted on a colour", 360, 640, false, 1920, 1080, colour, "", false, false},
+        {"portrait clip fitted on its blur", 360, 640, false, 1920, 1080, blur, "", false, false},
+        {"1920x1280 photo fitted on its blur", 1920, 1280, true, 1920, 1080, sharper, "", false, false},
+        {"landscape clip filling a portrait frame", 1280, 720, false, 1080, 1920, "", "", false, false},
+        {"landscape clip fitted in a portrait frame on its blur", 1280, 720, false, 1080, 1920, softer, "", false,
+         false},
+        {"landscape clip fitted in a portrait frame on black", 1280, 720, false, 1080, 1920, black, "", false, false},
+        {"1920x1280 photo zooming in a portrait frame", 1920, 1280, true, 1080, 1920, "", zoom_pan, false, false},
+        {"1080p clip plain", 1920, 1080, false, 1920, 1080, "", "", false, false},
+        {"1080p clip cropped", 1920, 1080, false, 1920, 1080, "", "", false, false, crop, true},
+        {"1080p clip flipped across", 1920, 1080, false, 1920, 1080, "", "", true, false, across},
+        {"1080p clip placed smaller", 1920, 1080, false, 1920, 1080, "", "", false, false, smaller, true},
+        {"1080p clip with every look", 1920, 1080, false, 1920, 1080, "", "", false, false, all, true},
+        {"720p clip flipped down filling 1080p", 1280, 720, false, 1920, 1080, "", "", false, false, down},
+        {"720p clip cropped on a colour", 1280, 720, false, 1920, 1080, colour, "", true, false, crop, true},
+        {"720p clip at an opacity on its blur", 1280, 720, false, 1920, 1080, blur, "", false, false, faded, true,
+         true},
+        {"720p clip placed smaller on its blur", 1280, 720, false, 1920, 1080, blur, "", false, false, smaller, true,
+         true},
+        {"720p clip with every look on a colour", 1280, 720, false, 1920, 1080, colour, "", false, false, all, true},
+        {"640x360 clip moved on its blur", 640, 360, false, 1920, 1080, blur, "", false, false, moved, true},
+        {"portrait clip flipped both ways fitted on its blur", 360, 640, false, 1920, 1080, blur, "", false, false,
+         both},
+        {"portrait clip cropped fitted on black", 360, 640, false, 1920, 1080, black, "", false, false, crop, true},
+        {"1920x1280 photo at an opacity filling 1080p", 1920, 1280, true, 1920, 1080, "", "", false, false, faded,
+         true},
+        {"1920x1280 photo flipped fitted on a colour", 1920, 1280, true, 1920, 1080, colour, "", false, false, across},
+        {"1920x1280 photo zooming and panning, flipped", 1920, 1280, true, 1920, 1080, "", zoom_pan, false, false,
+         both},
+        {"landscape clip in a portrait frame cropped and flipped on its blur", 1280, 720, false, 1080, 1920, softer, "",
+         false, false, crop + across, true},
+        {"landscape clip placed smaller in a portrait frame", 1280, 720, false, 1080, 1920, "", "", false, false,
+         smaller, true},
+    });
+}
+
+TEST(ScaledLooks, LooksOfTheColoursOverScaledPicturesAreDrawnOnTheCpuAsTheGpuDrawsThem) {
+    using namespace table;
+    expect_drawn_on_cpu_as_on_gpu({
+        // Looks that read nothing but each pixel's colour, drawn over the picture once it is sampled into the frame,
+        // alone, together and with the looks that place it.
+        {"1080p clip with its colours adjusted", 1920, 1080, false, 1920, 1080, "", "", true, false, adjust, false,
+         false, graded},
+        {"1080p clip under luma curves", 1920, 1080, false, 1920, 1080, "", "", false, false, curves, false, false,
+         graded},
+        {"720p clip with the Warm filter filling 1080p", 1280, 720, false, 1920, 1080, "", "", true, false, warm, false,
+         false, clipped},
+        {"720p clip with its colours adjusted filling 1080p", 1280, 720, false, 1920, 1080, "", "", false, false,
+         adjust, false, false, clipped},
+        {"640x360 clip under curves, wheels and hue bands", 640, 360, false, 1920, 1080, "", "", false, false, tools,
+         false, false, graded},
+        {"720p clip adjusted, graded and filtered fitted on black", 1280, 720, false, 1920, 1080, black, "", false,
+         false, colours, false, false, clipped},
+        {"portrait clip with the Warm filter fitted on a colour", 360, 640, false, 1920, 1080, colour, "", false, false,
+         warm, false, false, graded},
+        {"portrait clip adjusted, graded and filtered on its blur", 360, 640, false, 1920, 1080, blur, "", true, false,
+         colours, false, false, graded},
+        {"1920x1280 photo under curves zooming and panning", 1920, 1280, true, 1920, 1080, "", zoom_pan, false, false,
+         tools, false, false, graded},
+        {"1920x1280 photo adjusted fitted on its blur", 1920, 1280, true, 1920, 1080, sharper, "", false, false, adjust,
+         false, false, graded},
+        {"landscape clip under the Warm filter fitted in a portrait frame on black", 1280, 720, false, 1080, 1920,
+         black, "", false, false, warm, false, false, graded},
+        {"720p clip cropped and flipped under the Warm filter on a colour", 1280, 720, false, 1920, 1080, colour, "",
+         false, false, crop + across + warm, true, false, clipped},
+        {"1080p clip cropped, faded and adjusted", 1920, 1080, false, 1920, 1080, "", "", false, false,
+         crop + faded + adjust, true, false, graded},
+        {"portrait clip flipped both ways and graded on its blur", 360, 640, false, 1920, 1080, blur, "", false, false,
+         both + tools, false, false, graded},
+        // A look over a picture placed smaller or moved colours the picture in its box, and the box is then sampled
+        // into the frame.
+        {"1080p clip placed smaller with its saturation lowered", 1920, 1080, false, 1920, 1080, "", "", false, false,
+         smaller + greyer, true},
+        {"720p clip placed smaller with its saturation lowered on its blur", 1280, 720, false, 1920, 1080, blur, "",
+         false, false, smaller + greyer, true, true, twice},
+        {"1080p clip moved under luma curves on its blur", 1920, 1080, false, 1920, 1080, blur, "", false, false,
+         moved + curves, true, true, twice},
+        {"720p clip moved under luma curves", 1280, 720, false, 1920, 1080, "", "", true, false, moved + curves, true,
+         false, twice},
+    });
+}
+
+TEST(ScaledStills, StillsMadeOnceForTheirCutAreDrawnOnTheCpuAsTheGpuDrawsThem) {
+    using namespace table;
+    expect_drawn_on_cpu_as_on_gpu({
+        // A photo that stays in place is made once for its cut, laid on its ground where the CPU draws that, and the
+        // same picture serves each frame, captions laid over a copy of it.
+        {"1920x1280 photo placed at half its size at an opacity with its saturation lowered", 1920, 1280, true, 1920,
+         1080, "", "", false, false, half + faded + greyer, true},
+        {"1920x1280 photo cropped and placed at half its size at an opacity", 1920, 1280, true, 1920, 1080, "", "",
+         true, false, crop + half + faded, true},
+        {"1920x1280 photo moved at an opacity on its blur", 1920, 1280, true, 1920, 1080, sharper, "", false, false,
+         moved + faded, true, true},
+        {"1920x1280 photo placed at half its size under curves", 1920, 1280, true, 1920, 1080, "", "", true, false,
+         half + curves, true},
+        // A photo in its slow zoom drawn smaller than it is reads the levels made of it at its first frame.
+        {"1920x1280 photo zooming and panning at half its size", 1920, 1280, true, 1920, 1080, "", zoom_pan, false,
+         false, half, true},
+    });
+}
+
+TEST(BeyondRgb, ColoursBeyondRgbAreMixedOnTheCpuAsTheGpuMixesThem) {
+    using namespace table;
+    expect_drawn_on_cpu_as_on_gpu({
+        // Colours beyond RGB, read as the renderer reads its texels wherever they are mixed or coloured: faded or
+        // placed on a colour, the bars come within the pictures' own bounds (read as they were decoded, 12 and 16 codes
+        // off, 2.1 on average), and so does their blurred copy showing through them. Two rows keep wider ones, each
+        // for a cause of its own: a look over a box placed smaller, which samples its 4:2:0 box twice (9 codes, 0.25);
+        // and a look over a clip scaled up, where the renderer interpolates its texels' colours, each texel its block's
+        // chroma, and the CPU interpolates the chroma between blocks, which the look drives apart at the bars' edges
+        // (16 codes, 0.65 on average, as the patterns' own colour rows do).
+        {"1080p colour bars at an opacity", 1920, 1080, false, 1920, 1080, "", "", false, false, faded, true, false,
+         std::nullopt, true},
+        {"720p colour bars at an opacity on their blur", 1280, 720, false, 1920, 1080, blur, "", false, false, faded,
+         true, true, std::nullopt, true},
+        {"720p colour bars placed smaller on a colour", 1280, 720, false, 1920, 1080, colour, "", false, false, smaller,
+         true, false, std::nullopt, true},
+        {"1080p colour bars cropped, faded and adjusted", 1920, 1080, false, 1920, 1080, "", "", false, false,
+         crop + faded + adjust, true, false, std::nullopt, true},
+        {"720p colour bars under the Warm filter filling 1080p", 1280, 720, false, 1920, 1080, "", "", false, false,
+         warm, false, false, frames_test::Bounds{17, 0.7}, true},
+        {"720p colour bars placed smaller with their saturation lowered", 1280, 720, false, 1920, 1080, "", "", false,
+         false, smaller + greyer, true, false, frames_test::Bounds{10, 0.35}, true},
+
+    });
 }
 
 // A photo that stays in place gives the same picture at every frame of its cut: it is scaled, coloured and laid on
