@@ -18,7 +18,9 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace scaled_frames_test {
@@ -114,6 +116,8 @@ const std::string moved = R"(,"transform":{"scale":0.7,"x":0.1013,"y":-0.0517,"r
 const std::string faded = R"(,"opacity":0.6)";
 const std::string half = R"(,"transform":{"scale":0.5,"x":-0.0731,"y":0.0412,"rotation":0})";
 const std::string all = crop + across + moved + faded;
+// Shares of a square photo fitted inside a wide frame, cut off the photo itself.
+const std::string fitted_crop = R"(,"crop":{"l":0.25,"t":0.2,"r":0.15,"b":0})";
 // A look's table of colours is read between its nodes, and the GPU keeps each step in bytes: a code more at most,
 // and a little more on average, than a plain picture.
 const frames_test::Bounds graded{4, 0.4};
@@ -125,6 +129,13 @@ const frames_test::Bounds clipped{14, 0.65};
 // sampled into the frame, each step kept in bytes: up to 6 codes off (a 720p clip under curves), within the
 // pictures' mean (0.32 for a 1080p clip moved under curves on its blur, its blurred copy made from its texels).
 const frames_test::Bounds twice{6, 0.35};
+// A square photo fitted inside a wide frame on black, cropped at its own edges.
+Case cropped_square() {
+    Case c{"1080x1080 photo cropped fitted on black", 1080, 1080, true, 1920, 1080, black, "", false, false};
+    c.look = fitted_crop;
+    c.leaves = true;
+    return c;
+}
 
 }  // namespace table
 
@@ -281,6 +292,7 @@ TEST(ScaledStills, StillsMadeOnceForTheirCutAreDrawnOnTheCpuAsTheGpuDrawsThem) {
          moved + faded, true, true},
         {"1920x1280 photo placed at half its size under curves", 1920, 1280, true, 1920, 1080, "", "", true, false,
          half + curves, true},
+        cropped_square(),
         // A photo in its slow zoom drawn smaller than it is reads the levels made of it at its first frame.
         {"1920x1280 photo zooming and panning at half its size", 1920, 1280, true, 1920, 1080, "", zoom_pan, false,
          false, half, true},
@@ -311,6 +323,38 @@ TEST(BeyondRgb, ColoursBeyondRgbAreMixedOnTheCpuAsTheGpuMixesThem) {
          false, smaller + greyer, true, false, frames_test::Bounds{10, 0.35}, true},
 
     });
+}
+
+// A crop cuts its shares off a photo fitted inside the frame, not off the frame around it: the square photo at x
+// 420-1500 of a 1920 x 1080 frame on black, cropped 25 % at the left, 20 % at the top and 15 % at the right, shows
+// x 690-1338 and y 216-1080, on the CPU as on the GPU.
+TEST(ScaledStills, ACropCutsAFittedPhotoAtItsOwnEdges) {
+    const Case c = table::cropped_square();
+    const fs::path folder = media_test::scratch() / "scaled-fitted-crop";
+    const auto doc = project_of(c, folder);
+    // Where the picture shows along a row or a column: the first and last pixel that is not black (the picture's
+    // colours are all well above black).
+    using Span = std::pair<int, int>;
+    auto span = [](const std::vector<std::uint8_t>& rgba, int from, int step, int count) {
+        Span s{-1, -1};
+        for (int i = 0; i < count; ++i) {
+            const std::uint8_t* p = &rgba[static_cast<std::size_t>(from + i * step) * 4];
+            if (std::max({p[0], p[1], p[2]}) <= 16) continue;
+            if (s.first < 0) s.first = i;
+            s.second = i;
+        }
+        return s;
+    };
+    kavro_render::frames::GpuDraw gpu;
+    for (const auto way : {frames_test::Way::Rgba, frames_test::Way::Gpu}) {
+        SCOPED_TRACE(way == frames_test::Way::Gpu ? "on the GPU" : "on the CPU");
+        const auto drawn = frames_test::draw_frame(doc, folder, 0, way, gpu, c.fw, c.fh);
+        ASSERT_EQ(drawn.format, kavro_render::sources::Pixels::Format::Rgba);
+        ASSERT_EQ(drawn.bytes.size(), std::size_t{1920} * 1080 * 4);
+        EXPECT_EQ(drawn.cpu_frames, way == frames_test::Way::Gpu ? 0 : 1);
+        EXPECT_EQ(span(drawn.bytes, 600 * 1920, 1, 1920), (Span{690, 1337})) << "along row 600";
+        EXPECT_EQ(span(drawn.bytes, 1000, 1920, 1080), (Span{216, 1079})) << "down column 1000";
+    }
 }
 
 // A photo that stays in place gives the same picture at every frame of its cut: it is scaled, coloured and laid on

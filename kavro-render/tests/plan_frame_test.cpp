@@ -2,6 +2,7 @@
 #include "kavro_render/plan/planner.h"
 #include "plan_fixture.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -189,6 +190,90 @@ TEST(PlanFrame, PhotoMotionZoomsAndPans) {
     EXPECT_NEAR(only_layer(plan_frame(p.doc(), media, 60, FRAME_W, FRAME_H, 30)).picture.w, 1920 * 1.1, 1e-9);
     p.items.edit(0).extra.erase("canvas");
     EXPECT_NEAR(only_layer(plan_frame(p.doc(), media, 119, FRAME_W, FRAME_H, 30)).picture.w, 2160 * 1.2, 0.5);
+}
+
+TEST(PlanFrame, ACropCutsItsSharesOffThePictureAsItShowsInTheBox) {
+    struct Case {
+        const char* name;
+        const char* kind;
+        Pair size;
+        bool canvas;
+        const char* motion;  // empty: none
+        const char* crop;
+        std::optional<rects::Rect> want;  // none: the shares of the whole box, to the last bit as they always were
+    };
+    const char* issue_crop = R"({"l": 0.25, "t": 0.2, "r": 0.15, "b": 0})";
+    const Case cases[] = {
+        // A square photo fitted inside the frame at x 420-1500.
+        {"fitted photo", "image", {1080, 1080}, true, "", issue_crop, rects::Rect{690, 216, 648, 864}},
+        {"fitted photo, left only",
+         "image",
+         {1080, 1080},
+         true,
+         "",
+         R"({"l": 0.1, "t": 0, "r": 0, "b": 0})",
+         rects::Rect{528, 0, 972, 1080}},
+        {"fitted photo, right only",
+         "image",
+         {1080, 1080},
+         true,
+         "",
+         R"({"l": 0, "t": 0, "r": 0.15, "b": 0})",
+         rects::Rect{420, 0, 918, 1080}},
+        // 1920 x 960 with bands of 60 above and below.
+        {"wide photo fitted",
+         "image",
+         {2000, 1000},
+         true,
+         "",
+         R"({"l": 0, "t": 0.25, "r": 0, "b": 0.25})",
+         rects::Rect{0, 300, 1920, 480}},
+        // Zoomed to 1620 x 1620 at (150, -270): the box shows x 150-1770 of it, over the full height.
+        {"fitted photo zoomed past the frame's height",
+         "image",
+         {1080, 1080},
+         true,
+         R"({"zoomFrom": 1.5, "zoomTo": 1.5})",
+         R"({"l": 0.1, "t": 0.1, "r": 0, "b": 0})",
+         rects::Rect{312, 108, 1458, 972}},
+        {"photo covering the frame", "image", {1080, 1080}, false, "", issue_crop, std::nullopt},
+        {"photo covering the frame, moving",
+         "image",
+         {2000, 1000},
+         false,
+         R"({"zoomFrom": 1, "zoomTo": 1.2, "panX": 0.5})",
+         issue_crop,
+         std::nullopt},
+        {"video filling the frame over a canvas", "video", {1920, 1080}, true, "", issue_crop, std::nullopt},
+        {"video covering the frame",
+         "video",
+         {1080, 1920},
+         false,
+         "",
+         R"({"l": 0.123, "t": 0.1, "r": 0.3, "b": 0.05})",
+         std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeMedia media;
+        media.add("p", "/m/p.png", c.size);
+        test::Project p;
+        p.items = {cut(0, 4, visual("p", c.kind), fmt::format(R"({{"crop": {}}})", c.crop))};
+        if (*c.motion) p.items.edit(0).edit_shot().motion = json::parse(c.motion).value();
+        if (c.canvas) p.canvas = json::parse(R"({"background": "black"})").value();
+        p.duration = 4;
+        const Layer& l = only_layer(plan_frame(p.doc(), media, 45, FRAME_W, FRAME_H, 30));
+        if (c.want) {
+            EXPECT_NEAR(l.kept.x, c.want->x, 1e-9);
+            EXPECT_NEAR(l.kept.y, c.want->y, 1e-9);
+            EXPECT_NEAR(l.kept.w, c.want->w, 1e-9);
+            EXPECT_NEAR(l.kept.h, c.want->h, 1e-9);
+            continue;
+        }
+        const auto k = kavro_core::looks::crop_of(p.items[0].extra.get()).value();
+        const double w = FRAME_W, h = FRAME_H;
+        EXPECT_EQ(l.kept, (rects::Rect{w * k.l, h * k.t, w * (1 - k.l - k.r), h * (1 - k.t - k.b)}));
+    }
 }
 
 TEST(PlanFrame, AVideoIsCroppedAroundItsFocusAndNeverZoomed) {

@@ -32,6 +32,14 @@ std::optional<Mix> mix_of(const kavro_core::picture::Picture& picture) {
 
 bool has_grade_content(const colour::grade::GradeParams& g) { return g.hsl || g.curves || g.wheels; }
 
+// The part of the box the picture shows in: all of it for a picture that covers the box, the picture's own rectangle
+// for one fitted inside it.
+rects::Rect shown_part(const rects::Rect& picture, double box_w, double box_h) {
+    const double x0 = std::max(picture.x, 0.0), y0 = std::max(picture.y, 0.0);
+    const double x1 = std::min(picture.x + picture.w, box_w), y1 = std::min(picture.y + picture.h, box_h);
+    return {x0, y0, std::max(x1 - x0, 0.0), std::max(y1 - y0, 0.0)};
+}
+
 }  // namespace
 
 Layer layer(Who who, const kavro_core::looks::Look& look, Source source, rects::Rect picture, Underlay underlay,
@@ -51,7 +59,10 @@ Layer layer(Who who, const kavro_core::looks::Look& look, Source source, rects::
         l.centre = {W / 2, H / 2};
     }
     if (const auto& c = look.crop) {
-        l.kept = {box_w * c->l, box_h * c->t, box_w * (1 - c->l - c->r), box_h * (1 - c->t - c->b)};
+        // A crop cuts its shares off the picture the box shows, so a photo fitted inside the frame loses a share of
+        // itself rather than of the frame around it.
+        const rects::Rect s = shown_part(picture, box_w, box_h);
+        l.kept = {s.x + s.w * c->l, s.y + s.h * c->t, s.w * (1 - c->l - c->r), s.h * (1 - c->t - c->b)};
     } else {
         l.kept = {0, 0, box_w, box_h};
     }

@@ -50,6 +50,8 @@ enum class Underlay { No, Yes };
 
 /// A layer from the look of an item's kept keys (already resolved at the frame's time when keyed). `picture` is
 /// where the picture lies in the box, box pixels; `size` the source picture's pixel size; the box and frame in pixels.
+/// The crop's shares are taken of the part of the box the picture shows in: the whole box for a picture that covers
+/// it, the picture itself for one fitted inside it.
 [[nodiscard]] Layer layer(Who who, const kavro_core::looks::Look& look, Source source, rects::Rect picture,
                           Underlay underlay, Pair size, double box_w, double box_h, double W, double H);
 
