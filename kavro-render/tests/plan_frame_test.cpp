@@ -262,7 +262,8 @@ TEST(PlanFrame, ACropCutsItsSharesOffThePictureAsItShowsInTheBox) {
         if (*c.motion) p.items.edit(0).edit_shot().motion = json::parse(c.motion).value();
         if (c.canvas) p.canvas = json::parse(R"({"background": "black"})").value();
         p.duration = 4;
-        const Layer& l = only_layer(plan_frame(p.doc(), media, 45, FRAME_W, FRAME_H, 30));
+        const FramePlan plan = plan_frame(p.doc(), media, 45, FRAME_W, FRAME_H, 30);
+        const Layer& l = only_layer(plan);
         if (c.want) {
             EXPECT_NEAR(l.kept.x, c.want->x, 1e-9);
             EXPECT_NEAR(l.kept.y, c.want->y, 1e-9);
