@@ -123,7 +123,9 @@ TEST_F(TileDrops, EveryTileDragsOntoTheTimelineAndItsPlusAddsAtThePlayhead) {
         for (const auto tab : c.path) {
             // A rail tab clicked again would fold its panel away.
             const bool open = (tab == "Text" && state->left_tab == 2) || (tab == "Stickers" && state->left_tab == 3);
-            if (!open) ASSERT_NO_FATAL_FAILURE(click(tab));
+            if (!open) {
+                ASSERT_NO_FATAL_FAILURE(click(tab));
+            }
         }
         (void)frames_until([this] { return state->text_ui.tiles->pending() == 0; });
         ASSERT_TRUE(state->doc.overlays.empty());
@@ -142,7 +144,9 @@ TEST_F(TileDrops, EveryTileDragsOntoTheTimelineAndItsPlusAddsAtThePlayhead) {
             window.move_pointer(tile->bounds.center_x() + (x1 - tile->bounds.center_x()) * f,
                                 tile->bounds.center_y() + (y1 - tile->bounds.center_y()) * f);
             frame();
-            if (i == 4) EXPECT_TRUE(state->media_drag) << "the tile is carried towards the timeline";
+            if (i == 4) {
+                EXPECT_TRUE(state->media_drag) << "the tile is carried towards the timeline";
+            }
         }
         window.set_button(0, false);
         frames(2);
@@ -150,7 +154,7 @@ TEST_F(TileDrops, EveryTileDragsOntoTheTimelineAndItsPlusAddsAtThePlayhead) {
         ASSERT_EQ(steps(), before + 1) << toasts();
         EXPECT_EQ(last_label(), c.step);
         ASSERT_FALSE(state->doc.overlays.empty());
-        EXPECT_NEAR(first_start(), 4, 1e-6) << "it lands where it was let go";
+        EXPECT_NEAR(first_start(), 4, 1.0 / state->zoom) << "it lands where it was let go, within a point";
         ASSERT_TRUE(state->undo());
         EXPECT_TRUE(state->doc.overlays.empty()) << "undo takes it back";
 

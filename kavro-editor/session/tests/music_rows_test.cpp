@@ -90,7 +90,7 @@ TEST_F(MusicRows, APickedMusicClipsKeyframeButtonKeysItsVolume) {
     EXPECT_FALSE(s->doc.music[0].volume_keys) << "the last key gone, no list is left";
 
     // Off the clip the button refuses with a sentence; without keys the volume itself is set.
-    s->seek(15);
+    s->seek(1);
     EXPECT_FALSE(s->toggle_keys_at_playhead());
     ASSERT_TRUE(sp::set_music_volume(*s, "m1", -9));
     EXPECT_DOUBLE_EQ(s->doc.music[0].volume_db, -9);
