@@ -110,7 +110,8 @@ std::optional<ImVec2> beside_panel(const Rect& control, ImVec2 size) {
     constexpr float MARGIN = 4;
     constexpr float ROW_SHARE = 0.8f;  // a control this much of its panel's width is one of its rows
     const ImGuiWindow* panel = ImGui::GetCurrentWindow();
-    if (panel == nullptr) return std::nullopt;
+    // A scrolled list inside a side panel is a child area, not a panel floating over the screen.
+    if (panel == nullptr || (panel->Flags & ImGuiWindowFlags_ChildWindow) != 0) return std::nullopt;
     const Rect area{panel->Pos.x, panel->Pos.y, panel->Pos.x + panel->Size.x, panel->Pos.y + panel->Size.y};
     const bool row = area.contains(control.min_x, control.min_y) &&
                      area.contains(control.max_x - 0.5f, control.max_y - 0.5f) &&
