@@ -105,6 +105,46 @@ TEST_F(EditorLayout, AHoverTextNeverCoversItsControlAndStaysInTheWindow) {
     }
 }
 
+// A disabled row of a clip's menu says why it is disabled when pointed at: the hint stands beside the menu, level with
+// the row, and covers none of the menu's rows (above the row it once hid the row before it).
+TEST_F(EditorLayout, ADisabledMenuRowsHintCoversNoRowOfTheMenu) {
+    ASSERT_NO_FATAL_FAILURE(open_fresh());
+    const auto& last = *state->timeline_view.last;
+    const float x = static_cast<float>(last.origin.first + 16 + 1 * state->zoom);
+    const float y = static_cast<float>(last.origin.second + last.layout.main.top + last.layout.main.height / 2);
+    window.move_pointer(x, y);
+    frame();
+    window.set_button(1, true);
+    frame();
+    window.set_button(1, false);
+    frames(2);
+    const auto* row = node("Separate audio", Role::Button);
+    ASSERT_NE(row, nullptr) << "the clip's menu is open";
+    const ui::Rect control = row->bounds;
+    // The menu's rows: the buttons as wide as this one, in its column.
+    std::vector<ui::Rect> rows;
+    for (const auto& n : app->a11y().nodes()) {
+        if (n.role == Role::Button && n.bounds.min_x == control.min_x && n.bounds.max_x == control.max_x) {
+            rows.push_back(n.bounds);
+        }
+    }
+    ASSERT_GE(rows.size(), 3U);
+    window.move_pointer(control.center_x(), control.center_y());
+    frames(3);
+    const auto& told = app->gui().tip();
+    ASSERT_TRUE(told.has_value()) << "the row says why it is disabled";
+    EXPECT_EQ(told->control, control);
+    const ImGuiWindow* tip = shown_tip();
+    ASSERT_NE(tip, nullptr);
+    const ImRect frame_rect = tip->OuterRectClipped;
+    const ui::Rect drawn{frame_rect.Min.x, frame_rect.Min.y, frame_rect.Max.x, frame_rect.Max.y};
+    for (const auto& r : rows) EXPECT_FALSE(drawn.overlaps(r)) << "the hint covers a row of the menu";
+    const ImVec2 screen = ImGui::GetIO().DisplaySize;
+    EXPECT_GE(drawn.min_x, 0);
+    EXPECT_LE(drawn.max_x, screen.x);
+    EXPECT_LE(std::abs(drawn.min_y - control.min_y), 1.0f) << "level with its row";
+}
+
 // A name cut short shows its start and an ellipsis ("Find and rep…") where its control's own name is longer: on each
 // tab's side list every name is read whole.
 TEST_F(EditorLayout, NoNameOnATabsSideListIsCutShort) {

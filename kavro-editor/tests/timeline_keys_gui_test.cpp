@@ -5,6 +5,8 @@
 
 #include <chrono>
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "kavro_core/key_values/props.h"
 #include "kavro_editor/app/app.h"
@@ -295,6 +297,38 @@ TEST_F(Keys, ALaneKeyDragsWithinTheClipAndGroupsFold) {
     click_node("Blend");
     frame();
     EXPECT_NE(node(std::string("Opacity at ") + kf::key_time_text(0.5)), nullptr);
+}
+
+// Keys at the clip's start once stood over the lanes' names ("X" and "Y" hidden, "Scale" read "\u25c6cale"): each name
+// is read whole beside its row, clear of every key.
+TEST_F(Keys, TheLanesNamesStayClearOfTheKeysAtTheClipsStart) {
+    state->seek(0);
+    for (const char* prop : {"x", "y", "scale"}) ASSERT_TRUE(state->toggle_prop_key(cut, prop)) << prop;
+    state->key_lanes = true;
+    frame();
+    frame();
+    frame();
+    std::vector<kavro_editor::ui::Rect> keys;
+    for (const auto& n : app->a11y().nodes()) {
+        if (n.role == kavro_editor::ui::a11y::Role::Button && n.label.find(" at 0:") != std::string::npos) {
+            keys.push_back(n.bounds);
+        }
+    }
+    ASSERT_GE(keys.size(), 6U) << "the keys of the four lanes and the clip's diamonds";
+    const auto& tracks = *state->timeline_view.last;
+    for (const char* name : {"X", "Y", "Scale", "Opacity"}) {
+        SCOPED_TRACE(name);
+        const Node* shown = nullptr;
+        for (const auto& n : app->a11y().nodes()) {
+            if (n.label == name && n.role == kavro_editor::ui::a11y::Role::Label) shown = &n;
+        }
+        ASSERT_NE(shown, nullptr) << "the lane's name is shown";
+        EXPECT_GE(shown->bounds.min_y, tracks.lanes.min_y) << "in the timeline";
+        EXPECT_LE(shown->bounds.max_y, tracks.lanes.max_y);
+        for (const auto& k : keys) {
+            EXPECT_FALSE(shown->bounds.overlaps(k)) << "a key stands over the name";
+        }
+    }
 }
 
 // Keys stored at one time (a hand-edited or damaged file) draw one diamond and two lane keys; each delete from the

@@ -205,6 +205,15 @@ inline constexpr double MAX_CLIP_TIME = 36000;
 /// volume), in the cleaned form of the clip's keys (a key within 1/60 s of it gives way); none when `at` lies
 /// outside the clip or its keys are full.
 [[nodiscard]] std::optional<MusicClip> with_volume_key(const MusicClip& clip, double at);
+/// The same key holding `db` (limited to -60 … 20 dB, rounded to a tenth) instead of the gain the clip has there.
+[[nodiscard]] std::optional<MusicClip> with_volume_key_db(const MusicClip& clip, double at, double db);
+/// The index of the clip's volume key at timeline time `at` (within 1/60 s of its track time); none when `at` lies
+/// outside the clip or no key is there.
+[[nodiscard]] std::optional<std::size_t> volume_key_at(const MusicClip& clip, double at);
+/// The clip without its volume key `index`, with no list left once the last is gone; unchanged past the keys.
+[[nodiscard]] MusicClip without_volume_key(const MusicClip& clip, std::size_t index);
+/// The clip's gain in dB at timeline time `at` (held past its ends): its keys' there, else its volume.
+[[nodiscard]] double volume_at(const MusicClip& clip, double at);
 
 /// The options' per-lane volume list ("laneVolume") once music lane `lane` is deleted: its element at `lane` removed
 /// (none when the list is shorter); none, for the key to go, when no element left is a number other than 0. A value

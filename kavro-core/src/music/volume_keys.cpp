@@ -142,11 +142,25 @@ double db_at(const std::vector<VolumeKey>& keys, double t) {
     return keys.back().db;
 }
 
+namespace {
+// The track time of timeline time `at` on the clip, rounded to the microsecond.
+double track_time(const MusicClip& clip, double at) { return json::round_us(clip.offset + (at - clip.start)); }
+bool on_clip(const MusicClip& clip, double at) { return at >= clip.start && at <= clip.end; }
+}  // namespace
+
+double volume_at(const MusicClip& clip, double at) {
+    if (!clip.volume_keys || clip.volume_keys->empty()) return clip.volume_db;
+    return db_at(*clip.volume_keys, track_time(clip, std::clamp(at, clip.start, std::max(clip.start, clip.end))));
+}
+
 std::optional<MusicClip> with_volume_key(const MusicClip& clip, double at) {
-    if (!(at >= clip.start && at <= clip.end)) return std::nullopt;
+    return with_volume_key_db(clip, at, volume_at(clip, at));
+}
+
+std::optional<MusicClip> with_volume_key_db(const MusicClip& clip, double at, double db) {
+    if (!on_clip(clip, at) || !std::isfinite(db)) return std::nullopt;
     std::vector<VolumeKey> keys = clip.volume_keys.value_or(std::vector<VolumeKey>{});
-    const double t = json::round_us(clip.offset + (at - clip.start));
-    const double db = keys.empty() ? clip.volume_db : db_at(keys, t);
+    const double t = track_time(clip, at);
     std::erase_if(keys, [t](const VolumeKey& k) { return std::abs(k.t - t) < MIN_KEY_GAP; });
     if (keys.size() >= MAX_VOLUME_KEYS) return std::nullopt;
     keys.push_back(VolumeKey{t, db});
@@ -154,6 +168,24 @@ std::optional<MusicClip> with_volume_key(const MusicClip& clip, double at) {
     const Value written = write_volume_keys(keys);
     MusicClip out = clip;
     out.volume_keys = sanitize_volume_keys(&written);
+    return out;
+}
+
+std::optional<std::size_t> volume_key_at(const MusicClip& clip, double at) {
+    if (!on_clip(clip, at) || !clip.volume_keys) return std::nullopt;
+    const double t = track_time(clip, at);
+    const auto& keys = *clip.volume_keys;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        if (std::abs(keys[i].t - t) < MIN_KEY_GAP) return i;
+    }
+    return std::nullopt;
+}
+
+MusicClip without_volume_key(const MusicClip& clip, std::size_t index) {
+    MusicClip out = clip;
+    if (!out.volume_keys || index >= out.volume_keys->size()) return out;
+    out.volume_keys->erase(out.volume_keys->begin() + static_cast<std::ptrdiff_t>(index));
+    if (out.volume_keys->empty()) out.volume_keys.reset();
     return out;
 }
 

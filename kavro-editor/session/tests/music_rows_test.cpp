@@ -8,6 +8,7 @@
 #include "kavro_editor/editor/commands.h"
 #include "kavro_editor/editor/menu_target.h"
 #include "kavro_editor/editor/session.h"
+#include "kavro_editor/editor/sound_panels.h"
 #include "support/own_session.h"
 
 namespace music_rows_test {
@@ -49,6 +50,50 @@ TEST_F(MusicRows, AVolumeKeyAtThePlayheadHoldsTheClipsGainThere) {
     EXPECT_EQ(s->doc.music[0].volume_keys, (std::vector<VolumeKey>{{3, -6}, {7, -2}, {9, 0}}));
     ASSERT_TRUE(s->undo());
     EXPECT_EQ(s->doc.music[0].volume_keys, (std::vector<VolumeKey>{{3, -6}, {9, 0}}));
+}
+
+// A picked music clip keys its volume as a video clip's own sound does: the keyframe button adds the key at the
+// playhead and takes it away again, and a keyed volume set there moves that key, not the volume under the keys.
+TEST_F(MusicRows, APickedMusicClipsKeyframeButtonKeysItsVolume) {
+    namespace sp = kavro_editor::editor::sound_panels;
+    s->editing.pick = {};
+    s->editing.pick.music = "m1";
+    struct Case {
+        const char* what;
+        double at;
+        const char* state;
+    };
+    for (const Case& c : {Case{"before the clip", 1, "off"}, Case{"on the clip", 4, "add"},
+                          Case{"at its very end", 12, "add"}, Case{"after it", 12.5, "off"}}) {
+        SCOPED_TRACE(c.what);
+        s->seek(c.at);
+        EXPECT_EQ(s->key_button_state(), c.state);
+    }
+    s->seek(4);
+    ASSERT_TRUE(s->toggle_keys_at_playhead());
+    EXPECT_EQ(last_label(), "Added a volume key");
+    EXPECT_EQ(s->doc.music[0].volume_keys, (std::vector<VolumeKey>{{3, -6}}));
+    EXPECT_EQ(s->key_button_state(), "remove");
+
+    s->seek(10);
+    ASSERT_TRUE(sp::set_music_volume(*s, "m1", -20));
+    EXPECT_EQ(s->doc.music[0].volume_keys, (std::vector<VolumeKey>{{3, -6}, {9, -20}})) << "a key where it was set";
+    EXPECT_DOUBLE_EQ(s->doc.music[0].volume_db, -6) << "the volume under the keys is left as it was";
+    EXPECT_DOUBLE_EQ(kavro_core::music::volume_at(s->doc.music[0], 7), -13);
+
+    s->seek(4);
+    ASSERT_TRUE(s->toggle_keys_at_playhead());
+    EXPECT_EQ(last_label(), "Removed a volume key");
+    EXPECT_EQ(s->doc.music[0].volume_keys, (std::vector<VolumeKey>{{9, -20}}));
+    s->seek(10);
+    ASSERT_TRUE(s->toggle_keys_at_playhead());
+    EXPECT_FALSE(s->doc.music[0].volume_keys) << "the last key gone, no list is left";
+
+    // Off the clip the button refuses with a sentence; without keys the volume itself is set.
+    s->seek(1);
+    EXPECT_FALSE(s->toggle_keys_at_playhead());
+    ASSERT_TRUE(sp::set_music_volume(*s, "m1", -9));
+    EXPECT_DOUBLE_EQ(s->doc.music[0].volume_db, -9);
 }
 
 TEST_F(MusicRows, TheRowsSayWhyTheyCannotRun) {

@@ -101,6 +101,29 @@ bool window_sized(const Rect& r) {
     return r.width() > window.x * 0.6f && r.height() > window.y * 0.6f;
 }
 
+// Where a tip of `size` goes by a row of a floating panel (a menu's row, a list's entry): beside the panel, level
+// with the row, right of it or else left of it, for above or under the row it would hide the rows next to it. None
+// when the control is no such row (the panel is most of the window, or the control is not one of its rows spanning
+// its width) or the tip fits on neither side.
+std::optional<ImVec2> beside_panel(const Rect& control, ImVec2 size) {
+    constexpr float GAP = 6;
+    constexpr float MARGIN = 4;
+    constexpr float ROW_SHARE = 0.8f;  // a control this much of its panel's width is one of its rows
+    const ImGuiWindow* panel = ImGui::GetCurrentWindow();
+    // A scrolled list inside a side panel is a child area, not a panel floating over the screen.
+    if (panel == nullptr || (panel->Flags & ImGuiWindowFlags_ChildWindow) != 0) return std::nullopt;
+    const Rect area{panel->Pos.x, panel->Pos.y, panel->Pos.x + panel->Size.x, panel->Pos.y + panel->Size.y};
+    const bool row = area.contains(control.min_x, control.min_y) &&
+                     area.contains(control.max_x - 0.5f, control.max_y - 0.5f) &&
+                     control.width() >= area.width() * ROW_SHARE;
+    if (!row || window_sized(area)) return std::nullopt;
+    const ImVec2 window = ImGui::GetIO().DisplaySize;
+    const float y = std::max(MARGIN, std::min(control.min_y, window.y - MARGIN - size.y));
+    if (area.max_x + GAP + size.x <= window.x - MARGIN) return ImVec2(area.max_x + GAP, y);
+    if (area.min_x - GAP - size.x >= MARGIN) return ImVec2(area.min_x - GAP - size.x, y);
+    return std::nullopt;
+}
+
 void tooltip_text(const Ui& ui, std::optional<Rect> control, std::string_view text) {
     // The font atlas is baked at twice the interface's text size for sharp letters: the hover text is drawn at
     // the interface's own 12 pt, not over the controls at the atlas's size.
@@ -112,7 +135,8 @@ void tooltip_text(const Ui& ui, std::optional<Rect> control, std::string_view te
     const ImVec2 inner = ImGui::GetFont()->CalcTextSizeA(px, FLT_MAX, wrap, text.data(), text.data() + text.size());
     const ImVec2 size(inner.x + pad.x * 2, inner.y + pad.y * 2);
     // Next to the control it explains rather than at the pointer, which stands on the control.
-    const auto place = control ? tip_place(*control, size) : std::nullopt;
+    auto place = control ? beside_panel(*control, size) : std::nullopt;
+    if (!place && control) place = tip_place(*control, size);
     if (place) ImGui::SetNextWindowPos(*place, ImGuiCond_Always);
     // One tooltip a frame: a later, more specific one (a button's with its key and the step it undoes) replaces
     // the one drawn before it instead of stacking under it.

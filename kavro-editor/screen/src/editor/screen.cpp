@@ -274,7 +274,7 @@ void other_tab_panel(const Services& host, const ui::Ui& ui, const tokens::Ed& e
     } else if (state.left_tab == 2) {
         text::text_tab(ui, ed, left, state, state.text_tab_parts());
     } else if (state.left_tab == 3) {
-        stickers::stickers_tab(host, ui, ed, left, state, state.stickers_ui);
+        stickers::stickers_tab(host, ui, ed, left, state, {state.stickers_ui, state.media_drag});
     } else if (state.left_tab == effects::EFFECTS_TAB) {
         effects::effects_tab(ui, ed, left, state, state.effects_tab_parts());
     } else if (state.left_tab == TRANSITIONS_TAB) {
@@ -466,7 +466,9 @@ void media_drag(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, co
         }
         const double photo = kavro_editor::prefs::edit_settings(host.prefs.prefs()).photo_seconds;
         const auto* main = std::get_if<media_actions::MainAt>(&*drag.target);
-        if (main != nullptr && !drag.more.empty()) {
+        if (drag.make) {
+            (void)drag.make(state, *drag.target);
+        } else if (main != nullptr && !drag.more.empty()) {
             std::vector<kavro_core::model::Visual> all;
             all.push_back(std::move(drag.visual));
             std::move(drag.more.begin(), drag.more.end(), std::back_inserter(all));
@@ -483,10 +485,12 @@ void media_drag(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, co
         ui::push_clip(top, screen);
         ui::fill_rect(top, pill, ed.control.times(0.9f), 5);
         const auto thumb = kavro_core::media_views::thumbnail_of(state.media_drag->visual);
-        if (thumb) {
-            if (const auto texture = state.media.thumb(ui.gui(), *thumb)) {
-                ui::image(top, *texture, pill, 0, 0, 1, 1, ui::Color{217, 217, 217, 217}, 5);
-            }
+        const auto texture = thumb ? state.media.thumb(ui.gui(), *thumb) : std::nullopt;
+        if (texture) {
+            ui::image(top, *texture, pill, 0, 0, 1, 1, ui::Color{217, 217, 217, 217}, 5);
+        } else if (!state.media_drag->name.empty()) {
+            text(top, widgets::CENTER, short_text(state.media_drag->name, 14), 590, ed.text_strong, pill.center_x(),
+                 pill.center_y(), 10.5f);
         }
         ui::pop_clip(top);
     }

@@ -37,6 +37,25 @@ ui::Response btn_primary_named(const ui::Ui& ui, const tokens::Ed& ed, const ui:
     return r;
 }
 
+namespace {
+ui::Rect plus_rect(const ui::Rect& square) {
+    return {square.max_x - 24, square.max_y - 24, square.max_x - 4, square.max_y - 4};
+}
+}  // namespace
+
+std::optional<ui::Response> plus_hit(const ui::Ui& ui, const ui::Rect& square, std::uint32_t id,
+                                     std::string_view label) {
+    const auto at = ui::pointer();
+    if (!at || !square.contains(at->first, at->second)) return std::nullopt;
+    return widgets::hit(ui, plus_rect(square), id, label, widgets::Sense::Click);
+}
+
+void paint_plus(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& square, const ui::Response& hit) {
+    const ui::Rect r = plus_rect(square);
+    ui::fill_rect(ui, r, hit.hovered ? widgets::lift(ed.accent) : ed.accent, 10);
+    icons::paint_plus_mark(ui, r, ui::WHITE);
+}
+
 ui::Response icon_btn(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, std::string_view icon,
                       std::string_view tooltip, ui::Color colour, float icon_size, bool enabled) {
     const auto r = widgets::hit(ui, rect, ui.id_of("ed-icon", tooltip), tooltip,

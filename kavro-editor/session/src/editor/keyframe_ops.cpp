@@ -10,8 +10,10 @@
 #include "kavro_core/looks.h"
 #include "kavro_core/looks/mask.h"
 #include "kavro_core/model.h"
+#include "kavro_core/music.h"
 #include "kavro_editor/editor/keyframes.h"
 #include "kavro_editor/editor/session.h"
+#include "kavro_editor/editor/sound_panels.h"
 #include "kavro_render/colour/adjust.h"
 #include "kavro_render/keys.h"
 #include "kavro_render/keys/edit.h"
@@ -109,6 +111,20 @@ std::vector<std::string> SessionClips::every_keyable(const Target& target, const
 
 std::string_view SessionClips::key_button_state() const {
     const auto target = selected_key_target();
+    if (!target && editing.pick.music) {
+        // A music clip keys its volume, at the playhead's time in its music.
+        const auto& clips = doc.music;
+        const auto clip = std::find_if(clips.begin(), clips.end(), [&](const kavro_core::music::MusicClip& m) {
+            return m.id == *editing.pick.music;
+        });
+        if (clip == clips.end()) {
+            return "none";
+        }
+        if (!(playhead >= clip->start && playhead <= clip->end)) {
+            return "off";
+        }
+        return kavro_core::music::volume_key_at(*clip, playhead) ? "remove" : "add";
+    }
     if (!target) {
         return "none";
     }
@@ -159,6 +175,9 @@ bool SessionClips::key_everything(const Target& target) {
 
 bool SessionClips::toggle_keys_at_playhead() {
     const auto target = selected_key_target();
+    if (!target && editing.pick.music) {
+        return sound_panels::toggle_music_volume_key(*this, *editing.pick.music).has_value();
+    }
     auto item = target ? key_item(*target) : std::nullopt;
     if (!item) {
         return false;

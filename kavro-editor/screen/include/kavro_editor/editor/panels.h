@@ -57,6 +57,7 @@ enum class ScopeKind : std::uint8_t;  ///< the scope kinds (player_tools.h)
 
 namespace kavro_editor::editor {
 
+class Session;
 using kavro_core::json::Value;
 using TrackId = kavro_core::timeline::scene::TrackId;
 using TrackSet = kavro_core::timeline::scene::TrackSet;
@@ -74,13 +75,26 @@ struct LayerDrag {             ///< an effect, adjustment or filter layer dragge
 struct TransitionDrag {  ///< a transition dragged from the transitions panel
     std::string id;
 };
-/// Media items dragged from the media bin: the one under the pointer, the others picked with it, and where they land
+/// What a dragged tile makes once it is let go at a target, when that is more than its visual: a text template's
+/// layers, or a sticker whose picture enters the project only then. True when something was added.
+using DropMaker = std::function<bool(Session&, const media_actions::DropTarget&)>;
+/// Media items dragged from the media bin or a tile dragged from a library tab: the one under the pointer (for a
+/// tile, what stands for it while the timeline finds its landing), the others picked with it, and where they land
 /// when released now (worked out by the timeline each frame from the pointer; none: nowhere).
 struct MediaDrag {
     kavro_core::model::Visual visual;
     std::vector<kavro_core::model::Visual> more;
     std::optional<media_actions::DropTarget> target;
+    DropMaker make{};    ///< none: `visual` itself is dropped
+    std::string name{};  ///< shown following the pointer when the visual has no thumbnail
 };
+/// A tile named `name` dragged from a library tab, whose drop is made by `make`; while it is dragged a picture
+/// without a file stands for it, landing as a 5 s layer would.
+[[nodiscard]] inline MediaDrag tile_drag(std::string name, DropMaker make) {
+    kavro_core::model::Visual stand_in;
+    stand_in.kind = "image";
+    return MediaDrag{std::move(stand_in), {}, std::nullopt, std::move(make), std::move(name)};
+}
 using menus::OpenMenu;  ///< the open right-click menu of the timeline
 
 // ---- Library panels ----------------------------------------------------------------------------

@@ -84,6 +84,12 @@ ui::Response btn_primary_named(const ui::Ui& ui, const tokens::Ed& ed, const ui:
 /// An icon button with a tooltip. Key ("ed-icon", tooltip); clickable only when enabled.
 ui::Response icon_btn(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, std::string_view icon,
                       std::string_view tooltip, ui::Color colour, float icon_size, bool enabled);
+/// The "+" badge in the bottom right corner of a tile's picture `square`, which adds the tile's item; there only while
+/// the pointer is over the square. Registered (key `id`, read as `label`) before the tile under it so that it takes
+/// the pointer first, and painted by `paint_plus` after the tile.
+std::optional<ui::Response> plus_hit(const ui::Ui& ui, const ui::Rect& square, std::uint32_t id,
+                                     std::string_view label);
+void paint_plus(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& square, const ui::Response& hit);
 /// A two-column detail row: the label muted at x, the value at x + 124, both centred on y.
 void row(const ui::Ui& ui, const tokens::Ed& ed, std::string_view label, std::string_view value, float x, float y);
 /// Paints text in the editor face of `weight` (sf400 up to 450, sf510 up to 550, else sf590).

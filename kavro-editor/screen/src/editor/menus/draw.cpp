@@ -52,7 +52,8 @@ PanelResult panel(const ui::Ui& parent, const tokens::Ed& ed, std::string_view n
         const Rect box{x + 5, top, x + PANEL_WIDTH - 5, top + ROW_HEIGHT};
         const auto sense = row.reacts() ? widgets::Sense::Click : widgets::Sense::Hover;
         const ui::Response r = widgets::hit(ui, box, ui.id_of(name, row.id), row.label, sense);
-        if (r.hovered || (open_sub && *open_sub == row.id)) {
+        // A row that does nothing takes no hover fill: its dimmed words would fade into it.
+        if ((r.hovered && row.reacts()) || (open_sub && *open_sub == row.id)) {
             ui::fill_rect(ui, box, ed.control, 7);
         }
         const float mid = box.center_y();

@@ -57,6 +57,10 @@ constexpr std::pair<std::string_view, std::string_view> GROUP_VIEWS[] = {
 
 constexpr std::string_view CHIPS[] = {"All", "Favourites", "Recent"};
 
+// What every sticker tile does, said while the pointer is on it.
+constexpr std::string_view TILE_HINT =
+    "Click or + adds it at the playhead \u00b7 drag it onto the timeline to place it";
+
 // The emoji text of an emoji key ("2764_fe0f").
 std::string emoji_of_key(std::string_view key) {
     std::string out;
@@ -82,12 +86,14 @@ std::optional<TilePicture> emoji_picture(std::string_view emoji) {
     return TilePicture{drawn->width, drawn->height, std::move(drawn->rgba)};
 }
 
-// What the tab was asked to do in this frame; a later choice replaces an earlier one.
+// What a tile adds.
 struct AddEmoji {
     std::string emoji;
 };
 struct AddShape {
     std::string kind;
+    std::string colour;  ///< the colour and fill chosen when the tile was used
+    bool outline = false;
 };
 struct AddLibrary {
     LibrarySticker sticker;
@@ -95,6 +101,14 @@ struct AddLibrary {
 struct AddAgain {
     kavro_core::model::Visual visual;
 };
+using Place = std::variant<AddEmoji, AddShape, AddLibrary, AddAgain>;
+// A tile dragged towards the timeline, named `name` while it is carried.
+struct Carry {
+    Place what;
+    std::string name;
+};
+
+// What the tab was asked to do in this frame; a later choice replaces an earlier one.
 struct ToggleFavourite {
     std::string key;
 };
@@ -102,7 +116,33 @@ struct Draw {};
 struct AddChart {
     std::string type;
 };
-using Todo = std::variant<std::monostate, AddEmoji, AddShape, AddLibrary, AddAgain, ToggleFavourite, Draw, AddChart>;
+using Todo = std::variant<std::monostate, Place, Carry, ToggleFavourite, Draw, AddChart>;
+
+// Adds what a tile stands for at `at` (none: the playhead) as one step and notes it among the recents (the line
+// arrow is not kept there); true when it was added.
+bool place(Session& s, StickersUi& sui, const Place& what, const Spot& at) {
+    std::optional<std::string> recent;
+    bool added = false;
+    if (const auto* e = std::get_if<AddEmoji>(&what)) {
+        added = add_emoji(s, e->emoji, at).has_value();
+        recent = "emoji:" + emoji_key(e->emoji);
+    } else if (const auto* shape = std::get_if<AddShape>(&what)) {
+        added =
+            add_live_shape(s, shape->kind, shape->colour, shape->outline ? Outline::Yes : Outline::No, at).has_value();
+        if (shape->kind != "lineArrow") recent = shape_key(shape->kind);
+    } else if (const auto* l = std::get_if<AddLibrary>(&what)) {
+        added = add_library_sticker(s, l->sticker, at).has_value();
+        recent = l->sticker.key();
+    } else {
+        added = add_own_again(s, std::get<AddAgain>(what).visual, at).has_value();
+    }
+    if (added && recent) {
+        auto prefs = sticker_prefs_of(sui.prefs.lists);
+        prefs.note_recent(*recent);
+        sui.prefs = {prefs.to_value(), true};
+    }
+    return added;
+}
 
 constexpr std::string_view CHART_TYPES[] = {"bar", "race", "pie", "donut"};
 
@@ -125,25 +165,40 @@ struct Star {
     std::string name;
 };
 
-struct TileHit {
-    bool hovered = false;
-    bool clicked = false;
-    bool star = false;
+// What a tile shows: its picture, the label it is read by, the key that salts its ids, its star, and the label of its
+// "+".
+struct TileLook {
+    std::optional<ui::Texture> picture;
+    std::string label;
+    std::string_view key;
+    std::optional<Star> star;
+    std::string plus;
 };
 
-TileHit sticker_tile(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& r, std::optional<ui::Texture> picture,
-                     std::string_view label, std::string_view key, const std::optional<Star>& star) {
+struct TileHit {
+    bool hovered = false;
+    bool clicked = false;  ///< the tile or its "+"
+    bool star = false;
+    bool drag = false;  ///< a drag started on the tile
+};
+
+TileHit sticker_tile(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& r, const TileLook& look) {
     const auto at = ui::pointer();
     const bool over = at && r.contains(at->first, at->second);
-    // The star is registered before the tile so that it takes the pointer over its corner.
+    // The star and the "+" are registered before the tile so that they take the pointer over their corners.
     TileHit out;
     const ui::Rect s{r.max_x - 20, r.min_y + 2, r.max_x - 2, r.min_y + 20};
+    const auto& star = look.star;
     const bool starred = star && (star->favourite || over);
+    std::optional<ui::Response> star_hit;
     if (starred) {
         const std::string star_label = fmt::format("{} {}", star->favourite ? "Unfavourite" : "Favourite", star->name);
-        out.star = widgets::hit(ui, s, ui.id_of("ed-stk-star", key), star_label, widgets::Sense::Click).clicked;
+        star_hit = widgets::hit(ui, s, ui.id_of("ed-stk-star", look.key), star_label, widgets::Sense::Click);
+        out.star = star_hit->clicked;
     }
-    const auto hit = widgets::hit(ui, r, ui.id_of("ed-stk-tile", key), label, widgets::Sense::Click);
+    const auto plus = view::plus_hit(ui, r, ui.id_of("ed-stk-add", look.key), look.plus);
+    const auto hit = widgets::hit(ui, r, ui.id_of("ed-stk-tile", look.key), look.label, widgets::Sense::Click);
+    const auto& picture = look.picture;
     ui::fill_rect(ui, r, over || hit.hovered ? ed.control_hover : ed.control, 6);
     if (picture) {
         const float m = r.width() * 0.12f;
@@ -153,15 +208,19 @@ TileHit sticker_tile(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& r, 
         icons::paint(ui, {s.min_x + 3, s.min_y + 3, s.max_x - 3, s.max_y - 3}, "star",
                      star->favourite ? ed.accent : ed.text_muted, 12);
     }
-    out.clicked = hit.clicked && !out.star;
+    if (plus) view::paint_plus(ui, ed, r, *plus);
+    const bool on_part = (plus && plus->hovered) || (star_hit && star_hit->hovered);
+    if (hit.hovered && !on_part) ui::tooltip(ui, TILE_HINT);
+    out.clicked = (hit.clicked && !out.star) || (plus && plus->clicked);
     out.hovered = over || hit.hovered;
+    out.drag = hit.drag_started;
     return out;
 }
 
 class TabFrame {
   public:
-    TabFrame(const ui::Ui& ui, const tokens::Ed& ed, Session& state, StickersUi& sui, StickerPrefs prefs)
-        : ui_(ui), ed_(ed), state_(state), sui_(sui), prefs_(std::move(prefs)) {}
+    TabFrame(const ui::Ui& ui, const tokens::Ed& ed, Session& state, const TabParts& parts, StickerPrefs prefs)
+        : ui_(ui), ed_(ed), state_(state), sui_(parts.tab), drag_(parts.drag), prefs_(std::move(prefs)) {}
 
     float shapes(const Grid& g) {
         for (std::size_t i = 0; i < std::size(SHAPE_COLOURS); ++i) {
@@ -191,10 +250,9 @@ class TabFrame {
         for (const std::string_view kind : SHAPES) shape_tile(g.cell(y, n++), kind);
         const std::string colour = sui_.colour;
         const auto arrow = picture(fmt::format("lineArrow:{}", colour), ShapeTile{"lineArrow", colour, false});
-        if (sticker_tile(ui_, ed_, g.cell(y, n++), arrow, "Add Line arrow at the playhead", "lineArrow", std::nullopt)
-                .clicked) {
-            todo_ = AddShape{"lineArrow"};
-        }
+        use(sticker_tile(ui_, ed_, g.cell(y, n++),
+                         {arrow, "Add Line arrow at the playhead", "lineArrow", std::nullopt, "Add Line arrow"}),
+            AddShape{"lineArrow", colour, false}, "Line arrow");
         const ui::Rect draw = g.cell(y, n++);
         const auto hit = widgets::hit(ui_, draw, ui_.id_of("ed-stk-draw"), "Draw", widgets::Sense::Click);
         ui::fill_rect(ui_, draw, sui_.draw ? ed_.accent_soft : hit.hovered ? ed_.control_hover : ed_.control, 6);
@@ -226,19 +284,21 @@ class TabFrame {
         const auto tex = picture(fmt::format("{}:{}:{}", key, colour, outline ? "true" : "false"),
                                  ShapeTile{std::string(kind), colour, outline});
         const std::string name = shape_name(kind);
-        const auto got = sticker_tile(ui_, ed_, r, tex, fmt::format("Add {} at the playhead", name), key,
-                                      Star{prefs_.is_favourite(key), name});
+        const auto got = sticker_tile(ui_, ed_, r,
+                                      {tex, fmt::format("Add {} at the playhead", name), key,
+                                       Star{prefs_.is_favourite(key), name}, fmt::format("Add {}", name)});
         if (got.star) todo_ = ToggleFavourite{key};
-        if (got.clicked) todo_ = AddShape{std::string(kind)};
+        use(got, AddShape{std::string(kind), colour, outline}, name);
     }
 
     void emoji_tile(const ui::Rect& r, const std::string& emoji) {
         const std::string key = "emoji:" + emoji_key(emoji);
         const auto tex = picture(key, EmojiTile{emoji});
-        const auto got = sticker_tile(ui_, ed_, r, tex, fmt::format("Add {} at the playhead", emoji), key,
-                                      Star{prefs_.is_favourite(key), emoji});
+        const auto got = sticker_tile(ui_, ed_, r,
+                                      {tex, fmt::format("Add {} at the playhead", emoji), key,
+                                       Star{prefs_.is_favourite(key), emoji}, fmt::format("Add {}", emoji)});
         if (got.star) todo_ = ToggleFavourite{key};
-        if (got.clicked) todo_ = AddEmoji{emoji};
+        use(got, AddEmoji{emoji}, emoji);
     }
 
     float emoji(const Grid& g) {
@@ -282,10 +342,10 @@ class TabFrame {
                 if (!local) return std::monostate{};
                 return FileTile{state_.doc.folder / std::string(*local), FILE_PX};
             });
-            if (sticker_tile(ui_, ed_, g.cell(y, n), tex, fmt::format("Add {} again", title), v.id, std::nullopt)
-                    .clicked) {
-                todo_ = AddAgain{v};
-            }
+            use(sticker_tile(ui_, ed_, g.cell(y, n),
+                             {tex, fmt::format("Add {} again", title), v.id, std::nullopt,
+                              fmt::format("Add {} at the playhead", title)}),
+                AddAgain{v}, title);
         }
         return y - g.y0 + g.rows_height(own.size());
     }
@@ -421,8 +481,10 @@ class TabFrame {
                 return std::monostate{};
             });
         }
-        const auto got = sticker_tile(ui_, ed_, r, tex, fmt::format("Add {}", s.name), s.key(),
-                                      Star{prefs_.is_favourite(s.key()), s.name});
+        const std::string key = s.key();
+        const auto got = sticker_tile(ui_, ed_, r,
+                                      {tex, fmt::format("Add {}", s.name), key, Star{prefs_.is_favourite(key), s.name},
+                                       fmt::format("Add {} at the playhead", s.name)});
         // Not on this computer yet: the library service's mark of it; a click downloads it, then adds it.
         if (!s.file && in_sight) {
             if (sui_.library_hub != nullptr) {
@@ -431,8 +493,8 @@ class TabFrame {
                 kavro_editor::library::tiles::not_here(ui_, ed_, r, got.hovered);
             }
         }
-        if (got.star) todo_ = ToggleFavourite{s.key()};
-        if (got.clicked) todo_ = AddLibrary{s};
+        if (got.star) todo_ = ToggleFavourite{key};
+        use(got, AddLibrary{s}, s.name);
     }
 
     // An emoji or shape entry of the favourites or recents; a key naming neither leaves the cell empty.
@@ -452,26 +514,22 @@ class TabFrame {
 
     void carry_out() {
         bool noted = false;
-        if (const auto* e = std::get_if<AddEmoji>(&todo_)) {
-            if (add_emoji(state_, e->emoji)) {
-                prefs_.note_recent("emoji:" + emoji_key(e->emoji));
-                noted = true;
-            }
-        } else if (const auto* s = std::get_if<AddShape>(&todo_)) {
-            if (add_live_shape(state_, s->kind, sui_.colour, sui_.outline ? Outline::Yes : Outline::No) &&
-                s->kind != "lineArrow") {
-                prefs_.note_recent(shape_key(s->kind));
-                noted = true;
-            }
-        } else if (const auto* l = std::get_if<AddLibrary>(&todo_)) {
-            if (!l->sticker.file) {
+        if (const auto* what = std::get_if<Place>(&todo_)) {
+            if (const auto* l = std::get_if<AddLibrary>(what); l != nullptr && !l->sticker.file) {
                 wait_for(l->sticker);
-            } else if (add_library_sticker(state_, l->sticker)) {
-                prefs_.note_recent(l->sticker.key());
-                noted = true;
+            } else {
+                (void)place(state_, sui_, *what, std::nullopt);
             }
-        } else if (auto* a = std::get_if<AddAgain>(&todo_)) {
-            (void)add_own_again(state_, std::move(a->visual));
+        } else if (auto* carry = std::get_if<Carry>(&todo_)) {
+            // A sticker not on this computer is fetched as a click fetches it: it lands at the playhead once here.
+            if (const auto* l = std::get_if<AddLibrary>(&carry->what); l != nullptr && !l->sticker.file) {
+                wait_for(l->sticker);
+            } else {
+                drag_ = tile_drag(std::move(carry->name), [what = std::move(carry->what), sui = &sui_](
+                                                              Session& s, const media_actions::DropTarget& target) {
+                    return place(s, *sui, what, s.layer_spot(target));
+                });
+            }
         } else if (const auto* f = std::get_if<ToggleFavourite>(&todo_)) {
             prefs_.toggle_favourite(f->key);
             noted = true;
@@ -488,6 +546,15 @@ class TabFrame {
     }
 
   private:
+    // A tile's click or "+" adds `what` at the playhead; a drag from it carries `what` towards the timeline.
+    void use(const TileHit& hit, Place what, std::string_view name) {
+        if (hit.clicked) {
+            todo_ = std::move(what);
+        } else if (hit.drag) {
+            todo_ = Carry{std::move(what), std::string(name)};
+        }
+    }
+
     // Downloads a sticker that is not on this computer and adds it once the library keeps it with its file.
     void wait_for(const LibrarySticker& sticker) {
         if (sui_.library_hub == nullptr) {
@@ -512,6 +579,7 @@ class TabFrame {
     const tokens::Ed& ed_;
     Session& state_;
     StickersUi& sui_;
+    std::optional<MediaDrag>& drag_;
     StickerPrefs prefs_;
     Todo todo_;
 };
@@ -615,7 +683,8 @@ std::optional<TilePicture> shape_icon(std::string_view kind, std::string_view co
 }
 
 void stickers_tab(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, Session& state,
-                  StickersUi& sui) {
+                  const TabParts& parts) {
+    StickersUi& sui = parts.tab;
     sui.library_live = host.net.library.live();
     sui.library_folder = host.project.data_folder() / "library";
     const std::vector<LibrarySticker>& all = current_library(sui);
@@ -635,7 +704,7 @@ void stickers_tab(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, 
     g.side = (inner - GAP * static_cast<float>(g.cols - 1)) / static_cast<float>(g.cols);
     g.x0 = scroll.left + 10;
     g.y0 = scroll.top + 10;
-    TabFrame frame(scroll.ui, ed, state, sui, sticker_prefs_of(sui.prefs.lists));
+    TabFrame frame(scroll.ui, ed, state, parts, sticker_prefs_of(sui.prefs.lists));
     float h = 0;
     if (sui.view == "shapes") {
         h = frame.shapes(g);

@@ -65,6 +65,13 @@ struct TileParts {
     std::string_view kind{};  ///< its library kind
 };
 
+// An item of the library `kind` was used: it goes first among the recent ones and counts as a use here (a look put
+// on a title is counted by the edit itself).
+void used_item(TextUi& tab, LibraryHub& library, std::string_view kind, const std::string& id) {
+    note_recent(tab.prefs, id);
+    if (kind != "text") library::chips::record_use(library, kind, id);
+}
+
 // The picked title layer, if one.
 const kavro_core::overlays::Overlay* picked_title(const Session& state) {
     const auto& pick = state.editing.pick.overlay;
@@ -104,20 +111,12 @@ void apply_or_add(Session& state, TextUi& tab, const TextPatch& patch) {
     }
 }
 
-// The "+" badge of a tile's picture `square`, there only while the pointer is over the square. It is registered
-// before the tile under it so that it takes the pointer first; `paint_plus` draws it after the tile.
+// The "+" badge of a tile's picture `square`.
 std::optional<ui::Response> plus_hit(const ui::Ui& ui, const ui::Rect& square, std::string_view key,
                                      std::string_view name) {
-    const auto at = ui::pointer();
-    if (!at || !square.contains(at->first, at->second)) return std::nullopt;
-    const ui::Rect r{square.max_x - 24, square.max_y - 24, square.max_x - 4, square.max_y - 4};
-    return widgets::hit(ui, r, ui.id_of("ed-text-add", key), fmt::format("Add {}", name), widgets::Sense::Click);
+    return view::plus_hit(ui, square, ui.id_of("ed-text-add", key), fmt::format("Add {}", name));
 }
-void paint_plus(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& square, const ui::Response& hit) {
-    const ui::Rect r{square.max_x - 24, square.max_y - 24, square.max_x - 4, square.max_y - 4};
-    ui::fill_rect(ui, r, hit.hovered ? widgets::lift(ed.accent) : ed.accent, 10);
-    icons::paint_plus_mark(ui, r, ui::WHITE);
-}
+using view::paint_plus;
 
 // One frame of the Text tab's shelf: a tile grid under optional search, chips and headings. Clicks are collected
 // while the shelf is drawn and carried out once after it, so the lists drawn are never changed while drawn.
@@ -239,12 +238,7 @@ class ShelfFrame {
         return library::chips::order(parts_.library, kind, chip, std::move(ids), std::move(favourites),
                                      recent(t_.prefs));
     }
-    // An item of the library `kind` was used: it goes first among the recent ones and counts as a use here (a
-    // look put on a title is counted by the edit itself).
-    void used(std::string_view kind, const std::string& id) {
-        note_recent(t_.prefs, id);
-        if (kind != "text") library::chips::record_use(parts_.library, kind, id);
-    }
+    void used(std::string_view kind, const std::string& id) { used_item(t_, parts_.library, kind, id); }
     // The line of a shelf that shows nothing; true when the shelf is empty.
     bool empty_shelf(const std::optional<std::vector<std::string>>& order, std::size_t items, std::size_t chip,
                      std::string_view search) {
@@ -285,18 +279,30 @@ class ShelfFrame {
             if (hit.hovered) ui::tooltip_by(ui_, box, "Click to preview \u00b7 + to add at the playhead");
             if (hit.clicked)
                 ask([this] { demo::play(state_, parts_.demos, "default", "Default text", fresh_text(state_, t_)); });
-            if (hit.drag_started) drag_title(fresh_text(state_, t_));
+            if (hit.drag_started) drag_title(fresh_text(state_, t_), "Default text");
         }
         y_ += 76;
     }
 
     // Dragging a tile carries a new title to where it is dropped on the timeline.
-    void drag_title(const json::Value& recipe) {
+    void drag_title(const json::Value& recipe, std::string_view name) {
         if (auto visual = titles::new_title_visual(recipe, t_.layer_counter)) {
-            parts_.drag = MediaDrag{std::move(*visual), {}, std::nullopt};
+            parts_.drag = MediaDrag{std::move(*visual), {}, std::nullopt, {}, std::string(name)};
         } else if (!kavro_text::live::world()) {
             state_.say(titles::FONTS_LOADING);
         }
+    }
+
+    // Dragging a template tile carries its layers to where it is dropped on the timeline, made as its "+" makes
+    // them at the playhead.
+    void drag_template(const reg::TemplateEntry& entry) {
+        t_.demo.reset();
+        parts_.drag = tile_drag(
+            entry.name, [entry, tab = &t_, hub = &parts_.library](Session& s, const media_actions::DropTarget& target) {
+                if (!titles::add_text_template(s, entry, tab->layer_counter, s.layer_spot(target))) return false;
+                used_item(*tab, *hub, "template", entry.id);
+                return true;
+            });
     }
 
     // The library items of a shelf that are not on this computer, after its own: those of `list` with the label
@@ -392,6 +398,8 @@ class ShelfFrame {
                 });
             } else if (hit.clicked) {
                 ask([this, key, entry = e] { demo::play_template(state_, parts_.demos, key, entry); });
+            } else if (hit.drag) {
+                drag_template(e);
             }
         };
         const auto waiting = live::groups_of(live::waiting_of(catalogue.waiting_templates, std::nullopt, {}, {}));
@@ -437,7 +445,7 @@ class ShelfFrame {
         } else if (hit.clicked) {
             ask([this, key, l] { demo::play(state_, parts_.demos, key, l.name, with_patch(state_, look_patch(l))); });
         } else if (hit.drag) {
-            drag_title(with_patch(state_, look_patch(l)));
+            drag_title(with_patch(state_, look_patch(l)), l.name);
         }
     }
 
@@ -456,6 +464,8 @@ class ShelfFrame {
             dim_line("Saved presets and starred looks show here");
             return;
         }
+        // With a title picked a click restyles it; otherwise a "+" adds a new title in the style, as a click does.
+        const bool picked = picked_title(state_) != nullptr;
         if (!presets.empty()) {
             heading("Presets");
             const float top = y_;
@@ -467,13 +477,15 @@ class ShelfFrame {
                     [look = parts.look != nullptr ? *parts.look : json::Value(json::Object{}),
                      typo = parts.typography != nullptr ? std::optional(*parts.typography) : std::nullopt,
                      name = s.name] { return cards::sample_card(look, typo ? &*typo : nullptr, std::nullopt, name); },
-                    {false, false, TileParts::Corner::Delete});
+                    {false, !picked, TileParts::Corner::Delete});
+                TextPatch patch;
+                patch.saved_style = s.style;
                 if (hit.corner) {
                     ask([this, s] { delete_style(t_, s); });
-                } else if (hit.clicked) {
-                    TextPatch patch;
-                    patch.saved_style = s.style;
+                } else if (hit.clicked || hit.plus) {
                     ask([this, patch] { apply_or_add(state_, t_, patch); });
+                } else if (hit.drag) {
+                    drag_title(with_patch(state_, patch), s.name);
                 }
             }
             y_ += grid_.height(presets.size()) + 6;
@@ -484,14 +496,16 @@ class ShelfFrame {
             for (std::size_t i = 0; i < starred.size(); ++i) {
                 const auto& l = starred[i];
                 const auto hit = tile(i, top, fmt::format("fav:{}", l.id), l.name, [l] { return cards::look_card(l); },
-                                      {false, false, TileParts::Corner::Star, true});
+                                      {false, !picked, TileParts::Corner::Star, true});
                 if (hit.corner) {
                     ask([this, id = l.id] { star(id); });
-                } else if (hit.clicked) {
+                } else if (hit.clicked || hit.plus) {
                     ask([this, l] {
                         apply_or_add(state_, t_, look_patch(l));
                         used("text", l.id);
                     });
+                } else if (hit.drag) {
+                    drag_title(with_patch(state_, look_patch(l)), l.name);
                 }
             }
             y_ += grid_.height(starred.size());

@@ -13,6 +13,7 @@
 #include "kavro_editor/editor/commands.h"
 #include "kavro_editor/editor/session.h"
 #include "kavro_editor/editor/timeline/keyframes.h"
+#include "kavro_editor/editor/timeline/widget.h"
 #include "kavro_editor/editor/tokens.h"
 #include "kavro_editor/icons.h"
 #include "kavro_editor/widgets.h"
@@ -222,6 +223,7 @@ class LanesPanel {
             groups();
         }
         ui::pop_clip(ui_);
+        lane_names();
         if (keys_.curve_open && keys_.picked) {
             curve();
         }
@@ -412,6 +414,29 @@ class LanesPanel {
         }
     }
 
+    // The lanes' names stand in the heads beside their rows, right-aligned towards the lanes: in the lanes the keys
+    // at the clip's start would be drawn over them.
+    void lane_names() {
+        const ui::Rect heads{band_.min_x - HEADS_WIDTH, visible_.min_y, band_.min_x - 8, visible_.max_y};
+        if (named_rows_.empty() || heads.min_x >= heads.max_x) {
+            return;
+        }
+        const auto font = fonts::sf(400, 11);
+        ui::push_clip(ui_, heads);
+        for (const auto& [lane, cy] : named_rows_) {
+            const std::string& name = keys_.lane_labels.names[lane];
+            const double w = widgets::text_width(ui_, name, font);
+            const double left = std::max<double>(heads.max_x - w, heads.min_x + 4);
+            const ui::Rect line = at(left, cy - LANE_ROW / 2 + 3, heads.max_x, cy + LANE_ROW / 2 - 3);
+            if (line.max_y <= heads.min_y || line.min_y >= heads.max_y) {
+                continue;
+            }
+            widgets::readable(ui_, line, name);
+            paint::draw::text(pen(), name, font, left, cy, colors_.ink_soft);
+        }
+        ui::pop_clip(ui_);
+    }
+
     // Whether the playhead's frame on the clip holds a key of the property.
     [[nodiscard]] bool on_key(const std::string& prop) const {
         const double fps = state_.doc.frame_rate();
@@ -466,7 +491,7 @@ class LanesPanel {
         }
         const auto lane = static_cast<std::size_t>(std::find(lanes_.begin(), lanes_.end(), prop) - lanes_.begin());
         const LaneLabels& kept = keys_.lane_labels;
-        paint::draw::text(pen(), kept.names[lane], fonts::sf(400, 11), x0_ + 10, cy, colors_.ink_soft);
+        named_rows_.emplace_back(lane, cy);
         const double length = row_.end - row_.start;
         // A diamond drawn where the last one of the lane lies, in the same colour, would paint nothing new: a
         // zoomed-out lane puts dozens of keys on one spot (each still has its control).
@@ -561,6 +586,7 @@ class LanesPanel {
     std::pair<float, float> origin_;
     std::vector<std::string> lanes_;
     std::optional<std::string> focus_;
+    std::vector<std::pair<std::size_t, double>> named_rows_;  ///< each lane row drawn: its lane and middle height
     double x0_ = 0, x1_ = 0, y0_ = 0, y1_ = 0;
     ui::Rect visible_;
 };

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <variant>
 #include <vector>
 
@@ -36,6 +37,14 @@ struct OntoCut {
 };
 
 using DropTarget = std::variant<NewTrack, OnTrack, MainAt, OntoCut>;
+
+/// Where a new layer goes: on layer track `lane` when it is free over the layer's span, else the first free track
+/// above it (none: a new track above all), starting at `time` (seconds).
+struct LayerSpot {
+    std::optional<std::uint64_t> lane;
+    double time = 0;
+    bool operator==(const LayerSpot&) const = default;
+};
 
 /// What files read from the disk came to once added to the project (`Session::add_read`): the pictures and videos
 /// and the sounds now in the media bin, how many of those pictures and videos went onto the main track too, and the

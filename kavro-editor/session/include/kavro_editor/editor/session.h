@@ -233,6 +233,9 @@ class Session : public SessionProject {
     /// Places media dropped on the timeline as one step: new cuts at a main-track position (a picture lasting
     /// `photo_seconds`), the picture of a cut, or a layer on a track. True when something was added or replaced.
     bool drop_media(kavro_core::model::Visual visual, const media_actions::DropTarget& target, double photo_seconds);
+    /// Where a layer dropped at `target` goes: a drop on the main track lands on the lowest layer track from the
+    /// start of the cut it points at (the end of the video past the last cut).
+    [[nodiscard]] media_actions::LayerSpot layer_spot(const media_actions::DropTarget& target) const;
     /// Adds `visual` as a layer starting at `start` on layer track `track` (taken when free over the layer's span,
     /// else the first free track above it; none: a new track above all) as one step, and picks it. The new layer's
     /// id; none when refused (said: too many layers or tracks, a locked track) or nothing changed.

@@ -91,6 +91,14 @@ bool turn_clip_sound(SessionClips& session, const Target& target, bool on);
 /// Adds a volume key at the playhead to music clip `music_id`, holding the gain the clip has there, as the step
 /// "Volume key on a music clip". Refused with a sentence when the playhead is off the clip or its keys are full.
 [[nodiscard]] commands::Result add_music_volume_key(SessionClips& session, std::string_view music_id);
+/// The keyframe button of a music clip's volume: removes the volume key at the playhead ("Removed a volume key"), or
+/// adds one holding the gain the clip has there ("Added a volume key"). Refused with a sentence when the playhead is
+/// off the clip or its keys are full.
+[[nodiscard]] commands::Result toggle_music_volume_key(SessionClips& session, std::string_view music_id);
+/// The volume of music clip `id` set to `db`: a clip with volume keys takes it as its key at the playhead (added
+/// there when none is), as a keyed value does; one without keys, or with the playhead off it, as its volume. One
+/// step "Music volume", merged while dragged.
+bool set_music_volume(SessionClips& session, std::string_view id, double db);
 
 // ---- Music clips, the voiceover and the music lanes ----
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "kavro_core/json.h"
+#include "kavro_editor/editor/media_actions.h"
 #include "kavro_editor/editor/session.h"
 #include "kavro_text/edits.h"
 #include "kavro_text/registry.h"
@@ -47,13 +48,15 @@ std::optional<std::string> add_text(Session& s, std::optional<kavro_core::json::
 /// The sentence of a template that would start less than half a second before the end of the video.
 inline constexpr std::string_view NO_TEMPLATE_ROOM = "No room for a template at the playhead";
 
-/// Adds the layers of text template `entry` at the playhead as one step "Added the {name} template": one layer per
-/// scene element, all in one new group, stacked on lanes free over their times in element order; a template longer
-/// than the room left is compressed to end with the video. The first title among them is picked. `counter` is
-/// raised for the visual ids. The new layers' ids in element order; none when refused (said: fonts still loading,
-/// no room at the playhead, too many layers or tracks, no element that reads).
+/// Adds the layers of text template `entry` at the playhead (or from the spot `at` where it was dropped) as one
+/// step "Added the {name} template": one layer per scene element, all in one new group, stacked in element order on
+/// lanes free over their times, from the lowest (or the spot's lane; a spot without one: above every lane in use);
+/// a template longer than the room left is compressed to end with the video. The first title among them is picked.
+/// `counter` is raised for the visual ids. The new layers' ids in element order; none when refused (said: fonts
+/// still loading, no room there, too many layers or tracks, no element that reads).
 std::optional<std::vector<std::string>> add_text_template(Session& s, const kavro_text::registry::TemplateEntry& entry,
-                                                          std::uint64_t& counter);
+                                                          std::uint64_t& counter,
+                                                          const std::optional<media_actions::LayerSpot>& at = {});
 
 /// The visual of a title holding `recipe` measured `box`, its id made from `sequence`.
 [[nodiscard]] kavro_core::model::Visual title_visual(const kavro_core::json::Value& recipe,

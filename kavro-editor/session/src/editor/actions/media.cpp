@@ -236,31 +236,30 @@ std::optional<std::string> Session::add_overlay(model::Visual visual, std::optio
     return id;
 }
 
+media_actions::LayerSpot Session::layer_spot(const media_actions::DropTarget& target) const {
+    using namespace media_actions;
+    const auto& items = doc.project.items;
+    const auto at = [&](std::size_t cut) { return cut < items.size() ? items[cut].start : doc.project.duration; };
+    if (const auto* main = std::get_if<MainAt>(&target)) return {0, at(main->cut)};
+    if (const auto* onto = std::get_if<OntoCut>(&target)) return {0, at(onto->cut)};
+    if (const auto* on = std::get_if<OnTrack>(&target)) return {on->track, on->time};
+    return {std::nullopt, std::get<NewTrack>(target).time};
+}
+
 bool Session::drop_media(model::Visual visual, const media_actions::DropTarget& target, double photo_seconds) {
     using namespace media_actions;
     // Titles live on layer tracks: one dropped on the main track goes on the lowest layer track where it was let go.
-    if (model::graphic_kind(visual) == std::optional<std::string_view>("glyphworks")) {
-        const auto& items = doc.project.items;
-        const auto at = [&](std::size_t cut) { return cut < items.size() ? items[cut].start : doc.project.duration; };
-        if (const auto* main = std::get_if<MainAt>(&target)) {
-            return add_overlay(std::move(visual), 0, at(main->cut)).has_value();
-        }
-        if (const auto* onto = std::get_if<OntoCut>(&target)) {
-            return add_overlay(std::move(visual), 0, at(onto->cut)).has_value();
-        }
-    }
-    if (const auto* main = std::get_if<MainAt>(&target)) {
+    const bool title = model::graphic_kind(visual) == std::optional<std::string_view>("glyphworks");
+    if (const auto* main = std::get_if<MainAt>(&target); main != nullptr && !title) {
         std::vector<model::Visual> one;
         one.push_back(std::move(visual));
         return add_to_own_video(std::move(one), main->cut, photo_seconds);
     }
-    if (const auto* cut = std::get_if<OntoCut>(&target)) {
+    if (const auto* cut = std::get_if<OntoCut>(&target); cut != nullptr && !title) {
         return apply_visual(cut->cut, std::move(visual));
     }
-    if (const auto* on = std::get_if<OnTrack>(&target)) {
-        return add_overlay(std::move(visual), on->track, on->time).has_value();
-    }
-    return add_overlay(std::move(visual), std::nullopt, std::get<NewTrack>(target).time).has_value();
+    const LayerSpot spot = layer_spot(target);
+    return add_overlay(std::move(visual), spot.lane, spot.time).has_value();
 }
 
 media_actions::ReadAdded Session::add_read(kavro_media::import::ReadFiles read, bool place, double photo_seconds) {

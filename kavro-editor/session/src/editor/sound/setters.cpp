@@ -306,4 +306,41 @@ commands::Result add_music_volume_key(SessionClips& session, std::string_view mu
     });
 }
 
+commands::Result toggle_music_volume_key(SessionClips& session, std::string_view music_id) {
+    const auto& clips = session.doc.music;
+    const auto found = std::find_if(clips.begin(), clips.end(), [&](const auto& m) { return m.id == music_id; });
+    if (found == clips.end()) {
+        return session.refuse();
+    }
+    const double at = session.playhead;
+    if (!(at >= found->start && at <= found->end)) {
+        return session.refuse("Move the playhead onto the clip to add a volume key.");
+    }
+    const auto there = kavro_core::music::volume_key_at(*found, at);
+    auto changed = there ? std::optional(kavro_core::music::without_volume_key(*found, *there))
+                         : kavro_core::music::with_volume_key(*found, at);
+    if (!changed) {
+        return session.refuse("This clip holds 50 volume keys already.");
+    }
+    const auto index = static_cast<std::size_t>(found - clips.begin());
+    return session.edit_outcome(there ? "Removed a volume key" : "Added a volume key",
+                                [index, clip = std::move(*changed)](Snapshot s) mutable {
+                                    s.music.edit(index) = std::move(clip);
+                                    return s;
+                                });
+}
+
+bool set_music_volume(SessionClips& session, std::string_view id, double db) {
+    const double at = session.playhead;
+    return session.change_music(id, "Music volume", "music-volume", [at, db](kavro_core::music::MusicClip& m) {
+        if (m.volume_keys) {
+            if (auto keyed = kavro_core::music::with_volume_key_db(m, at, db)) {
+                m = std::move(*keyed);
+                return;
+            }
+        }
+        m.volume_db = db;
+    });
+}
+
 }  // namespace kavro_editor::editor::sound_panels

@@ -85,7 +85,7 @@ const json::Object* animated_graphic(const Overlay& o) {
 }  // namespace
 
 std::optional<std::string> place_layer(Session& s, model::Visual visual, std::string_view name,
-                                       std::optional<json::Value> transform) {
+                                       std::optional<json::Value> transform, const Spot& at) {
     if (s.doc.overlays.size() >= layers::MAX_LAYERS) {
         s.say(fmt::format("At most {} pictures over the video.", layers::MAX_LAYERS));
         return std::nullopt;
@@ -94,7 +94,8 @@ std::optional<std::string> place_layer(Session& s, model::Visual visual, std::st
     if (model::is_own(s.doc.project) && !(limit > 0)) limit = layers::own_length(visual);
     const std::string id = layers::new_overlay_id();
     const model::Visual shown = visual;
-    auto placed = layers::place_drop(s.doc.overlays, std::move(visual), 0, s.playhead_frame_start(), limit, id);
+    const media_actions::LayerSpot spot = at.value_or(media_actions::LayerSpot{0, s.playhead_frame_start()});
+    auto placed = layers::place_drop(s.doc.overlays, std::move(visual), spot.lane, spot.time, limit, id);
     if (!placed) {
         // With no room in time there is nothing to say: an empty project made from a script cannot take layers.
         if (limit > 0) s.say(fmt::format("At most {} tracks of pictures over the video.", layers::MAX_LANES));
@@ -159,7 +160,7 @@ std::optional<std::string> add_own_sticker(Session& s, const fs::path& path) {
     return place_layer(s, std::move(v), name);
 }
 
-std::optional<std::string> add_library_sticker(Session& s, const LibrarySticker& sticker) {
+std::optional<std::string> add_library_sticker(Session& s, const LibrarySticker& sticker, const Spot& at) {
     if (!sticker.file) {
         s.say(fmt::format("\u201c{}\u201d isn\u2019t downloaded on this computer yet.", sticker.name));
         return std::nullopt;
@@ -182,10 +183,11 @@ std::optional<std::string> add_library_sticker(Session& s, const LibrarySticker&
         emoji_set
             ? json::Object{{"kind", "animated"}, {"set", "noto"}, {"codepoint", codepoint}, {"name", sticker.name}}
             : json::Object{{"kind", "animated"}, {"set", "library"}, {"id", sticker.id}, {"name", sticker.name}};
-    return place_layer(s, with_graphic(std::move(*visual), std::move(graphic), sticker.name), sticker.name);
+    return place_layer(s, with_graphic(std::move(*visual), std::move(graphic), sticker.name), sticker.name,
+                       std::nullopt, at);
 }
 
-std::optional<std::string> add_emoji(Session& s, std::string_view emoji) {
+std::optional<std::string> add_emoji(Session& s, std::string_view emoji, const Spot& at) {
     const auto drawn = kavro_text::emoji::draw_emoji(emoji, EMOJI_PX);
     std::optional<std::vector<std::uint8_t>> png;
     if (drawn) png = kavro_media::picture::png({drawn->rgba, drawn->width, drawn->height});
@@ -196,7 +198,7 @@ std::optional<std::string> add_emoji(Session& s, std::string_view emoji) {
         return std::nullopt;
     }
     return place_layer(s, with_graphic(std::move(*visual), json::Object{{"kind", "sticker"}, {"emoji", emoji}}, emoji),
-                       emoji);
+                       emoji, std::nullopt, at);
 }
 
 std::optional<Play> sticker_play(const Session& s, std::string_view id) {
@@ -237,7 +239,7 @@ std::vector<model::Visual> own_stickers(const Session& s) {
     return out;
 }
 
-std::optional<std::string> add_own_again(Session& s, model::Visual visual) {
+std::optional<std::string> add_own_again(Session& s, model::Visual visual, const Spot& at) {
     std::string name = "Sticker";
     if (const json::Value* g = model::graphic(visual); g != nullptr && g->is_object()) {
         if (const auto n = kavro_core::sticker_graphic::graphic_name(visual)) name = std::string(*n);
@@ -245,7 +247,7 @@ std::optional<std::string> add_own_again(Session& s, model::Visual visual) {
         json::remove(copy, "play");
         json::set(visual.extra, "graphic", std::move(copy));
     }
-    return place_layer(s, std::move(visual), name);
+    return place_layer(s, std::move(visual), name, std::nullopt, at);
 }
 
 }  // namespace kavro_editor::editor::stickers

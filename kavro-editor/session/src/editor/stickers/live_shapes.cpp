@@ -125,11 +125,12 @@ std::optional<model::Visual> live_shape_visual(const json::Value& graphic, doubl
     return std::move(*read);
 }
 
-std::optional<std::string> add_live_shape(Session& s, std::string_view kind, std::string_view colour, Outline outline) {
+std::optional<std::string> add_live_shape(Session& s, std::string_view kind, std::string_view colour, Outline outline,
+                                          const Spot& at) {
     LiveShape shape = live_shape_for(kind, colour, outline);
     const std::string name = live_shape_name(shape.graphic);
     auto visual = live_shape_visual(shape.graphic, shape.width, shape.height);
     if (!visual) return std::nullopt;
-    return place_layer(s, std::move(*visual), name);
+    return place_layer(s, std::move(*visual), name, std::nullopt, at);
 }
 }  // namespace kavro_editor::editor::stickers

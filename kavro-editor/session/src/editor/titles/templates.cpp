@@ -30,9 +30,9 @@ constexpr double TOUCH = 1e-9;
 // None when some element needs a lane past the last.
 std::optional<std::vector<std::uint64_t>> stacked_lanes(const Session& s,
                                                         const std::vector<std::pair<double, double>>& spans,
-                                                        double playhead, double scale) {
+                                                        double playhead, double scale, std::uint64_t lowest) {
     std::vector<std::uint64_t> lanes;
-    std::uint64_t candidate = 0;
+    std::uint64_t candidate = lowest;
     for (const auto& [start, end] : spans) {
         const double from = playhead + scale * start + TOUCH;
         const double to = playhead + scale * end - TOUCH;
@@ -51,7 +51,8 @@ std::optional<std::vector<std::uint64_t>> stacked_lanes(const Session& s,
 }  // namespace
 
 std::optional<std::vector<std::string>> add_text_template(Session& s, const kavro_text::registry::TemplateEntry& entry,
-                                                          std::uint64_t& counter) {
+                                                          std::uint64_t& counter,
+                                                          const std::optional<media_actions::LayerSpot>& spot) {
     const auto world = kavro_text::live::world();
     if (!world) {
         s.say(FONTS_LOADING);
@@ -63,7 +64,7 @@ std::optional<std::vector<std::string>> add_text_template(Session& s, const kavr
     if (kavro_core::model::is_own(s.doc.project) && !(end > 0)) {
         end = duration > 0 && std::isfinite(duration) ? duration : EMPTY_OWN_LENGTH;
     }
-    const double at = s.playhead_frame_start();
+    const double at = spot ? spot->time : s.playhead_frame_start();
     const double room = end - at;
     if (!(room >= LEAST_ROOM)) {
         s.say(NO_TEMPLATE_ROOM);
@@ -74,7 +75,10 @@ std::optional<std::vector<std::string>> add_text_template(Session& s, const kavr
         return std::nullopt;
     }
     const double scale = duration > 0 && std::isfinite(duration) ? std::min(room / duration, 1.0) : 1.0;
-    const auto lanes = stacked_lanes(s, spans, at, scale);
+    std::uint64_t above = 0;  // one more than the highest lane in use
+    for (const Overlay& o : s.doc.overlays) above = std::max(above, o.lane + 1);
+    const std::uint64_t lowest = spot ? spot->lane.value_or(above) : 0;
+    const auto lanes = stacked_lanes(s, spans, at, scale, lowest);
     if (!lanes) {
         s.say(fmt::format("At most {} tracks of pictures over the video.", layers::MAX_LANES));
         return std::nullopt;

@@ -1,8 +1,9 @@
 #pragma once
 // The Stickers tab of the left panel: the user's own stickers, the library's stickers by group with a search and
-// favourites and recents, the emoji and the shapes. A click on a tile adds it at the playhead as one undo step; a
-// star marks it as a favourite.
+// favourites and recents, the emoji and the shapes. A click on a tile or its "+" adds it at the playhead as one undo
+// step, and a tile dragged onto the timeline lands where it is let go; a star marks it as a favourite.
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -15,7 +16,8 @@
 
 namespace kavro_editor::editor {
 class Session;
-}
+struct MediaDrag;
+}  // namespace kavro_editor::editor
 
 namespace kavro_editor::editor::stickers {
 
@@ -36,9 +38,15 @@ inline constexpr std::string_view SHAPE_COLOURS[] = {"#ffffff", "#111111", "#ef4
 [[nodiscard]] std::optional<TilePicture> shape_icon(std::string_view kind, std::string_view colour, bool outline,
                                                     std::uint32_t size);
 
-/// The Stickers tab in `rect`: adds to the project of `state`, keeps its own state in `sui`.
+/// What the tab works with beside the session: its own state, and the drag of a tile towards the timeline.
+struct TabParts {
+    StickersUi& tab;
+    std::optional<MediaDrag>& drag;
+};
+
+/// The Stickers tab in `rect`: adds to the project of `state`.
 void stickers_tab(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, Session& state,
-                  StickersUi& sui);
+                  const TabParts& parts);
 
 /// The library's stickers, read again when the live library's generation moved since they were read.
 [[nodiscard]] const std::vector<LibrarySticker>& current_library(StickersUi& sui);

@@ -1,0 +1,175 @@
+// Every tile of the Text template shelf and of the Stickers tab as a user meets it: dragged onto the timeline it
+// lands where it is let go, and its "+" adds it at the playhead, each as one undo step that undo takes back.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "editor_fixture.h"
+#include "kavro_editor/app/app.h"
+#include "kavro_editor/editor/state.h"
+#include "kavro_media/stickers.h"
+#include "kavro_text/emoji.h"
+#include "kavro_text/live.h"
+#include "support/dejavu_book.h"
+#include "support/editor_gui.h"
+
+namespace fs = std::filesystem;
+using namespace kavro_editor;
+using Role = ui::a11y::Role;
+
+namespace {
+
+// An 8 s own project at 30 frames a second over one red clip.
+std::string red_project() {
+    return R"({"schemaVersion":5,"kind":"own","id":"p1","name":"Tiles","createdAt":"2026-01-01T10:00:00.000Z",)"
+           R"("updatedAt":"2026-01-02T10:00:00.000Z","script":"","options":{"orientation":"landscape",)"
+           R"("quality":"1080p","mix":"videos","voice":null,"cutLengthMode":"free","frameRate":30},)"
+           R"("phrases":[],"keywords":[],"words":[],"candidatesByPhrase":[],"seed":1,"items":[{"index":0,"start":0,)"
+           R"("end":8,"phraseIndex":0,"visual":{"id":"v0","kind":"video","pexelsId":0,"sourceUrl":"media/red.mp4",)"
+           R"("localPath":"media/red.mp4","width":320,"height":180},"videoOffset":0,"motion":{"zoomFrom":1,)"
+           R"("zoomTo":1,"panX":0,"panY":0},"keyword":""}],"music":[],"markers":[],"overlays":[],"duration":8})";
+}
+
+class TileDrops : public support::EditorGui {
+  protected:
+    TileDrops() : EditorGui("kavro-tile-drops", 1900) {}
+
+    void SetUp() override {
+        kavro_text::live::install_graphic_reader();
+        kavro_text::live::set_world(std::make_shared<const kavro_text::live::TextWorld>(
+            kavro_text::live::TextWorld::of(kavro_text::test::dejavu_book(), {})));
+        const fs::path folder = data / "projects" / "p1";
+        fs::create_directories(folder / "media");
+        support::ffmpeg(folder / "media", "red.mp4",
+                        {"-f", "lavfi", "-i", "color=c=red:size=320x180:rate=30:duration=8", "-c:v", "libx264", "-g",
+                         "30", "-pix_fmt", "yuv420p"});
+        editor_fixture::write_project(data / "projects", "p1", red_project());
+        // One library sticker on this computer: a green 32 × 32 picture.
+        const fs::path library = data / "data" / "library";
+        fs::create_directories(library / "files");
+        const auto png = kavro_media::stickers::encode(32, 32, 10, 1, [](std::uint32_t) {
+                             std::vector<std::uint8_t> px(32 * 32 * 4, 255);
+                             for (std::size_t k = 0; k < px.size(); k += 4) px[k] = px[k + 2] = 0;
+                             return std::optional(px);
+                         }).value();
+        std::ofstream(library / "files" / "wave.png", std::ios::binary)
+            .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+        std::ofstream(library / "wave.json") << R"({"kind":"sticker","name":"Wave","group":"people","appId":"st:wave",)"
+                                                R"("data":{"engine":"data","id":"wave1","file":"files/wave.png"}})";
+        start_app(data / "data");
+        app->prefs().kept = "{}";
+        ASSERT_NO_FATAL_FAILURE(open_p1());
+        state->editing.snapping = false;
+        frames(2);
+    }
+    void TearDown() override {
+        EditorGui::TearDown();
+        kavro_text::live::set_world(nullptr);
+    }
+    void click(std::string_view label) {
+        press(label, Role::Button);
+        frames(2);
+    }
+    // The earliest start among the layers.
+    [[nodiscard]] double first_start() const {
+        double t = 1e9;
+        for (const auto& o : state->doc.overlays) t = std::min(t, o.start);
+        return t;
+    }
+    // The point of the timeline at time `t`, just above the main track: a new layer track there.
+    [[nodiscard]] std::pair<float, float> above_main_at(double t) const {
+        const auto& last = *state->timeline_view.last;
+        return {static_cast<float>(last.origin.first + 16 + t * state->zoom),
+                static_cast<float>(last.origin.second + last.layout.main.top - 12)};
+    }
+};
+
+TEST_F(TileDrops, EveryTileDragsOntoTheTimelineAndItsPlusAddsAtThePlayhead) {
+    struct Case {
+        std::string name;
+        std::vector<std::string_view> path;  // the tabs and views clicked to show the tile
+        std::string tile;                    // the tile's own label
+        std::string plus;                    // its "+"
+        std::string step;                    // the undo step both make
+    };
+    std::vector<Case> cases = {
+        {"a text template", {"Text", "Text template"}, "Welcome", "Add Welcome", "Added the Welcome template"},
+        {"a shape", {"Stickers", "Shapes"}, "Add Heart at the playhead", "Add Heart", "Added Heart on Overlay 1"},
+        {"the line arrow",
+         {"Stickers", "Shapes"},
+         "Add Line arrow at the playhead",
+         "Add Line arrow",
+         "Added Line arrow on Overlay 1"},
+        {"a library sticker",
+         {"Stickers", "People"},
+         "Add Wave",
+         "Add Wave at the playhead",
+         "Added Wave on Overlay 1"},
+    };
+    const std::string fire = "\U0001F525";
+    if (kavro_text::emoji::draw_emoji(fire, 64)) {
+        cases.push_back({"an emoji",
+                         {"Stickers", "Emoji"},
+                         "Add " + fire + " at the playhead",
+                         "Add " + fire,
+                         "Added " + fire + " on Overlay 1"});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto tab : c.path) {
+            // A rail tab clicked again would fold its panel away.
+            const bool open = (tab == "Text" && state->left_tab == 2) || (tab == "Stickers" && state->left_tab == 3);
+            if (!open) {
+                ASSERT_NO_FATAL_FAILURE(click(tab));
+            }
+        }
+        (void)frames_until([this] { return state->text_ui.tiles->pending() == 0; });
+        ASSERT_TRUE(state->doc.overlays.empty());
+        const auto* tile = node(c.tile, Role::Button);
+        ASSERT_NE(tile, nullptr) << "no tile " << c.tile;
+
+        // Dragged onto the timeline: something follows the pointer, and the drop lands at the time let go.
+        const auto [x1, y1] = above_main_at(4);
+        const std::size_t before = steps();
+        window.move_pointer(tile->bounds.center_x(), tile->bounds.center_y());
+        frame();
+        window.set_button(0, true);
+        frame();
+        for (int i = 1; i <= 8; ++i) {
+            const float f = static_cast<float>(i) / 8;
+            window.move_pointer(tile->bounds.center_x() + (x1 - tile->bounds.center_x()) * f,
+                                tile->bounds.center_y() + (y1 - tile->bounds.center_y()) * f);
+            frame();
+            if (i == 4) {
+                EXPECT_TRUE(state->media_drag) << "the tile is carried towards the timeline";
+            }
+        }
+        window.set_button(0, false);
+        frames(2);
+        EXPECT_FALSE(state->media_drag);
+        ASSERT_EQ(steps(), before + 1) << toasts();
+        EXPECT_EQ(last_label(), c.step);
+        ASSERT_FALSE(state->doc.overlays.empty());
+        EXPECT_NEAR(first_start(), 4, 1.0 / state->zoom) << "it lands where it was let go, within a point";
+        ASSERT_TRUE(state->undo());
+        EXPECT_TRUE(state->doc.overlays.empty()) << "undo takes it back";
+
+        // Its "+", shown while the pointer is on the tile, adds it at the playhead.
+        state->seek(1);
+        frames(2);
+        tile = node(c.tile, Role::Button);
+        ASSERT_NE(tile, nullptr);
+        window.move_pointer(tile->bounds.center_x(), tile->bounds.center_y());
+        frames(2);
+        one_step(c.step, [&] { click(c.plus); });
+        EXPECT_NEAR(first_start(), 1, 1e-6) << "the + adds it at the playhead";
+        ASSERT_TRUE(state->undo());
+        frames(2);
+    }
+}
+
+}  // namespace
