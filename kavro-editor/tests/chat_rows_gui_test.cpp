@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -932,9 +933,10 @@ TEST_F(ChatRows, ThePillTheModelMenuAndSettingsNameTheAiThatAnswers) {
         }
         std::size_t ticks = 0;
         for (const auto& n : app->a11y().nodes()) {
-            const bool tick = n.label.ends_with(" answers") && n.label != c.account && n.role == Role::Label;
-            if (tick) std::cerr << "tick: " << n.label << "\n";
-            ticks += tick;
+            static const std::set<std::string> TICKS = {
+                "Sonnet answers",          "Opus answers",       "Haiku answers", "Fable answers",
+                "ChatGPT default answers", "Flash-Lite answers", "Flash answers"};
+            ticks += n.role == Role::Label && TICKS.contains(n.label);
         }
         EXPECT_EQ(ticks, c.tick.empty() ? 0u : 1u) << "a tick only on the model that answers";
         click("Choose the AI");
