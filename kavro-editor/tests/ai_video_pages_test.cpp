@@ -7,6 +7,7 @@
 #include "kavro_core/json.h"
 #include "kavro_editor/account/ai_pages.h"
 #include "kavro_editor/account/settings_sheet.h"
+#include "kavro_editor/chat/demo.h"
 #include "kavro_editor/chat/look_card.h"
 #include "kavro_editor/chat/screens.h"
 #include "kavro_editor/chat/video_run.h"
@@ -254,20 +255,27 @@ TEST_F(AiDefaultsPages, TheGeneralPageCarriesTheChatsCards) {
     EXPECT_NE(node("General"), nullptr);
     ASSERT_NE(node("AI for the chat and the video"), nullptr);
     EXPECT_NE(node("If that AI fails"), nullptr);
-    // The archived chats' buttons only say what they would do; both rows stay.
-    click("Restore Old test chat");
-    EXPECT_TRUE(toasted("Chat restored"));
-    click("Delete Honey that never spoils \u2014 first try");
-    EXPECT_TRUE(toasted("Delete this chat?"));
+    // The archived chats' sample rows say they are samples, and their buttons are off: they act on nothing.
+    EXPECT_NE(node("Archived chats \u00b7 sample"), nullptr);
+    EXPECT_NE(node("No project \u00b7 sample \u2014 chats you archive show here"), nullptr);
+    for (const char* button : {"Restore Old test chat", "Delete Honey that never spoils \u2014 first try"}) {
+        SCOPED_TRACE(button);
+        EXPECT_FALSE(enabled(button));
+        click(button);
+    }
+    EXPECT_TRUE(app->toasts().empty()) << "nothing claims to have been done";
+    EXPECT_EQ(node("Delete this chat?"), nullptr);
     EXPECT_NE(node("Old test chat"), nullptr);
     EXPECT_NE(node("Honey that never spoils \u2014 first try"), nullptr);
     EXPECT_EQ(app->settings_sheet().faces.find("no-archived"), nullptr) << "no face while rows show";
 
-    // With nothing archived the card says so under a sleeping face.
-    app->settings_sheet().ai.archived_empty = true;
+    // Outside sample mode the owner's archived chats are listed: none here, which the card says under a sleeping
+    // face.
+    app->chat_ui()->sample = false;
     frame();
     frame();
     EXPECT_NE(node("No archived chats"), nullptr);
+    EXPECT_NE(node("Archived chats"), nullptr);
     EXPECT_EQ(node("Old test chat"), nullptr);
     ASSERT_NE(app->settings_sheet().faces.find("no-archived"), nullptr);
     EXPECT_EQ(app->settings_sheet().faces.find("no-archived")->feel, chat::faces::Feel::Asleep);
@@ -430,7 +438,21 @@ TEST_F(AiDefaultsPages, TheUsagePageShowsTheReadLimitsAndRefreshReadsThemAgain) 
     EXPECT_NE(node(account::ai_pages::USAGE_FOOT), nullptr);
     click("Refresh");
     EXPECT_FALSE(chat->agent.limits_started) << "the readers start again at the next step";
-    EXPECT_TRUE(toasted("Reading your limits again\u2026"));
+    EXPECT_TRUE(toasted(account::ai_pages::usage_refreshed(account::ai_pages::Figures::Owners, true)));
+
+    // The home's sample figures are marked as samples here too, and Refresh reads nothing over them.
+    chat->sample = true;
+    chat->data = chat::demo::data();
+    frame();
+    frame();
+    EXPECT_NE(node("ChatGPT \u00b7 5 hours \u00b7 sample"), nullptr);
+    EXPECT_NE(node("Claude \u00b7 5 hours \u00b7 sample"), nullptr);
+    EXPECT_NE(node(account::ai_pages::USAGE_SAMPLE), nullptr);
+    EXPECT_EQ(node("ChatGPT \u00b7 this week is the tightest: 59% left (Resets mon)."), nullptr);
+    chat->agent.limits_started = true;
+    click("Refresh");
+    EXPECT_TRUE(chat->agent.limits_started) << "nothing of the owner's to read again";
+    EXPECT_TRUE(toasted(std::string(account::ai_pages::USAGE_SAMPLE)));
 }
 
 TEST_F(AiDefaultsPages, TheRemotePageShowsItsTwoRowsAndItsSwitchSaysOnOrOff) {

@@ -18,6 +18,7 @@
 #include "kavro_editor/chat/stills.h"
 #include "kavro_editor/cloud/dialog.h"
 #include "kavro_editor/flavor.h"
+#include "kavro_editor/prefs.h"
 #include "kavro_media/picture.h"
 #include "kavro_os/folders.h"
 #include "support/assistant_app.h"
@@ -69,10 +70,11 @@ TEST_F(ChatCards, TheLookCardOpensOnTheDefaultsAndHandsOnTheChangedPicks) {
         open("Tide", {SCRIPT, bj::object{{"type", "questions"}, {"style", bj::object{{"id", "map"}, {"by", "ai"}}}}});
     for (const char* label :
          {"How should it look?", "Your defaults are picked \u00b7 change any", "Video size and quality?",
-          "16:9 \u00b7 1080p", "Pictures, clips, or both?", "Transition between lines?", "Style \u00b7 Your default",
-          "Map documentary", "Your default", "Cinematic hook", "A short trailer before the voice", "Speed"}) {
+          "16:9 \u00b7 1080p", "Pictures, clips, or both?", "Transition between lines?", "Style \u00b7 AI's pick",
+          "Map documentary", "AI's pick", "Cinematic hook", "A short trailer before the voice", "Speed"}) {
         EXPECT_NE(node(label), nullptr) << label;
     }
+    EXPECT_EQ(node("Your default"), nullptr) << "Settings \u203a Styles lets the AI choose: the pick is the AI's";
     EXPECT_TRUE(enabled("9:16 1080p"));
     EXPECT_TRUE(enabled("Use these"));
     // The first frame put every highlight on its tile already.
@@ -105,6 +107,19 @@ TEST_F(ChatCards, TheLookCardOpensOnTheDefaultsAndHandsOnTheChangedPicks) {
     EXPECT_EQ(a.at("hook").as_string(), "on");
     EXPECT_EQ(a.at("style").as_string(), "tech");
     EXPECT_EQ(a.at("speed").as_string(), "best");
+}
+
+TEST_F(ChatCards, TheOpeningStyleIsBadgedAsTheOwnersOnlyWhenTheOwnerKeptOne) {
+    // One style for every video (Settings › Styles): the card opens on it and badges it as the owner's default.
+    open("Night", {SCRIPT, bj::object{{"type", "questions"}, {"style", bj::object{{"id", "map"}, {"by", "ai"}}}}});
+    EXPECT_NE(node("AI's pick"), nullptr);
+    prefs::set_ai_style(app->prefs(), std::optional<std::string_view>("horror"));
+    app->chat->looks.clear();  // the card is drawn afresh, as a new one is
+    frames(2);
+    EXPECT_EQ(app->chat->looks.begin()->second.default_style, 5u);
+    EXPECT_NE(node("Style \u00b7 Your default"), nullptr);
+    EXPECT_NE(node("Your default"), nullptr);
+    EXPECT_EQ(node("AI's pick"), nullptr);
 }
 
 TEST_F(ChatCards, AnAnsweredLookCardIsARecordAndASampleCardAnswersNothing) {

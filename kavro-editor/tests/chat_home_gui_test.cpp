@@ -14,6 +14,7 @@
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/chat/composer.h"
 #include "kavro_editor/chat/screens.h"
+#include "kavro_editor/editor/services.h"
 #include "kavro_editor/flavor.h"
 #include "kavro_os/folders.h"
 #include "support/drive.h"
@@ -148,7 +149,10 @@ TEST_F(AssistantEdition, TheSidebarOpensSavedChatsAndTheModelMenuChoosesTheAi) {
     EXPECT_EQ(app.a11y().find_label("Tea notes for the morning", ui::a11y::Role::Button), nullptr);
     EXPECT_NE(app.a11y().find_label("Coffee plan", ui::a11y::Role::Button), nullptr);
 
-    // The model menu: the pill opens it, a tab lists its provider's models, a row chooses and closes it.
+    // The model menu: the pill opens it, a tab lists its provider's models, a row chooses and closes it. Both
+    // command-line AIs are found here; no key is saved.
+    app.chat->agent.set_up = ac::SetUp{true, true};
+    (void)app.editor_services().net.keys->load();
     EXPECT_NE(app.a11y().find_label("Claude limits"), nullptr);
     click("Choose the AI");
     ASSERT_TRUE(app.chat->menu_open);
@@ -158,10 +162,12 @@ TEST_F(AssistantEdition, TheSidebarOpensSavedChatsAndTheModelMenuChoosesTheAi) {
     click("ChatGPT default");
     EXPECT_FALSE(app.chat->menu_open);
     EXPECT_EQ(app.chat->provider, chat::agent_run::Provider::CodexCli);
-    EXPECT_EQ(chat::composer::pill_text(*app.chat), "ChatGPT \u00b7 ChatGPT default");
+    EXPECT_EQ(chat::composer::pill_text(*app.chat, app.editor_services().net.keys->loaded()),
+              "ChatGPT \u00b7 ChatGPT default");
     click("Choose the AI");
     click("Gemini");
-    EXPECT_NE(app.a11y().find_label("Your key's own limits"), nullptr);
+    EXPECT_NE(app.a11y().find_label("Not set up"), nullptr) << "no Gemini key is saved";
+    EXPECT_EQ(app.a11y().find_label("Your key's own limits"), nullptr);
     click("Flash");
     const auto host = chat::screens::host_of(app, *app.chat, nullptr);
     EXPECT_EQ(host->choice(), std::make_pair(chat::agent_run::Provider::GeminiKey, std::string("gemini-flash-latest")));

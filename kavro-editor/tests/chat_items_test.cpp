@@ -249,6 +249,17 @@ TEST(ThreadItems, RunStepsMarkTheirStatus) {
     ASSERT_EQ(live.size(), 1u);
     EXPECT_EQ(only<Working>(live).title, "Footage from Pexels and Pixabay");
     EXPECT_FLOAT_EQ(only<Working>(live).progress, 0.3f);
+    // The card counts the run's own parts and is the running one (it offers Stop).
+    EXPECT_EQ(only<Working>(live).done, 12u);
+    EXPECT_EQ(only<Working>(live).total, 40u);
+    EXPECT_TRUE(only<Working>(live).live);
+    run.steps = boost::json::object{{"search", "in-progress \u00b7 7 / 8 parts \u00b7 88%"}};
+    const auto eight = items_of(run, true, true);
+    EXPECT_EQ(only<Working>(eight).done, 7u);
+    EXPECT_EQ(only<Working>(eight).total, 8u);
+    run.steps = boost::json::object{{"search", "in-progress \u00b7 looking"}};
+    const auto uncounted = items_of(run, true, true);
+    EXPECT_EQ(only<Working>(uncounted).total, 0u) << "a detail that counts no parts gives none";
 }
 
 TEST(ThreadItems, VideoListsThreeWeakCutsAndItsCredits) {

@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,14 +26,17 @@
 #include "chat_fixture.h"
 #include "harness.h"
 #include "kavro_core/chats.h"
+#include "kavro_core/history.h"
 #include "kavro_core/json.h"
 #include "kavro_core/media_files.h"
 #include "kavro_editor/account/ai_pages.h"
 #include "kavro_editor/account/settings_sheet.h"
 #include "kavro_editor/app/app.h"
+#include "kavro_editor/chat/agent_chat.h"
 #include "kavro_editor/chat/rows.h"
 #include "kavro_editor/chat/screens.h"
 #include "kavro_editor/chat/video_run.h"
+#include "kavro_editor/editor/services.h"
 #include "kavro_editor/prefs.h"
 #include "kavro_media/picture.h"
 #include "kavro_net/keys.h"
@@ -778,6 +782,172 @@ TEST_F(ChatRows, TheWordTimingModelsRemoveTakesItsFile) {
     frames(2);
     EXPECT_NE(node("Word-timing model: Not on this computer \u00b7 189 MB"), nullptr);
     EXPECT_EQ(node("Word-timing model: Remove", Role::Button), nullptr);
+}
+
+// The project's own restore points as its folder keeps them: two versions, the newest open now with three cuts.
+TEST_F(ChatRows, RestorePointsListTheProjectsOwnVersionsAndRestoringOneChangesTheProject) {
+    auto three = kavro_core::json::parse(chat_fixture::script_project(SPICES)).value();
+    auto one = three;
+    one.as_object()["items"].as_array().resize(1);
+    one.as_object()["duration"] = 2;
+    const auto now = std::chrono::system_clock::now();
+    const auto older = kavro_core::history::record(project_dir(), {"Made"}, one, now - std::chrono::minutes(20));
+    ASSERT_TRUE(older);
+    kavro_test::put(project_dir() / "project.json", bj::serialize(three));
+    const auto newer = kavro_core::history::record(project_dir(), {"More cuts"}, three, now - std::chrono::minutes(5));
+    ASSERT_TRUE(newer);
+    start();
+    menu_of("Spice market");
+    click("Restore points\u2026", Role::Button);
+    EXPECT_NE(node("3 cuts \u00b7 0:06 \u00b7 open now"), nullptr);
+    EXPECT_NE(node("1 cut \u00b7 0:02"), nullptr);
+    EXPECT_EQ(node("44 cuts \u00b7 1:02"), nullptr) << "no row of anyone else's";
+    // The version open now can't be restored over itself; the older one can.
+    std::vector<ui::a11y::Node> restores;
+    for (const auto& n : app->a11y().nodes()) {
+        if (n.role == Role::Button && n.label.starts_with("Restore ") && n.label != "Restore points\u2026") {
+            restores.push_back(n);
+        }
+    }
+    ASSERT_EQ(restores.size(), 2u);
+    EXPECT_FALSE(restores[0].enabled) << restores[0].label;
+    ASSERT_TRUE(restores[1].enabled) << restores[1].label;
+    window.click(*drive, restores[1].bounds.center_x(), restores[1].bounds.center_y());
+    frames(2);
+    EXPECT_NE(node("Far fewer cuts than the version open now (3 cuts \u00b7 0:06)."), nullptr);
+    click("Yes, restore", Role::Button);
+    frames(4);
+    // The project is the older version now, the one it was is kept, and the older one is the current one.
+    const auto project = kavro_core::json::parse(kavro_test::slurp(project_dir() / "project.json")).value();
+    EXPECT_EQ(project.as_object().at("items").as_array().size(), 1u);
+    const auto steps = kavro_core::history::list(project_dir());
+    ASSERT_EQ(steps.size(), 3u);
+    EXPECT_EQ(steps.front().labels, std::vector<std::string>{"Before a restore"});
+    EXPECT_EQ(steps.front().clips, 3u);
+    EXPECT_EQ(kavro_core::history::current(project_dir()), older->id);
+    EXPECT_FALSE(app->chat->dialog);
+
+    // A step the project doesn't keep changes nothing and says so.
+    ASSERT_TRUE(app->run_command("projectRestore:" + std::string(SPICES) + ":1-abcdef"));
+    frames(4);
+    EXPECT_TRUE(toasted("That didn\u2019t work: That restore point can\u2019t be read, so nothing changed."))
+        << ::testing::PrintToString(toasts());
+    EXPECT_EQ(kavro_core::history::list(project_dir()).size(), 3u);
+}
+
+// Settings › General lists the owner's archived chats; Restore brings one back, Delete asks first in a dialog.
+TEST_F(ChatRows, AnArchivedChatIsRestoredOrDeletedFromSettingsAfterItsDialog) {
+    const std::string id = saved("Old notes", bj::array{bj::object{{"type", "user"}, {"text", "notes"}}});
+    start();
+    const auto archive = [&] {
+        ASSERT_TRUE(app->run_command("chatArchive:" + id));
+        frames(3);
+    };
+    archive();
+    app->settings_sheet().open_settings(account::LOOK_PAGE);
+    frames(2);
+    EXPECT_NE(node("Archived chats"), nullptr);
+    EXPECT_EQ(node("Honey that never spoils \u2014 first try"), nullptr) << "no sample rows";
+    click("Restore Old notes", Role::Button);
+    frames(3);
+    EXPECT_FALSE(file_of(id).contains("archived") && file_of(id).at("archived").as_bool());
+    EXPECT_NE(node("No archived chats"), nullptr);
+
+    archive();
+    frames(2);
+    click("Delete Old notes", Role::Button);
+    EXPECT_NE(node("Delete this chat?"), nullptr) << "asked in a dialog";
+    EXPECT_TRUE(fs::exists(chats() / (id + ".json")));
+    click("Cancel", Role::Button);
+    EXPECT_EQ(node("Delete this chat?"), nullptr);
+    EXPECT_TRUE(fs::exists(chats() / (id + ".json")));
+    click("Delete Old notes", Role::Button);
+    click("Delete", Role::Button);
+    frames(4);
+    EXPECT_FALSE(fs::exists(chats() / (id + ".json")));
+    EXPECT_NE(node("No archived chats"), nullptr);
+}
+
+// Who answers is decided once, from what is set up and the composer's pick, and every label names the same AI.
+TEST_F(ChatRows, ThePillTheModelMenuAndSettingsNameTheAiThatAnswers) {
+    saved("Hello", bj::array{bj::object{{"type", "user"}, {"text", "hi"}}});
+    start();
+    auto& keys = *app->editor_services().net.keys;
+    struct Case {
+        std::string_view name;
+        chat::agent_chat::SetUp set_up;
+        bool gemini_key;
+        chat::agent_run::Provider pick;
+        std::size_t model;
+        std::string_view answers, account, tick;
+    };
+    using chat::agent_run::Provider;
+    const Case cases[] = {
+        {"nothing set up", {false, false}, false, Provider::ClaudeCli, 0, "No AI set up", "Not set up", ""},
+        {"Claude only",
+         {true, false},
+         false,
+         Provider::ClaudeCli,
+         1,
+         "Claude \u00b7 Opus",
+         "Your Claude login",
+         "Opus answers"},
+        {"Gemini key only",
+         {false, false},
+         true,
+         Provider::ClaudeCli,
+         0,
+         "Gemini \u00b7 Flash-Lite",
+         "Not set up \u00b7 Gemini answers",
+         ""},
+        {"ChatGPT only",
+         {false, true},
+         false,
+         Provider::CodexCli,
+         0,
+         "ChatGPT \u00b7 ChatGPT default",
+         "Your ChatGPT login",
+         "ChatGPT default answers"},
+        {"Claude and Gemini, Gemini picked",
+         {true, false},
+         true,
+         Provider::GeminiKey,
+         1,
+         "Gemini \u00b7 Flash",
+         "Your Gemini key",
+         "Flash answers"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name));
+        ASSERT_TRUE(keys.save(KeyField::GeminiApiKey, c.gemini_key ? "AIza-test" : ""));
+        (void)keys.load();
+        app->chat->agent.set_up = c.set_up;
+        app->chat->provider = c.pick;
+        app->chat->model = c.model;
+        frames(2);
+        EXPECT_NE(node(c.answers), nullptr) << "the pill";
+        click("Choose the AI");
+        EXPECT_NE(node(c.account), nullptr) << "the menu's line";
+        if (!c.tick.empty()) {
+            EXPECT_NE(node(c.tick), nullptr);
+        }
+        std::size_t ticks = 0;
+        for (const auto& n : app->a11y().nodes()) {
+            static const std::set<std::string> TICKS = {
+                "Sonnet answers",          "Opus answers",       "Haiku answers", "Fable answers",
+                "ChatGPT default answers", "Flash-Lite answers", "Flash answers"};
+            ticks += n.role == Role::Label && TICKS.contains(n.label);
+        }
+        EXPECT_EQ(ticks, c.tick.empty() ? 0u : 1u) << "a tick only on the model that answers";
+        click("Choose the AI");
+        app->settings_sheet().open_settings(account::LOOK_PAGE);
+        frames(2);
+        std::size_t named = 0;
+        for (const auto& n : app->a11y().nodes()) named += n.label == c.answers;
+        EXPECT_EQ(named, 2u) << "the pill and Settings \u203a General's chip";
+        app->settings_sheet().close();
+        frames(2);
+    }
 }
 
 }  // namespace

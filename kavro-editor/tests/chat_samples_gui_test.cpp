@@ -199,14 +199,6 @@ TEST_F(SampleChats, SampleCardsAndDialogsOnlyPretend) {
     click("Details \u00b7 voice, cuts, credits", Role::Button);
     EXPECT_NE(node("220 cuts \u00b7 166 weak"), nullptr);
 
-    click("New project", Role::Button);
-    click("Project name", Role::TextField);
-    window.type_text(*drive, "Tea");
-    frames(2);
-    click("Create project", Role::Button);
-    EXPECT_TRUE(toasted("\u201cTea\u201d \u2014 made with AI1"));
-    EXPECT_FALSE(fs::exists(data / "p" / "Tea"));
-
     // The projects page lists the samples with their backup words and has nothing to refresh.
     app->go(app::Page{app::page::Projects{}});
     frames(2);
@@ -215,6 +207,36 @@ TEST_F(SampleChats, SampleCardsAndDialogsOnlyPretend) {
     EXPECT_NE(node("No video yet"), nullptr) << "the honey project has no video";
     EXPECT_EQ(node("Refresh", Role::Button), nullptr);
     EXPECT_TRUE(app->chat->sample);
+}
+
+TEST_F(SampleChats, NewProjectMakesTheProjectAndEndsTheSamples) {
+    start();
+    ASSERT_TRUE(app->chat->sample);
+    click("New project", Role::Button);
+    click("Project name", Role::TextField);
+    window.type_text(*drive, "Tea");
+    frames(2);
+    click("Create project", Role::Button);
+    frames(4);
+    // The project is in the store, the samples have made way for it, and the next message begins its chat.
+    const auto listed = app->store().list();
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed.front().name, "Tea");
+    EXPECT_TRUE(fs::exists(data / "p" / listed.front().id / "project.json"));
+    EXPECT_FALSE(app->chat->sample);
+    EXPECT_EQ(app->chat->new_in_project, listed.front().id);
+    EXPECT_NE(node("Tea", Role::Button), nullptr) << "the sidebar lists it";
+    EXPECT_EQ(node("Shorter version for Shorts", Role::Button), nullptr);
+
+    // A name the store doesn't take makes nothing and says why; the dialog stays open.
+    click("New project", Role::Button);
+    click("Project name", Role::TextField);
+    window.type_text(*drive, std::string(120, 'x'));
+    frames(2);
+    click("Create project", Role::Button);
+    EXPECT_TRUE(toasted("A project name has 1 to 100 characters."));
+    EXPECT_NE(node("Create project", Role::Button), nullptr);
+    EXPECT_EQ(app->store().list().size(), 1u);
 }
 
 TEST_F(SampleChats, TheOwnersFirstMessageEndsTheSamples) {

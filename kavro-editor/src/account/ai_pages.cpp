@@ -644,41 +644,31 @@ std::optional<AiAct> dialog_box(const ui::Ui& ui, const theme::Palette& p, const
 
 namespace {
 
-// The owner's archived chats, each with "Restore" and "Delete"; "Delete" asks on its row first.
-float archived_rows(const ui::Ui& u, const theme::Palette& p, AiPagesUi& state,
-                    const std::vector<chat::live::Archived>& archived, float cx, float cy, float cw,
-                    std::optional<ArchivedPick>& pick) {
+// The archived chats, each with "Restore" and "Delete" (which the sheet asks about first); sample rows are marked
+// and their buttons do nothing.
+float archived_rows(const ui::Ui& u, const theme::Palette& p, const std::vector<chat::live::Archived>& archived,
+                    bool samples, float cx, float cy, float cw, std::optional<ArchivedPick>& pick) {
     prefs_pages::Rows rows(u, p, cx, cy, cw);
     for (const auto& a : archived) {
         const float r = rows.next();
-        const bool asking = state.archived_delete == a.id;
-        const std::string_view left_label = asking ? "Cancel" : "Restore";
-        const std::string_view right_label = asking ? "Yes, delete" : "Delete";
-        const float dw = widgets::small_button_width(u, right_label), rw = widgets::small_button_width(u, left_label);
+        const float dw = widgets::small_button_width(u, "Delete"), rw = widgets::small_button_width(u, "Restore");
         const Rect del{rows.right() - dw, r - 3, rows.right(), r + 27};
         const Rect left{del.min_x - 6 - rw, r - 3, del.min_x - 6, r + 27};
-        if (widgets::named_button(u, p, left, left_label, fmt::format("{} {}", left_label, a.title), std::nullopt,
-                                  widgets::ButtonKind::Plain, true, true)
-                .clicked) {
-            if (asking) {
-                state.archived_delete.reset();
-            } else {
-                pick = ArchivedPick{a.id, true};
-            }
+        if (widgets::named_button(u, p, left, "Restore", fmt::format("Restore {}", a.title), std::nullopt,
+                                  widgets::ButtonKind::Plain, true, !samples)
+                .clicked &&
+            !samples) {
+            pick = ArchivedPick{a.id, true, a.title};
         }
-        if (widgets::named_button(u, p, del, right_label, fmt::format("{} {}", right_label, a.title), std::nullopt,
-                                  asking ? widgets::ButtonKind::Danger : widgets::ButtonKind::DangerSoft, true, true)
-                .clicked) {
-            if (asking) {
-                state.archived_delete.reset();
-                pick = ArchivedPick{a.id, false};
-            } else {
-                state.archived_delete = a.id;
-            }
+        if (widgets::named_button(u, p, del, "Delete", fmt::format("Delete {}", a.title), std::nullopt,
+                                  widgets::ButtonKind::DangerSoft, true, !samples)
+                .clicked &&
+            !samples) {
+            pick = ArchivedPick{a.id, false, a.title};
         }
-        const std::string under = asking              ? std::string("Delete this chat for good? Its project stays.")
-                                  : a.project.empty() ? std::string("No project")
-                                                      : a.project;
+        const std::string project = a.project.empty() ? std::string("No project") : a.project;
+        const std::string under =
+            samples ? fmt::format("{} \u00b7 sample \u2014 chats you archive show here", project) : project;
         rows.end(prefs_pages::label_tip(u, p, a.title, under, "", cx, r, cw - dw - rw - 20), prefs_pages::BUTTON_ROW);
     }
     return rows.height();
@@ -686,10 +676,8 @@ float archived_rows(const ui::Ui& u, const theme::Palette& p, AiPagesUi& state,
 
 }  // namespace
 
-PageResult general_groups(const ui::Ui& ui, const theme::Palette& p, AiPagesUi& state,
-                          const std::vector<chat::live::Archived>* archived, chat::faces::Faces& faces, float x,
-                          float y, float width, std::optional<ArchivedPick>& pick) {
-    const bool archived_empty = archived != nullptr ? archived->empty() : state.archived_empty;
+PageResult general_groups(const ui::Ui& ui, const theme::Palette& p, const GeneralShown& shown,
+                          chat::faces::Faces& faces, float x, float y, float width, std::optional<ArchivedPick>& pick) {
     using prefs_pages::label_tip;
     PageResult out;
     const float top = y;
@@ -698,14 +686,17 @@ PageResult general_groups(const ui::Ui& ui, const theme::Palette& p, AiPagesUi& 
         [&](const ui::Ui& u, float cx, float cy, float cw) {
             prefs_pages::Rows rows(u, p, cx, cy, cw);
             float r = rows.next();
-            // The model that answers is picked in the composer: the chip only names the usual one.
-            constexpr std::string_view CHIP = "Claude \u00b7 Sonnet 5.5";
-            const float chip_w = widgets::text_width(u, CHIP, fonts::sf(510, 12)) + 38;
+            // The chip names the AI that answers now: the composer's pick while it is set up, else the one standing
+            // in for it.
+            const float icon = shown.brand ? 19.0f : 0.0f;
+            const float chip_w = widgets::text_width(u, shown.answers, fonts::sf(510, 12)) + 19 + icon;
             const Rect chip{rows.right() - chip_w, r + 1, rows.right(), r + 25};
             ui::fill_rect(u, chip, p.hover, 12);
-            icons::brand(u, Rect::xywh(chip.min_x + 7, chip.center_y() - 7, 14, 14), "claude", p.text, 13);
-            widgets::text(u, widgets::LEFT_CENTER, CHIP, fonts::sf(510, 12), p.text, chip.min_x + 26, chip.center_y(),
-                          0);
+            if (shown.brand) {
+                icons::brand(u, Rect::xywh(chip.min_x + 7, chip.center_y() - 7, 14, 14), *shown.brand, p.text, 13);
+            }
+            widgets::text(u, widgets::LEFT_CENTER, shown.answers, fonts::sf(510, 12), p.text, chip.min_x + 7 + icon,
+                          chip.center_y(), 0);
             rows.end(
                 label_tip(u, p, "AI for the chat and the video",
                           "Does all the work. Pick it in the composer\u2019s model menu.", "", cx, r, cw - chip_w - 12),
@@ -717,11 +708,18 @@ PageResult general_groups(const ui::Ui& ui, const theme::Palette& p, AiPagesUi& 
             return rows.height();
         },
         x, y, width);
+    std::vector<chat::live::Archived> samples;
+    if (shown.archived == nullptr) {
+        for (const auto& [title, project] : SAMPLE_ARCHIVED) {
+            samples.push_back({"", std::string(title), project == "No project" ? "" : std::string(project)});
+        }
+    }
+    const auto& listed = shown.archived != nullptr ? *shown.archived : samples;
     y += prefs_pages::group(
-        ui, p, "archive", "Archived chats",
+        ui, p, "archive", shown.archived != nullptr ? "Archived chats" : "Archived chats \u00b7 sample",
         [&](const ui::Ui& u, float cx, float cy, float cw) {
             prefs_pages::Rows rows(u, p, cx, cy, cw);
-            if (archived_empty) {
+            if (listed.empty()) {
                 const float r = rows.next();
                 faces.paint(u, "no-archived", false, chat::faces::Feel::Asleep, false, rows.right() - 34, r + 16, 40);
                 rows.end(label_tip(u, p, "No archived chats", "Chats you archive from the sidebar show here.", "", cx,
@@ -729,28 +727,7 @@ PageResult general_groups(const ui::Ui& ui, const theme::Palette& p, AiPagesUi& 
                          40);
                 return rows.height();
             }
-            if (archived != nullptr) return archived_rows(u, p, state, *archived, cx, cy, cw, pick);
-            static constexpr std::pair<std::string_view, std::string_view> ARCHIVED[] = {
-                {"Honey that never spoils \u2014 first try", "Honey"}, {"Old test chat", "No project"}};
-            for (const auto& [label, under] : ARCHIVED) {
-                const float r = rows.next();
-                const float dw = widgets::small_button_width(u, "Delete"),
-                            rw = widgets::small_button_width(u, "Restore");
-                const Rect del{rows.right() - dw, r - 3, rows.right(), r + 27};
-                const Rect restore{del.min_x - 6 - rw, r - 3, del.min_x - 6, r + 27};
-                if (widgets::named_button(u, p, restore, "Restore", fmt::format("Restore {}", label), std::nullopt,
-                                          widgets::ButtonKind::Plain, true, true)
-                        .clicked) {
-                    out.act = AiAct{AiAct::Kind::Say, "Chat restored", {}, false, std::nullopt};
-                }
-                if (widgets::named_button(u, p, del, "Delete", fmt::format("Delete {}", label), std::nullopt,
-                                          widgets::ButtonKind::DangerSoft, true, true)
-                        .clicked) {
-                    out.act = AiAct{AiAct::Kind::Say, "Delete this chat?", {}, false, std::nullopt};
-                }
-                rows.end(label_tip(u, p, label, under, "", cx, r, cw - dw - rw - 20), prefs_pages::BUTTON_ROW);
-            }
-            return rows.height();
+            return archived_rows(u, p, listed, shown.archived == nullptr, cx, cy, cw, pick);
         },
         x, y, width);
     out.height = y - top;

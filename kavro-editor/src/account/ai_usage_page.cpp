@@ -23,13 +23,14 @@ std::string capitalised(std::string_view text) {
 }
 
 void add_rows(std::vector<UsageRow>& out, std::string_view brand, std::string_view service,
-              const std::vector<chat::live::Limit>& limits) {
+              const std::vector<chat::live::Limit>& limits, Figures figures) {
     for (const auto& l : limits) {
         UsageRow row;
         row.brand = brand;
         const bool read = l.used || !l.note.empty();
         row.name = read ? fmt::format("{} \u00b7 {}", service, l.window == "Week" ? "this week" : l.window)
                         : std::string(service);
+        if (figures == Figures::Samples) row.name += " \u00b7 sample";
         row.detail = !l.note.empty() ? capitalised(l.note) : l.window;
         if (l.used) {
             const double percent = std::clamp(static_cast<double>(*l.used) * 100, 0.0, 100.0);
@@ -52,14 +53,15 @@ ui::Color bar_colour(const theme::Palette& p, double percent) {
 }  // namespace
 
 std::vector<UsageRow> usage_rows(const std::vector<chat::live::Limit>& chatgpt,
-                                 const std::vector<chat::live::Limit>& claude) {
+                                 const std::vector<chat::live::Limit>& claude, Figures figures) {
     std::vector<UsageRow> out;
-    add_rows(out, "openai", "ChatGPT", chatgpt);
-    add_rows(out, "claude", "Claude", claude);
+    add_rows(out, "openai", "ChatGPT", chatgpt, figures);
+    add_rows(out, "claude", "Claude", claude, figures);
     return out;
 }
 
-std::string usage_lead(const std::vector<UsageRow>& rows) {
+std::string usage_lead(const std::vector<UsageRow>& rows, Figures figures) {
+    if (figures == Figures::Samples) return std::string(USAGE_SAMPLE);
     const UsageRow* tightest = nullptr;
     for (const auto& r : rows) {
         if (r.percent && (tightest == nullptr || *r.percent > *tightest->percent)) tightest = &r;
@@ -69,8 +71,15 @@ std::string usage_lead(const std::vector<UsageRow>& rows) {
     return fmt::format("{} is the tightest: {}% left ({}).", tightest->name, left, tightest->detail);
 }
 
-PageResult usage_page(const ui::Ui& ui, const theme::Palette& p, const std::vector<UsageRow>& rows, bool& refresh,
-                      float x, float y, float width) {
+std::string usage_refreshed(Figures figures, bool asked) {
+    if (figures == Figures::Samples) return std::string(USAGE_SAMPLE);
+    // Only the ChatGPT limits have a reader; Claude reports its own with each reply.
+    return asked ? "Reading your ChatGPT limits again \u2014 Claude reports its own with each reply."
+                 : "Your ChatGPT limits are being read.";
+}
+
+PageResult usage_page(const ui::Ui& ui, const theme::Palette& p, const std::vector<UsageRow>& rows, Figures figures,
+                      bool& refresh, float x, float y, float width) {
     PageResult out;
     const float top = y;
     y += prefs_pages::lead(ui, p, "Usage", "", x, y, width);
@@ -78,7 +87,7 @@ PageResult usage_page(const ui::Ui& ui, const theme::Palette& p, const std::vect
         ui, p, "gauge", "Your usage", std::pair{std::string_view("refresh-cw"), std::string_view("Refresh")},
         [&](const ui::Ui& u, float cx, float cy, float cw) {
             const auto soft = fonts::sf(400, 12.5f);
-            float ry = cy + widgets::paragraph(u, usage_lead(rows), soft, p.muted, cx, cy, cw) + 12;
+            float ry = cy + widgets::paragraph(u, usage_lead(rows, figures), soft, p.muted, cx, cy, cw) + 12;
             prefs_pages::Rows list(u, p, cx, ry, cw);
             for (const auto& r : rows) {
                 const float row_top = list.next();

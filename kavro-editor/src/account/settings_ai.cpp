@@ -158,13 +158,16 @@ prefs_pages::PageOut SettingsSheet::ai_styles(app::PageServices& app, const ui::
 prefs_pages::PageOut SettingsSheet::ai_usage(app::PageServices& app, const ui::Ui& ui, float x, float y, float width) {
     chat::screens::ChatUi* chat = app.chat_ui();
     static const std::vector<chat::live::Limit> NONE;
+    // The home's sample figures are nobody's: they are marked so here too, and Refresh reads nothing over them.
+    const auto figures = chat != nullptr && chat->sample ? ai_pages::Figures::Samples : ai_pages::Figures::Owners;
     const auto rows = ai_pages::usage_rows(chat != nullptr ? chat->data.chatgpt_limits : NONE,
-                                           chat != nullptr ? chat->data.claude_limits : NONE);
+                                           chat != nullptr ? chat->data.claude_limits : NONE, figures);
     bool refresh = false;
-    const auto out = ai_pages::usage_page(ui, app.palette(), rows, refresh, x, y, width);
+    const auto out = ai_pages::usage_page(ui, app.palette(), rows, figures, refresh, x, y, width);
     if (refresh) {
-        const bool asked = chat != nullptr && chat::agent_chat::refresh_limits(chat->agent);
-        ai_act_ = ai_pages::AiAct::say(asked ? "Reading your limits again…" : "Your limits are being read.");
+        const bool asked =
+            figures == ai_pages::Figures::Owners && chat != nullptr && chat::agent_chat::refresh_limits(chat->agent);
+        ai_act_ = ai_pages::AiAct::say(ai_pages::usage_refreshed(figures, asked));
     }
     return {out.height, false, std::nullopt};
 }
@@ -190,6 +193,8 @@ prefs_pages::PageOut SettingsSheet::ai_check(app::PageServices& app, const ui::U
 }
 
 void SettingsSheet::check_logins(app::PageServices& app, std::optional<std::uint8_t> announce, bool quiet) {
+    // The chat's labels of who answers look for the logins again with this check.
+    if (auto* chat = app.chat_ui()) (void)chat::agent_chat::refresh_set_up(chat->agent);
     {
         const std::lock_guard lock(keys_slot_->mutex);
         keys_slot_->claude = ai_pages::Login::Checking;

@@ -17,6 +17,7 @@
 #include "kavro_core/presets_folder.h"
 #include "kavro_editor/app/page_services.h"
 #include "kavro_editor/applog.h"
+#include "kavro_editor/chat/composer.h"
 #include "kavro_editor/chat/screens.h"
 #include "kavro_editor/editor/prefs.h"
 #include "kavro_editor/editor/services.h"
@@ -178,38 +179,53 @@ void about_action(app::PageServices& app, const updates::ui::AboutAct& act) {
     }
 }
 
-// The confirmation of "Remove downloads" over the sheet, naming the size that goes: true to remove, false to keep
-// the library, none while neither is clicked.
-std::optional<bool> remove_downloads_box(const ui::Ui& area, const theme::Palette& p, const Rect& sheet,
-                                         std::uint64_t bytes) {
+// Runs a chat row command of the command table; what it did, or why not, in a toast.
+void run_chat_command(app::PageServices& app, const std::string& command) {
+    const auto done = app.run_command(command, 0);
+    if (!done) {
+        app.toast(done.error().sentence, true);
+    } else if (!done->said.empty()) {
+        app.toast(done->said, false);
+    }
+}
+
+// A question over the sheet with "Cancel" and a danger button `yes`: true when `yes` was clicked, false on
+// "Cancel", none while it waits.
+std::optional<bool> question_box(const ui::Ui& area, const theme::Palette& p, const Rect& sheet, std::string_view name,
+                                 std::string_view heading, std::string_view body, std::string_view yes) {
     const Rect B = Rect::xywh(sheet.center_x() - 210, sheet.center_y() - 90, 420, 180);
     ui::shadow(area, B, p.shadow, 12, 0, 12, 32);
-    widgets::detail::interact(area, B, area.id_of("remove-downloads-box"), widgets::Sense::Click,
-                              widgets::detail::Overlap::Yes);
+    widgets::detail::interact(area, B, area.id_of(name), widgets::Sense::Click, widgets::detail::Overlap::Yes);
     ui::fill_rect(area, B, p.bg_soft, 12);
     ui::stroke_rect(area, B, p.line, 12, 1);
-    widgets::text(area, widgets::LEFT_TOP, "Remove the downloaded library?", fonts::jk(700, 17), p.text, B.min_x + 24,
-                  B.min_y + 22, 0);
-    const std::string body = fmt::format(
-        "{} of downloaded transitions, effects, fonts and more are deleted from this computer. The "
-        "starter library stays, and removed items download again the next time you use them.",
-        storage::size_words(bytes));
+    widgets::text(area, widgets::LEFT_TOP, heading, fonts::jk(700, 17), p.text, B.min_x + 24, B.min_y + 22, 0);
     const fonts::FontId font = fonts::jk(500, 13.5f);
     const auto [bw, bh] = widgets::wrapped_size(font, body, B.width() - 48);
     widgets::paint_wrapped(area, font, B.min_x + 24, B.min_y + 54, p.muted, body, B.width() - 48);
     widgets::readable(area, Rect::xywh(B.min_x + 24, B.min_y + 54, bw, bh), body);
     const fonts::FontId label = fonts::jk(700, 13.5f);
-    const float ok_w = widgets::text_width(area, "Remove", label) + 32;
+    const float ok_w = widgets::text_width(area, yes, label) + 32;
     const Rect ok{B.max_x - 24 - ok_w, B.max_y - 20 - 38, B.max_x - 24, B.max_y - 20};
     const float cancel_w = widgets::text_width(area, "Cancel", label) + 32;
     const Rect cancel{ok.min_x - 8 - cancel_w, ok.min_y, ok.min_x - 8, ok.max_y};
-    if (widgets::button(area, p, ok, "Remove", std::nullopt, widgets::ButtonKind::DangerSoft, false, true).clicked) {
+    if (widgets::button(area, p, ok, yes, std::nullopt, widgets::ButtonKind::DangerSoft, false, true).clicked) {
         return true;
     }
     if (widgets::button(area, p, cancel, "Cancel", std::nullopt, widgets::ButtonKind::Plain, false, true).clicked) {
         return false;
     }
     return std::nullopt;
+}
+
+// The confirmation of "Remove downloads" over the sheet, naming the size that goes: true to remove, false to keep
+// the library, none while neither is clicked.
+std::optional<bool> remove_downloads_box(const ui::Ui& area, const theme::Palette& p, const Rect& sheet,
+                                         std::uint64_t bytes) {
+    const std::string body = fmt::format(
+        "{} of downloaded transitions, effects, fonts and more are deleted from this computer. The "
+        "starter library stays, and removed items download again the next time you use them.",
+        storage::size_words(bytes));
+    return question_box(area, p, sheet, "remove-downloads-box", "Remove the downloaded library?", body, "Remove");
 }
 
 // What the bar of unsaved changes under the page was asked: to drop them or to save them.
@@ -397,22 +413,28 @@ prefs_pages::PageOut SettingsSheet::look_page(app::PageServices& app, const ui::
                                       x, y, width);
     if (!assistant) return out;
     // The assistant's General page: the chat's cards follow the look.
-    // The owner's archived chats once the chat home has read the owner's lists; the sample rows while it shows the
-    // sample data (or has not been drawn).
+    // The owner's archived chats as the chat home lists them (it reads the lists whichever page shows); the
+    // sample rows, marked so, while the home shows its samples.
     chat::screens::ChatUi* screens = app.chat_ui();
-    const bool listed = screens != nullptr && screens->started && !screens->sample;
-    const auto* archived = listed ? &screens->data.archived : nullptr;
+    ai_pages::GeneralShown shown;
+    static const std::vector<chat::live::Archived> NONE;
+    shown.archived = screens == nullptr ? &NONE : screens->sample ? nullptr : &screens->data.archived;
+    if (screens != nullptr) {
+        const auto& keys = app.editor_services().net.keys;
+        const auto answerer = chat::composer::answering(*screens, keys ? keys->loaded() : std::nullopt);
+        shown.answers = chat::composer::answer_label(screens->agent, answerer);
+        shown.brand = chat::composer::answer_brand(answerer);
+    } else {
+        shown.answers = std::string(chat::composer::NO_AI);
+    }
     std::optional<ai_pages::ArchivedPick> pick;
-    auto chat = ai_pages::general_groups(ui, p, ai, archived, faces, x, y + out.height, width, pick);
+    auto chat = ai_pages::general_groups(ui, p, shown, faces, x, y + out.height, width, pick);
     if (chat.act) ai_act_ = std::move(chat.act);
-    if (pick) {
-        const auto done =
-            app.run_command(fmt::format("{}:{}", pick->restore ? "chatRestore" : "chatDelete", pick->id), 0);
-        if (!done) {
-            app.toast(done.error().sentence, true);
-        } else if (!done->said.empty()) {
-            app.toast(done->said, false);
-        }
+    if (pick && !pick->restore) {
+        // Deleting is asked first, in a dialog over the sheet.
+        confirm_delete_chat_ = std::pair{pick->id, pick->title};
+    } else if (pick) {
+        run_chat_command(app, fmt::format("chatRestore:{}", pick->id));
     }
     out.height += chat.height;
     return out;
@@ -660,6 +682,22 @@ void SettingsSheet::over_sheet(app::PageServices& app, const ui::Ui& ui, const R
     }
     if (ai_act_) {
         carry_out(app, *std::exchange(ai_act_, std::nullopt));
+    }
+    if (confirm_delete_chat_) {
+        const ui::Ui over = ui::begin_floating(ui.gui(), "delete-archived-chat", sheet);
+        const auto answer =
+            question_box(over, p, sheet, "delete-archived-box", "Delete this chat?",
+                         fmt::format("\u201c{}\u201d and its messages go from this computer. This can\u2019t be "
+                                     "undone; its project and video stay.",
+                                     confirm_delete_chat_->second),
+                         "Delete");
+        ui::end_floating();
+        if (escaped || answer == false) {
+            confirm_delete_chat_.reset();
+            escaped = false;
+        } else if (answer == true) {
+            run_chat_command(app, fmt::format("chatDelete:{}", std::exchange(confirm_delete_chat_, {})->first));
+        }
     }
     if (confirm_remove_) {
         const ui::Ui over = ui::begin_floating(ui.gui(), "remove-downloads", sheet);

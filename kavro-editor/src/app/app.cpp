@@ -653,6 +653,11 @@ bool KavroApp::draw_pages(const ui::Ui& root, kavro_os::window::Context& ctx, co
         const auto pressed = ctx.pressed_keys();
         keys::handle(*this, pressed);
     }
+    // The assistant's lists, limits and set-up AIs are kept up to date whichever page shows (Settings › General
+    // and Usage read them); the home and All projects pages bring them up to date themselves.
+    if (chat && !std::holds_alternative<page::Home>(page_) && !std::holds_alternative<page::Projects>(page_)) {
+        chat::screens::update(*this, *chat, ctx);
+    }
     const bool editor = project != nullptr && draw_editor(*this, root, content, ctx);
     if (!editor) {
         if (std::holds_alternative<page::Home>(page_) && chat) {

@@ -62,6 +62,16 @@ bool refresh_limits(AgentChat& agent) {
     return true;
 }
 
+bool refresh_set_up(AgentChat& agent) {
+    if (agent.set_up_reader) return false;
+    agent.set_up_started = false;
+    return true;
+}
+
+SetUp read_set_up_once() {
+    return {agent_run::claude_ready(kavro_ai::claude::status()), agent_run::codex_ready(kavro_ai::codex::status())};
+}
+
 LimitsRead read_limits_once() {
     const auto status = kavro_ai::codex::status();
     if (!status.path) return {};
@@ -111,6 +121,17 @@ void limits_step(AgentChat& agent, LimitsView view, const Readers& readers) {
         agent.models_reader =
             std::make_shared<kavro_core::work::Channel<std::optional<std::vector<kavro_ai::claude::ModelEntry>>>>();
         readers.start([to = agent.models_reader, read = readers.read_models] { (void)to->send(read()); });
+    }
+    if (!agent.set_up_started && readers.start && readers.read_set_up) {
+        agent.set_up_started = true;
+        agent.set_up_reader = std::make_shared<kavro_core::work::Channel<SetUp>>();
+        readers.start([to = agent.set_up_reader, read = readers.read_set_up] { (void)to->send(read()); });
+    }
+    if (agent.set_up_reader) {
+        if (auto got = agent.set_up_reader->try_receive()) {
+            agent.set_up_reader.reset();
+            agent.set_up = *got;
+        }
     }
     if (agent.chatgpt_limits) {
         if (auto lines = chatgpt_lines(*agent.chatgpt_limits); !lines.empty()) *view.chatgpt = std::move(lines);

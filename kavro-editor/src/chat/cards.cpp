@@ -416,12 +416,12 @@ void working(screens::ChatUi& state, const ui::Ui& ui, const theme::Palette& p, 
                       4);
     stills_row(ui, p, Rect{x + 14, y + 76, x + cw - 14, y + 120}, k.pictures);
     const auto percent = static_cast<long>(std::lround(f * 100));
-    // No chat video run runs in this build yet, so a progress card is never the running one.
-    const bool live = false;
-    widgets::text(ui, LEFT_CENTER,
-                  live ? fmt::format("{}%", percent) : fmt::format("{}% \u00b7 29 of 63 parts", percent),
-                  fonts::jk(500, 12), p.muted, x + 14, y + 138, 0);
-    if (live) {
+    // The parts are the step's own count; a step that counts none shows its share alone.
+    widgets::text(
+        ui, LEFT_CENTER,
+        k.total > 0 ? fmt::format("{}% \u00b7 {} of {} parts", percent, k.done, k.total) : fmt::format("{}%", percent),
+        fonts::jk(500, 12), p.muted, x + 14, y + 138, 0);
+    if (k.live) {
         const float bw = widgets::small_button_width(ui, "Stop");
         if (widgets::button(ui, p, Rect{x + cw - 14 - bw, y + 122, x + cw - 14, y + 150}, "Stop", std::nullopt,
                             ButtonKind::Plain, true, true)
@@ -704,10 +704,13 @@ float item(AppSide& app, screens::ChatUi& state, const ui::Ui& ui, const theme::
             } else if constexpr (std::is_same_v<T, Said>) {
                 (void)said(ui, p, k, x, y, w);
             } else if constexpr (std::is_same_v<T, LookAsk>) {
-                look_card::Choice defaults{k.format, k.visuals, k.transition, k.hook, k.style, k.speed};
+                look_card::Opening opening{{k.format, k.visuals, k.transition, k.hook, k.style, k.speed}, false};
                 // A new card starts from the owner's video defaults (Settings › Video, Settings › Styles).
-                if (!k.answered) defaults = video_run::opening_picks(defaults, app.prefs());
-                h = look_card::card(state, ui, p, key, k.answered, defaults, x, y, std::min(w, 620.0f));
+                if (!k.answered) {
+                    opening.picks = video_run::opening_picks(opening.picks, app.prefs());
+                    opening.own_style = video_run::own_style(app.prefs()).has_value();
+                }
+                h = look_card::card(state, ui, p, key, k.answered, opening, x, y, std::min(w, 620.0f));
             } else if constexpr (std::is_same_v<T, real_chat::item::Trailer>) {
                 trailer(ui, p, k, x, y, w);
             } else if constexpr (std::is_same_v<T, VoiceAsk>) {

@@ -17,6 +17,7 @@
 #include "kavro_editor/chat/app_side.h"
 #include "kavro_editor/chat/screens.h"
 #include "kavro_editor/editor/dialogs.h"
+#include "kavro_editor/editor/network.h"
 #include "kavro_editor/field_focus.h"
 #include "kavro_editor/fonts.h"
 #include "kavro_editor/icons.h"
@@ -49,15 +50,29 @@ Provider menu_provider(std::size_t tab) {
     return tab == 1 ? Provider::CodexCli : tab == 2 ? Provider::GeminiKey : Provider::ClaudeCli;
 }
 
-// The usage line of a menu tab: the first limit row of that provider, or the Gemini key's own words.
-std::string usage_line(const screens::ChatUi& state, std::size_t tab) {
-    if (tab == 2) return "Your key's own limits";
+// The usage line of a menu tab: the first limit row of that provider (marked when it is a sample's), or the
+// Gemini key's own words once a key is saved.
+std::string usage_line(const screens::ChatUi& state, std::size_t tab, bool ready) {
+    if (tab == 2) return ready ? "Your key's own limits" : "";
     const auto& rows = tab == 0 ? state.data.claude_limits : state.data.chatgpt_limits;
     if (rows.empty()) return "";
     const auto& l = rows.front();
-    if (l.used) return fmt::format("{} \u00b7 {}% used", l.window, static_cast<long>(std::round(*l.used * 100.0f)));
-    if (!l.note.empty()) return fmt::format("{} \u00b7 {}", l.window, l.note);
-    return l.window;
+    std::string line;
+    if (l.used) {
+        line = fmt::format("{} \u00b7 {}% used", l.window, static_cast<long>(std::round(*l.used * 100.0f)));
+    } else if (!l.note.empty()) {
+        line = fmt::format("{} \u00b7 {}", l.window, l.note);
+    } else {
+        line = l.window;
+    }
+    if (state.sample) line += " \u00b7 sample";
+    return line;
+}
+
+// The keys the chat screens can read without waiting: none before the first read.
+std::optional<kavro_net::keys::OwnKeys> keys_now(AppSide& app) {
+    const auto& keys = app.network().keys;
+    return keys ? keys->loaded() : std::nullopt;
 }
 
 // A script file is read whole up to this size.
@@ -120,12 +135,73 @@ std::pair<Provider, std::string> choice(const agent_chat::AgentChat& agent, Prov
     return {provider, std::string(agent_run::fallback_model(provider))};
 }
 
-std::string pill_text(const screens::ChatUi& state) {
-    const std::size_t tab = menu_index(state.provider);
-    const auto rows = models_of(state.agent, tab);
-    const std::string_view label =
-        rows.empty() ? std::string_view() : rows[state.model < rows.size() ? state.model : 0].label;
-    return fmt::format("{} \u00b7 {}", MENU_PROVIDERS[tab], label);
+bool set_up(const agent_chat::AgentChat& agent, Provider p, const std::optional<kavro_net::keys::OwnKeys>& keys) {
+    using kavro_net::keys::KeyField;
+    switch (p) {
+        case Provider::ClaudeCli:
+            return agent.set_up && agent.set_up->claude;
+        case Provider::CodexCli:
+            return agent.set_up && agent.set_up->codex;
+        case Provider::GeminiKey:
+            return keys && keys->has(KeyField::GeminiApiKey);
+        case Provider::AnthropicKey:
+            return keys && keys->has(KeyField::AnthropicApiKey);
+        case Provider::OpenaiKey:
+            return keys && keys->has(KeyField::OpenaiApiKey);
+    }
+    return false;
+}
+
+std::optional<agent_run::Answerer> answering(const screens::ChatUi& state,
+                                             const std::optional<kavro_net::keys::OwnKeys>& keys) {
+    const auto [chosen, model] = choice(state.agent, state.provider, state.model);
+    return agent_run::answerer(chosen, model, [&](Provider p) { return set_up(state.agent, p, keys); });
+}
+
+std::string answer_label(const agent_chat::AgentChat& agent, const std::optional<agent_run::Answerer>& answerer) {
+    if (!answerer) return std::string(NO_AI);
+    const Provider p = answerer->provider;
+    const bool in_menu = p == Provider::ClaudeCli || p == Provider::CodexCli || p == Provider::GeminiKey;
+    if (!in_menu) {
+        return fmt::format("{} \u00b7 {}", agent_run::label(p),
+                           answerer->model.empty() ? std::string("its default model") : answerer->model);
+    }
+    const std::size_t tab = menu_index(p);
+    const auto rows = models_of(agent, tab);
+    // The row of the model asked for; a model of no row (or the provider's own default) shows as the first row.
+    auto row = std::find_if(rows.begin(), rows.end(), [&](const ModelRow& r) { return r.id == answerer->model; });
+    if (row == rows.end()) row = rows.begin();
+    if (row == rows.end()) return std::string(MENU_PROVIDERS[tab]);
+    return fmt::format("{} \u00b7 {}", MENU_PROVIDERS[tab], row->label);
+}
+
+std::optional<std::string_view> answer_brand(const std::optional<agent_run::Answerer>& answerer) {
+    if (!answerer) return std::nullopt;
+    switch (answerer->provider) {
+        case Provider::ClaudeCli:
+        case Provider::AnthropicKey:
+            return "claude";
+        case Provider::CodexCli:
+        case Provider::OpenaiKey:
+            return "openai";
+        case Provider::GeminiKey:
+            return "gemini";
+    }
+    return std::nullopt;
+}
+
+std::string account_line(const screens::ChatUi& state, std::size_t tab,
+                         const std::optional<kavro_net::keys::OwnKeys>& keys) {
+    const Provider p = menu_provider(std::min<std::size_t>(tab, 2));
+    if (set_up(state.agent, p, keys)) return std::string(ACCOUNT_LINES[std::min<std::size_t>(tab, 2)]);
+    // A command-line AI not looked for yet is neither set up nor missing.
+    if (p != Provider::GeminiKey && !state.agent.set_up) return "Looking for it on this computer\u2026";
+    if (p == Provider::GeminiKey && !keys) return "Reading your keys\u2026";
+    return "Not set up";
+}
+
+std::string pill_text(const screens::ChatUi& state, const std::optional<kavro_net::keys::OwnKeys>& keys) {
+    return answer_label(state.agent, answering(state, keys));
 }
 
 namespace {
@@ -233,7 +309,7 @@ std::optional<std::string> short_script(std::string_view text) {
 
 void model_pill(AppSide& app, screens::ChatUi& state, const ui::Ui& ui, float right, float middle) {
     const theme::Palette p = app.palette();
-    const std::string text = pill_text(state);
+    const std::string text = pill_text(state, keys_now(app));
     const float width = widgets::text_width(ui, text, fonts::jk(600, 12.5f)) + 34;
     const Rect pill{right - width, middle - 15, right, middle + 15};
     const auto r = widgets::hit(ui, pill, ui.id_of("model"), "Choose the AI", widgets::Sense::Click);
@@ -274,9 +350,17 @@ void model_menu(AppSide& app, screens::ChatUi& state, const Rect& view) {
     if (tabs.clicked) state.menu_tab = *tabs.clicked;
     const std::size_t tab = state.menu_tab;
     const float line_y = tabs.track.max_y + 20;
+    const auto keys = keys_now(app);
+    const bool ready = set_up(state.agent, menu_provider(tab), keys);
+    const auto answerer = answering(state, keys);
+    std::string line = account_line(state, tab, keys);
+    // The tab of the pick that isn't set up says who answers for it.
+    if (!ready && menu_index(state.provider) == tab && answerer && answerer->stands_in) {
+        line += fmt::format(" \u00b7 {} answers", agent_run::label(answerer->provider));
+    }
     const auto account =
-        widgets::text(ui, LEFT_CENTER, ACCOUNT_LINES[tab], fonts::jk(600, 12), p.muted, m.min_x + 16, line_y, 0);
-    if (const auto usage = usage_line(state, tab); !usage.empty()) {
+        widgets::text(ui, LEFT_CENTER, line, fonts::jk(600, 12), ready ? p.muted : p.danger, m.min_x + 16, line_y, 0);
+    if (const auto usage = usage_line(state, tab, ready); !usage.empty() && ready) {
         // A long usage line is cut short of the account line; the whole line shows on hover.
         const float room = std::max(1.0f, m.width() - 32 - account.width - 14);
         const auto shown =
@@ -285,18 +369,35 @@ void model_menu(AppSide& app, screens::ChatUi& state, const Rect& view) {
         if (const auto at = ui::pointer(); at && over.contains(at->first, at->second)) ui::tooltip(ui, usage);
     }
 
-    const bool chosen_tab = menu_index(state.provider) == tab;
+    // The tick marks the model that answers: the pick while its AI is set up, else the one standing in for it.
+    std::optional<std::size_t> ticked;
+    if (answerer && menu_index(answerer->provider) == tab &&
+        (answerer->provider == Provider::ClaudeCli || answerer->provider == Provider::CodexCli ||
+         answerer->provider == Provider::GeminiKey)) {
+        if (!answerer->stands_in) {
+            ticked = state.model < rows.size() ? state.model : 0;
+        } else {
+            const auto at =
+                std::find_if(rows.begin(), rows.end(), [&](const ModelRow& r) { return r.id == answerer->model; });
+            ticked = at != rows.end() ? static_cast<std::size_t>(at - rows.begin()) : 0;
+        }
+    }
     float y = tabs.track.max_y + 40;
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const Rect row{m.min_x + 8, y, m.max_x - 8, y + 50};
+        const bool chosen = ticked == i;
         const auto r = widgets::hit(ui, row, ui.id_of("model", tab, i), rows[i].label, widgets::Sense::Click);
         if (r.hovered) ui::fill_rect(ui, row, p.hover, 10);
-        const bool chosen = chosen_tab && state.model == i;
         widgets::text(ui, LEFT_CENTER, rows[i].label, fonts::jk(600, 13.5f), chosen ? p.accent : p.text, row.min_x + 12,
                       row.min_y + 16, row.width() - 48);
         widgets::text(ui, LEFT_CENTER, rows[i].note, fonts::jk(500, 12), p.muted, row.min_x + 12, row.min_y + 35,
                       row.width() - 48);
-        if (chosen) icons::paint(ui, Rect::xywh(row.max_x - 26, row.center_y() - 8, 16, 16), "check", p.accent, 16);
+        if (chosen) {
+            const Rect tick = Rect::xywh(row.max_x - 26, row.center_y() - 8, 16, 16);
+            icons::paint(ui, tick, "check", p.accent, 16);
+            ui.gui().a11y().add({ui.id_of("model-tick", tab, i), ui::a11y::Role::Label,
+                                 fmt::format("{} answers", rows[i].label), tick, true, std::nullopt});
+        }
         if (r.clicked) {
             state.provider = menu_provider(tab);
             state.model = i;

@@ -111,7 +111,7 @@ std::vector<Event> sixty_short() {
     e.emplace_back(step("41 lines \u2192 63 parts \u00b7 Topic: peanut butter for seniors"));
     e.emplace_back(said("I'll find footage for every part."));
     e.emplace_back(it::Working{"Looking for footage", "Now: \u201ca jar of peanut butter on a kitchen shelf\u201d",
-                               0.46f, pics({1, 3, 5, 7, 9, 11})});
+                               0.46f, pics({1, 3, 5, 7, 9, 11}), 29, 63, false});
     return e;
 }
 

@@ -3,13 +3,17 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <chrono>
+#include <ctime>
 #include <optional>
 #include <string>
 
 #include "kavro_core/text.h"
+#include "kavro_core/utc.h"
 #include "kavro_editor/backdrop.h"
 #include "kavro_editor/chat/app_side.h"
 #include "kavro_editor/chat/demo.h"
+#include "kavro_editor/chat/rows.h"
 #include "kavro_editor/chat/screens.h"
 #include "kavro_editor/chat/thread.h"
 #include "kavro_editor/fonts.h"
@@ -23,20 +27,6 @@ using widgets::ButtonKind;
 using widgets::LEFT_CENTER;
 
 namespace {
-
-struct RestoreRow {
-    std::string_view label;
-    int cuts;
-    std::optional<std::string_view> length;
-    bool readable;
-};
-constexpr RestoreRow RESTORE_ROWS[] = {
-    {"Today 18:02", 44, "1:02", true},
-    {"Today 17:40", 41, "1:02", true},
-    {"Today 16:15", 9, "1:02", true},
-    {"Yesterday 21:30", 0, std::nullopt, true},
-    {"Yesterday 21:12", 0, std::nullopt, false},
-};
 
 bool escape_pressed(const ui::Ui& ui) {
     const auto keys = ui.gui().window().pressed_keys();
@@ -63,7 +53,17 @@ std::string project_name(const screens::ChatUi& state, const std::string& id) {
     return id;
 }
 
-// "New project": a name is asked for; making projects from the chat comes later.
+// Runs a row action of the command table; what it did, or why not, in a toast.
+void run(AppSide& app, const std::string& command) {
+    const auto done = app.run_command(command);
+    if (!done) {
+        app.toast(done.error().sentence, true);
+    } else if (!done->said.empty()) {
+        app.toast(done->said, false);
+    }
+}
+
+// "New project": a name is asked for and the project is made; the next message begins its first chat.
 bool new_project(AppSide& app, screens::ChatUi& state, const ui::Ui& ui, const theme::Palette& p, const Rect& screen,
                  std::optional<std::string>& toast) {
     const auto f = frame(ui, p, screen, 460, 250);
@@ -86,52 +86,87 @@ bool new_project(AppSide& app, screens::ChatUi& state, const ui::Ui& ui, const t
     const auto [create, left] =
         button(ui, p, "Create project", std::nullopt, ButtonKind::Primary, named, c.max_x - 20, top);
     if (create && named) {
-        // The sample projects only pretend; real ones are made by a chat's video.
-        toast = state.sample
-                    ? fmt::format("\u201c{}\u201d \u2014 made with AI1", kavro_core::text::trim(state.dialog_text))
-                    : std::string(LATER);
+        const auto made = rows::new_project(app, state, state.dialog_text);
+        if (!made) {
+            app.toast(made.error().message, true);
+            return false;
+        }
         return true;
     }
-    (void)app;
+    (void)toast;
     return button(ui, p, "Cancel", std::nullopt, ButtonKind::Outline, true, left - 8, top).first;
 }
 
-bool restore_points(screens::ChatUi& state, const ui::Ui& ui, const theme::Palette& p, const Rect& screen,
-                    screens::dialog::RestorePoints& next, std::optional<std::string>& toast) {
+// A restore point's time as the owner reads it: "Today 18:02", "Yesterday 21:12", "3 Jan 21:12".
+std::string point_time(std::string_view at) {
+    const auto t = kavro_core::utc::parse_rfc3339(at);
+    if (!t) return std::string(at);
+    const std::time_t when = std::chrono::system_clock::to_time_t(*t);
+    const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+    std::tm w{}, n{};
+    if (::localtime_r(&when, &w) == nullptr || ::localtime_r(&now, &n) == nullptr) return std::string(at);
+    const auto day = [](std::tm tm) {
+        tm.tm_hour = 12;
+        tm.tm_min = tm.tm_sec = 0;
+        return std::mktime(&tm) / 86400;
+    };
+    const auto days = day(n) - day(w);
+    const std::string clock = fmt::format("{:02}:{:02}", w.tm_hour, w.tm_min);
+    static constexpr std::string_view MONTHS[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                                  "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    if (days == 0) return "Today " + clock;
+    if (days == 1) return "Yesterday " + clock;
+    return fmt::format("{} {} {}", w.tm_mday, MONTHS[static_cast<std::size_t>(w.tm_mon) % 12], clock);
+}
+
+// "44 cuts · 1:02": a restore point's figures as its record keeps them.
+std::string point_figures(const kavro_core::history::Step& step) {
+    return fmt::format("{} cut{} \u00b7 {}", step.clips, step.clips == 1 ? "" : "s", demo::clock(step.duration));
+}
+
+bool restore_points(AppSide& app, screens::ChatUi& state, const ui::Ui& ui, const theme::Palette& p, const Rect& screen,
+                    screens::dialog::RestorePoints& next) {
     const auto& cur = std::get<screens::dialog::RestorePoints>(*state.dialog);
-    float height = 334;
-    if (cur.open) {
-        height = 74;
-        for (std::size_t i = 0; i < 5; ++i) height += (cur.open == i ? (i == 2 ? 136.0f : 118.0f) : 52.0f);
-    }
+    const auto& points = cur.points;
+    const std::size_t shown = std::min<std::size_t>(points.size(), 6);
+    // The version open now, whose figures a much smaller restore point is held against.
+    const auto open_now =
+        std::find_if(points.begin(), points.end(), [&](const auto& s) { return s.id == cur.current; });
+    float height = 74 + (shown == 0 ? 60.0f : 0.0f);
+    for (std::size_t i = 0; i < shown; ++i) height += cur.open == i ? 136.0f : 52.0f;
     const auto f = frame(ui, p, screen, 460, height);
     if (f.backdrop_clicked) return true;
     const Rect& c = f.card;
     if (title(ui, p, c, fmt::format("Restore points \u00b7 {}", project_name(state, cur.project)))) return true;
     float y = c.min_y + 62;
-    for (std::size_t i = 0; i < 5; ++i) {
-        const auto& row = RESTORE_ROWS[i];
+    if (shown == 0) {
+        (void)para(ui, "This project has no restore points yet: one is kept each time its video or an edit is saved.",
+                   p.muted, c.min_x + 20, y, c.width() - 40, 12.5f);
+    }
+    for (std::size_t i = 0; i < shown; ++i) {
+        const auto& row = points[i];
         const bool open = cur.open == i;
-        const float h = open ? (i == 2 ? 128.0f : 110.0f) : 44.0f;
+        const bool is_current = cur.current == row.id;
+        const float h = open ? 128.0f : 44.0f;
         const Rect r{c.min_x + 20, y, c.max_x - 20, y + h};
+        const std::string label = point_time(row.at);
         ui::fill_rect(ui, r, p.hover, 10);
-        widgets::text(ui, LEFT_CENTER, row.label, fonts::sf(590, 13), p.text, r.min_x + 12, r.min_y + 14, 0);
-        const std::string under = !row.readable ? "Can't be read"
-                                  : row.length  ? fmt::format("{} cuts \u00b7 {}", row.cuts, *row.length)
-                                                : "Before the video was made";
+        widgets::text(ui, LEFT_CENTER, label, fonts::sf(590, 13), p.text, r.min_x + 12, r.min_y + 14, 0);
+        const std::string under =
+            is_current ? fmt::format("{} \u00b7 open now", point_figures(row)) : point_figures(row);
         widgets::text(ui, LEFT_CENTER, under, fonts::sf(400, 11.5f), p.muted, r.min_x + 12, r.min_y + 31, 0);
-        const bool can = row.readable && row.length;
         const float bw = widgets::small_button_width(ui, "Restore");
         if (widgets::named_button(ui, p, Rect{r.max_x - 8 - bw, r.min_y + 7, r.max_x - 8, r.min_y + 37}, "Restore",
-                                  fmt::format("Restore {}", row.label), std::nullopt, ButtonKind::Plain, true, can)
+                                  fmt::format("Restore {}", label), std::nullopt, ButtonKind::Plain, true, !is_current)
                 .clicked &&
-            can) {
+            !is_current) {
             next.open = i;
         }
         if (open) {
             float ty = r.min_y + 48;
-            if (row.length && row.cuts <= 19) {
-                widgets::text(ui, LEFT_CENTER, "Far fewer cuts than the version open now (44 cuts \u00b7 1:02).",
+            if (open_now != points.end() && row.clips * 2 < open_now->clips) {
+                widgets::text(ui, LEFT_CENTER,
+                              fmt::format("Far fewer cuts than the version open now ({}).", point_figures(*open_now)),
                               fonts::sf(590, 11.5f), p.danger, r.min_x + 12, ty + 6, r.width() - 24);
                 ty += 18;
             }
@@ -141,23 +176,13 @@ bool restore_points(screens::ChatUi& state, const ui::Ui& ui, const theme::Palet
                 button(ui, p, "Cancel", std::nullopt, ButtonKind::Outline, true, r.max_x - 8, r.max_y - 40);
             if (cancel) next.open.reset();
             if (button(ui, p, "Yes, restore", std::nullopt, ButtonKind::Primary, true, left - 6, r.max_y - 40).first) {
-                toast = state.sample ? fmt::format("Restored the version from {}", row.label) : std::string(LATER);
+                run(app, fmt::format("projectRestore:{}:{}", cur.project, row.id));
                 return true;
             }
         }
         y += h + 8;
     }
     return false;
-}
-
-// Runs a row action of the command table; what it did, or why not, in a toast.
-void run(AppSide& app, const std::string& command) {
-    const auto done = app.run_command(command);
-    if (!done) {
-        app.toast(done.error().sentence, true);
-    } else if (!done->said.empty()) {
-        app.toast(done->said, false);
-    }
 }
 
 std::string chat_title(const screens::ChatUi& state, std::string_view id) {
@@ -317,7 +342,7 @@ void draw(AppSide& app, screens::ChatUi& state, const ui::Ui&) {
     if (std::holds_alternative<screens::dialog::NewProject>(*state.dialog)) {
         close = new_project(app, state, ui, p, screen, toast) || close;
     } else if (auto* rp = std::get_if<screens::dialog::RestorePoints>(&next)) {
-        close = restore_points(state, ui, p, screen, *rp, toast) || close;
+        close = restore_points(app, state, ui, p, screen, *rp) || close;
     } else if (std::holds_alternative<screens::dialog::VoicePicker>(*state.dialog)) {
         close = voice_picker::draw(app, state.voice_pick, ui, p, screen, toast) || close;
     } else if (const auto* r = std::get_if<screens::dialog::Rename>(&*state.dialog)) {
@@ -385,7 +410,14 @@ void run_row_choice(AppSide& app, screens::ChatUi& state, const std::string& id,
         state.focus_composer = true;
         app.go(app::Page{app::page::Home{}});
     } else if (chosen == "Restore points\u2026") {
-        state.dialog = screens::dialog::RestorePoints{std::nullopt, id};
+        if (state.sample) {
+            app.toast(demo::SAMPLE_ONLY, false);
+            return;
+        }
+        // The project's own kept versions, read from its folder once as the dialog opens (a short index file).
+        const auto folder = app.folders().projects / id;
+        state.dialog = screens::dialog::RestorePoints{std::nullopt, id, app.store().versions(folder),
+                                                      app.store().current_version(folder)};
     } else if (state.sample) {
         // The sample rows are no one's: their actions only pretend.
         app.toast(fmt::format("{} \u2014 comes with the next step", chosen), false);

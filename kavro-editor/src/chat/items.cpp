@@ -212,9 +212,10 @@ void push_voice(std::vector<Event>& items, const ch::Voice& e, bool last) {
 }
 
 // Reads "12 / 40 …" as 12 ÷ 40, clamped; 0 when it does not read.
-float progress_of(std::string_view detail) {
+// "7 / 8 parts · 88%": the parts done and of how many; none when the detail does not count them.
+std::optional<std::pair<double, double>> parts_of(std::string_view detail) {
     const auto at = detail.find(" / ");
-    if (at == std::string_view::npos) return 0;
+    if (at == std::string_view::npos) return std::nullopt;
     const auto read = [](std::string_view s) -> std::optional<double> {
         s = kavro_core::text::trim(s);
         double v = 0;
@@ -226,8 +227,19 @@ float progress_of(std::string_view detail) {
     auto rest = detail.substr(at + 3);
     rest = rest.substr(0, rest.find(' '));
     const auto total = read(rest);
-    if (!done || !total || *total <= 0) return 0;
-    return static_cast<float>(std::clamp(*done / *total, 0.0, 1.0));
+    if (!done || !total || *total <= 0 || *done < 0) return std::nullopt;
+    return std::pair{std::min(*done, *total), *total};
+}
+
+// A running step's card: its progress and its parts as the run's own detail counts them.
+Working working_of(std::string title, std::string detail) {
+    Working w{std::move(title), std::move(detail), 0, {}, 0, 0, true};
+    if (const auto parts = parts_of(w.subtitle)) {
+        w.progress = static_cast<float>(parts->first / parts->second);
+        w.done = whole32(parts->first);
+        w.total = whole32(parts->second);
+    }
+    return w;
 }
 
 std::vector<Pic> pictures_of(const jv::Value* list, Pics& pics, std::string_view key) {
@@ -316,7 +328,7 @@ void push_run(std::vector<Event>& items, const ch::Run& e, Pics& pics, bool chat
         } else if (word == "cancelled") {
             line(Mark::Failed);
         } else if (word == "in-progress" && live) {
-            items.emplace_back(Working{std::string(step_long_name(id)), detail, progress_of(detail), {}});
+            items.emplace_back(working_of(std::string(step_long_name(id)), detail));
         } else {
             // The run itself writes "completed" for a finished step.
             const bool done = word == "done" || word == "complete" || word == "completed";
@@ -349,8 +361,13 @@ void push_run(std::vector<Event>& items, const ch::Run& e, Pics& pics, bool chat
                 const auto total = read(part.substr(of + 4));
                 if (done && total) progress = static_cast<float>(*done / std::max(*total, 1.0));
             }
-            items.emplace_back(Working{
-                "Saving the video in its project", fmt::format("Its pictures and clips{}{}", SEP, part), progress, {}});
+            items.emplace_back(Working{"Saving the video in its project",
+                                       fmt::format("Its pictures and clips{}{}", SEP, part),
+                                       progress,
+                                       {},
+                                       0,
+                                       0,
+                                       true});
         }
     }
 }

@@ -356,7 +356,11 @@ struct CardFrame {
 
     // 4. The style: each tile shows the style's picture, or its name's first letter while there is none.
     void styles(const float st_top) {
-        section_label(ui, p, "Style \u00b7 Your default", style(cur[STYLE]).name, cl, cr, st_top);
+        // The opening style is badged by whose it is: the owner's default, or the AI's pick while the AI chooses.
+        const std::string_view badge_text = st.own_style ? "Your default" : "AI's pick";
+        const bool badged = !locked;
+        section_label(ui, p, badged ? fmt::format("Style \u00b7 {}", badge_text) : std::string("Style"),
+                      style(cur[STYLE]).name, cl, cr, st_top);
         for (std::size_t i = 0; i < 12; ++i) {
             const float x = cl + (tile + 8) * static_cast<float>(i % 4);
             const float y = st_top + 26 + (row + 8) * static_cast<float>(i / 4);
@@ -381,11 +385,11 @@ struct CardFrame {
                 widgets::text(ui, CENTER, STYLES[i].name.substr(0, 1), fonts::jk(700, 20), p.faint, pic.center_x(),
                               pic.center_y(), 0);
             }
-            if (i == st.default_style) {
-                const float bw = widgets::text_width(ui, "Your default", fonts::sf(590, 9.5f)) + 12;
+            if (badged && i == st.default_style) {
+                const float bw = widgets::text_width(ui, badge_text, fonts::sf(590, 9.5f)) + 12;
                 const Rect badge = Rect::xywh(r.min_x + 5, r.min_y + 5, bw, 16);
                 ui::fill_rect(ui, badge, Color{0, 0, 0, 185}, 8);
-                widgets::text(ui, CENTER, "Your default", fonts::sf(590, 9.5f), ui::WHITE, badge.center_x(),
+                widgets::text(ui, CENTER, badge_text, fonts::sf(590, 9.5f), ui::WHITE, badge.center_x(),
                               badge.center_y(), 0);
             }
             ui::stroke_rect(ui, r, hit.hovered ? p.faint : p.line, 12, 1);
@@ -504,10 +508,14 @@ struct CardFrame {
 }  // namespace
 
 float card(screens::ChatUi& state, const ui::Ui& ui, const theme::Palette& p, const std::string& id, bool answered,
-           const Choice& defaults, float left, float top, float width) {
+           const Opening& opening, float left, float top, float width) {
+    const Choice& defaults = opening.picks;
     auto [it, fresh] = state.looks.try_emplace(id);
     LookState& st = it->second;
-    if (fresh) st.default_style = std::min<std::size_t>(defaults[STYLE], 11);
+    if (fresh) {
+        st.default_style = std::min<std::size_t>(defaults[STYLE], 11);
+        st.own_style = opening.own_style;
+    }
     const float dt = frame_step(st.last_clock);
     Choice cur = st.own.value_or(defaults);
     for (std::size_t f = 0; f < 6; ++f) cur[f] = std::min(cur[f], LIMITS[f] - 1);

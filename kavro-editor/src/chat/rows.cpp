@@ -8,9 +8,11 @@
 
 #include "kavro_core/chats.h"
 #include "kavro_core/fsx.h"
+#include "kavro_core/history.h"
 #include "kavro_core/json.h"
 #include "kavro_core/store.h"
 #include "kavro_core/text.h"
+#include "kavro_core/validate.h"
 #include "kavro_editor/chat/app_side.h"
 #include "kavro_editor/chat/screens.h"
 #include "kavro_editor/chat/sources.h"
@@ -437,6 +439,63 @@ Said rename_project(AppSide& app, screens::ChatUi& s, std::string_view id, std::
 
 }  // namespace
 
+Said new_project(AppSide& app, screens::ChatUi& s, std::string_view name) {
+    const auto checked = kavro_core::store::checked_name(name);
+    if (!checked) return no("A project name has 1 to 100 characters.");
+    if (s.made_project) return no("A project is being made \u2014 wait for it.");
+    // Made on the store's job (its folder and file are written with fsync), then listed; the lists read again end
+    // the samples, if they showed.
+    auto made = std::make_shared<kavro_core::work::Channel<std::string>>();
+    s.made_project = made;
+    app.change_store([store = app.shared_store(), name = *checked, made]() -> app::StoreResult<void> {
+        auto project = store->create_own_at(name, std::nullopt, 30.0);
+        if (!project) {
+            (void)made->send(std::string());
+            return tl::make_unexpected(project.error());
+        }
+        (void)made->send(project->id);
+        return {};
+    });
+    return std::string();
+}
+
+app::StoreResult<void> restore_point_in(app::ProjectStore& store, const std::string& id, const std::string& step) {
+    if (!kavro_core::validate::is_project_id(id))
+        return tl::make_unexpected(kavro_core::store::errors::invalid_project());
+    const fs::path folder = store.root() / id;
+    auto data = store.read_version(folder, step);
+    if (!data) {
+        return tl::make_unexpected(
+            app::StoreError{"restore-point-unreadable", "That restore point can\u2019t be read, so nothing changed."});
+    }
+    // The version open now is kept first: restoring can be taken back through the same list.
+    auto now = store.open(id);
+    if (!now) return tl::make_unexpected(now.error());
+    if (!store.record(folder, {"Before a restore"}, kavro_core::json::Value(now->data()),
+                      std::chrono::system_clock::now())) {
+        return tl::make_unexpected(
+            app::StoreError{"restore-point-unkept",
+                            "The version open now couldn\u2019t be kept as a restore point, so nothing changed."});
+    }
+    if (auto saved = store.save(id, *data); !saved) return tl::make_unexpected(saved.error());
+    (void)store.set_current(folder, step);  // the marker only guides the lists of versions
+    return {};
+}
+
+Said restore_point(AppSide& app, screens::ChatUi& s, std::string_view id, std::string_view step) {
+    const auto* row = listed_project(s, id);
+    if (row == nullptr) return no("That project is not listed any more.");
+    if (!row->own) return no(fmt::format("{}\u2019s projects are read only here.", sources::EARLIER_NAME));
+    if (!kavro_core::history::is_step_id(step)) return no("That restore point is not the project\u2019s.");
+    if (app.editor() != nullptr && app.editor()->id == id) {
+        return no("The project is open in the editor \u2014 restore it from the editor\u2019s versions there.");
+    }
+    app.change_store([store = app.shared_store(), id = std::string(id), step = std::string(step)] {
+        return restore_point_in(*store, id, step);
+    });
+    return fmt::format("Restoring \u201c{}\u201d to the version you chose\u2026", row->name);
+}
+
 void add_commands(editor::commands::Table& table, AppSide& app) {
     const auto row = [&](std::string_view id, std::string_view label,
                          std::function<Said(screens::ChatUi&, const std::string&, const std::string&)> run) {
@@ -482,6 +541,10 @@ void add_commands(editor::commands::Table& table, AppSide& app) {
             // The package is written on a job; its end is said by the application.
             app.export_package(id, p->name);
             return std::string();
+        });
+    row("projectRestore", "Restore a restore point",
+        [&app](screens::ChatUi& s, const std::string& id, const std::string& step) {
+            return restore_point(app, s, id, step);
         });
     row("projectNewChat", "New chat in project",
         [&app](screens::ChatUi& s, const std::string& id, const std::string&) -> Said {

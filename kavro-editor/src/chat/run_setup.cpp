@@ -35,10 +35,13 @@ std::array<std::size_t, 6> opening_picks(std::array<std::size_t, 6> asked, const
     asked[look_card::FORMAT] = preset[look_card::FORMAT];
     asked[look_card::TRANSITION] = preset[look_card::TRANSITION];
     // One style for every video wins over the one the AI picked.
-    if (const auto own = prefs::ai_style(prefs)) {
-        if (const auto place = look_card::style_place(*own)) asked[look_card::STYLE] = *place;
-    }
+    if (const auto place = own_style(prefs)) asked[look_card::STYLE] = *place;
     return asked;
+}
+
+std::optional<std::size_t> own_style(const prefs::Prefs& prefs) {
+    const auto own = prefs::ai_style(prefs);
+    return own ? look_card::style_place(*own) : std::nullopt;
 }
 
 std::array<std::size_t, 6> preset_picks(const prefs::AiVideo& video) {

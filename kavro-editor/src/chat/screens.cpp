@@ -325,6 +325,11 @@ void start_readers(AppSide& app, ChatUi& state, const agent_chat::StartJob& star
         readers.start = start;
         readers.read_limits = agent_chat::read_limits_once;
         readers.read_models = [program = agent_run::agent_program()] { return agent_run::claude_models(program); };
+        // The keys are read with them (the first read opens the keyring): the labels then know the saved keys too.
+        readers.read_set_up = [keys = app.network().keys] {
+            if (keys) (void)keys->load();
+            return agent_chat::read_set_up_once();
+        };
     }
     agent_chat::limits_step(state.agent,
                             agent_chat::LimitsView{&state.data.chatgpt_limits, &state.data.claude_limits,
@@ -364,6 +369,19 @@ void update(AppSide& app, ChatUi& state, kavro_os::window::Context& ctx) {
     };
     const std::function<void()> refresh = [&] { state.live.refresh(start, app.shared_store(), app.folders().data); };
     if (!state.started) start_lists(app, state, refresh);
+    // The AIs that are set up are looked for in sample mode too: the composer's pill names the one that answers.
+    if (state.sample) start_readers(app, state, start);
+    // A project "New project" made: the welcome page's next message begins its first chat.
+    if (state.made_project) {
+        if (auto made = state.made_project->try_receive()) {
+            state.made_project.reset();
+            if (!made->empty()) {
+                new_chat(state);
+                state.new_in_project = std::move(*made);
+                state.focus_composer = true;
+            }
+        }
+    }
     if (state.sample && !leave_samples(app, state)) return;
     rows::take_row_writes(app, state);
     // A reading under way may predate what asks again: the next one starts once it is in.

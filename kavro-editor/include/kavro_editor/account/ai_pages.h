@@ -60,12 +60,8 @@ struct AiPagesUi {
     bool youtube_only = false;
     /// The key rows' entry box or removal question.
     settings::KeyEdit key_edit;
-    std::uint8_t video_tab = 0;  ///< 0 Format, 1 Cuts, 2 Transitions
-    std::uint8_t voice_tab = 1;  ///< whose controls the Voice page shows: 0 ElevenLabs, 1 AI33 Pro
-    /// The General page's archived chats are none (nothing archives chats yet, so its two sample rows show).
-    bool archived_empty = false;
-    /// The archived chat whose row asks whether to delete it.
-    std::optional<std::string> archived_delete;
+    std::uint8_t video_tab = 0;   ///< 0 Format, 1 Cuts, 2 Transitions
+    std::uint8_t voice_tab = 1;   ///< whose controls the Voice page shows: 0 ElevenLabs, 1 AI33 Pro
     std::uint8_t styles_tab = 0;  ///< 0 Video styles, 1 Your styles
     /// The phone remote is on (the Remote page's switch).
     bool remote_on = true;
@@ -158,17 +154,27 @@ struct UsageRow {
     std::optional<double> percent;
     bool operator==(const UsageRow&) const = default;
 };
-/// The Usage page's rows from the limits the chat sidebar shows (ChatGPT's, then Claude's).
+/// Whose figures the limits are: the owner's as read, or the home's sample figures (sample mode).
+enum class Figures : std::uint8_t { Owners, Samples };
+/// The Usage page's rows from the limits the chat sidebar shows (ChatGPT's, then Claude's); sample figures say so
+/// in each row's name, as the sidebar's cards do.
 [[nodiscard]] std::vector<UsageRow> usage_rows(const std::vector<chat::live::Limit>& chatgpt,
-                                               const std::vector<chat::live::Limit>& claude);
-/// The paragraph over the rows: the row with the largest share used and what is left of it.
-[[nodiscard]] std::string usage_lead(const std::vector<UsageRow>& rows);
+                                               const std::vector<chat::live::Limit>& claude,
+                                               Figures figures = Figures::Owners);
+/// The paragraph over the rows: the row with the largest share used and what is left of it; over sample figures,
+/// that they are samples.
+[[nodiscard]] std::string usage_lead(const std::vector<UsageRow>& rows, Figures figures = Figures::Owners);
 inline constexpr std::string_view USAGE_UNREAD = "ChatGPT and Claude report their limits once you chat with them.";
+inline constexpr std::string_view USAGE_SAMPLE =
+    "These are sample figures, not yours: ChatGPT and Claude report your own limits once you chat with them.";
+/// What the Usage page's Refresh says: over samples, that nothing of the owner's can be read yet; else whether a
+/// reading of the ChatGPT limits was started now (`asked`) or already runs.
+[[nodiscard]] std::string usage_refreshed(Figures figures, bool asked);
 inline constexpr std::string_view USAGE_FOOT =
     "Only the ChatGPT and Claude sign-ins report their limits. Keys of other services show no usage here.";
 /// The "Usage" page over `rows`; `refresh` is set when its Refresh was clicked.
-PageResult usage_page(const ui::Ui& ui, const theme::Palette& p, const std::vector<UsageRow>& rows, bool& refresh,
-                      float x, float y, float width);
+PageResult usage_page(const ui::Ui& ui, const theme::Palette& p, const std::vector<UsageRow>& rows, Figures figures,
+                      bool& refresh, float x, float y, float width);
 
 /// The built-in video styles (the look card's rows).
 inline constexpr std::size_t STYLE_COUNT = 12;
@@ -221,18 +227,30 @@ inline constexpr std::string_view REMOTE_LEAD =
 PageResult remote_page(const ui::Ui& ui, const theme::Palette& p, AiPagesUi& state, bool no_server, float x, float y,
                        float width);
 
-/// What was chosen on an archived chat's row: bring it back, or delete it (asked on the row first).
+/// What was chosen on an archived chat's row: bring it back, or delete it (the sheet asks first, in a dialog).
 struct ArchivedPick {
     std::string id;
     bool restore = true;
+    std::string title;
 };
 
+/// What the General page's chat cards show: who answers the chat and the video (its name and brand mark, as the
+/// composer's pill names it), and the owner's archived chats (null: the home shows its samples, so the card shows
+/// sample rows, marked so, whose buttons do nothing).
+struct GeneralShown {
+    std::string answers;
+    std::optional<std::string_view> brand;
+    const std::vector<chat::live::Archived>* archived = nullptr;
+};
+
+/// The sample rows of "Archived chats" in sample mode.
+inline constexpr std::pair<std::string_view, std::string_view> SAMPLE_ARCHIVED[] = {
+    {"Honey that never spoils \u2014 first try", "Honey"}, {"Old test chat", "No project"}};
+
 /// The assistant's General page cards under the look: "The chat" (who answers, and who takes over) and
-/// "Archived chats" (its face, kept in `faces`, while there are none). `archived` lists the owner's archived chats;
-/// null shows the sample rows, whose "Restore" and "Delete" only say what they would do. A choice on an owner's row
-/// comes back in `pick`; `state.archived_delete` is the row asking whether to delete.
-PageResult general_groups(const ui::Ui& ui, const theme::Palette& p, AiPagesUi& state,
-                          const std::vector<chat::live::Archived>* archived, chat::faces::Faces& faces, float x,
-                          float y, float width, std::optional<ArchivedPick>& pick);
+/// "Archived chats" (its face, kept in `faces`, while there are none). A choice on an owner's row comes back in
+/// `pick`.
+PageResult general_groups(const ui::Ui& ui, const theme::Palette& p, const GeneralShown& shown,
+                          chat::faces::Faces& faces, float x, float y, float width, std::optional<ArchivedPick>& pick);
 
 }  // namespace kavro_editor::account::ai_pages

@@ -92,6 +92,13 @@ struct LimitsRead {
     bool signed_in = false;
 };
 
+/// The command-line AIs this computer has ready to answer (found, signed in, new enough), as a turn finds them.
+struct SetUp {
+    bool claude = false;
+    bool codex = false;
+    bool operator==(const SetUp&) const = default;
+};
+
 /// Changes of the held chat not yet handed over to be written: the chat, and when the first and the last came.
 struct Unsaved {
     std::string chat;
@@ -121,8 +128,12 @@ struct AgentChat {
     std::optional<kavro_ai::claude::ClaudeLimits> claude_limits;
     /// The Claude CLI's own models; empty until read (the composer then offers its built-in rows).
     std::vector<kavro_ai::claude::ModelEntry> models;
+    /// The command-line AIs found ready, as last read; none until the first reading is in.
+    std::optional<SetUp> set_up;
     bool limits_started = false;
     bool models_started = false;
+    bool set_up_started = false;
+    std::shared_ptr<kavro_core::work::Channel<SetUp>> set_up_reader;
     std::shared_ptr<kavro_core::work::Channel<LimitsRead>> limits_reader;
     std::shared_ptr<kavro_core::work::Channel<std::optional<std::vector<kavro_ai::claude::ModelEntry>>>> models_reader;
     /// The result of the running "Continue here" copy: nothing, or the sentence of its failure. At most one.
@@ -153,12 +164,18 @@ struct Readers {
     std::function<void(std::function<void()>)> start;
     std::function<LimitsRead()> read_limits;
     std::function<std::optional<std::vector<kavro_ai::claude::ModelEntry>>()> read_models;
+    std::function<SetUp()> read_set_up;
 };
-/// One frame's work on the limits and models: starts each reader once, takes their answers, and rebuilds the
-/// limit lists from the last limits known.
+/// One frame's work on the limits, models and ready AIs: starts each reader once, takes their answers, and rebuilds
+/// the limit lists from the last limits known.
 void limits_step(AgentChat& agent, LimitsView view, const Readers& readers);
 /// Has the limits read again at the next step; false while a read still runs (its answer is the fresh one).
 bool refresh_limits(AgentChat& agent);
+/// Has the command-line AIs looked for again at the next step (a login checked, a program installed); false while
+/// a reading still runs.
+bool refresh_set_up(AgentChat& agent);
+/// Which command-line AIs are ready, as a turn's own test finds them (a worker's body: it runs their programs).
+[[nodiscard]] SetUp read_set_up_once();
 /// The Codex CLI's limits, when it is installed and answers, and its sign-in state (a worker's body).
 [[nodiscard]] LimitsRead read_limits_once();
 

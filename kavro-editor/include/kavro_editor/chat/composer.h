@@ -11,6 +11,7 @@
 
 #include "kavro_editor/chat/agent_run.h"
 #include "kavro_editor/ui.h"
+#include "kavro_net/keys.h"
 
 namespace kavro_editor::chat {
 class AppSide;
@@ -50,8 +51,32 @@ inline constexpr std::string_view MENU_PROVIDERS[] = {"Claude", "ChatGPT", "Gemi
 /// when it is long enough to be one (40 words or more).
 [[nodiscard]] std::optional<std::string> short_script(std::string_view text);
 
-/// The pill's text: "{provider} · {model label}", the first row's label when `model` is past the rows.
-[[nodiscard]] std::string pill_text(const screens::ChatUi& state);
+/// Whether provider `p` can answer as the chat screens know now: a command-line AI as its last reading found it
+/// (none before the first reading), an API-key AI when its key is saved (`keys`: the keys read so far, none before
+/// the first read).
+[[nodiscard]] bool set_up(const agent_chat::AgentChat& agent, agent_run::Provider p,
+                          const std::optional<kavro_net::keys::OwnKeys>& keys);
+
+/// Who answers a message sent now: the composer's pick while it is set up, else the first set-up AI standing in for
+/// it, decided as a turn decides (`agent_run::answerer`); none when no AI is set up. The pill, the model menu and
+/// Settings › General all read this.
+[[nodiscard]] std::optional<agent_run::Answerer> answering(const screens::ChatUi& state,
+                                                           const std::optional<kavro_net::keys::OwnKeys>& keys);
+
+/// What names an answerer: "Claude · Sonnet", "Gemini · Flash-Lite" (its menu row's label), "Claude (API key) ·
+/// its default model"; "No AI set up" for none.
+[[nodiscard]] std::string answer_label(const agent_chat::AgentChat& agent,
+                                       const std::optional<agent_run::Answerer>& answerer);
+/// The brand mark of an answerer ("claude", "openai", "gemini"); none for none.
+[[nodiscard]] std::optional<std::string_view> answer_brand(const std::optional<agent_run::Answerer>& answerer);
+inline constexpr std::string_view NO_AI = "No AI set up";
+
+/// The model menu's line under a provider tab (0–2): the login or key that answers through it, or why it can't.
+[[nodiscard]] std::string account_line(const screens::ChatUi& state, std::size_t tab,
+                                       const std::optional<kavro_net::keys::OwnKeys>& keys);
+
+/// The pill's text: the answerer's name (`answer_label`).
+[[nodiscard]] std::string pill_text(const screens::ChatUi& state, const std::optional<kavro_net::keys::OwnKeys>& keys);
 
 /// The composer box over `rect`: the message field showing `hint` while empty, the attach button, the model pill and
 /// the round send button, which stops the running reply while the AI works. Enter sends; Shift+Enter starts a new

@@ -1,8 +1,8 @@
 #pragma once
 // The chat screens' small modal dialogs ("New project", "Restore points", "Projects on your account", a new name,
 // "Move to", the question before a chat is deleted) over a blurred backdrop, and the menu of a sidebar row. The
-// row menu's actions are commands of the application's table (chat/rows.h); making projects, restore points and
-// the account's projects still say in a toast that they come later.
+// row menu's actions are commands of the application's table (chat/rows.h), as are a new project and a restore
+// point brought back; the account's projects still say in a toast that they come later.
 
 #include <string_view>
 #include <vector>
@@ -19,10 +19,6 @@ struct ChatUi;
 }
 
 namespace kavro_editor::chat::dialogs {
-
-/// What an action that would change a project says.
-inline constexpr std::string_view LATER =
-    "Changing projects comes with the next step \u2014 Kavro AI only reads them for now";
 
 /// One item of a row menu.
 struct MenuItem {

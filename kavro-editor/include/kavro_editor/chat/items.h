@@ -64,10 +64,14 @@ struct StepLine {
     std::string text;
     Mark mark = Mark::Done;
 };
+/// A step of a running run: its progress, and the parts done of how many when the step counts parts (0 of 0:
+/// it does not). `live`: the run is running in this chat now, so the card offers Stop; a sample's card is not.
 struct Working {
     std::string title, subtitle;
     float progress = 0;
     std::vector<Pic> pictures;
+    std::uint32_t done = 0, total = 0;
+    bool live = false;
 };
 struct Found {
     std::string subtitle;

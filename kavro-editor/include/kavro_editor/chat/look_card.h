@@ -40,6 +40,8 @@ enum Field : std::uint8_t { FORMAT = 0, VISUALS = 1, TRANSITION = 2, HOOK = 3, S
 struct LookState {
     std::optional<Choice> own;  ///< the owner's picks, once the card has been drawn
     std::size_t default_style = 0;
+    /// The opening style is the owner's one style for every video (Settings › Styles), not the AI's pick.
+    bool own_style = false;
     std::array<Glide, 5> glides;  ///< size, media, transition and style highlights, then the speed thumb
     bool used = false;            ///< "Use these" was pressed
     double last_clock = -1;       ///< the GUI clock of the card's last frame, for its time step
@@ -65,11 +67,18 @@ struct Style {
 /// The height of a look card `width` wide.
 [[nodiscard]] float height(float width);
 
-/// Draws the look card `id` at (left, top), `width` wide (at most 620), opened on `defaults`, and handles its
+/// What a look card opens on: the picks, and whether their style is the owner's own default (badged "Your
+/// default") or the AI's pick (badged "AI's pick").
+struct Opening {
+    Choice picks{};
+    bool own_style = false;
+};
+
+/// Draws the look card `id` at (left, top), `width` wide (at most 620), opened on `opening`, and handles its
 /// clicks; its height. Locked (a record of the picks) when `answered` or once "Use these" was pressed, which hands
-/// the picks to the chat video run (not in sample mode).
+/// the picks to the chat video run (not in sample mode); an answered or used card badges no style.
 float card(screens::ChatUi& state, const ui::Ui& ui, const theme::Palette& p, const std::string& id, bool answered,
-           const Choice& defaults, float left, float top, float width);
+           const Opening& opening, float left, float top, float width);
 
 /// An option tile's frame: rounded 14 in the tile fill with its outline.
 void tile_frame(const ui::Ui& ui, const theme::Palette& p, const ui::Rect& rect, bool hovered, bool dim);

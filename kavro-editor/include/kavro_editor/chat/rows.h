@@ -18,6 +18,7 @@
 #include <tl/expected.hpp>
 
 #include "kavro_core/work/channel.h"
+#include "kavro_editor/app/project_store.h"
 #include "kavro_editor/chat/error.h"
 #include "kavro_editor/chat/sources.h"
 
@@ -99,10 +100,21 @@ inline constexpr std::string_view PINNED_PROJECTS = "pinned-projects.json";
 /// Pins project `id` above the other projects, or unpins it when it is pinned.
 [[nodiscard]] Said pin_project(screens::ChatUi& state, const std::filesystem::path& data_dir, std::string_view id);
 
+/// Makes an empty project named `name` (checked as the store checks names) on the store's job; once it is made the
+/// lists are read again and the welcome page's next message begins its first chat (`state.made_project`).
+[[nodiscard]] Said new_project(AppSide& app, screens::ChatUi& state, std::string_view name);
+/// Brings project `id` back to its kept version `step` through the store's version history, as the editor's
+/// versions do: the document open now is kept as a restore point first, and `step` becomes the current one. Done
+/// on the store's job; a project open in the editor is refused (the editor's own versions restore it there).
+[[nodiscard]] Said restore_point(AppSide& app, screens::ChatUi& state, std::string_view id, std::string_view step);
+/// What the store's job does for `restore_point` (any thread but the UI's).
+[[nodiscard]] app::StoreResult<void> restore_point_in(app::ProjectStore& store, const std::string& id,
+                                                      const std::string& step);
+
 /// Registers the row actions into `table`, each run with its argument after the first ":":
 /// "chatRename:{id}:{name}", "chatPin:{id}", "chatMove:{id}:{project id, empty for none}", "chatArchive:{id}",
 /// "chatRestore:{id}", "chatDelete:{id}", "projectRename:{id}:{name}", "projectPin:{id}", "projectExport:{id}",
-/// "projectNewChat:{id}".
+/// "projectNewChat:{id}", "projectRestore:{id}:{step id}".
 void add_commands(editor::commands::Table& table, AppSide& app);
 
 }  // namespace kavro_editor::chat::rows

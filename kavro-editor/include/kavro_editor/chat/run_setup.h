@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -52,6 +53,9 @@ void apply_check(kavro_run::run::RunSetup& setup, const prefs::AiCheck& check);
 /// The picks a new look card opens on: the `asked` ones with the owner's format and transition and, when every
 /// video starts with one style, that style.
 [[nodiscard]] std::array<std::size_t, 6> opening_picks(std::array<std::size_t, 6> asked, const prefs::Prefs& prefs);
+/// The look card's row of the owner's one style for every video; none while the AI chooses (or the kept id names
+/// no style).
+[[nodiscard]] std::optional<std::size_t> own_style(const prefs::Prefs& prefs);
 /// The answers object of the six choice indices (format, visuals, transition, hook, style, speed).
 [[nodiscard]] kavro_core::json::Object answers_of(const std::array<std::size_t, 6>& indices);
 

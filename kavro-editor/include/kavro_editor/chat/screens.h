@@ -12,6 +12,7 @@
 #include <variant>
 #include <vector>
 
+#include "kavro_core/history.h"
 #include "kavro_editor/chat/agent_chat.h"
 #include "kavro_editor/chat/faces.h"
 #include "kavro_editor/chat/items.h"
@@ -40,6 +41,9 @@ struct NewProject {
 struct RestorePoints {
     std::optional<std::size_t> open;  ///< the row asking to be restored
     std::string project;
+    /// The project's kept versions, newest first, and the current one's id, read when the dialog opens.
+    std::vector<kavro_core::history::Step> points;
+    std::optional<std::string> current;
     bool operator==(const RestorePoints&) const = default;
 };
 struct AccountProjects {
@@ -154,6 +158,8 @@ struct ChatUi {
     bool script_asked = false;
     /// The project a chat begun on the welcome page goes into ("New chat in project"); none: a chat of its own.
     std::optional<std::string> new_in_project;
+    /// The id of the project "New project" is making, sent by the store's job once it is made.
+    std::shared_ptr<kavro_core::work::Channel<std::string>> made_project;
     /// The cards unfolded (a video's details, a script), by item key.
     std::vector<std::string> unfolded;
     // Dialogs and the row menu.
