@@ -64,15 +64,26 @@ struct Case {
     bool blur_shows = false;
     // How near the GPU's frame the CPU's comes under a look of the colours, none for the bounds of the picture alone.
     std::optional<frames_test::Bounds> bounds = std::nullopt;
-    bool beyond = false;  // the clip is the colour bars beyond RGB
+    bool beyond = false;    // the clip is the colour bars beyond RGB
+    std::string flat = "";  // the clip is of this one colour (an ffmpeg colour name), else a pattern
 };
+
+// A clip of one colour (an ffmpeg colour name) all over, coded as ffmpeg codes an untagged picture: a saturated one
+// lies beyond RGB once read in BT.709, as its high-definition size asks.
+fs::path flat_clip(const std::string& colour, std::uint32_t w, std::uint32_t h) {
+    return media_test::make(fmt::format("flat-{}-{}x{}.mp4", colour, w, h),
+                            {"-f", "lavfi", "-i", fmt::format("color=c={}:s={}x{}:r=30:d=2", colour, w, h), "-c:v",
+                             "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"});
+}
 
 // A one-second project whose one cut shows the picture of `c`, with three caption words over it when `c` asks.
 kavro_core::editor_doc::EditorDoc project_of(const Case& c, const fs::path& folder) {
     fs::create_directories(folder / "media");
     const std::string file = c.still ? "media/p.png" : "media/p.mp4";
-    fs::copy_file(c.beyond ? bars(c.pw, c.ph) : picture(c.pw, c.ph, c.still), folder / file,
-                  fs::copy_options::overwrite_existing);
+    fs::copy_file(!c.flat.empty() ? flat_clip(c.flat, c.pw, c.ph)
+                  : c.beyond      ? bars(c.pw, c.ph)
+                                  : picture(c.pw, c.ph, c.still),
+                  folder / file, fs::copy_options::overwrite_existing);
     frames_test::ProjectSpec p;
     p.duration = 1;
     p.items = fmt::format(
@@ -321,6 +332,9 @@ TEST(BeyondRgb, ColoursBeyondRgbAreMixedOnTheCpuAsTheGpuMixesThem) {
          warm, false, false, frames_test::Bounds{17, 0.7}, true},
         {"720p colour bars placed smaller with their saturation lowered", 1280, 720, false, 1920, 1080, "", "", false,
          false, smaller + greyer, true, false, frames_test::Bounds{10, 0.35}, true},
+        // A saturated colour clamped to the cube's edge stays on it: within a code of the renderer's.
+        {"1080p saturated red placed smaller", 1920, 1080, false, 1920, 1080, "", "", false, false, smaller, true,
+         false, frames_test::Bounds{1, 0.35}, false, "red"},
 
     });
 }
@@ -354,6 +368,82 @@ TEST(ScaledStills, ACropCutsAFittedPhotoAtItsOwnEdges) {
         EXPECT_EQ(drawn.cpu_frames, way == frames_test::Way::Gpu ? 0 : 1);
         EXPECT_EQ(span(drawn.bytes, 600 * 1920, 1, 1920), (Span{690, 1337})) << "along row 600";
         EXPECT_EQ(span(drawn.bytes, 1000, 1920, 1080), (Span{216, 1079})) << "down column 1000";
+    }
+}
+
+// Flat saturated colours (beyond RGB as they are read) placed smaller, cropped, moved, scaled, faded, coloured or
+// dissolving, drawn on the CPU: each comes within a level of the renderer's colour, its colour clamped to the cube's
+// edge kept on it (the chroma once left the luma's rounding out, and a red placed smaller came 1.1 levels inside the
+// cube, read as 253 where the renderer gives 255). Where the CPU mixes the clamped colour, or a look colours it, the
+// rounding of the mixed or coloured codes stands beside that (a luma code is 1.16 levels, a Cr code 1.79 levels of
+// red): within two levels there.
+TEST(BeyondRgb, FlatSaturatedColoursComeWithinALevelOfTheRenderer) {
+    using namespace table;
+    constexpr std::uint32_t W = 1920, H = 1080;
+    struct Way {
+        const char* what;
+        std::uint32_t pw, ph;
+        std::string look;
+        std::int64_t frame;
+        bool dissolve;  // the cut dissolves into a blue one
+        double bound;
+    };
+    const std::string warm = R"(,"filter":{"id":"kavro:warm","strength":100})";
+    const std::vector<Way> ways{
+        {"1080p placed smaller", W, H, smaller, 5, false, 1},
+        {"1080p cropped", W, H, crop, 5, false, 1},
+        {"1080p flipped and moved", W, H, across + moved, 5, false, 1},
+        {"720p placed smaller on a colour", 1280, 720, smaller, 5, false, 1},
+        {"720p filling the frame", 1280, 720, "", 5, false, 1},
+        {"1080p at an opacity", W, H, faded, 5, false, 2},
+        {"1080p at the start of a dissolve", W, H, "", 23, true, 2},
+        {"1080p in a dissolve", W, H, "", 30, true, 2},
+    };
+    frames_test::WithGraphics world;
+    frames_test::Drawers drawers;
+    const auto space = frames_test::clip_space(W, H);
+    const kavro_media::yuv::Conversion convert(space);
+    for (const std::string colour : {"red", "lime", "blue", "yellow", "cyan", "magenta"}) {
+        std::vector<Way> all = ways;
+        // A red 720p clip scaled under the Warm filter keeps its red.
+        if (colour == "red") all.push_back({"720p under the Warm filter", 1280, 720, warm, 5, false, 2});
+        for (const Way& way : all) {
+            SCOPED_TRACE(testing::Message() << colour << ", " << way.what);
+            const fs::path folder = media_test::scratch() / "scaled-flat";
+            fs::create_directories(folder / "media");
+            fs::copy_file(flat_clip(colour, way.pw, way.ph), folder / "media" / "a.mp4",
+                          fs::copy_options::overwrite_existing);
+            fs::copy_file(flat_clip("blue", W, H), folder / "media" / "b.mp4", fs::copy_options::overwrite_existing);
+            frames_test::ProjectSpec p;
+            p.duration = way.dissolve ? 2 : 1;
+            p.items = frames_test::cut(0, 0, 1, "media/a.mp4", way.look);
+            if (way.dissolve)
+                p.items += "," + frames_test::cut(1, 1, 2, "media/b.mp4",
+                                                  R"(,"transitionIn":{"type":"dissolve","duration":0.5})");
+            p.options = R"("frameRate":30,)";
+            const auto project = frames::Project::of(frames_test::open(p, folder));
+            kavro_render::sources::FrameSources media(folder, W, H);
+            const auto prepared = frames::prepare(project.plan_doc(), {}, media, way.frame, W, H, 30, space);
+            ASSERT_FALSE(prepared.gpu) << "drawn whole on the GPU";
+            ASSERT_EQ(bool(prepared.plan.transition), way.dissolve);
+            frames::Timing timing;
+            const auto laid = frames::compose(prepared, drawers.gpu, timing);
+            ASSERT_TRUE(laid.has_value());
+            ASSERT_EQ(laid->format, kavro_render::sources::Pixels::Format::Yuv420);
+            const auto want = frames_test::whole_on_gpu(prepared, media, space, drawers.whole);
+            ASSERT_TRUE(want.has_value());
+            // The frame's centre, inside the picture however it is placed: its colour as a reader of the frame takes
+            // it, clipped into RGB, against the renderer's.
+            const std::size_t x = W / 2, y = H / 2, luma = std::size_t{W} * H, c = (y / 2) * (W / 2) + x / 2;
+            const auto& got = *laid->bytes;
+            const auto rgb = convert.to_rgb(got[y * W + x], got[luma + c], got[luma + luma / 4 + c]);
+            const std::uint8_t* gpu = want->bytes->data() + (y * W + x) * 4;
+            for (std::size_t k = 0; k < 3; ++k) {
+                SCOPED_TRACE(testing::Message() << "channel " << k);
+                EXPECT_LE(std::abs(std::clamp(rgb[k], 0.0f, 255.0f) - gpu[k]), way.bound)
+                    << rgb[k] << " against the renderer's " << int(gpu[k]);
+            }
+        }
     }
 }
 

@@ -41,9 +41,31 @@ std::vector<std::uint8_t> random_planes(std::uint32_t w, std::uint32_t h, unsign
 }
 
 struct Expected {
-    std::vector<float> codes;  // each code as the renderer's clamped texels give it
-    std::vector<bool> out;     // per block: whether a pixel lies more than half a level out of RGB
-    std::vector<bool> inside;  // per luma code: whether its pixel lies within half a level of RGB
+    std::vector<float> codes;                 // each code as the renderer's clamped texels give it
+    std::vector<bool> out;                    // per block: whether a pixel lies more than half a level out of RGB
+    std::vector<bool> inside;                 // per luma code: whether its pixel lies within half a level of RGB
+    std::vector<float> cb, cr;                // per luma code: the chroma of its pixel's clamped colour
+    std::array<std::vector<bool>, 2> clamps;  // per luma code: whether the clamp moved its blue, its red
+    // The chroma codes that keep a colour's blue and red where a luma code more would move them.
+    float cb_per_luma = 0, cr_per_luma = 0;
+
+    // A block's chroma (`plane` 0 for Cb, 1 for Cr) with its pixels' luma codes as `got` rounds them: the mean of
+    // what each pixel's clamped colour takes with its rounded luma, which a reader of the codes then shows.
+    [[nodiscard]] float chroma(const std::vector<std::uint8_t>& got, std::uint32_t w, std::uint32_t h,
+                               std::size_t block, int plane) const {
+        const std::size_t cw = (w + 1) / 2, cx = block % cw, cy = block / cw;
+        float sum = 0;
+        int n = 0;
+        for (std::size_t y = 2 * cy; y < std::min<std::size_t>(2 * cy + 2, h); ++y)
+            for (std::size_t x = 2 * cx; x < std::min<std::size_t>(2 * cx + 2, w); ++x) {
+                const std::size_t i = y * w + x;
+                // Where the clamp moved the colour this chroma carries (blue for Cb, red for Cr) of a pixel out of RGB.
+                const float moved = clamps[plane][i] ? float(got[i]) - codes[i] : 0.0f;
+                sum += plane == 0 ? cb[i] - cb_per_luma * moved : cr[i] - cr_per_luma * moved;
+                ++n;
+            }
+        return sum / float(n);
+    }
 };
 
 // Each pixel converted to R'G'B' with its block's chroma, clamped, and back: its luma; the block's chroma the mean of
@@ -51,7 +73,16 @@ struct Expected {
 Expected clamped(const std::vector<std::uint8_t>& planes, std::uint32_t w, std::uint32_t h, const yuv::Space& space) {
     const yuv::Conversion c(space);
     const std::size_t cw = (w + 1) / 2, ch = (h + 1) / 2, luma = std::size_t{w} * h;
-    Expected e{std::vector<float>(planes.begin(), planes.end()), std::vector<bool>(cw * ch), std::vector<bool>(luma)};
+    Expected e{std::vector<float>(planes.begin(), planes.end()),
+               std::vector<bool>(cw * ch),
+               std::vector<bool>(luma),
+               std::vector<float>(luma),
+               std::vector<float>(luma),
+               {std::vector<bool>(luma), std::vector<bool>(luma)}};
+    const auto black = c.to_rgb(16, 128, 128), up = c.to_rgb(17, 128, 128), bluer = c.to_rgb(16, 129, 128),
+               redder = c.to_rgb(16, 128, 129);
+    e.cb_per_luma = (up[2] - black[2]) / (bluer[2] - black[2]);
+    e.cr_per_luma = (up[0] - black[0]) / (redder[0] - black[0]);
     for (std::size_t cy = 0; cy < ch; ++cy)
         for (std::size_t cx = 0; cx < cw; ++cx) {
             const std::size_t ci = cy * cw + cx;
@@ -63,6 +94,8 @@ Expected clamped(const std::vector<std::uint8_t>& planes, std::uint32_t w, std::
                 for (std::size_t x = 2 * cx; x < std::min<std::size_t>(2 * cx + 2, w); ++x) {
                     auto rgb = c.to_rgb(planes[y * w + x], cb, cr);
                     bool inside = true;
+                    e.clamps[0][y * w + x] = rgb[2] < -0.5f || rgb[2] > 255.5f;
+                    e.clamps[1][y * w + x] = rgb[0] < -0.5f || rgb[0] > 255.5f;
                     for (auto& v : rgb) {
                         inside = inside && v >= -0.5f && v <= 255.5f;
                         v = std::clamp(v, 0.0f, 255.0f);
@@ -71,6 +104,8 @@ Expected clamped(const std::vector<std::uint8_t>& planes, std::uint32_t w, std::
                     out = out || !inside;
                     const auto codes = c.to_codes(rgb[0], rgb[1], rgb[2]);
                     lumas.emplace_back(y * w + x, codes[0]);
+                    e.cb[y * w + x] = codes[1];
+                    e.cr[y * w + x] = codes[2];
                     sum_cb += codes[1];
                     sum_cr += codes[2];
                     n += 1;
@@ -120,7 +155,11 @@ TEST(Texels, ColoursBeyondRgbAreClampedAsTheRendererClampsItsTexelsAndTheRestKep
             if (i < luma && want.inside[i]) {
                 ASSERT_EQ(got[i], planes[i]) << "code " << i;
             }
-            worst = std::max(worst, std::abs(double(got[i]) - want.codes[i]));
+            // A block's chroma takes up its pixels' luma as rounded: the colour of a pixel clamped to the cube's edge
+            // stays on it.
+            const double wanted =
+                i < luma ? want.codes[i] : want.chroma(got, c.w, c.h, block, i < luma + blocks ? 0 : 1);
+            worst = std::max(worst, std::abs(double(got[i]) - wanted));
         }
         EXPECT_GT(kept, 0);
         EXPECT_GT(clamped_blocks, 0);
@@ -140,13 +179,15 @@ TEST(Texels, APictureMixedOverAnotherInCodesIsTheirMixRounded) {
     }
     for (const double k : {0.0, 0.25, 0.6, 0.999, 1.0}) {
         SCOPED_TRACE(k);
+        // Over whole codes, and in place over the picture laid.
         std::vector<std::uint8_t> got(over.size());
-        frames::mix_bytes(got.data(), over.data(), under.data(), k, got.size() - 3);  // a tail past the 16-byte steps
+        std::vector<std::uint16_t> whole(under.size());
+        for (std::size_t i = 0; i < whole.size(); ++i) whole[i] = static_cast<std::uint16_t>(under[i] * 64);
+        frames::mix_over_fine(got.data(), over.data(), whole.data(), k, got.size() - 3);  // a tail past the steps
         for (std::size_t i = 0; i + 3 < got.size(); ++i)
             ASSERT_LE(std::abs(got[i] - (under[i] + (over[i] - under[i]) * k)), 0.52) << i;
-        // In place over the picture under.
-        std::vector<std::uint8_t> in_place = under;
-        frames::mix_bytes(in_place.data(), over.data(), in_place.data(), k, in_place.size() - 3);
+        std::vector<std::uint8_t> in_place = over;
+        frames::mix_over_fine(in_place.data(), in_place.data(), whole.data(), k, in_place.size() - 3);
         EXPECT_TRUE(std::equal(got.begin(), got.end() - 3, in_place.begin()));
         // Over codes kept in 1/64 of a code, rounded once.
         std::vector<std::uint16_t> fine(over.size());

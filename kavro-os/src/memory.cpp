@@ -59,12 +59,18 @@ std::size_t pages_of(std::size_t bytes) {
 
 }  // namespace
 
-// A mapped block begins with its own length, so that it is unmapped whole even when its owner gives its size a
-// little short (Boost.JSON's monotonic resource frees its blocks with the size of their contents only).
+// Every block begins with a word that says how it was taken: the length of a mapped block, or none for one from the
+// heap. A block is then given back as it was taken whatever size its owner gives (Boost.JSON's monotonic resource
+// frees its blocks with the size of their contents only).
 constexpr std::size_t HEADER = alignof(std::max_align_t);
+constexpr std::size_t FROM_HEAP = 0;
 
 void* take_block(std::size_t bytes) {
-    if (bytes < GIVEN_BACK_FROM) return ::operator new(bytes == 0 ? 1 : bytes);
+    if (bytes < GIVEN_BACK_FROM) {
+        void* base = ::operator new(HEADER + bytes);
+        *static_cast<std::size_t*>(base) = FROM_HEAP;
+        return static_cast<char*>(base) + HEADER;
+    }
     const std::size_t size = pages_of(bytes + HEADER);
     void* base = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (base == MAP_FAILED) throw std::bad_alloc();
@@ -73,14 +79,14 @@ void* take_block(std::size_t bytes) {
     return static_cast<char*>(base) + HEADER;
 }
 
-void give_block(void* block, std::size_t bytes) noexcept {
+void give_block(void* block, std::size_t /*bytes*/) noexcept {
     if (block == nullptr) return;
-    if (bytes < GIVEN_BACK_FROM) {
-        ::operator delete(block);
-        return;
-    }
     void* base = static_cast<char*>(block) - HEADER;
     const std::size_t size = *static_cast<const std::size_t*>(base);
+    if (size == FROM_HEAP) {
+        ::operator delete(base);
+        return;
+    }
     ::munmap(base, size);
     mapped.fetch_sub(size, std::memory_order_relaxed);
 }

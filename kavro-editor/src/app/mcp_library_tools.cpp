@@ -19,7 +19,7 @@
 #include "kavro_core/filter.h"
 #include "kavro_core/utf8.h"
 #include "kavro_editor/app/app.h"
-#include "kavro_editor/editor/audio_tab.h"
+#include "kavro_editor/editor/audio/library.h"
 #include "kavro_editor/editor/colour/filters_tab.h"
 #include "kavro_editor/editor/effects/tab.h"
 #include "kavro_editor/editor/lifecycle.h"
@@ -60,7 +60,7 @@ std::vector<Entry> library_entries(editor::EditorState& ed, std::string_view kin
     } else if (kind == "music" || kind == "sound") {
         namespace lib = editor::audio::library;
         const auto which = kind == "sound" ? lib::Kind::Sound : lib::Kind::Music;
-        for (auto& r : editor::audio::catalogue(ed.library.service, ed.data_folder, which)) {
+        for (auto& r : lib::catalogue(ed.library.service, ed.data_folder, which)) {
             out.push_back(Entry{std::move(r.id), std::move(r.name), std::move(r.group), r.file.has_value()});
         }
     } else if (kind == "caption") {

@@ -4,6 +4,7 @@
 #include "mcp_recorder.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -26,39 +27,15 @@ namespace {
 /// How many frames a waiting start or stop lets pass before it looks at the recorder again.
 constexpr int RECORDER_STEP_FRAMES = 10;
 
-// What the editor said while a call waited: its messages become toasts at the end of each frame, so the
-// newest toast that was not there when the wait began.
-class Said {
-  public:
-    explicit Said(const KavroApp& app) {
-        for (const auto& t : app.toasts()) {
-            before_.emplace_back(t.text, t.until);
-        }
-    }
-    [[nodiscard]] std::optional<std::string> newest(const KavroApp& app, const editor::EditorState& ed) const {
-        if (!ed.messages.empty()) {
-            return ed.messages.back();
-        }
-        const auto& toasts = app.toasts();
-        for (auto t = toasts.rbegin(); t != toasts.rend(); ++t) {
-            if (std::find(before_.begin(), before_.end(), std::pair{t->text, t->until}) == before_.end()) {
-                return t->text;
-            }
-        }
-        return std::nullopt;
-    }
-
-  private:
-    std::vector<std::pair<std::string, Clock::time_point>> before_;
-};
-
-using Step = std::function<std::optional<Reply>(const KavroApp&, editor::EditorState&, const Said&)>;
+// A step is given the count of what the editor had said when the call began (`edit::Said`): what it said since is
+// what it said while the call waited.
+using Step = std::function<std::optional<Reply>(editor::EditorState&, std::uint64_t said)>;
 
 // A call that looks at the recorder every few frames until `step` answers it; it waits as long as the caller
 // does.
 Wait recorder_wait(KavroApp& app, Call call, Step step, std::string project) {
     auto left = std::make_shared<int>(RECORDER_STEP_FRAMES);
-    auto said = std::make_shared<Said>(app);
+    const std::uint64_t said = app.editor() != nullptr ? app.editor()->said.count : 0;
     return Wait{std::move(call),
                 [left, said, step = std::move(step), project = std::move(project)](KavroApp& a,
                                                                                    Context&) -> std::optional<Reply> {
@@ -70,7 +47,7 @@ Wait recorder_wait(KavroApp& app, Call call, Step step, std::string project) {
                         return std::nullopt;
                     }
                     *left = RECORDER_STEP_FRAMES;
-                    return step(a, *e, *said);
+                    return step(*e, said);
                 },
                 LONG_WAIT_FRAMES, "The recorder took too long."};
 }
@@ -144,7 +121,7 @@ std::optional<Wait> start_recording(KavroApp& app, Context&, Call call) {
     }
     return recorder_wait(
         app, std::move(call),
-        [](const KavroApp& a, editor::EditorState& e, const Said& said) -> std::optional<Reply> {
+        [](editor::EditorState& e, std::uint64_t said) -> std::optional<Reply> {
             const auto& r = e.screen_ui;
             if (r.phase == Phase::CountingDown) {
                 return std::nullopt;
@@ -156,7 +133,7 @@ std::optional<Wait> start_recording(KavroApp& app, Context&, Call call) {
             if (r.error) {
                 return fail(r.error->text());
             }
-            return fail(said.newest(a, e).value_or(
+            return fail(e.said.since(said).value_or(
                 "The recording didn't start (the person may need to allow Kavro in Permissions)."));
         },
         ed.id);
@@ -173,7 +150,7 @@ std::optional<Wait> stop_recording(KavroApp& app, Context&, Call call) {
     ed.stop_screen_recording();
     return recorder_wait(
         app, std::move(call),
-        [](const KavroApp& a, editor::EditorState& e, const Said& said) -> std::optional<Reply> {
+        [](editor::EditorState& e, std::uint64_t said) -> std::optional<Reply> {
             if (e.screen_ui.phase == Phase::Recording || e.screen_ui.phase == Phase::Finishing) {
                 return std::nullopt;
             }
@@ -182,9 +159,9 @@ std::optional<Wait> stop_recording(KavroApp& app, Context&, Call call) {
             const auto& cut = e.screen_ui.landed;
             const std::optional<editor::details::Target> landed =
                 cut ? std::optional<editor::details::Target>(editor::details::Cut{*cut}) : std::nullopt;
-            return Reply::json(
-                bj::object{{"landed", landed ? bj::value(piece_json(*landed)) : bj::value(nullptr)},
-                           {"note", said.newest(a, e) ? bj::value(*said.newest(a, e)) : bj::value(nullptr)}});
+            const auto note = e.said.since(said);
+            return Reply::json(bj::object{{"landed", landed ? bj::value(piece_json(*landed)) : bj::value(nullptr)},
+                                          {"note", note ? bj::value(*note) : bj::value(nullptr)}});
         },
         ed.id);
 }

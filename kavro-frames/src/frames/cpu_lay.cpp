@@ -654,9 +654,9 @@ void lay_over_frame(std::vector<std::uint8_t>& rgba, std::uint32_t w, std::uint3
         lay_over(rgba, w, h, top);
 }
 
-bool lay_corners(std::vector<std::uint8_t>& frame, std::uint32_t w, std::uint32_t h, Pixels::Format format,
-                 const kavro_media::yuv::Space& space, const plan::Layer& scaled, const Pixels& under,
-                 const std::vector<LaidUnder>& laid_under) {
+bool mix_with_under(std::vector<std::uint8_t>& frame, std::uint32_t w, std::uint32_t h, Pixels::Format format,
+                    const kavro_media::yuv::Space& space, const plan::Layer& scaled, const Pixels& under,
+                    const std::vector<LaidUnder>& laid_under) {
     const bool rgba = format == Pixels::Format::Rgba;
     if (!corners_can_lay(frame, w, h, rgba, under, laid_under)) return false;
     const auto under_at = [&](std::uint32_t x, std::uint32_t y) { return frame_under_at(under, w, laid_under, x, y); };

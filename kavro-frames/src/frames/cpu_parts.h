@@ -1,5 +1,6 @@
 // The steps of drawing a frame on the CPU that its sources share: which whole-frame passes and looks the CPU draws
-// (cpu_plan.cpp), a mask's cover of the frame (cpu_mask.cpp) and a picture laid over an RGBA frame (cpu_lay.cpp).
+// (cpu_plan.cpp), a mask's cover of the frame (cpu_mask.cpp), and a picture laid over an RGBA frame or mixed with the
+// frame under it by its cover (cpu_lay.cpp).
 #pragma once
 
 #include "kavro_render/frames/cpu_draw.h"
@@ -48,6 +49,17 @@ void keep_covered(std::vector<std::uint8_t>& bytes, const Cover& cover, sources:
 
 /// The cover of a rectangle's edges over the pixel centred at (px, py), as the shaders take a rectangle's inside.
 [[nodiscard]] double inside(const rects::Rect& at, double px, double py);
+
+/// Every opacity mix the CPU draws: a layer's picture scaled into `frame` (`zoom_into_frame`, 4:2:0 in `space` or
+/// opaque RGBA as `format` says) mixed with the frame under the layer (`under`, `w` × `h` RGBA as the renderer draws
+/// it, with the pictures `laid_under` laid over it in order) by the layer's cover, within reach of its rounded corners
+/// and of its edges where they lie within the frame, everywhere when it is not opaque: each such pixel takes the
+/// cover there as the renderer's layer shader works it out (times the layer's opacity, black under the kept part where
+/// the layer lays black under its picture), and shows the rest of the frame under it. `scaled` is placed in frame
+/// pixels (`placed_in_frame`). False when a picture is too small for its size.
+bool mix_with_under(std::vector<std::uint8_t>& frame, std::uint32_t w, std::uint32_t h, sources::Pixels::Format format,
+                    const kavro_media::yuv::Space& space, const kavro_render::plan::Layer& scaled,
+                    const sources::Pixels& under, const std::vector<LaidUnder>& laid_under = {});
 
 /// Lays a straight-alpha picture over the opaque RGBA frame at its origin, "over" with rounding to the nearest
 /// value as the renderer's blend does; what lies outside the frame is cut off.

@@ -1,5 +1,6 @@
 // Which frames the CPU draws, and how a plan is split where the GPU's work begins: the layers, looks and passes
 // whose drawing on the CPU is exactly what the renderer would draw.
+#include "kavro_render/gpu/renderer.h"
 #include "kavro_render/lab/cross_fade.h"
 #include "kavro_render/screen.h"
 
@@ -11,6 +12,7 @@
 namespace kavro_render::frames {
 
 namespace plan = kavro_render::plan;
+using kavro_render::gpu::LEAST_UNMIPPED;
 using sources::Pixels;
 
 namespace {
@@ -47,9 +49,6 @@ bool laid_as_drawn(const plan::Layer& l, double w, double h) {
     return placed_on_top(l) && at_frame_place(l, w, h) && l.rotation == 0 && l.picture == frame && l.kept == frame &&
            !l.flip.first && !l.flip.second && !l.mask && !l.underlay && !l.inner && !l.look && !l.pose && !l.style;
 }
-
-// The least scale at which the renderer samples a picture laid scaled from its full size alone, without mip levels.
-constexpr double LEAST_UNMIPPED = 0.75;
 
 // A live picture drawn in a frame of its own (a device drawn once for a moving zoom), laid plainly over the frame
 // scaled into the layer's picture rectangle, no smaller than the renderer samples at its full size: laid over what
@@ -315,7 +314,7 @@ using LayerAt = std::vector<plan::Layer>::const_iterator;
 bool casts_shadow(const plan::Layer& l) { return l.style && l.style->shadow && l.style->shadow->alpha > 0; }
 
 // The shadow a scaled picture casts, alone: the same place and shape with no picture to read, so that it stays the
-// same from frame to frame while the zoom does.
+// same from frame to frame while the picture's place does.
 plan::Layer shadow_of(const plan::Layer& scaled) {
     plan::Layer shadow = scaled;
     shadow.source = plan::Source{};

@@ -191,13 +191,13 @@ tl::expected<Drawn, DrawError> FrameDrawer::draw(const Project& project, std::in
     if (last_ && last_->alpha == alpha && last_->plan == prepared.plan) return *last_;
 
     if (!gpu_) gpu_ = std::make_unique<GpuDraw>();
-    // A zoomed recording drawn on the processor leaves the GPU its rounded corners once the zoom moves off the
-    // frame's edges: the renderer is made meanwhile, not in the middle of playback by the first such frame (half a
-    // second on the software device).
+    // A picture the processor scales into the frame (a zoomed recording, a clip placed smaller) may leave the GPU the
+    // frame under its corners or around it (a zoom moving off the frame's edges): the renderer is made meanwhile, not
+    // in the middle of playback by the first such frame (half a second on the software device).
     if (!prepared.gpu && prepared.split && prepared.split->scaled) gpu_->warm();
     const auto t0 = std::chrono::steady_clock::now();
     const bool on_gpu = prepared.gpu;
-    // Its pictures handed over: the zoomed one takes the pointer and keys in place.
+    // Its pictures handed over: the scaled one takes what is laid over it (a recording's pointer and keys) in place.
     auto picture = compose(std::move(prepared), *gpu_, timing_);
     timing_.draw += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     if (!picture) return tl::make_unexpected(DrawError::failed(picture.error().message));

@@ -4,6 +4,7 @@
 #include "kavro_render/frames/cpu_draw.h"
 
 #include "by_rows.h"
+#include "code_weights.h"
 
 #include <algorithm>
 #include <array>
@@ -13,50 +14,20 @@ namespace kavro_render::frames {
 
 namespace {
 
-constexpr int SHIFT = 16;
-
-// The conversion of a space in whole numbers: each code is that of black plus a weight per level of red, green and
-// blue, in 1/65536 of a code. The conversion is affine, so the codes of a block's mean colour are the mean of its
-// pixels' codes.
-struct Weights {
-    std::int32_t r = 0, g = 0, b = 0, black = 0;
-
-    // Code c of a colour summed over 2^n_log2 pixels (r, g and b the sums), rounded and clamped.
-    [[nodiscard]] std::uint8_t code(std::int32_t sr, std::int32_t sg, std::int32_t sb, int n_log2) const {
-        const int shift = SHIFT + n_log2;
-        const std::int32_t v = (r * sr + g * sg + b * sb + (black << n_log2) + (1 << (shift - 1))) >> shift;
-        return static_cast<std::uint8_t>(std::clamp(v, 0, 255));
-    }
-};
-
-std::array<Weights, 3> weights_of(const kavro_media::yuv::Space& space) {
-    const kavro_media::yuv::Conversion convert(space);
-    const auto zero = convert.to_codes(0, 0, 0), red = convert.to_codes(1, 0, 0), green = convert.to_codes(0, 1, 0),
-               blue = convert.to_codes(0, 0, 1);
-    const auto fixed = [](float v) { return static_cast<std::int32_t>(std::lround(v * (1 << SHIFT))); };
-    std::array<Weights, 3> out;
-    for (std::size_t c = 0; c < 3; ++c)
-        out[c] = {fixed(red[c] - zero[c]), fixed(green[c] - zero[c]), fixed(blue[c] - zero[c]), fixed(zero[c])};
-    return out;
-}
-
-void luma_row(const std::uint8_t* __restrict px, std::uint8_t* __restrict luma, std::size_t n, const Weights w) {
-    for (std::size_t i = 0; i < n; ++i) {
-        const std::int32_t v =
-            (w.r * px[4 * i] + w.g * px[4 * i + 1] + w.b * px[4 * i + 2] + w.black + (1 << (SHIFT - 1))) >> SHIFT;
-        luma[i] = static_cast<std::uint8_t>(std::clamp(v, 0, 255));
-    }
+void luma_row(const std::uint8_t* __restrict px, std::uint8_t* __restrict luma, std::size_t n, const CodeWeights w) {
+    for (std::size_t i = 0; i < n; ++i)
+        luma[i] = static_cast<std::uint8_t>(w.code(px[4 * i], px[4 * i + 1], px[4 * i + 2], 0));
 }
 
 // The chroma of `blocks` whole 2 × 2 blocks from the rows `a` and `c` below it.
 void chroma_row(const std::uint8_t* __restrict a, const std::uint8_t* __restrict c, std::uint8_t* __restrict u,
-                std::uint8_t* __restrict v, std::size_t blocks, const Weights wu, const Weights wv) {
+                std::uint8_t* __restrict v, std::size_t blocks, const CodeWeights wu, const CodeWeights wv) {
     for (std::size_t i = 0; i < blocks; ++i) {
         const std::int32_t r = a[8 * i] + a[8 * i + 4] + c[8 * i] + c[8 * i + 4];
         const std::int32_t g = a[8 * i + 1] + a[8 * i + 5] + c[8 * i + 1] + c[8 * i + 5];
         const std::int32_t b = a[8 * i + 2] + a[8 * i + 6] + c[8 * i + 2] + c[8 * i + 6];
-        u[i] = wu.code(r, g, b, 2);
-        v[i] = wv.code(r, g, b, 2);
+        u[i] = static_cast<std::uint8_t>(wu.code(r, g, b, 2));
+        v[i] = static_cast<std::uint8_t>(wv.code(r, g, b, 2));
     }
 }
 
@@ -65,7 +36,7 @@ void chroma_row(const std::uint8_t* __restrict a, const std::uint8_t* __restrict
 bool planes_of_frame(std::span<const std::uint8_t> rgba, std::uint32_t w, std::uint32_t h,
                      const kavro_media::yuv::Space& space, std::vector<std::uint8_t>& out) {
     if (rgba.size() < std::size_t{w} * h * 4) return false;
-    const auto [wy, wu, wv] = weights_of(space);
+    const auto [wy, wu, wv] = code_weights(space);
     const std::size_t width = w, cw = (width + 1) / 2, ch = (std::size_t{h} + 1) / 2;
     out.resize(sources::yuv420_bytes(w, h));
     std::uint8_t* const luma = out.data();
@@ -84,8 +55,8 @@ bool planes_of_frame(std::span<const std::uint8_t> rgba, std::uint32_t w, std::u
                 const std::uint8_t* p = a + (width - 1) * 4;
                 const std::uint8_t* q = c + (width - 1) * 4;
                 const std::int32_t r = p[0] + q[0], g = p[1] + q[1], b = p[2] + q[2];
-                u[cy * cw + cw - 1] = wu.code(r, g, b, 1);
-                v[cy * cw + cw - 1] = wv.code(r, g, b, 1);
+                u[cy * cw + cw - 1] = static_cast<std::uint8_t>(wu.code(r, g, b, 1));
+                v[cy * cw + cw - 1] = static_cast<std::uint8_t>(wv.code(r, g, b, 1));
             }
         }
     });

@@ -7,6 +7,7 @@
 #include "kavro_render/frames/cpu_grade.h"
 #include "kavro_render/gpu/device.h"
 
+#include "cpu_parts.h"
 #include "texels.h"
 
 #include <algorithm>
@@ -126,7 +127,7 @@ std::optional<Pixels> scaled_into(const Pixels& px, const plan::Layer& layer, co
 // frame around or through, on black: the black laid as the renderer lays the layer over a black ground.
 std::optional<Pixels> on_black(const Pixels& scaled, const plan::Layer& layer, const kavro_media::yuv::Space& space) {
     const std::uint32_t w = scaled.width, h = scaled.height;
-    // The same black frame at every frame: the black around the picture is then worked out once (`lay_corners`).
+    // The same black frame at every frame: the black around the picture is then worked out once (`mix_with_under`).
     thread_local Pixels black;
     if (!black.bytes || black.width != w || black.height != h) {
         std::vector<std::uint8_t> bytes(std::size_t{w} * h * 4, 0);
@@ -137,7 +138,7 @@ std::optional<Pixels> on_black(const Pixels& scaled, const plan::Layer& layer, c
     auto& buffers = kavro_core::buffers::pictures();
     std::vector<std::uint8_t> bytes = buffers.take(scaled.bytes->size());
     std::copy(scaled.bytes->begin(), scaled.bytes->end(), bytes.begin());
-    if (!lay_corners(bytes, w, h, scaled.format, space, layer, black)) return std::nullopt;
+    if (!mix_with_under(bytes, w, h, scaled.format, space, layer, black)) return std::nullopt;
     return Pixels{scaled.format, buffers.share(std::move(bytes)), w, h, std::nullopt};
 }
 
@@ -318,8 +319,8 @@ std::optional<Made> scaled_bottom(const Pixels& px, const Split& split,
                          auto& buffers = kavro_core::buffers::pictures();
                          std::vector<std::uint8_t> bytes = buffers.take(scaled->bytes->size());
                          std::copy(scaled->bytes->begin(), scaled->bytes->end(), bytes.begin());
-                         if (!lay_corners(bytes, w, h, scaled->format, planes.value_or(kavro_media::yuv::Space{}),
-                                          *split.scaled, *under))
+                         if (!mix_with_under(bytes, w, h, scaled->format, planes.value_or(kavro_media::yuv::Space{}),
+                                             *split.scaled, *under))
                              return std::nullopt;
                          scaled->bytes = buffers.share(std::move(bytes));
                          return Made{Fetched{std::move(*scaled), false}, true};

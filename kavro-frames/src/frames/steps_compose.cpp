@@ -6,6 +6,7 @@
 #include "kavro_render/gpu/device.h"
 
 #include "by_rows.h"
+#include "cpu_parts.h"
 
 #include <cstring>
 
@@ -75,8 +76,8 @@ tl::expected<Pixels, RenderError> composed(const Prepared& p, std::optional<Pixe
             if (const auto pic = p.by_key.find(layer.source.key());
                 pic != p.by_key.end() && pic->second.bytes && !pic->second.bytes->empty())
                 laid.push_back({pic->second, laid_at(layer, pic->second, picture->width, picture->height)});
-        if (!lay_corners(planes, picture->width, picture->height, picture->format, p.space, *p.split->scaled, *under,
-                         laid))
+        if (!mix_with_under(planes, picture->width, picture->height, picture->format, p.space, *p.split->scaled, *under,
+                            laid))
             return tl::make_unexpected(RenderError{std::string(UNREADABLE)});
     }
     if (gpu_above) {

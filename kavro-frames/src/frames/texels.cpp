@@ -6,6 +6,7 @@
 #include "kavro_core/buffers.h"
 
 #include "by_rows.h"
+#include "code_weights.h"
 
 #include <algorithm>
 #include <array>
@@ -39,21 +40,19 @@ struct TexelMath {
     explicit TexelMath(const kavro_media::yuv::Space& space) {
         const kavro_media::yuv::Conversion c(space);
         const auto black = c.to_codes(0, 0, 0);
-        y0 = static_cast<std::int16_t>(std::lround(black[0]));
         const auto fixed = [](double v, double one) {
             return static_cast<std::int16_t>(std::clamp<long>(std::lround(v * one), -32768, 32767));
         };
         const auto ufixed = [](double v, double one) {
             return static_cast<std::uint16_t>(std::clamp<long>(std::lround(v * one), 0, 65535));
         };
-        // The conversion is affine: its weights are the differences of what it gives a step away.
-        const double y = y0;
-        ky = fixed(c.to_rgb(float(y + 100), 128, 128)[0] / 100.0, 8192);
-        const auto u = c.to_rgb(float(y), 228, 128), v = c.to_rgb(float(y), 128, 228);
-        kgu = fixed(u[1] / 100.0, 8192);
-        kbu = fixed(u[2] / 100.0, 8192);
-        krv = fixed(v[0] / 100.0, 8192);
-        kgv = fixed(v[1] / 100.0, 8192);
+        const LevelWeights levels = level_weights(space);
+        y0 = static_cast<std::int16_t>(levels.y0);
+        ky = fixed(levels.ky, 8192);
+        kgu = fixed(levels.kgu, 8192);
+        kbu = fixed(levels.kbu, 8192);
+        krv = fixed(levels.krv, 8192);
+        kgv = fixed(levels.kgv, 8192);
         const double per_level = (c.to_codes(100, 100, 100)[0] - black[0]) / 100.0;
         const double wr = (c.to_codes(100, 0, 0)[0] - black[0]) / (100 * per_level);
         const double wb = (c.to_codes(0, 0, 100)[0] - black[0]) / (100 * per_level);
@@ -92,11 +91,15 @@ void clamp_block(const TexelMath& m, std::array<std::uint8_t*, 4> ys, std::size_
         if (!out) continue;
         const std::int32_t rc = std::clamp(r, 0, TOP), gc = std::clamp(g, 0, TOP), bc = std::clamp(b, 0, TOP);
         const std::int32_t l7 = mulhi_u(rc * 8, m.kr) + mulhi_u(gc * 8, m.kg) + mulhi_u(bc * 8, m.kb);
-        // What the clamp moves the luma by, in 1/64 of a level, and the colour differences by.
+        // What the clamp moves the luma by, in 1/64 of a level; a colour difference moves by what it moves the colour
+        // less that, or, where it clamps the colour (blue for Cb, red for Cr), less what the luma's code moves it once
+        // rounded, so that the chroma takes up the luma's rounding: a colour clamped to the cube's edge then stays on
+        // it, where it came up to 1.8 levels inside.
         const std::int32_t moved = (l7 >> 1) - l * 4;
         *ys[i] = static_cast<std::uint8_t>(std::clamp((*ys[i] * 32 + mulhi(moved, m.kyc) + 16) >> 5, 0, 255));
-        sum_b += subs((bc - b) * 4, moved);
-        sum_r += subs((rc - r) * 4, moved);
+        const std::int32_t rounded = (mulhi((*ys[i] - m.y0) * 128, m.ky) - l) * 4;
+        sum_b += subs((bc - b) * 4, bc != b ? rounded : moved);
+        sum_r += subs((rc - r) * 4, rc != r ? rounded : moved);
     }
     // The means, rounded down as the eight-block sums' shift rounds them.
     const auto mean = [&](std::int32_t sum) {
@@ -138,11 +141,21 @@ inline Eight clamp_eight(const TexelMath& m, __m128i codes, __m128i off_r, __m12
         _mm_add_epi16(_mm_add_epi16(_mm_slli_epi16(codes, 5), _mm_mulhi_epi16(moved, _mm_set1_epi16(m.kyc))),
                       _mm_set1_epi16(16)),
         5);
-    const __m128i luma = _mm_or_si128(_mm_and_si128(in, codes), _mm_andnot_si128(in, made));
+    const __m128i luma = _mm_or_si128(
+        _mm_and_si128(in, codes), _mm_andnot_si128(in, _mm_min_epi16(_mm_max_epi16(made, zero), _mm_set1_epi16(255))));
+    // What the luma's rounded code moves the colour by, which the chroma takes up where the colour was clamped, as
+    // `clamp_block` works it.
+    const __m128i rounded = _mm_slli_epi16(
+        _mm_sub_epi16(
+            _mm_mulhi_epi16(_mm_slli_epi16(_mm_sub_epi16(luma, _mm_set1_epi16(m.y0)), 7), _mm_set1_epi16(m.ky)), l),
+        2);
     const __m128i ones = _mm_set1_epi16(1);
     const auto shift = [&](__m128i clamped, __m128i level) {
+        // Rounded where the clamp moved this colour, else as the clamp moved the luma.
+        const __m128i kept = _mm_cmpeq_epi16(clamped, level);
+        const __m128i by = _mm_or_si128(_mm_and_si128(kept, moved), _mm_andnot_si128(kept, rounded));
         return _mm_madd_epi16(
-            _mm_andnot_si128(in, _mm_subs_epi16(_mm_slli_epi16(_mm_sub_epi16(clamped, level), 2), moved)), ones);
+            _mm_andnot_si128(in, _mm_subs_epi16(_mm_slli_epi16(_mm_sub_epi16(clamped, level), 2), by)), ones);
     };
     return {luma, shift(bc, b), shift(rc, r)};
 }
@@ -229,12 +242,22 @@ __attribute__((target("avx2"))) inline Sixteen clamp_sixteen(const TexelMath& m,
             _mm256_add_epi16(_mm256_slli_epi16(codes, 5), _mm256_mulhi_epi16(moved, _mm256_set1_epi16(m.kyc))),
             _mm256_set1_epi16(16)),
         5);
-    const __m256i luma = _mm256_or_si256(_mm256_and_si256(in, codes), _mm256_andnot_si256(in, made));
+    const __m256i luma = _mm256_or_si256(
+        _mm256_and_si256(in, codes),
+        _mm256_andnot_si256(in, _mm256_min_epi16(_mm256_max_epi16(made, zero), _mm256_set1_epi16(255))));
+    const __m256i rounded = _mm256_slli_epi16(
+        _mm256_sub_epi16(_mm256_mulhi_epi16(_mm256_slli_epi16(_mm256_sub_epi16(luma, _mm256_set1_epi16(m.y0)), 7),
+                                            _mm256_set1_epi16(m.ky)),
+                         l),
+        2);
     const __m256i ones = _mm256_set1_epi16(1);
+    const __m256i kept_b = _mm256_cmpeq_epi16(bc, b), kept_r = _mm256_cmpeq_epi16(rc, r);
+    const __m256i by_b = _mm256_or_si256(_mm256_and_si256(kept_b, moved), _mm256_andnot_si256(kept_b, rounded));
+    const __m256i by_r = _mm256_or_si256(_mm256_and_si256(kept_r, moved), _mm256_andnot_si256(kept_r, rounded));
     const __m256i shift_b =
-        _mm256_andnot_si256(in, _mm256_subs_epi16(_mm256_slli_epi16(_mm256_sub_epi16(bc, b), 2), moved));
+        _mm256_andnot_si256(in, _mm256_subs_epi16(_mm256_slli_epi16(_mm256_sub_epi16(bc, b), 2), by_b));
     const __m256i shift_r =
-        _mm256_andnot_si256(in, _mm256_subs_epi16(_mm256_slli_epi16(_mm256_sub_epi16(rc, r), 2), moved));
+        _mm256_andnot_si256(in, _mm256_subs_epi16(_mm256_slli_epi16(_mm256_sub_epi16(rc, r), 2), by_r));
     return {luma, _mm256_madd_epi16(shift_b, ones), _mm256_madd_epi16(shift_r, ones)};
 }
 
@@ -367,15 +390,12 @@ Pixels rgba_as_texels(const Pixels& picture, const kavro_media::yuv::Space& spac
     if (picture.format != Pixels::Format::Yuv420 || !picture.bytes || w == 0 || h == 0 ||
         picture.bytes->size() < sources::yuv420_bytes(w, h))
         return picture;
-    // Levels in 1/256: a code less its centre times a weight in 1/65536, shifted down by 8 bits.
-    const kavro_media::yuv::Conversion c(space);
-    const double y0 = std::lround(c.to_codes(0, 0, 0)[0]);
+    // Levels in 1/65536: a code less its centre times a weight in 1/65536.
+    const LevelWeights levels = level_weights(space);
     const auto fixed = [](double v) { return static_cast<std::int32_t>(std::lround(v * 65536)); };
-    const std::int32_t ky = fixed(c.to_rgb(float(y0 + 100), 128, 128)[0] / 100.0);
-    const auto u = c.to_rgb(float(y0), 228, 128), v = c.to_rgb(float(y0), 128, 228);
-    const std::int32_t kgu = fixed(u[1] / 100.0), kbu = fixed(u[2] / 100.0), krv = fixed(v[0] / 100.0),
-                       kgv = fixed(v[1] / 100.0);
-    const auto black = static_cast<std::int32_t>(y0);
+    const std::int32_t ky = fixed(levels.ky), kgu = fixed(levels.kgu), kbu = fixed(levels.kbu), krv = fixed(levels.krv),
+                       kgv = fixed(levels.kgv);
+    const std::int32_t black = levels.y0;
     const std::size_t cw = (std::size_t{w} + 1) / 2, ch = (std::size_t{h} + 1) / 2, luma = std::size_t{w} * h;
     const std::uint8_t* planes = picture.bytes->data();
     auto& buffers = kavro_core::buffers::pictures();
@@ -408,52 +428,15 @@ Pixels rgba_as_texels(const Pixels& picture, const kavro_media::yuv::Space& spac
     return Pixels{Pixels::Format::Rgba, buffers.share(std::move(out)), w, h, std::nullopt};
 }
 
-void mix_bytes(std::uint8_t* to, const std::uint8_t* over, const std::uint8_t* under, double k, std::size_t n) {
-    const auto k15 = static_cast<std::int32_t>(std::lround(std::clamp(k, 0.0, 1.0) * 32768));
-    if (k15 >= 32768) {
-        std::copy(over, over + n, to);
-        return;
-    }
-    std::size_t i = 0;
-#if defined(__SSE2__)
-    const __m128i zero = _mm_setzero_si128(), weight = _mm_set1_epi16(static_cast<std::int16_t>(k15)),
-                  half = _mm_set1_epi16(32);
-    for (; i + 16 <= n; i += 16) {
-        const __m128i o = _mm_loadu_si128(reinterpret_cast<const __m128i*>(over + i));
-        const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i*>(under + i));
-        const auto half_of = [&](__m128i a, __m128i b) {
-            const __m128i d = _mm_mulhi_epi16(_mm_slli_epi16(_mm_sub_epi16(a, b), 7), weight);
-            return _mm_srai_epi16(_mm_add_epi16(_mm_add_epi16(_mm_slli_epi16(b, 6), d), half), 6);
-        };
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i),
-                         _mm_packus_epi16(half_of(_mm_unpacklo_epi8(o, zero), _mm_unpacklo_epi8(u, zero)),
-                                          half_of(_mm_unpackhi_epi8(o, zero), _mm_unpackhi_epi8(u, zero))));
-    }
-#endif
-    for (; i < n; ++i) {
-        const std::int32_t d = mulhi((over[i] - under[i]) * 128, k15);
-        to[i] = static_cast<std::uint8_t>(std::clamp((under[i] * 64 + d + 32) >> 6, 0, 255));
-    }
-}
-
 std::vector<std::uint16_t> fine_codes(const std::uint8_t* rgba, std::uint32_t w, std::uint32_t h,
                                       const kavro_media::yuv::Space& space) {
     const std::size_t cw = (std::size_t{w} + 1) / 2, ch = (std::size_t{h} + 1) / 2, luma = std::size_t{w} * h;
     std::vector<std::uint16_t> out(luma + 2 * cw * ch);
     if (w == 0 || h == 0) return out;
-    // Each code as that of black plus a weight per level of red, green and blue, in 1/65536 of a code.
-    const kavro_media::yuv::Conversion c(space);
-    const auto zero = c.to_codes(0, 0, 0), red = c.to_codes(1, 0, 0), green = c.to_codes(0, 1, 0),
-               blue = c.to_codes(0, 0, 1);
-    const auto fixed = [](float v) { return static_cast<std::int32_t>(std::lround(v * 65536)); };
-    std::array<std::array<std::int32_t, 4>, 3> k{};
-    for (std::size_t i = 0; i < 3; ++i)
-        k[i] = {fixed(red[i] - zero[i]), fixed(green[i] - zero[i]), fixed(blue[i] - zero[i]), fixed(zero[i])};
-    // Sums of `n` pixels' levels to a code in 1/64, rounded and held within the codes.
+    const std::array<CodeWeights, 3> k = code_weights(space);
+    // The codes of `n` pixels' summed levels (1, 2 or 4 of them) in 1/64 of a code, as a frame's planes are made of it.
     const auto code = [&](std::size_t i, std::int32_t r, std::int32_t g, std::int32_t b, std::int32_t n) {
-        const std::int64_t v =
-            (std::int64_t{k[i][0]} * r + std::int64_t{k[i][1]} * g + std::int64_t{k[i][2]} * b) / n + k[i][3];
-        return static_cast<std::uint16_t>(std::clamp<std::int64_t>((v + 512) >> 10, 0, 255 * 64));
+        return static_cast<std::uint16_t>(k[i].code<6>(r, g, b, n == 4 ? 2 : n == 2 ? 1 : 0));
     };
     by_rows(
         ch,

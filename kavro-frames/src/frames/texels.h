@@ -17,8 +17,9 @@ namespace kavro_render::frames {
 /// The 4:2:0 codes of `planes` (`w` × `h` in `space`) written into `out` (which may be `planes` itself) as the
 /// renderer's texels are: a 2 × 2 block whose pixels' colours all lie within half a level of RGB keeps its codes; in
 /// any other, each pixel's colour is clamped into RGB, the pixel takes the luma of its clamped colour and the block the
-/// mean chroma of its pixels' clamped colours, which is what a mix at one weight over the block keeps of them. Worked
-/// in whole numbers, a row of blocks at a time, on a few threads.
+/// mean chroma of its pixels' clamped colours, which is what a mix at one weight over the block keeps of them; the
+/// chroma takes up what rounding moved the luma codes by, so that a colour clamped to the cube's edge stays on it.
+/// Worked in whole numbers, a row of blocks at a time, on a few threads.
 void clamp_to_rgb(const std::uint8_t* planes, std::uint8_t* out, std::uint32_t w, std::uint32_t h,
                   const kavro_media::yuv::Space& space);
 
@@ -34,18 +35,15 @@ void clamp_to_rgb(const std::uint8_t* planes, std::uint8_t* out, std::uint32_t w
 /// is.
 [[nodiscard]] sources::Pixels rgba_as_texels(const sources::Pixels& planes, const kavro_media::yuv::Space& space);
 
-/// `to[i] = under[i] + (over[i] − under[i]) · k` over `n` bytes, rounded to the nearest (in 1/64 of a code), `k` in
-/// [0, 1]: a picture at the cover `k` over what lies under it, in codes. `to` may be either of the two.
-void mix_bytes(std::uint8_t* to, const std::uint8_t* over, const std::uint8_t* under, double k, std::size_t n);
-
 /// The codes of an opaque `w` × `h` RGBA picture in `space`, in 1/64 of a code, laid out as 4:2:0 planes: each pixel's
 /// luma, then each 2 × 2 block's mean Cb and Cr. What lies under a picture mixed over it, kept finer than bytes so that
 /// the mix rounds once.
 [[nodiscard]] std::vector<std::uint16_t> fine_codes(const std::uint8_t* rgba, std::uint32_t w, std::uint32_t h,
                                                     const kavro_media::yuv::Space& space);
 
-/// `mix_bytes` over codes kept in 1/64 of a code (`fine_codes`): `to[i] = u + (over[i] − u) · k`, u = under[i] / 64,
-/// rounded once. `to` may be `over`.
+/// A picture at the cover `k` (in [0, 1]) over what lies under it, in codes, over `n` of them: `to[i] = u + (over[i] −
+/// u) · k`, u = under[i] / 64, the codes under kept in 1/64 of a code (`fine_codes`) so that the mix rounds once, to
+/// the nearest. `to` may be `over`.
 void mix_over_fine(std::uint8_t* to, const std::uint8_t* over, const std::uint16_t* under, double k, std::size_t n);
 
 }  // namespace kavro_render::frames

@@ -7,6 +7,7 @@
 #include "kavro_render/frames/cpu_draw.h"
 
 #include "kavro_core/buffers.h"
+#include "kavro_render/gpu/renderer.h"
 
 #include "by_rows.h"
 #include "sampler.h"
@@ -33,6 +34,7 @@
 namespace kavro_render::frames {
 
 namespace plan = kavro_render::plan;
+using kavro_render::gpu::LEAST_UNMIPPED;
 using sources::Pixels;
 
 namespace {
@@ -326,10 +328,6 @@ void zoom_lanes_wide(bool on) {
 }
 
 namespace {
-
-// The least share of its size at which the renderer samples a picture from its full size alone: drawn smaller, it
-// reads the picture's halved levels too.
-constexpr double LEAST_UNMIPPED = 0.75;
 
 // A picture's samples, one level of the chain the renderer makes of it: 4:2:0 planes or RGBA pixels.
 struct Level {

@@ -40,8 +40,9 @@ inline constexpr std::size_t GIVEN_BACK_FROM = 64 << 10;
 /// `bytes` of memory aligned for any type; a block of `GIVEN_BACK_FROM` bytes or more is mapped from the system.
 /// Throws `std::bad_alloc` when there is none.
 [[nodiscard]] void* take_block(std::size_t bytes);
-/// Frees a block of `take_block`, given its size (a size a little short is fine: a mapped block knows its own);
-/// a mapped one is unmapped at once.
+/// Frees a block of `take_block`; a mapped one is unmapped at once. Each block knows how it was taken and how
+/// large it is: `bytes`, the size its owner thinks it has (for a standard allocator's call), is not read, and may
+/// be short.
 void give_block(void* block, std::size_t bytes) noexcept;
 
 /// Bytes taken through `take_block` in mapped blocks and not yet given back (a count for tests and logs).

@@ -130,9 +130,11 @@ FramePictures upload_plan(Renderer& r, Encoder& encoder, const plan::FramePlan& 
         const auto d = drawn.find(key);
         const bool every = needs_mips.contains(key);
         const auto live = live_shrink.find(key);
-        const bool live_shrunk = live != live_shrink.end() && std::min(live->second[0], live->second[1]) < 0.75;
+        const bool live_shrunk =
+            live != live_shrink.end() && std::min(live->second[0], live->second[1]) < LEAST_UNMIPPED;
         const bool mips =
-            live_shrunk || (!picture->origin && (every || (d != drawn.end() && d->second[0] < 0.75 * picture->width)));
+            live_shrunk ||
+            (!picture->origin && (every || (d != drawn.end() && d->second[0] < LEAST_UNMIPPED * picture->width)));
         const auto [tw, th] = texture_size(picture->width, picture->height, limit);
         // A picture only shrunk by plain layers gets the levels its sampling reads, kept while it is shown no
         // smaller; drawn smaller than its kept levels serve, it is made again with more.

@@ -252,7 +252,7 @@ const std::vector<lib::LibRow>& lib_rows_of(const Services& host, AudioUi& a, li
     const AudioUi::RowsFrom from{live ? live->generation() : 0, host.net.library.index()};
     if (!a.rows[k] || from.generation != a.rows_from[k].generation || from.index != a.rows_from[k].index) {
         a.rows_from[k] = from;
-        a.rows[k] = audio::catalogue(&host.net.library, host.project.data_folder(), kind);
+        a.rows[k] = audio::library::catalogue(&host.net.library, host.project.data_folder(), kind);
     }
     return *a.rows[k];
 }

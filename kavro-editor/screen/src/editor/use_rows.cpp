@@ -50,7 +50,7 @@ std::optional<std::pair<lib::Kind, std::string_view>> kind_and_rest(std::string_
 bool add_library_sound(EditorState& state, std::string_view tail) {
     const auto split = kind_and_rest(tail);
     if (!split) return false;
-    const auto rows = audio::catalogue(state.library.service, state.data_folder, split->first);
+    const auto rows = lib::catalogue(state.library.service, state.data_folder, split->first);
     const auto it = std::find_if(rows.begin(), rows.end(), [&](const lib::LibRow& r) { return r.id == split->second; });
     if (it == rows.end()) return false;
     audio::add_library_row(state, state.audio_parts(), *it, split->first,

@@ -29,7 +29,7 @@ enum class Scaling { Recordings, Pictures };
 /// The pictures a CPU-drawable plan needs, in drawing order (none for a black frame); none when the plan is not
 /// CPU-drawable. With `Scaling::Pictures` a picture the CPU scales as its layer places it (`scaled_fit`) is
 /// CPU-drawable too: it is scaled into the frame as it comes (`zoom_into_frame`), the black around it laid as the
-/// renderer lays it (`lay_corners`).
+/// renderer lays it (`mix_with_under`).
 [[nodiscard]] std::optional<std::vector<const kavro_render::plan::Source*>> cpu_sources(
     const kavro_render::plan::FramePlan& plan, Scaling scaling);
 
@@ -57,7 +57,7 @@ struct Boxed {
                                                                      double h);
 
 /// How a picture the CPU scales into the frame as its layer places it (`zoom_into_frame`) meets the frame: hiding it
-/// whole, or leaving some of what lies under it to show, as black where that is the ground (`lay_corners`).
+/// whole, or leaving some of what lies under it to show, as black where that is the ground (`mix_with_under`).
 enum class Fit { Fills, OnBlack };
 
 /// How the picture of a layer of a CPU-drawable plan (`frame_layers`) is scaled into the frame on the CPU, at any
@@ -104,8 +104,8 @@ struct Split {
     /// When the scaled layer only fills the frame (`scaled_fill`), showing what lies under it through its rounded
     /// corners, or lies within it: the frame's ground and the layers under the scaled one (a device frame), with the
     /// shadow the scaled layer casts over them (`plan::Layer::shadow_only`), drawn whole on the GPU and laid around
-    /// and into those corners over the scaled picture (`lay_corners`). While a zoom is held in a corner, or the framed
-    /// recording is not zoomed, this stays the same from frame to frame and is drawn once.
+    /// and into those corners over the scaled picture (`mix_with_under`). While a zoom is held in a corner, or the
+    /// framed recording is not zoomed, this stays the same from frame to frame and is drawn once.
     std::optional<kavro_render::plan::FramePlan> under;
     /// The layers under the scaled one when they are all pictures drawn in frame pixels, shown texel for pixel (a
     /// device frame held in place), or drawn in a frame of their own and laid scaled no smaller than the renderer
@@ -135,17 +135,6 @@ struct LaidUnder {
 /// pixels, laid at its origin.
 [[nodiscard]] std::optional<rects::Rect> laid_at(const kavro_render::plan::Layer& layer, const sources::Pixels& picture,
                                                  double w, double h);
-
-/// Lays the frame under a scaled layer (`under`, `w` × `h` RGBA, as the renderer draws it, with the pictures
-/// `laid_under` laid over it in order) into the layer's rounded corners over its picture scaled into `frame`
-/// (`zoom_into_frame`, 4:2:0 in `space` or opaque RGBA as `format` says), and all around the layer where its edges
-/// lie within the frame, everywhere when it is not opaque: each pixel within reach of a corner or an edge takes the
-/// layer's cover there as the renderer's layer shader works it out (times its opacity, black under the kept part
-/// where the layer lays black under its picture), and shows the rest of the frame under it. `scaled` is placed in
-/// frame pixels (`placed_in_frame`). False when a picture is too small for its size.
-bool lay_corners(std::vector<std::uint8_t>& frame, std::uint32_t w, std::uint32_t h, sources::Pixels::Format format,
-                 const kavro_media::yuv::Space& space, const kavro_render::plan::Layer& scaled,
-                 const sources::Pixels& under, const std::vector<LaidUnder>& laid_under = {});
 
 /// The frame under a scaled layer (`Split::under`) drawn on the CPU as the renderer draws it, opaque RGBA:
 /// its ground (black, a colour, the blurred copy of the cut's own picture, or a backdrop's picture at the frame's size,

@@ -27,6 +27,11 @@
 
 namespace kavro_render::gpu {
 
+/// The least share of its size (across, and for a live picture along both sides) at which the renderer samples a
+/// picture drawn smaller from its full size alone: drawn smaller, the picture gets its halved levels, and is sampled
+/// from them. The CPU's scaling samples as the renderer does by this same share.
+inline constexpr double LEAST_UNMIPPED = 0.75;
+
 namespace vkx {
 struct Image;
 }

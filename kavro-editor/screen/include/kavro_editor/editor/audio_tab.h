@@ -53,11 +53,6 @@ void listen_to(Session& session, const audio::Parts& parts, std::string key,
 /// else from the preview folder's copy ("{id}.{ext}"), else fetched through the library service into that folder
 /// on a job and played once it comes. Offline, or when it cannot be fetched, one sentence says so.
 void listen_library(const Services& host, Session& session, const audio::Parts& parts, const library::LibRow& row);
-/// The library's catalogue of `kind`, the one list the shelves show and the outside tools list and add from: the
-/// rows of the library service's published index when it lists anything (a row's file the kept item's, once it is
-/// on this computer), else the rows of the items kept in the data folder's library. `hub` none: no service.
-[[nodiscard]] std::vector<library::LibRow> catalogue(const kavro_editor::library::LibraryHub* hub,
-                                                     const std::filesystem::path& data_folder, library::Kind kind);
 /// `listen_to` a sound of the bin (its entry `id`, as the key) from its file in the project; a file no longer
 /// there is said.
 void listen_sound(Session& session, const audio::Parts& parts, const std::string& id,

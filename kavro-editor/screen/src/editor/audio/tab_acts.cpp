@@ -67,15 +67,6 @@ void start_add(const audio::Parts& parts, std::string key, lib::Kind kind, std::
 
 namespace audio {
 
-std::vector<library::LibRow> catalogue(const kavro_editor::library::LibraryHub* hub, const fs::path& data_folder,
-                                       library::Kind kind) {
-    const fs::path folder = data_folder / "library";
-    auto kept = kavro_qm::library::read_item_folder(folder);
-    if (kept.folder.empty()) kept.folder = folder;
-    const auto index = hub != nullptr ? hub->index() : nullptr;
-    return index && !index->empty() ? library::rows(*index, &kept, kind) : library::rows(kept, folder, kind);
-}
-
 void listen_to(Session& state, const audio::Parts& parts, std::string key,
                const std::optional<std::filesystem::path>& file, std::string_view missing) {
     if (parts.listen.playing(key)) {

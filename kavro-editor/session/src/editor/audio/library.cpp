@@ -11,7 +11,9 @@
 #include "kavro_core/music.h"
 #include "kavro_editor/editor/effects.h"
 #include "kavro_editor/editor/library_files.h"
+#include "kavro_editor/library/hub.h"
 #include "kavro_media/own_music.h"
+#include "kavro_qm/library.h"
 
 namespace kavro_editor::editor::audio::library {
 namespace {
@@ -140,6 +142,14 @@ std::vector<LibRow> rows(const kavro_editor::library::Index& index, const kavro_
         out.push_back(std::move(row));
     }
     return out;
+}
+
+std::vector<LibRow> catalogue(const kavro_editor::library::LibraryHub* hub, const fs::path& data_folder, Kind kind) {
+    const fs::path folder = data_folder / "library";
+    auto kept = kavro_qm::library::read_item_folder(folder);
+    if (kept.folder.empty()) kept.folder = folder;
+    const auto index = hub != nullptr ? hub->index() : nullptr;
+    return index && !index->empty() ? rows(*index, &kept, kind) : rows(kept, folder, kind);
 }
 
 std::string group_name(Kind kind, std::string_view group) {

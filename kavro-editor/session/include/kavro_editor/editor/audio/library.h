@@ -20,6 +20,10 @@
 #include "kavro_editor/error.h"
 #include "kavro_editor/library/index.h"
 
+namespace kavro_editor::library {
+class LibraryHub;
+}
+
 namespace kavro_editor::editor::audio::library {
 
 /// The two kinds of the list: index 0 the Music shelf (items of kind "music"), 1 the Sound effects shelf ("sound").
@@ -63,6 +67,12 @@ struct LibRow {
 /// picture the row's preview picture in the kept library's folder; a row with no kept library has neither.
 [[nodiscard]] std::vector<LibRow> rows(const kavro_editor::library::Index& index,
                                        const kavro_core::library::Library* kept, Kind kind);
+
+/// The library's catalogue of `kind`, the one list the shelves show and the outside tools list and add from: the
+/// rows of the library service's published index when it lists anything (a row's file the kept item's, once it is
+/// on this computer), else the rows of the items kept in the data folder's library. `hub` none: no service.
+[[nodiscard]] std::vector<LibRow> catalogue(const kavro_editor::library::LibraryHub* hub,
+                                            const std::filesystem::path& data_folder, Kind kind);
 
 /// The sound file of the item `kept` holds as `kind`:`key`: the payload file beside its item file, else its
 /// payload's "file" inside the kept library's folder, when that is a regular file (not a link); none when the item
