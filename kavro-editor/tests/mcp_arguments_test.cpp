@@ -64,11 +64,15 @@ TEST_F(McpArguments, AnExportTakesOnlyWhatTheExportSettingsTake) {
         {R"({"resolution":"9k"})", "There is no resolution \u201c9k\u201d: take 480p, 720p, 1080p, 2k, 4k or 8k."},
         {R"({"bitrate":"max"})", "There is no bit rate \u201cmax\u201d: take lower, recommended, higher or custom."},
         {R"({"range":"half"})", "range: \u201chalf\u201d is not taken (one of all, inout, selection)."},
+        // Refused by the window's start, after the settings were given to it: the window shows what it showed.
+        {R"({"fps":24,"resolution":"480p","range":"inout","name":"a/b"})",
+         "A file name can\u2019t hold \u201c/\u201d or \u201c\\\u201d: choose another name."},
     };
     // The window opened by hand keeps what it shows.
     ASSERT_FALSE(mcp_call("export", "{}").error);
     ASSERT_TRUE(state->export_win.has_value());
     const auto shown = state->export_win->settings;
+    const std::string name = state->export_win->name;
     const std::string kept = app->prefs().kept;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args);
@@ -78,6 +82,8 @@ TEST_F(McpArguments, AnExportTakesOnlyWhatTheExportSettingsTake) {
         ASSERT_TRUE(state->export_win.has_value());
         EXPECT_FALSE(state->export_win->running.has_value()) << "no export started";
         EXPECT_EQ(state->export_win->settings, shown);
+        EXPECT_EQ(state->export_win->name, name);
+        EXPECT_FALSE(state->export_win->in_out);
         EXPECT_EQ(app->prefs().kept, kept) << "no setting is kept for the project";
         EXPECT_TRUE(exported().empty());
         EXPECT_TRUE(export_state().is_null()) << "nothing was exported";

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <filesystem>
 #include <memory>
+#include <tuple>
 #include <utility>
 
 #include "detail/overloaded.h"
@@ -542,16 +543,25 @@ std::optional<Wait> export_video(KavroApp& app, mcp::Call call) {
     if (win.running) {
         return after_frames(std::move(call), fail("An export runs already (get_state shows how far)."), 0);
     }
-    const auto before = win.settings;
+    // What the window shows, put back when its start is refused: a refused call changes nothing.
+    const auto settings = win.settings;
+    const auto name = win.name;
+    const auto folder = win.folder;
+    const auto range = std::tuple(win.in_out, win.selection, win.each);
+    const auto result = std::exchange(win.result, std::nullopt);
     set_export_window(win, call);
-    const auto note = container_note(before, win.settings, call);
-    win.result.reset();
+    const auto note = container_note(settings, win.settings, call);
     editor::export_window::start(host);
     if (!win.running) {
         // A start the window refuses (a name too long or holding "/", a folder gone) says why in its result.
         const bool said = win.result.has_value() && !win.result->has_value();
-        return after_frames(std::move(call), fail(said ? win.result->error().message : "The export couldn't start."),
-                            0);
+        const std::string why = said ? win.result->error().message : "The export couldn't start.";
+        win.settings = settings;
+        win.name = name;
+        win.folder = folder;
+        std::tie(win.in_out, win.selection, win.each) = range;
+        win.result = result;
+        return after_frames(std::move(call), fail(why), 0);
     }
     if (!flag_arg(call, "wait")) {
         const std::string said = "The export runs (get_state shows how far).";
