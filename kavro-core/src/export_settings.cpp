@@ -1,7 +1,11 @@
 #include "kavro_core/export_settings.h"
 
+#include <fmt/format.h>
+
+#include <charconv>
 #include <cmath>
-#include <initializer_list>
+
+#include "kavro_core/utf8.h"
 
 namespace kavro_core::export_settings {
 
@@ -45,8 +49,6 @@ bool contains(const Range& range, const T& x) {
     return std::find(range.begin(), range.end(), x) != range.end();
 }
 
-bool one_of(std::initializer_list<std::string_view> list, std::string_view s) { return contains(list, s); }
-
 json::Value number(double x) { return std::isfinite(x) ? json::Value(x) : json::Value(nullptr); }
 
 std::optional<double> number_of(const json::Object& o, std::string_view key) {
@@ -62,14 +64,6 @@ void read_flag(const json::Object& o, std::string_view key, bool& out) {
     if (const json::Value* v = o.if_contains(key); v != nullptr && v->is_bool()) out = v->get_bool();
 }
 
-template <class Accept>
-void read_text(const json::Object& o, std::string_view key, std::string& out, Accept accept) {
-    const json::Value* v = o.if_contains(key);
-    if (v == nullptr || !v->is_string()) return;
-    const std::string_view s = v->get_string();
-    if (accept(s)) out = std::string(s);
-}
-
 // Rows of the bit-rate table: lower, recommended for H.264, recommended for the others, higher.
 struct Row {
     double lower, avc, other, higher;
@@ -82,7 +76,85 @@ constexpr std::array<std::array<Row, 4>, 5> RATE_ROWS = {{
     {{{14.4, 24.0, 19.2, 28.0}, {20.0, 26.0, 20.8, 35.0}, {36.0, 48.0, 38.4, 55.0}, {40.0, 50.0, 40.0, 60.0}}},
 }};
 
+// A rate given as a number or as its decimal text ("29.97"); none for anything else.
+std::optional<double> rate_of(const json::Value& v) {
+    if (v.is_number()) return v.to_number<double>();
+    if (!v.is_string()) return std::nullopt;
+    const std::string_view text = v.get_string();
+    double x = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), x);
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return x;
+}
+
+// A value as a sentence repeats it: a number as itself, a text in quotes (short and escaped, it is the caller's).
+std::string shown(const json::Value& v) {
+    if (v.is_number()) return fmt::format("{}", v.to_number<double>());
+    if (v.is_string()) return fmt::format("\u201c{}\u201d", utf8::quotable(v.get_string()));
+    return utf8::quotable(json::to_text(v));
+}
+
+// "a, b or c".
+std::string listed(const std::vector<std::string>& items) {
+    std::string out;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        out += i == 0 ? "" : i + 1 == items.size() ? " or " : ", ";
+        out += items[i];
+    }
+    return out;
+}
+
+// One setting that takes the ids of a table, or the rates of a list.
+struct Taken {
+    std::string_view key;
+    std::string_view noun;
+    std::vector<std::string_view> ids;
+    std::vector<double> rates;
+};
+
+template <class Table>
+std::vector<std::string_view> ids_of(const Table& table) {
+    std::vector<std::string_view> out;
+    for (const auto& row : table) out.emplace_back(row.id);
+    return out;
+}
+
+const std::vector<Taken>& taken() {
+    static const std::vector<Taken> all = {
+        {"fps", "frame rate", {}, {FRAME_RATES.begin(), FRAME_RATES.end()}},
+        {"resolution", "resolution", ids_of(RESOLUTIONS), {}},
+        {"codec", "codec", ids_of(CODECS), {}},
+        {"format", "format", {FORMATS.begin(), FORMATS.end()}, {}},
+        {"bitrate", "bit rate", {BITRATES.begin(), BITRATES.end()}, {}},
+        {"rateMode", "rate mode", {RATE_MODES.begin(), RATE_MODES.end()}, {}},
+        {"audioFormat", "sound file format", ids_of(SOUND_FILES), {}},
+        {"stillAt", "still time", {STILL_TIMES.begin(), STILL_TIMES.end()}, {}},
+        {"gifSize", "GIF size", {GIF_SIZES.begin(), GIF_SIZES.end()}, {}},
+        {"gifFps", "GIF frame rate", {}, {GIF_RATES.begin(), GIF_RATES.end()}},
+        {"captionsFormat", "captions format", ids_of(CAPTION_FORMATS), {}},
+    };
+    return all;
+}
+
+bool takes(const Taken& t, const json::Value& v) {
+    if (!t.rates.empty()) {
+        const auto rate = rate_of(v);
+        return rate && contains(t.rates, *rate);
+    }
+    return v.is_string() && contains(t.ids, std::string_view(v.get_string()));
+}
+
 }  // namespace
+
+std::optional<std::string> refusal(std::string_view key, const json::Value& value) {
+    const auto& all = taken();
+    const auto t = std::find_if(all.begin(), all.end(), [&](const Taken& x) { return x.key == key; });
+    if (t == all.end() || takes(*t, value)) return std::nullopt;
+    std::vector<std::string> names;
+    for (const auto id : t->ids) names.emplace_back(id);
+    for (const double r : t->rates) names.push_back(fmt::format("{}", r));
+    return fmt::format("There is no {} {}: take {}.", t->noun, shown(value), listed(names));
+}
 
 ExportSettings ExportSettings::defaults(std::string_view quality, double frame_rate) {
     ExportSettings s;
@@ -122,19 +194,26 @@ ExportSettings ExportSettings::from_json(const json::Value& value, const ExportS
     ExportSettings s = base;
     const json::Object* o = value.if_object();
     if (o == nullptr) return with_codec(s, s.codec);
-    if (auto x = number_of(*o, "fps"); x && contains(FRAME_RATES, *x)) s.fps = *x;
-    read_text(*o, "resolution", s.resolution, [](std::string_view t) { return has_id(RESOLUTIONS, t); });
-    read_text(*o, "bitrate", s.bitrate, [](std::string_view t) {
-        return one_of({"recommended", "higher", "custom", "lower"}, t);
-    });
-    read_text(*o, "rateMode", s.rate_mode, [](std::string_view t) { return one_of({"vbr", "cbr"}, t); });
-    read_text(*o, "codec", s.codec, [](std::string_view t) { return has_id(CODECS, t); });
-    read_text(*o, "format", s.format, [](std::string_view t) { return one_of({"webm", "mp4", "mov"}, t); });
-    read_text(*o, "audioFormat", s.audio_format, [](std::string_view t) { return has_id(SOUND_FILES, t); });
-    read_text(*o, "stillAt", s.still_at, [](std::string_view t) { return one_of({"markers", "playhead"}, t); });
-    read_text(*o, "gifSize", s.gif_size, [](std::string_view t) { return contains(GIF_SIZES, t); });
-    if (auto x = number_of(*o, "gifFps"); x && contains(GIF_RATES, *x)) s.gif_fps = *x;
-    read_text(*o, "captionsFormat", s.captions_format, [](std::string_view t) { return has_id(CAPTION_FORMATS, t); });
+    // Each choice is read through the one check of what the settings take.
+    const auto choice = [o](std::string_view key, std::string& out) {
+        const json::Value* v = o->if_contains(key);
+        if (v != nullptr && v->is_string() && !refusal(key, *v)) out = std::string(v->get_string());
+    };
+    const auto rate = [o](std::string_view key, double& out) {
+        const json::Value* v = o->if_contains(key);
+        if (v != nullptr && v->is_number() && !refusal(key, *v)) out = v->to_number<double>();
+    };
+    rate("fps", s.fps);
+    choice("resolution", s.resolution);
+    choice("bitrate", s.bitrate);
+    choice("rateMode", s.rate_mode);
+    choice("codec", s.codec);
+    choice("format", s.format);
+    choice("audioFormat", s.audio_format);
+    choice("stillAt", s.still_at);
+    choice("gifSize", s.gif_size);
+    rate("gifFps", s.gif_fps);
+    choice("captionsFormat", s.captions_format);
     if (auto x = number_of(*o, "customMbps"); x && !std::isnan(*x))
         s.custom_mbps = one_decimal(std::clamp(*x, 1.0, 150.0));
     read_flag(*o, "video", s.video);

@@ -65,3 +65,61 @@ TEST(ExportSettingsRecord, RateTableFollowsSizeCodecAndRate) {
         EXPECT_EQ(export_settings::rate_table(c.resolution, c.codec, c.fps), c.want);
     }
 }
+
+// A value from outside is checked against the settings' own tables, and one outside them is refused in a sentence
+// that names it and what is taken; every value of the tables is taken, a rate as a number or as its text.
+TEST(ExportSettingsRecord, AValueOutsideTheTablesIsRefusedNamingItAndWhatIsTaken) {
+    using export_settings::refusal;
+    const std::string rates = "take 23.976, 24, 25, 29.97, 30, 50, 59.94, 60 or 120.";
+    struct Case {
+        const char* key;
+        const char* value;
+        std::string said;
+    };
+    const Case refused[] = {
+        {"fps", "10000", "There is no frame rate 10000: " + rates},
+        {"fps", "0", "There is no frame rate 0: " + rates},
+        {"fps", "-1", "There is no frame rate -1: " + rates},
+        {"fps", R"("fast")", "There is no frame rate \u201cfast\u201d: " + rates},
+        {"fps", R"("30 fps")", "There is no frame rate \u201c30 fps\u201d: " + rates},
+        {"fps", "true", "There is no frame rate true: " + rates},
+        {"format", R"("xyz")", "There is no format \u201cxyz\u201d: take mp4, mov or webm."},
+        {"format", R"("MP4")", "There is no format \u201cMP4\u201d: take mp4, mov or webm."},
+        {"codec", R"("nope")",
+         "There is no codec \u201cnope\u201d: take avc, hevc, hevc10, av1, vp9, prores, prores_hq or prores_4444."},
+        {"resolution", R"("9k")", "There is no resolution \u201c9k\u201d: take 480p, 720p, 1080p, 2k, 4k or 8k."},
+        {"resolution", "1080", "There is no resolution 1080: take 480p, 720p, 1080p, 2k, 4k or 8k."},
+        {"bitrate", R"("max")", "There is no bit rate \u201cmax\u201d: take lower, recommended, higher or custom."},
+        {"gifFps", "13", "There is no GIF frame rate 13: take 10, 12, 15, 20 or 25."},
+        {"captionsFormat", R"("ass")",
+         "There is no captions format \u201cass\u201d: take srt, vtt, ttml, scc, stl, dfxp or txt."},
+        {"fps", R"("a\u001b[2Jb")", "There is no frame rate \u201ca\\u001B[2Jb\u201d: " + rates},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(std::string(c.key) + " " + c.value);
+        EXPECT_EQ(refusal(c.key, parsed(c.value)), c.said);
+    }
+    const std::pair<const char*, const char*> taken[] = {
+        {"fps", "23.976"},
+        {"fps", R"("29.97")"},
+        {"fps", "30"},
+        {"fps", "120.0"},
+        {"format", R"("webm")"},
+        {"codec", R"("prores_4444")"},
+        {"resolution", R"("8k")"},
+        {"bitrate", R"("custom")"},
+        {"gifFps", R"("12")"},
+        {"rateMode", R"("cbr")"},
+        {"zoom", "7"},
+    };
+    for (const auto& [key, value] : taken) {
+        SCOPED_TRACE(std::string(key) + " " + value);
+        EXPECT_EQ(refusal(key, parsed(value)), std::nullopt);
+    }
+    // Reading stored settings goes through the same check: what it refuses keeps the base's value.
+    const ExportSettings base = ExportSettings::defaults("1080p", 30);
+    const auto read = ExportSettings::from_json(parsed(R"({"fps":10000,"format":"xyz","codec":"nope","resolution":"9k",
+                                                           "bitrate":"max"})"),
+                                                base);
+    EXPECT_EQ(read, base);
+}

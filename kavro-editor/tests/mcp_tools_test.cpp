@@ -179,12 +179,12 @@ TEST_F(McpApp, AFailedCallSaysWhyAndLeavesTheProjectAlone) {
     const std::vector<Case> cases = {
         {"select", R"({"kind":"cut","index":2})",
          "Nothing like that to select (see get_timeline for indexes and ids)."},
-        {"select", R"({"kind":"cut","index":1.0})",
-         "Nothing like that to select (see get_timeline for indexes and ids)."},
+        {"select", R"({"kind":"cut","index":1.5})", "index: a whole number."},
         {"select", R"({"kind":"overlay","id":"gone"})",
          "Nothing like that to select (see get_timeline for indexes and ids)."},
         {"select", R"({"kind":"music"})", "Nothing like that to select (see get_timeline for indexes and ids)."},
-        {"select", R"({"kind":"clip"})", "Nothing like that to select (see get_timeline for indexes and ids)."},
+        {"select", R"({"kind":"clip"})",
+         "kind: \u201cclip\u201d is not taken (one of cut, overlay, music, effect, marker, caption, voice, none)."},
         {"run_action", R"({"id":"noSuchThing"})", "No action noSuchThing (list_actions)."},
         {"run_action", R"({"args":[[[[1]]]]})", "run_action has no argument \u201cargs\u201d: use id."},
         {"open_project", R"({"id":"../trip-1"})", "No project with id ../trip-1 (list_projects)."},
@@ -198,8 +198,8 @@ TEST_F(McpApp, AFailedCallSaysWhyAndLeavesTheProjectAlone) {
         {"add_caption_language", R"({"lang":"es"})",
          "The main captions have no words to copy \u2014 switch them on first, or start the language another way."},
         {"open_tab", R"({"tab":"Sounds"})",
-         "No tab \u201cSounds\u201d \u2014 one of Media, Audio, Text, Stickers, Effects, Transitions, Captions, "
-         "Filters, Adjustment."},
+         "tab: \u201cSounds\u201d is not taken (one of Media, Audio, Text, Stickers, Effects, Transitions, Captions, "
+         "Filters, Adjustment)."},
         {"cut_out", R"({"spans":[{"start":3,"end":1},{"start":"0","end":1},{"start":1}]})",
          "spans: a list of { start, end } in seconds (end after start)."},
         {"cut_out", R"({"spans":[{"start":30,"end":40}]})",
@@ -457,9 +457,12 @@ TEST_F(McpApp, AnArgumentOfTheWrongKindIsRefusedByEveryTool) {
     EXPECT_EQ(text(call("set_playhead", R"({"seconds":null})")), "seconds: missing.");
     EXPECT_EQ(text(call("set_playhead", "{}")), "seconds: missing.");
     EXPECT_EQ(ed().playhead, 2.0);
-    // A whole number given as 1.0 is still the tool's to read (as absent).
-    EXPECT_EQ(text(call("select", R"({"kind":"cut","index":1.0})")),
-              "Nothing like that to select (see get_timeline for indexes and ids).");
+    // A whole number given as 1.0 is the whole number it is; one with a fraction is refused, as a negative one is.
+    EXPECT_EQ(text(call("select", R"({"kind":"cut","index":1.0})")), "Selected.");
+    EXPECT_EQ(ed().editing.pick.cut, std::optional<std::uint64_t>(1));
+    EXPECT_EQ(text(call("select", R"({"kind":"cut","index":0.5})")), "index: a whole number.");
+    EXPECT_EQ(text(call("select", R"({"kind":"cut","index":-1})")), "index: -1 is not taken (at least 0).");
+    EXPECT_EQ(ed().editing.pick.cut, std::optional<std::uint64_t>(1));
 }
 
 // Values outside what a tool takes are refused with the argument's name, before anything changes: numbers out of
@@ -477,10 +480,10 @@ TEST_F(McpApp, ValuesOutsideWhatAToolTakesAreNamed) {
     };
     const Case cases[] = {
         {"add_text", R"({"text":"Hi","color":"not-a-colour"})", "color: a colour as #rrggbb."},
-        {"add_text", R"({"text":"Hi","size":-5})", "size: from 0 to 2000."},
-        {"add_text", R"({"text":"Hi","size":90000})", "size: from 0 to 2000."},
-        {"add_text", R"({"text":"Hi","at":-1})", "at: at least 0."},
-        {"add_text", R"({"text":"Hi","length":-2})", "length: at least 0."},
+        {"add_text", R"({"text":"Hi","size":-5})", "size: -5 is not taken (from 0 to 2000)."},
+        {"add_text", R"({"text":"Hi","size":90000})", "size: 90000 is not taken (from 0 to 2000)."},
+        {"add_text", R"({"text":"Hi","at":-1})", "at: -1 is not taken (at least 0)."},
+        {"add_text", R"({"text":"Hi","length":-2})", "length: -2 is not taken (at least 0)."},
         {"set_playhead", "{}", "seconds: missing."},
         {"new_project", R"({"name":"a\u0000b"})", "name: a name without control characters."},
         {"new_project", R"({"name":"two\nlines"})", "name: a name without control characters."},
@@ -934,7 +937,7 @@ TEST(McpReplay, PlaysOneStepAFrameAndLetsHeldKeysGoAfterTheLast) {
 
 TEST_F(McpApp, LibraryTransitionsAreListedAndOneGoesOnACutPointInOneStep) {
     open();
-    const auto listed = kavro_core::json::parse(text(call("list_library", R"({"kind":"transition","limit":0})")));
+    const auto listed = kavro_core::json::parse(text(call("list_library", R"({"kind":"transition","limit":1})")));
     ASSERT_TRUE(listed);
     ASSERT_EQ(listed->at("items").as_array().size(), 1u);
     EXPECT_GT(listed->at("of").to_number<double>(), 1);
@@ -1013,7 +1016,7 @@ TEST_F(McpApp, EffectsAndFiltersGoOnAsTheirTilesPutThemInOneStepEach) {
     const auto effects = *kavro_core::json::parse(text(call("list_library", R"({"kind":"effect","search":"ring"})")));
     ASSERT_EQ(effects.at("found"), bj::value(1));
     EXPECT_EQ(effects.at("items").at(0).at("id"), bj::value("qm:red-ring"));
-    const auto filters = *kavro_core::json::parse(text(call("list_library", R"({"kind":"filter","limit":5000})")));
+    const auto filters = *kavro_core::json::parse(text(call("list_library", R"({"kind":"filter","limit":1000})")));
     EXPECT_EQ(filters.at("items").at(0).at("id"), bj::value("kavro:warm"));
     EXPECT_GE(filters.at("of").to_number<double>(), 13);
 
@@ -1176,6 +1179,8 @@ TEST_F(McpApp, APathThatIsNoFileIsNamedForWhatItIsByEveryToolTakingOne) {
         {d / "zero.wav", fmt::format("A link to a pipe, socket or device, not to a file: {}.", q(d / "zero.wav"))},
         {d / "loop-a.wav", fmt::format("Links that go round in a loop and reach no file: {}.", q(d / "loop-a.wav"))},
         {unreadable, fmt::format("Can't be read on this computer: {}.", q(unreadable))},
+        // Read from the editor's own working folder, which the caller can't know.
+        {"media/tone.wav", "Not a full path: media/tone.wav \u2014 give each file's full path on this computer."},
     };
     for (const auto& c : cases) {
         for (const bool import : {true, false}) {
@@ -1200,12 +1205,14 @@ TEST_F(McpApp, APathThatIsNoFileIsNamedForWhatItIsByEveryToolTakingOne) {
     const Reply r = call("import_files", kavro_core::json::to_text(bj::value(bj::object{{"paths", all}})));
     EXPECT_TRUE(r.error);
     EXPECT_EQ(text(r),
-              fmt::format("An empty path names no file: give each file's full path on this computer. Not found on "
+              fmt::format("Not a full path: media/tone.wav \u2014 give each file's full path on this computer. An "
+                          "empty path names no file: give each file's full path on this computer. Not found on "
                           "this computer: {}, {}. {} is a folder: name the files in it. Not a file but a pipe, socket "
                           "or device: {}, /dev/null. A link to a pipe, socket or device, not to a file: {}. Links "
-                          "that go round in a loop and reach no file: {}. Can't be read on this computer: {}.",
+                          "that go round in a loop and reach no file: {}. Can't be read on this computer: {}. Nothing "
+                          "was added: {} can be read but was left out too.",
                           q(d / "missing.wav"), q(d / "gone.wav"), q(d / "folder"), q(d / "pipe.wav"),
-                          q(d / "zero.wav"), q(d / "loop-a.wav"), q(unreadable)));
+                          q(d / "zero.wav"), q(d / "loop-a.wav"), q(unreadable), q(voice)));
     EXPECT_EQ(kavro_core::json::to_text(ed().doc.data()), saved);
     // Thousands of paths that name nothing are answered in a line: the first ten named, the rest counted.
     bj::array gone;
@@ -1467,7 +1474,7 @@ TEST_F(McpApp, CaptionsFromTheSpeechLandInOneStepAndSayWhatWasHeard) {
 
 TEST_F(McpApp, WatchingTheVideoGivesItsStoryboardAndAnAccountOfEachFrame) {
     open();
-    const Reply watched = call("watch_video", R"({"width":50})");
+    const Reply watched = call("watch_video", R"({"width":120})");
     ASSERT_FALSE(watched.error) << text(watched);
     ASSERT_EQ(watched.content.size(), 2u) << "the account and the storyboard";
     EXPECT_EQ(watched.content.at(1).at("mimeType"), bj::value("image/jpeg"));
@@ -1617,7 +1624,7 @@ TEST_F(McpApp, ARecordingStartedAndStoppedLandsInOneStepAndItsLookChanges) {
     const std::size_t before = steps();
     const std::size_t cuts = ed().doc.project.items.size();
     const std::size_t sounds = ed().doc.music.size();
-    const Reply started = call("start_screen_recording", R"({"id":0,"seconds":0.2,"mic":false,"computer_sound":true})");
+    const Reply started = call("start_screen_recording", R"({"id":0,"seconds":1,"mic":false,"computer_sound":true})");
     ASSERT_FALSE(started.error) << text(started);
     EXPECT_EQ(text(started),
               "Recording. stop_screen_recording stops it (or it stops by itself after the seconds asked).");

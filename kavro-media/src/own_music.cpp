@@ -126,6 +126,7 @@ tl::expected<MusicFile, MediaError> read_music(const std::filesystem::path& path
     const auto opened = kavro_os::open_regular(path, std::numeric_limits<std::uint64_t>::max());
     if (!opened) return tl::make_unexpected(io_error(opened.error()));
     if (opened->size() > MAX_SOUND_BYTES) return tl::make_unexpected(plain("This file is over 200 MB."));
+    if (opened->size() == 0) return tl::make_unexpected(plain("This file is empty."));
     auto heard = hear(path);
     if (!heard || !*heard) {
         return tl::make_unexpected(plain("Kavro can\u2019t read this file. Use an mp3, m4a or wav file."));

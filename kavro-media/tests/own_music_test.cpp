@@ -57,6 +57,7 @@ TEST(OwnMusic, NamesAndIds) {
 TEST(ReadMusic, ChecksInOrder) {
     fs::path dir = media_test::scratch();
     media_test::write(dir / "text.wav", "this is no sound");
+    media_test::write(dir / "empty.wav", "");
     fs::path short_wav = media_test::make("short.wav", {"-f", "lavfi", "-i", "sine=f=440:r=8000:d=0.9"});
     // A real sound followed by one skipped chunk up to the limit: it passes the size check and decodes.
     auto padded = [&](const fs::path& p, std::uint64_t size) {
@@ -90,6 +91,7 @@ TEST(ReadMusic, ChecksInOrder) {
         {media_test::tone_wav(), std::string_view("WAV"), "Use an mp3, m4a or wav file."},
         {over, std::nullopt, "This file is over 200 MB."},
         {dir / "text.wav", std::nullopt, cannot},
+        {dir / "empty.wav", std::nullopt, "This file is empty."},
         {short_wav, std::nullopt, "This file is shorter than a second."},
         {media_test::silent(), std::string_view("m4a"), cannot},
     };

@@ -77,6 +77,19 @@ extern const std::array<Choice, 7> CAPTION_FORMATS;
 
 inline constexpr std::array<std::string_view, 5> GIF_SIZES = {"240p", "320p", "480p", "640p", "720p"};
 inline constexpr std::array<double, 5> GIF_RATES = {10, 12, 15, 20, 25};
+/// The containers a video is written in.
+inline constexpr std::array<std::string_view, 3> FORMATS = {"mp4", "mov", "webm"};
+/// The bit-rate choices: a rate from the table's row, or the custom rate.
+inline constexpr std::array<std::string_view, 4> BITRATES = {"lower", "recommended", "higher", "custom"};
+inline constexpr std::array<std::string_view, 2> RATE_MODES = {"vbr", "cbr"};
+inline constexpr std::array<std::string_view, 2> STILL_TIMES = {"playhead", "markers"};
+
+/// Why `value` is not one the setting `key` (as the JSON form names it: "fps", "resolution", "codec", "format",
+/// "bitrate", "rateMode", "audioFormat", "stillAt", "gifSize", "gifFps", "captionsFormat") takes, as one sentence
+/// that names the value and the values taken: "There is no frame rate 10000: take 23.976, 24, 25, 29.97, 30, 50,
+/// 59.94, 60 or 120.". A rate is taken as a number or as its decimal text ("29.97"), every other setting as a text
+/// that is one of its table's ids. None when the value is taken, and for any other key.
+[[nodiscard]] std::optional<std::string> refusal(std::string_view key, const json::Value& value);
 
 /// The codecs a container takes, in order; an unknown container counts as "mp4".
 [[nodiscard]] std::vector<std::string_view> codecs_of(std::string_view format);

@@ -15,6 +15,7 @@ namespace bj = boost::json;
 namespace {
 
 using tools::detail::choice;
+using tools::detail::ranged;
 using tools::detail::typed;
 
 bj::object spans_schema() {
@@ -33,13 +34,13 @@ void add_watch_tools(bj::array& out) {
         "with its time), what is on screen at each frame (cut, layers, effects), every clip of the main track, the "
         "layers (texts with their words), music, effects, markers, and what is said (the captions). Call it first, "
         "then plan.",
-        {{"frames", typed("integer",
-                          "How many frames (1\u201336, default 12): one in the middle of each cut when they fit, else "
-                          "spread evenly.")},
+        {{"frames", ranged("integer", 1, 36,
+                           "How many frames (1\u201336, default 12): one in the middle of each cut when they fit, "
+                           "else spread evenly.")},
          {"times", bj::object{{"type", "array"},
                               {"items", bj::object{{"type", "number"}}},
                               {"description", "Exactly these moments (seconds) instead."}}},
-         {"width", typed("integer", "Each frame's width in the picture (120\u2013640, default 320).")}},
+         {"width", ranged("integer", 120, 640, "Each frame's width in the picture (120\u2013640, default 320).")}},
         {}, true));
     out.emplace_back(tools::tool("open_tab", "Open a left tab",
                                  "Open one of the left panel's tabs (Alt+1 \u2026 Alt+9 do the same).",
@@ -57,11 +58,12 @@ void add_adding_tools(bj::array& out) {
         "0.5 right/bottom), size (font size in pixels at the frame's size), color (#rrggbb). Answers its layer id (for "
         "set_clip).",
         {{"text", typed("string")},
-         {"at", typed("number")},
-         {"length", typed("number")},
+         // A length or size of 0 (or too short to see) leaves the text's own, as the description has it.
+         {"at", ranged("number", 0, std::nullopt)},
+         {"length", ranged("number", 0, std::nullopt)},
          {"x", typed("number")},
          {"y", typed("number")},
-         {"size", typed("number")},
+         {"size", ranged("number", 0, 2000)},
          {"color", typed("string")}},
         {"text"}, false));
     out.emplace_back(tools::tool("import_files", "Add own files",
@@ -82,18 +84,19 @@ void add_library_tools(bj::array& out) {
         "already (others download when used).",
         {{"kind", choice({"transition", "effect", "filter", "music", "sound", "caption"})},
          {"search", typed("string")},
-         {"limit", typed("integer", "At most so many (default 80).")}},
+         {"limit", ranged("integer", 1, 1000, "At most so many (default 80).")}},
         {"kind"}, true));
     out.emplace_back(tools::tool(
         "apply_transition", "Put a transition on a cut point",
         "A transition by its name or id (list_library) between two cuts: cut_point N is between cut index N-1 and N "
         "(default: the selected one, else the nearest to the playhead); seconds sets its length.",
         {{"name", typed("string")}, {"cut_point", typed("integer")}, {"seconds", typed("number")}}, {"name"}, false));
-    out.emplace_back(tools::tool("apply_effect", "Add an effect",
-                                 "An effect clip by name or id (list_library) on the effects track: at (seconds, "
-                                 "default the playhead), length (seconds).",
-                                 {{"name", typed("string")}, {"at", typed("number")}, {"length", typed("number")}},
-                                 {"name"}, false));
+    out.emplace_back(
+        tools::tool("apply_effect", "Add an effect",
+                    "An effect clip by name or id (list_library) on the effects track: at (seconds, "
+                    "default the playhead), length (seconds).",
+                    {{"name", typed("string")}, {"at", typed("number")}, {"length", ranged("number", 0, std::nullopt)}},
+                    {"name"}, false));
     out.emplace_back(tools::tool("apply_filter", "Put a filter on a clip",
                                  "A filter (look) by name or id (list_library) on a cut (index) or a layer (id); "
                                  "neither: the selection, else the cut at the playhead.",
@@ -200,7 +203,9 @@ std::optional<direct::Entry> direct::find(std::span<const Entry> entries, std::s
     return std::nullopt;
 }
 
-bj::array direct::list() {
+bj::array direct::list() { return tools::detail::shown(tools::detail::direct_table()); }
+
+bj::array tools::detail::direct_table() {
     bj::array out;
     add_watch_tools(out);
     add_adding_tools(out);

@@ -24,6 +24,7 @@ bj::object see_schema() {
     return typed("boolean", "Answer with the window as it is after it (default true; false: words only).");
 }
 
+// A width outside 320 to 4000 is taken as the nearer end; the answer gives the picture's size.
 bj::object see_width_schema() { return typed("integer", "How wide that picture is (pixels, default 1280)."); }
 
 }  // namespace
@@ -111,7 +112,7 @@ void add_recording_tools(bj::array& out) {
         "it; the recording lands on the timeline with its zooms, pointer and frame.",
         {{"kind", choice({"screen", "window"})},
          {"id", typed("integer")},
-         {"seconds", typed("number", "Stop after this many seconds (1\u2013600).")},
+         {"seconds", tools::detail::ranged("number", 1, 600, "Stop after this many seconds (1\u2013600).")},
          {"mic", typed("boolean")},
          {"computer_sound", typed("boolean")},
          {"auto_zoom", typed("boolean")},

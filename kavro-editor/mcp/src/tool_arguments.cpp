@@ -1,14 +1,18 @@
-// The check of a call's arguments against its tool's schema, before the call is queued: an argument the tool does
-// not have, a missing or mistyped one, a colour or a name that can't be one, answered with one sentence.
+// The check of a call's arguments against its tool's entry of the table, before the call runs: an argument the tool
+// does not have, a missing or mistyped one, a number outside its declared bounds, a word not in its list, a colour
+// or a name that can't be one, answered with one sentence that names the value and what is taken.
 #include "kavro_editor/mcp/tools.h"
 
 #include <fmt/format.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <optional>
 
 #include "kavro_ai/tools.h"
+#include "kavro_core/utf8.h"
+#include "tool_schema.h"
 
 namespace kavro_editor::mcp {
 
@@ -54,23 +58,17 @@ std::optional<std::string_view> unlike(std::string_view type, const bj::value& v
 // The forms a text argument may have to take.
 enum class Form { Any, Colour, Name, Words };
 
-// What the tool table's schemas leave to words in their descriptions (clients are shown types, lists and enums
-// only): the ranges of numbers and the forms of texts that every call is checked against.
+// What the tool table's schemas can't say of a text (clients are shown types, lists and enums only): the forms of
+// the texts that every call is checked against. Ranges of numbers and lists of words are the schemas' own.
 struct Rule {
     std::string_view tool;
     std::string_view key;
-    std::optional<double> least;
-    std::optional<double> most;
     Form form = Form::Any;
 };
 const Rule RULES[] = {
-    {"new_project", "name", std::nullopt, std::nullopt, Form::Name},
-    // A length or size of 0 (or too short to see) leaves the text's own, as the tool's description has it.
-    {"add_text", "at", 0.0, std::nullopt},
-    {"add_text", "length", 0.0, std::nullopt},
-    {"add_text", "size", 0.0, 2000.0},
-    {"add_text", "color", std::nullopt, std::nullopt, Form::Colour},
-    {"add_text", "text", std::nullopt, std::nullopt, Form::Words},
+    {"new_project", "name", Form::Name},
+    {"add_text", "color", Form::Colour},
+    {"add_text", "text", Form::Words},
 };
 
 bool is_colour(std::string_view text) {
@@ -103,25 +101,78 @@ bool is_words(std::string_view text) {
 
 std::string number_text(double v) { return fmt::format("{}", v); }
 
-// Why the value breaks the argument's rule; none when it keeps it.
-std::optional<std::string> broken(const Rule& rule, const bj::value& v) {
+// Why the text breaks the argument's form; none when it keeps it.
+std::optional<std::string_view> broken(const Rule& rule, const bj::value& v) {
+    if (!v.is_string()) return std::nullopt;
+    const std::string_view text = v.get_string();
+    if (rule.form == Form::Colour && !is_colour(text)) return "a colour as #rrggbb";
+    if (rule.form == Form::Name && !is_name(text)) return "a name without control characters";
+    if (rule.form == Form::Words && !is_words(text)) return "words without control characters (line breaks aside)";
+    return std::nullopt;
+}
+
+std::optional<double> bound(const bj::object& schema, std::string_view key) {
+    const auto* b = schema.if_contains(key);
+    return b != nullptr && b->is_number() ? std::optional<double>(b->to_number<double>()) : std::nullopt;
+}
+
+// Why a number is outside the bounds its schema declares ("from 1 to 36", "at least 16"); none when it is inside. A
+// whole-number argument is a count, a size or an index: none takes less than 0.
+std::optional<std::string> out_of_bounds(const bj::object& schema, std::string_view type, double n) {
+    auto least = bound(schema, "minimum");
+    const auto most = bound(schema, "maximum");
+    if (!least && type == "integer") least = 0.0;
+    if ((!least || n >= *least) && (!most || n <= *most)) return std::nullopt;
+    if (least && most) return fmt::format("from {} to {}", number_text(*least), number_text(*most));
+    return least && !(n >= *least) ? "at least " + number_text(*least) : "at most " + number_text(*most);
+}
+
+// A word as the tools read it: blanks at its ends and the case of its letters aside (" captions " opens Captions).
+bool same_word(std::string_view listed, std::string_view given) {
+    const auto blank = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
+    while (!given.empty() && blank(given.front())) given.remove_prefix(1);
+    while (!given.empty() && blank(given.back())) given.remove_suffix(1);
+    return listed.size() == given.size() && std::equal(listed.begin(), listed.end(), given.begin(), [](char a, char b) {
+               return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+           });
+}
+
+// Why a text is none of the words its schema lists ("one of left, right"); none when it is one, or none are listed.
+std::optional<std::string> unlisted_word(const bj::object& schema, const bj::value& v) {
+    const auto* words = schema.if_contains("enum");
+    if (words == nullptr || !words->is_array() || !v.is_string()) return std::nullopt;
+    std::string list;
+    for (const auto& w : words->get_array()) {
+        if (w.is_string() && same_word(w.get_string(), v.get_string())) return std::nullopt;
+        list += (list.empty() ? "" : ", ") + std::string(w.is_string() ? std::string_view(w.get_string()) : "");
+    }
+    return "one of " + list;
+}
+
+// A value as a refusal repeats it: a number as itself, a text in quotes, short and escaped.
+std::string shown_value(const bj::value& v) {
+    if (v.is_number()) return number_text(v.to_number<double>());
+    return fmt::format("\u201c{}\u201d", kavro_core::utf8::quotable(v.is_string() ? std::string_view(v.get_string())
+                                                                                  : std::string_view()));
+}
+
+// Why a value of the schema's kind is not one it takes: a number outside its bounds, a whole number with a
+// fraction, a word not in its list, a list holding one. None when it is taken.
+std::optional<std::string> not_taken(std::string_view key, const bj::object& schema, std::string_view type,
+                                     const bj::value& v) {
+    const auto refused = [&](const bj::value& value, const std::string& want) {
+        return fmt::format("{}: {} is not taken ({}).", key, shown_value(value), want);
+    };
     if (v.is_number()) {
         const double n = v.to_number<double>();
-        const bool low = rule.least && !(n >= *rule.least);
-        const bool high = rule.most && !(n <= *rule.most);
-        if (low || high) {
-            if (rule.least && rule.most) {
-                return fmt::format("from {} to {}", number_text(*rule.least), number_text(*rule.most));
-            }
-            return low ? "at least " + number_text(*rule.least) : "at most " + number_text(*rule.most);
-        }
+        if (type == "integer" && n != std::floor(n)) return fmt::format("{}: a whole number.", key);
+        if (auto want = out_of_bounds(schema, type, n)) return refused(v, *want);
     }
-    if (v.is_string()) {
-        const std::string_view text = v.get_string();
-        if (rule.form == Form::Colour && !is_colour(text)) return std::string("a colour as #rrggbb");
-        if (rule.form == Form::Name && !is_name(text)) return std::string("a name without control characters");
-        if (rule.form == Form::Words && !is_words(text)) {
-            return std::string("words without control characters (line breaks aside)");
+    if (auto want = unlisted_word(schema, v)) return refused(v, *want);
+    const auto* items = schema.if_contains("items");
+    if (v.is_array() && items != nullptr && items->is_object()) {
+        for (const auto& item : v.get_array()) {
+            if (auto want = unlisted_word(items->get_object(), item)) return refused(item, *want);
         }
     }
     return std::nullopt;
@@ -137,7 +188,7 @@ std::optional<std::string> tools::wrong_argument(std::string_view tool, const bj
     if (given == nullptr) {
         return std::string(NOT_AN_OBJECT);
     }
-    for (const auto& entry : list()) {
+    for (const auto& entry : detail::table()) {
         const auto& object = entry.get_object();
         if (object.at("name").get_string() != tool) {
             continue;
@@ -147,22 +198,27 @@ std::optional<std::string> tools::wrong_argument(std::string_view tool, const bj
         }
         const auto& schema = object.at("inputSchema").get_object();
         for (const auto& property : schema.at("properties").get_object()) {
-            const auto* v = given->if_contains(property.key());
-            const auto* type = property.value().get_object().if_contains("type");
+            const std::string_view key = property.key();
+            const auto* v = given->if_contains(key);
+            const auto& p = property.value().get_object();
+            const auto* type = p.if_contains("type");
             if (v == nullptr || v->is_null() || type == nullptr || !type->is_string()) {
                 continue;
             }
-            if (text_or_number(tool, property.key()) && (v->is_string() || v->is_number())) {
-                continue;
+            if (text_or_number(tool, key) && (v->is_string() || v->is_number())) {
+                continue;  // the export settings' own check takes these
             }
             if (const auto want = unlike(type->get_string(), *v)) {
-                if (own_words(tool, property.key())) continue;
-                return fmt::format("{}: {}.", std::string_view(property.key()), *want);
+                if (own_words(tool, key)) continue;
+                return fmt::format("{}: {}.", key, *want);
+            }
+            if (auto why = not_taken(key, p, type->get_string(), *v)) {
+                return why;
             }
             for (const auto& rule : RULES) {
-                if (rule.tool != tool || rule.key != property.key()) continue;
+                if (rule.tool != tool || rule.key != key) continue;
                 if (const auto want = broken(rule, *v)) {
-                    return fmt::format("{}: {}.", std::string_view(property.key()), *want);
+                    return fmt::format("{}: {}.", key, *want);
                 }
             }
         }

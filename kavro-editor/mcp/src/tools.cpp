@@ -33,11 +33,37 @@ bj::object choice(std::initializer_list<std::string_view> values, std::string_vi
     return p;
 }
 
+bj::object ranged(std::string_view type, std::optional<double> least, std::optional<double> most,
+                  std::string_view description) {
+    // The bounds come last, so that leaving them out of the list moves no other key.
+    bj::object p = typed(type, description);
+    if (least) {
+        p["minimum"] = *least;
+    }
+    if (most) {
+        p["maximum"] = *most;
+    }
+    return p;
+}
+
+bj::array shown(bj::array entries) {
+    for (auto& entry : entries) {
+        auto& properties = entry.at("inputSchema").at("properties").as_object();
+        for (auto& property : properties) {
+            auto& p = property.value().as_object();
+            p.erase("maximum");
+            p.erase("minimum");
+        }
+    }
+    return entries;
+}
+
 }  // namespace tools::detail
 
 namespace {
 
 using tools::detail::choice;
+using tools::detail::ranged;
 using tools::detail::typed;
 
 void add_window_tools(bj::array& out) {
@@ -50,9 +76,9 @@ void add_window_tools(bj::array& out) {
         tools::tool("screenshot", "Screenshot of Kavro",
                     "A picture of the whole Kavro window, one pixel a point: its pixels are the coordinates "
                     "click, drag and scroll take.",
-                    {{"max_width", typed("integer",
-                                         "Make the picture at most this wide (pixels); coordinates "
-                                         "then scale by window width / picture width.")}},
+                    {{"max_width", ranged("integer", 16, std::nullopt,
+                                          "Make the picture at most this wide (pixels); coordinates "
+                                          "then scale by window width / picture width.")}},
                     {}, true));
 }
 
@@ -66,9 +92,9 @@ void add_project_tools(bj::array& out) {
                                  {"id"}, false));
     out.emplace_back(tools::tool("new_project", "New project", "Make an empty project and open it.",
                                  {{"name", typed("string")},
-                                  {"shape", typed("string",
-                                                  "\"16:9\", \"9:16\", \"1:1\", \"4:5\", \"4:3\", \"21:9\" or "
-                                                  "\"original\" (the first picture's).")}},
+                                  {"shape", choice({"16:9", "9:16", "1:1", "4:5", "4:3", "21:9", "original"},
+                                                   "\"16:9\", \"9:16\", \"1:1\", \"4:5\", \"4:3\", \"21:9\" or "
+                                                   "\"original\" (the first picture's).")}},
                                  {}, false));
     out.emplace_back(tools::tool("go_home", "Back to Home",
                                  "Close the editor (the project is saved) and go back to Home.", {}, {}, false));
@@ -194,7 +220,7 @@ bj::value tools::tool(std::string_view name, std::string_view title, std::string
              {"title", title}, {"readOnlyHint", read_only}, {"destructiveHint", false}, {"openWorldHint", false}}}};
 }
 
-bj::array tools::list() {
+bj::array tools::detail::table() {
     bj::array out;
     add_window_tools(out);
     tools::detail::add_input_tools(out);
@@ -203,11 +229,13 @@ bj::array tools::list() {
     tools::detail::add_recording_tools(out);
     add_timeline_and_caption_tools(out);
     add_history_and_export_tools(out);
-    for (auto& entry : direct::list()) {
+    for (auto& entry : direct_table()) {
         out.push_back(std::move(entry));
     }
     return out;
 }
+
+bj::array tools::list() { return detail::shown(detail::table()); }
 
 bool tools::exists(std::string_view name) {
     for (const auto& entry : list()) {

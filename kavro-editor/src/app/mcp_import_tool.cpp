@@ -83,11 +83,16 @@ struct Refused {
 
 // What is said of the paths of one kind that are no file to read: the first few named, the rest counted, so that a
 // call naming thousands is answered in a line.
-std::string said_of(PathKind kind, const Refused& refused) {
+std::string listed(const Refused& refused) {
     std::string list = fmt::format("{}", fmt::join(refused.quoted, ", "));
     if (refused.count > refused.quoted.size()) {
         list += fmt::format(" and {} more", refused.count - refused.quoted.size());
     }
+    return list;
+}
+
+std::string said_of(PathKind kind, const Refused& refused) {
+    const std::string list = listed(refused);
     switch (kind) {
         case PathKind::Empty:
             return "An empty path names no file: give each file's full path on this computer.";
@@ -108,6 +113,11 @@ std::string said_of(PathKind kind, const Refused& refused) {
             break;
     }
     return {};
+}
+
+// What is said of the paths that are not full ones.
+std::string relative_said(const Refused& relative) {
+    return fmt::format("Not a full path: {} \u2014 give each file's full path on this computer.", listed(relative));
 }
 
 // The order in which the kinds of path that are no file are said: what is missing first, as before.
@@ -150,7 +160,14 @@ tl::expected<NamedFiles, std::string> named_files(std::span<const std::string> p
     std::map<FileKey, std::size_t> seen;
     NamedFiles out;
     std::vector<std::size_t> times;
+    Refused relative;
     for (const auto& text : paths) {
+        // A path that is not a full one would be read from Kavro's own working folder, which the caller can't know.
+        if (!text.empty() && !std::filesystem::path(text).is_absolute()) {
+            if (relative.quoted.size() < NAMED_LEFT_OUT) relative.quoted.push_back(kavro_core::utf8::quotable(text));
+            ++relative.count;
+            continue;
+        }
         const auto given = kavro_os::path_kind(std::filesystem::path(text));
         if (given.kind != PathKind::File || !given.file) {
             auto& of_kind = refused[given.kind];
@@ -166,10 +183,19 @@ tl::expected<NamedFiles, std::string> named_files(std::span<const std::string> p
             ++times[at->second];
         }
     }
-    if (!refused.empty()) {
+    if (!refused.empty() || relative.count > 0) {
         std::vector<std::string> said;
+        if (relative.count > 0) said.push_back(relative_said(relative));
         for (const PathKind kind : REFUSED_KINDS) {
             if (const auto it = refused.find(kind); it != refused.end()) said.push_back(said_of(kind, it->second));
+        }
+        // Nothing is added while any path names no file: the files that could be read are said to be left out too.
+        if (out.files.size() == 1) {
+            said.push_back(fmt::format("Nothing was added: {} can be read but was left out too.",
+                                       kavro_core::utf8::quotable(out.files.front().string())));
+        } else if (out.files.size() > 1) {
+            said.push_back(
+                fmt::format("Nothing was added: {} files that can be read were left out too.", out.files.size()));
         }
         return tl::make_unexpected(fmt::format("{}", fmt::join(said, " ")));
     }

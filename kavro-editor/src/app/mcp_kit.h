@@ -42,7 +42,7 @@ inline constexpr int LONG_WAIT_FRAMES = 60 * 600;
 [[nodiscard]] const boost::json::value* arg(const mcp::Call& call, std::string_view key);
 /// A JSON number (any form) that is finite.
 [[nodiscard]] std::optional<double> number_arg(const mcp::Call& call, std::string_view key);
-/// A non-negative JSON integer; a floating-point value (even 3.0) or a negative one counts as absent.
+/// A non-negative whole JSON number (3 or 3.0); a negative one or one with a fraction counts as absent.
 [[nodiscard]] std::optional<std::uint64_t> whole_arg(const mcp::Call& call, std::string_view key);
 /// A JSON string.
 [[nodiscard]] std::optional<std::string> text_arg(const mcp::Call& call, std::string_view key);

@@ -455,11 +455,21 @@ std::optional<std::string> put_sound_in(editor::EditorState& ed, const Call& cal
 struct SoundWatch {
     std::string project;
     std::set<std::string> before;
+    double playhead = 0;  ///< where the playhead was before the call moved it to the clip's start
+    double moved_to = 0;  ///< where the call moved it
     std::uint64_t refused = 0;
     std::uint64_t adds_ended = 0;
     std::size_t mark = 0;
     bool sound = false;
 };
+
+// A refused add changes nothing: the playhead goes back to where it was, unless it was moved since.
+Reply refused_sound(editor::EditorState& e, const SoundWatch& w, std::string_view why) {
+    if (w.moved_to != w.playhead && e.playhead == w.moved_to) {
+        e.seek(w.playhead);
+    }
+    return fail(why);
+}
 
 // The added clip, once the timeline has it: its undo steps folded into one and `answer` set, which is given two
 // frames on; a failure when its download was refused or its add ended without placing it.
@@ -482,11 +492,11 @@ std::optional<Reply> sound_added(KavroApp& a, const SoundWatch& w, std::optional
         return std::nullopt;
     }
     if (auto why = e->download_refused.since(w.refused)) {
-        return fail(*why);
+        return refused_sound(*e, w, *why);
     }
     // An add that ended after this call began without placing anything says why itself.
     if (const auto& audio = e->audio_ui; !audio.adding && audio.adds_ended > w.adds_ended && audio.not_placed) {
-        return fail(*audio.not_placed);
+        return refused_sound(*e, w, *audio.not_placed);
     }
     return std::nullopt;
 }
@@ -507,9 +517,12 @@ std::optional<Wait> add_music(KavroApp& app, Context&, Call call) {
     watch.adds_ended = ed->audio_ui.adds_ended;
     watch.mark = ed->editing.history.undo_steps().size();
     watch.sound = sound;
+    watch.playhead = ed->playhead;
     if (const auto refused = put_sound_in(*ed, call, kind, at)) {
-        return now(call, fail(*refused));
+        watch.moved_to = ed->playhead;
+        return now(call, refused_sound(*ed, watch, *refused));
     }
+    watch.moved_to = ed->playhead;
     // The file is copied into the project on a job: the clip shows some frames later.
     watch.project = ed->id;
     auto answer = std::make_shared<std::optional<Reply>>();

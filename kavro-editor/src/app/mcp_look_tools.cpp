@@ -154,9 +154,11 @@ std::variant<ClipAim, std::string> aim_clip(const editor::EditorState& ed, const
 // Each change the call asks of the picked clip, run as a row acting on the pick; what was changed, in words.
 std::vector<std::string> change_clip(editor::EditorState& ed, const Call& call, const editor::details::Target& target) {
     std::vector<std::string> said;
+    // A value past the ends is taken as the end, and the answer says the value used.
     if (const auto opacity = number_arg(call, "opacity")) {
-        (void)run_row(ed, "clipOpacity", fmt::format("{}", std::clamp(*opacity / 100, 0.0, 1.0)));
-        said.push_back(fmt::format("opacity {:.0f} %", *opacity));
+        const double used = std::clamp(*opacity / 100, 0.0, 1.0);
+        (void)run_row(ed, "clipOpacity", fmt::format("{}", used));
+        said.push_back(fmt::format("opacity {:.0f} %", used * 100));
     }
     change_box(ed, call, target, said);
     if (const auto volume = number_arg(call, "volume")) {
@@ -164,8 +166,9 @@ std::vector<std::string> change_clip(editor::EditorState& ed, const Call& call, 
         said.push_back(fmt::format("volume {:.1f} dB", *volume));
     }
     if (const auto speed = number_arg(call, "speed")) {
-        const auto ran = run_row(ed, "clipSpeed", fmt::format("{}", std::clamp(*speed, 0.1, 100.0)));
-        said.push_back(ran ? fmt::format("speed {}\u00d7", *speed) : "speed unchanged (a picture has no speed)");
+        const double used = std::clamp(*speed, 0.1, 100.0);
+        const auto ran = run_row(ed, "clipSpeed", fmt::format("{}", used));
+        said.push_back(ran ? fmt::format("speed {}\u00d7", used) : "speed unchanged (a picture has no speed)");
     }
     return said;
 }

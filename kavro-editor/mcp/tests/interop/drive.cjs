@@ -93,6 +93,12 @@ async function main() {
   if (!exported.files || exported.files.length !== 1 || !require("fs").existsSync(exported.files[0])) {
     fail(`the export made no file: ${JSON.stringify(exported)}`);
   }
+  // The state says how the export ended and what it made, until the next.
+  const afterExport = await state(client);
+  console.log(JSON.stringify({ export: afterExport.export }));
+  if (!afterExport.export || afterExport.export.state !== "done" || afterExport.export.files[0] !== exported.files[0]) {
+    fail(`get_state gave the export as ${JSON.stringify(afterExport.export)}`);
+  }
 
   // Each edit is one undo step: one undo takes the title away, the next the split.
   await call(client, "undo");
@@ -121,7 +127,11 @@ async function main() {
   for (const [name, args, said] of [
     ["set_playhead", {}, "seconds: missing."],
     ["add_text", { text: "x", color: "not-a-colour" }, "color: a colour as #rrggbb."],
-    ["add_text", { text: "x", size: -5 }, "size: from 0 to 2000."],
+    ["add_text", { text: "x", size: -5 }, "size: -5 is not taken (from 0 to 2000)."],
+    ["export", { fps: 10000 }, "There is no frame rate 10000: take 23.976, 24, 25, 29.97, 30, 50, 59.94, 60 or 120."],
+    ["export", { format: "xyz", folder: exportFolder }, "There is no format \u201cxyz\u201d: take mp4, mov or webm."],
+    ["screenshot", { max_width: -5 }, "max_width: -5 is not taken (at least 16)."],
+    ["list_library", { kind: "music", limit: 0 }, "limit: 0 is not taken (from 1 to 1000)."],
     ["add_text", { text: "x\u001b[31m" }, "text: words without control characters (line breaks aside)."],
     ["add_text", { text: "x", start: 2 }, "add_text has no argument \u201cstart\u201d: use text, at, length, x, y, size, color."],
   ]) {

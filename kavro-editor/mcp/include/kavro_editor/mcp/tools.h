@@ -22,7 +22,8 @@ namespace kavro_editor::mcp::tools {
                                       boost::json::object properties, std::initializer_list<std::string_view> required,
                                       bool read_only);
 
-/// Every tool: the interface tools in their order, then the direct editing tools.
+/// Every tool as the clients are shown it: the interface tools in their order, then the direct editing tools. The
+/// bounds of numbers are given in the descriptions' words (the arguments' check reads them from the table).
 [[nodiscard]] boost::json::array list();
 
 /// Whether a tool of exactly this name (case and blanks count) is in `list`.
@@ -31,20 +32,20 @@ namespace kavro_editor::mcp::tools {
 /// The refusal of a call whose arguments are not an object of named values.
 inline constexpr std::string_view NOT_AN_OBJECT = "arguments: an object of named values ({} for none).";
 
-/// Why a call's arguments can't be taken: first an argument the tool's schema does not list, named with the tool's
-/// own (`kavro_ai::tools::unlisted_argument`: "add_text has no argument “start”: use text, at, …"); then, for the
-/// first argument in the tool's schema order that breaks its schema,
-/// "{key}: a number." (or "a whole number", "a text", "true or false", "a list", "an object") when its value is of
-/// another JSON kind, and for a value outside the range or form that the tool's description gives, "{key}: at least
-/// {n}." ("at most {n}", "from {a} to {b}", "a colour as #rrggbb", "a name without control characters", "words
-/// without control characters (line breaks aside)" for add_text's `text`, each of whose lines is held to a name's
-/// rule); then "{key}:
+/// Why a call's arguments can't be taken, checked against the tool's own entry of the table: first an argument the
+/// tool's schema does not list, named with the tool's own (`kavro_ai::tools::unlisted_argument`: "add_text has no
+/// argument “start”: use text, at, …"); then, for the first argument in the tool's schema order that breaks its
+/// schema, "{key}: a number." (or "a whole number", "a text", "true or false", "a list", "an object") when its value
+/// is of another JSON kind or a whole number has a fraction; "{key}: {value} is not taken ({what is})." for a number
+/// outside the bounds the entry declares ("from 1 to 36", "at least 16"; a whole number is never below 0) or a word
+/// none of its list (or of its list's items) is, blanks and case aside ("one of left, right"); "{key}: a colour as
+/// #rrggbb." ("a name without control characters", "words without control characters (line breaks aside)" for
+/// add_text's `text`, each of whose lines is held to a name's rule) for a text not of its form; then "{key}:
 /// missing." for the first required argument that is absent (JSON null counts as absent); `NOT_AN_OBJECT` when the
-/// arguments are not an object (the protocol gives an object for arguments left out). None when every argument
-/// keeps its schema, or for a tool the table does not have. No key is exempt. A whole-number argument
-/// that is a number but not a non-negative integer is left to the tool, which takes it as absent. A tool's
-/// argument that takes a text or a number alike (export's options) takes both. The kinds of add_text's `text` and
-/// set_caption_texts's `texts` are left to their tools, which refuse another kind in their own words.
+/// arguments are not an object (the protocol gives an object for arguments left out). None when every argument keeps
+/// its schema, or for a tool the table does not have. No key is exempt. Export's options take a text or a number
+/// alike and are left to the export settings' own check. The kinds of add_text's `text` and set_caption_texts's
+/// `texts` are left to their tools, which refuse another kind in their own words.
 [[nodiscard]] std::optional<std::string> wrong_argument(std::string_view tool, const boost::json::value& args);
 
 }  // namespace kavro_editor::mcp::tools

@@ -81,6 +81,18 @@ struct Running {
     [[nodiscard]] float share() const;
 };
 
+/// What a running export is at, read in one go on the UI thread: its progress, whether it is being cancelled, the
+/// 0-based target it makes, its finished share (0 to 1) and the seconds since it started.
+struct RunNow {
+    Progress p;
+    bool cancelling = false;
+    std::uint32_t index = 0;
+    float share = 0;
+    double elapsed = 0;
+
+    [[nodiscard]] static RunNow of(const Running& run);
+};
+
 /// The cover preview drawn on a thread of its own, so that moving the cover slider never waits for a frame to be
 /// drawn. One draw at a time; the drawer keeps its decoders between draws.
 struct CoverWork;

@@ -77,6 +77,11 @@ void poll(const Services& host);
 void cover_texture(const Services& host, ExportWin& win);
 /// Each frame while an export runs: uploads a new live picture as the texture "export-live".
 void upload_live(const Services& host, ExportWin& win);
+/// What a run is doing, as the window shows it beside its share: "Cancelling…", "Finishing the files…", "About
+/// 2m 3s left" or "Getting ready…".
+[[nodiscard]] std::string run_status(const RunNow& now);
+/// Why a codec id can't be chosen here ("This computer can’t encode HEVC."); none when this computer encodes it.
+[[nodiscard]] std::optional<std::string> cannot_encode(std::string_view codec);
 /// "Exporting {n} %" while the window is in the background with its export running; none otherwise.
 [[nodiscard]] std::optional<std::string> background_words(const std::optional<ExportWin>& win);
 /// An independent copy of the open document for work on another thread.

@@ -102,9 +102,7 @@ namespace {
     f.label("Codec", y);
     std::vector<Opt> codecs;
     for (const auto& c : settings::CODECS) {
-        std::optional<std::string> note;
-        if (!codec_available(c.id)) note = fmt::format("This computer can\u2019t encode {}.", c.label);
-        codecs.push_back({std::string(c.id), std::string(c.label), std::string(c.description), note});
+        codecs.push_back({std::string(c.id), std::string(c.label), std::string(c.description), cannot_encode(c.id)});
     }
     f.drop("codec", f.value(y), settings::codec_label(s.codec), s.codec, std::move(codecs));
     y += 38;
@@ -112,7 +110,7 @@ namespace {
     // Format.
     f.label("Format", y);
     std::vector<Opt> formats;
-    for (std::string_view fmt_id : {"mp4", "mov", "webm"}) {
+    for (const std::string_view fmt_id : settings::FORMATS) {
         std::string hint;
         for (const auto c : settings::codecs_of(fmt_id)) {
             hint +=

@@ -57,6 +57,28 @@ float Running::share() const {
     return static_cast<float>(std::clamp(share, 0.0, 1.0));
 }
 
+RunNow RunNow::of(const Running& run) {
+    RunNow now;
+    {
+        const std::lock_guard lock(run.cells->progress_lock);
+        now.p = run.cells->progress;
+    }
+    now.cancelling = run.cells->cancel.load();
+    now.index = run.cells->index.load();
+    now.share = run.share();
+    now.elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - run.started).count();
+    return now;
+}
+
+std::string run_status(const RunNow& now) {
+    if (now.cancelling) return "Cancelling\u2026";
+    if (now.p.phase == 2) return "Finishing the files\u2026";
+    if (now.share > 0.01f) {
+        return fmt::format("About {} left", settings::format_duration(now.elapsed / now.share * (1 - now.share)));
+    }
+    return "Getting ready\u2026";
+}
+
 namespace {
 
 // The captions' file format is checked before a run that writes captions beside a video or a sound.

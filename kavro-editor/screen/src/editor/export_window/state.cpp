@@ -92,6 +92,13 @@ bool codec_available(std::string_view codec) {
     return kavro_media::encode::can_encode(kavro_media::encode::VideoCodec::from_id(codec));
 }
 
+std::optional<std::string> cannot_encode(std::string_view codec) {
+    if (codec_available(codec)) {
+        return std::nullopt;
+    }
+    return fmt::format("This computer can\u2019t encode {}.", settings::codec_label(codec));
+}
+
 std::optional<json::Value> kept_for(const kavro_editor::prefs::Prefs& prefs, std::string_view key,
                                     std::string_view id) {
     const json::Object kept = kept_object(prefs);

@@ -62,38 +62,6 @@ void running_picture(const ui::Ui& ui, const Ed& ed, const ui::Rect& c, const Ex
     view::text(ui, widgets::LEFT_CENTER, "Live", 590, ui::WHITE, badge.min_x + 20, badge.center_y(), 11);
 }
 
-// What the running view reads of the export in this frame.
-struct RunNow {
-    Progress p;
-    bool cancelling = false;
-    std::uint32_t index = 0;
-    float share = 0;
-    double elapsed = 0;
-};
-
-RunNow run_now(const Running& run) {
-    RunNow now;
-    {
-        const std::lock_guard lock(run.cells->progress_lock);
-        now.p = run.cells->progress;
-    }
-    now.cancelling = run.cells->cancel.load();
-    now.index = run.cells->index.load();
-    now.share = run.share();
-    now.elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - run.started).count();
-    return now;
-}
-
-// The name and folder, the share done with the time left, the bar, the figures and the clip under way, from `y`
-// down; where the steps start.
-// What the run is doing now: getting ready, cancelling, finishing, or about how long it has left.
-std::string run_status(const Progress& p, bool cancelling, float share, double elapsed) {
-    if (cancelling) return "Cancelling\u2026";
-    if (p.phase == 2) return "Finishing the files\u2026";
-    if (share > 0.01f) return fmt::format("About {} left", settings::format_duration(elapsed / share * (1 - share)));
-    return "Getting ready\u2026";
-}
-
 // The share done as a bar, with a light running along it while the run goes on.
 void progress_bar(const ui::Ui& ui, const Ed& ed, float x, float y, float w, float share, bool cancelling) {
     const ui::Rect bar{x, y, x + w, y + 6};
@@ -142,7 +110,7 @@ float running_heading(const ui::Ui& ui, const Ed& ed, const ui::Rect& c, const E
 
     view::text(ui, widgets::LEFT_CENTER, fmt::format("{}%", static_cast<int>(std::floor(share * 100))), 590,
                ed.text_strong, x, y + 22, 36);
-    view::text(ui, RIGHT_CENTER, run_status(p, cancelling, share, elapsed), 510, ed.text, x + w, y + 22, 13);
+    view::text(ui, RIGHT_CENTER, run_status(now), 510, ed.text, x + w, y + 22, 13);
     y += 50;
 
     progress_bar(ui, ed, x, y, w, share, cancelling);
@@ -219,7 +187,7 @@ void running_view(const ui::Ui& ui, const Ed& ed, const ui::Rect& c, ExportWin& 
     const float band_top = c.min_y + 66;
     const float band_h = c.height() - 142;
     running_picture(ui, ed, c, win, in, band_top, band_h);
-    const RunNow now = run_now(run);
+    const RunNow now = RunNow::of(run);
     const bool cancelling = now.cancelling;
     const float y = running_heading(ui, ed, c, win, now, band_top + (band_h - block_height(run)) / 2);
     running_steps(ui, ed, c, win, in, now.p, y);
