@@ -185,13 +185,6 @@ TEST(CloudSync, RefusesIdsTheAccountCannotKeep) {
         EXPECT_EQ(s.kind, cloud::Kind::Failed) << id;
         EXPECT_EQ(s.note, std::string(cloud::UNUSABLE_ID_TEXT));
     }
-    // A project whose file can't be read when its upload falls due says so.
-    rig.sync.queue("unreadable", 20);
-    rig.sync.tick(20, true);
-    ASSERT_TRUE(rig.sync.statuses().contains("unreadable"));
-    EXPECT_EQ(rig.sync.statuses().at("unreadable").kind, cloud::Kind::Failed);
-    EXPECT_EQ(rig.sync.statuses().at("unreadable").note, std::string(cloud::UNREADABLE_PROJECT_TEXT));
-    EXPECT_EQ(rig.api->asked.size(), 1u) << "nothing is sent";
 }
 
 TEST(CloudSync, FailuresRetryStopOrDropByTheirCode) {

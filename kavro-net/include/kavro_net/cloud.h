@@ -94,9 +94,6 @@ struct Job {
 
 /// The sentence of a project whose id the account can't keep.
 inline constexpr std::string_view UNUSABLE_ID_TEXT = "This project's name can't be kept on the account.";
-/// The note of a project whose file can't be read when its upload falls due.
-inline constexpr std::string_view UNREADABLE_PROJECT_TEXT =
-    "Its project file can't be read, so it can't be saved to the account.";
 
 /// The delay before the retry that follows `attempts` failures (1: the first retry).
 [[nodiscard]] std::uint64_t retry_delay(std::uint64_t attempts);

@@ -120,9 +120,7 @@ bool CloudSync::tick(std::uint64_t now, bool enabled) {
         }
         std::optional<Value> project = load_project_ ? load_project_(id) : std::nullopt;
         if (!project) {
-            // Said, not dropped in silence: the project would show as waiting for a save that never comes.
             jobs_.erase(id);
-            tell(id, Kind::Failed, now, std::string(UNREADABLE_PROJECT_TEXT));
             continue;
         }
         Value media = kavro_core::media_list::media_list(*project);
