@@ -86,10 +86,7 @@ void rail(app::PageServices& app, const ui::Ui& ui, const Rect& r) {
     if (!disk) {
         return;
     }
-    std::uint64_t used = 0;
-    for (const auto& project : app.home_projects()) {
-        used += project.folder_size.value_or(0);
-    }
+    const std::uint64_t used = app.projects_bytes();
     const float y0 = r.max_y - 14;
     widgets::text(ui, {widgets::HAlign::Center, widgets::VAlign::Bottom},
                   fmt::format("{} free", home::view::size_words(disk->free)), fonts::jk(500, 10), p.faint, cx, y0, 0);

@@ -251,8 +251,13 @@ TEST_F(AiKeysPage, LoginsAreCheckedOffTheFrameAndSaidAsFound) {
     click("dialog: Check login");
     EXPECT_TRUE(frames_until([&] { return toasted(ai::login_sentence(0, c)); }));
     click("Close");
+    // It says what it checked: the logins, not the keys saved beside them.
     click("Check all");
-    EXPECT_TRUE(frames_until([&] { return toasted("Checked"); }));
+    EXPECT_TRUE(frames_until([&] {
+        return toasted(
+            "Claude and ChatGPT logins checked. Saved API keys aren\u2019t checked here: each is tried "
+            "when the chat uses it.");
+    }));
 }
 
 // --- in a real keyring ---

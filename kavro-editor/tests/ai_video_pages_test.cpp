@@ -477,9 +477,14 @@ TEST_F(AiDefaultsPages, TheRemotePageShowsItsTwoRowsAndItsSwitchSaysOnOrOff) {
     flip();
     EXPECT_TRUE(app->settings_sheet().ai.remote_on);
 
-    // A run without an account server says so on the card.
+    // A run without an account server says so on the card, and its remote is off with no switch to turn on.
     EXPECT_EQ(node(kavro_net::account::NO_SERVER_WORDS), nullptr);
+    EXPECT_NE(node(account::ai_pages::REMOTE_TIP), nullptr);
     app->use_no_account_server();
     open(account::AI_REMOTE_PAGE);
     EXPECT_NE(node(kavro_net::account::NO_SERVER_WORDS), nullptr);
+    EXPECT_NE(node(account::ai_pages::REMOTE_NO_SERVER), nullptr);
+    EXPECT_EQ(node(account::ai_pages::REMOTE_TIP), nullptr) << "nothing says it stays connected";
+    EXPECT_NE(node("Kavro Remote: Off"), nullptr);
+    EXPECT_EQ(support::last_node(app->a11y(), "Kavro Remote", ui::a11y::Role::CheckBox), nullptr);
 }

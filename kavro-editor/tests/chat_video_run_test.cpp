@@ -8,8 +8,10 @@
 #include <chrono>
 #include <thread>
 
+#include "kavro_core/bin_folders.h"
 #include "kavro_core/chats.h"
 #include "kavro_core/fsx.h"
+#include "kavro_core/media_files.h"
 #include "kavro_core/store.h"
 #include "kavro_core/utc.h"
 #include "kavro_editor/chat/video_run.h"
@@ -373,6 +375,24 @@ TEST_F(ChatVideoRun, TheClosingMessageNamesTheCutsWhoseFilesCouldNotBeKept) {
         // The chat file as written still reads back as a valid chat.
         const auto back = kavro_core::chats::read_chat_file(host.held_->path);
         ASSERT_TRUE(back) << back.error();
+        // The project's media bin lists each file it keeps for its cuts once, with its size, and none it lacks.
+        const std::string id(host.held_->doc.at("projectId").get_string());
+        const fs::path project = folder / "projects" / id;
+        auto opened = kavro_core::store::Store(folder / "projects", kavro_core::utc::system_clock()).open(id);
+        ASSERT_TRUE(opened) << opened.error().message;
+        std::vector<std::string> kept;
+        for (const auto& cut : opened->project().items) {
+            const auto* visual = cut.shot().visual.get();
+            if (!visual || std::find(kept.begin(), kept.end(), visual->id) != kept.end()) continue;
+            if (kavro_core::media_files::local_file(project, *visual)) kept.push_back(visual->id);
+        }
+        EXPECT_EQ(kept.empty(), one_refused) << "the refused pictures are the only ones";
+        std::vector<std::string> listed;
+        for (const auto& entry : kavro_core::bin_folders::media_list(opened->project().extra)) {
+            listed.emplace_back(entry.at("id").get_string());
+            EXPECT_EQ(kavro_core::json::num_of(entry.at("bin").as_object(), "bytes"), 10.0) << "jpeg-bytes";
+        }
+        EXPECT_EQ(listed, kept);
     }
 }
 

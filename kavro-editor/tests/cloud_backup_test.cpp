@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <fstream>
@@ -12,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "kavro_core/fsx.h"
 #include "kavro_core/json.h"
 #include "kavro_core/store.h"
 #include "kavro_core/utc.h"
@@ -19,6 +21,7 @@
 #include <fmt/format.h>
 #include "kavro_editor/account/settings_sheet.h"
 #include "kavro_editor/app/app.h"
+#include "kavro_editor/chat/screens.h"
 #include "kavro_editor/cloud/dialog.h"
 #include "kavro_editor/cloud/hub.h"
 #include "kavro_editor/flavor.h"
@@ -221,6 +224,80 @@ TEST_F(CloudAssistantEdition, ItsListedProjectsAreSavedToTheAccount) {
         window.frame(drive);
         return saved();
     })) << "the project the assistant's lists show reaches the account";
+}
+
+// A project the assistant made from a script is a project like the owner's own: beside "trip", one started as the
+// video run starts its project (its kept stock file in it) reaches the account, counts in the projects' size and is
+// listed; and a project that comes into the folder later is in the chat's lists at the next listing, no Refresh.
+TEST_F(CloudAssistantEdition, EveryProjectOfTheFolderIsSavedCountedAndListed) {
+    kavro_core::store::Store store(folder.path() / "p", kavro_core::utc::system_clock());
+    const auto made = store.create("Honey that never spoils");
+    ASSERT_TRUE(made) << made.error().message;
+    write(made->folder / "media" / "stock" / "clip.mp4", std::string(40'000, 'v'));
+    kavro_os::window::Headless window{1400, 900};
+    kavro_editor::app::KavroApp app(folders(), window, kavro_editor::app::JobMode::Inline);
+    support::Drive drive(app);
+    window.frame(drive);
+    window.frame(drive);
+    app.use_account(client, true);
+    ASSERT_TRUE(eventually([&] {
+        window.frame(drive);
+        return saved() && server.cloud_project("ada@example.com", made->id).has_value();
+    })) << "both projects reach the account";
+    struct Listed {
+        std::string id;
+        bool own;
+    };
+    std::uint64_t bytes = 0;
+    for (const Listed& p : {Listed{"trip", true}, Listed{made->id, false}}) {
+        SCOPED_TRACE(p.id);
+        const auto& home = app.home_projects();
+        const auto row = std::find_if(home.begin(), home.end(), [&](const auto& h) { return h.id == p.id; });
+        ASSERT_NE(row, home.end()) << "listed";
+        EXPECT_EQ(row->own, p.own);
+        EXPECT_EQ(row->folder_size, kavro_core::fsx::folder_bytes(folder.path() / "p" / p.id));
+        bytes += row->folder_size.value_or(0);
+    }
+    EXPECT_GE(bytes, 40'000u);
+    EXPECT_EQ(app.projects_bytes(), bytes) << "the rail counts every project";
+
+    // A project made behind the chat's back (a template, an import, another window) is in its lists once the
+    // application's listing has seen it.
+    const auto later = store.create("Later");
+    ASSERT_TRUE(later);
+    (void)app.refresh();
+    window.frame(drive);
+    window.frame(drive);
+    ASSERT_TRUE(app.chat && app.chat->live.listing());
+    const auto& rows = app.chat->live.listing()->projects;
+    EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), [&](const auto& r) { return r.id == later->id; }));
+}
+
+// The editor's home lists the projects of the owner's own footage only, yet the rail's figure counts the whole
+// projects folder.
+TEST(CloudEditorEdition, TheRailCountsProjectsTheHomeDoesNotList) {
+    const std::uint8_t edition = kavro_editor::flavor::FLAVOR.load();
+    kavro_editor::flavor::FLAVOR.store(0);
+    kavro_os::folders::TempFolder folder{"kavro-rail"};
+    const auto own = kavro_core::store::empty_own_project("trip", "Trip", kavro_core::utc::system_clock()(), "16:9");
+    write(folder.path() / "p" / "trip" / "project.json", kavro_core::json::to_text(own));
+    kavro_core::store::Store store(folder.path() / "p", kavro_core::utc::system_clock());
+    const auto made = store.create("Script video");
+    ASSERT_TRUE(made);
+    write(made->folder / "media" / "stock" / "clip.mp4", std::string(40'000, 'v'));
+    {
+        kavro_os::window::Headless window{1400, 900};
+        kavro_editor::app::KavroApp app(kavro_editor::app::Folders{folder.path() / "d", folder.path() / "p"}, window,
+                                        kavro_editor::app::JobMode::Inline);
+        support::Drive drive(app);
+        window.frame(drive);
+        (void)app.refresh();
+        ASSERT_EQ(app.home_projects().size(), 1u);
+        EXPECT_EQ(app.home_projects()[0].id, "trip");
+        EXPECT_EQ(app.projects_bytes(), kavro_core::fsx::folder_bytes(folder.path() / "p" / "trip") +
+                                            kavro_core::fsx::folder_bytes(made->folder));
+    }
+    kavro_editor::flavor::FLAVOR.store(edition);
 }
 
 // The same with a job that keeps running (a model download, a long turn): the lists are not read again while it

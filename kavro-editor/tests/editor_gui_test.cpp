@@ -12,6 +12,7 @@
 #include "kavro_editor/editor/keys.h"
 #include "kavro_editor/editor/state.h"
 #include "kavro_editor/editor/view.h"
+#include "kavro_editor/flavor.h"
 #include "kavro_net/account.h"
 #include "kavro_net_testing/stock_sites.h"
 #include "kavro_os/folders.h"
@@ -140,10 +141,23 @@ TEST_F(EditorScreen, OpensFromHomeWithItsRegionsResizesAndSavesOnTheWayBack) {
     EXPECT_NE(node("Custom adjustment"), nullptr) << "the Adjustment tab shows its tiles";
     click("Templates");
     EXPECT_EQ(state->left_tab, 10);
-    frame();
-    EXPECT_NE(node("Video templates are on the home screen, under Home \u203a Templates; text templates are here under "
-                   "Text \u203a Text template."),
-              nullptr);
+    // Each edition's words point to where its video templates are.
+    const std::uint8_t edition = kavro_editor::flavor::FLAVOR.load();
+    for (const auto& [flavor, words] :
+         {std::pair<std::uint8_t, std::string_view>{0,
+                                                    "Video templates are on the home screen, under Home \u203a "
+                                                    "Templates; text templates are here under Text \u203a Text "
+                                                    "template."},
+          std::pair<std::uint8_t, std::string_view>{1,
+                                                    "Video templates open from the home screen's search: type "
+                                                    "\u201cTemplates\u201d there; text templates are here under "
+                                                    "Text \u203a Text template."}}) {
+        SCOPED_TRACE(flavor);
+        kavro_editor::flavor::FLAVOR.store(flavor);
+        frame();
+        EXPECT_NE(node(words), nullptr);
+    }
+    kavro_editor::flavor::FLAVOR.store(edition);
     click("Media");
     EXPECT_EQ(state->left_tab, 0);
 

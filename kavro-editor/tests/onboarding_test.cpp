@@ -170,6 +170,53 @@ TEST(OnboardingWords, Megabytes) {
     for (const auto& m : onboarding::ready_models(1)) EXPECT_FALSE(m.sha256.empty()) << m.file;
 }
 
+// The bar, its figure and the line under it count the same bytes, whichever part of the downloads is missing.
+TEST(OnboardingWords, TheBarItsFigureAndItsLineTellTheSameProgress) {
+    using Missing = std::vector<std::pair<std::string, std::string>>;
+    const Missing two{{"effect", "a"}, {"effect", "b"}};
+    const Missing four{{"effect", "a"}, {"effect", "b"}, {"font", "c"}, {"font", "d"}};
+    struct Case {
+        const char* what;
+        std::uint64_t model_total, model_done;
+        onboarding::LibraryCount lib;
+        double fraction;
+        const char* line;
+        const char* percent;
+    };
+    const Case cases[] = {
+        {"nothing's size known yet", 0, 0, {}, 0.0, "0 MB of 0 MB", "0 %"},
+        {"the model failed, the library came in",
+         754'000'000,
+         0,
+         {4'000'000, 4'000'000, {}, 40},
+         4.0 / 758,
+         "4 MB of 758 MB",
+         "0 %"},
+        {"half the model", 100'000'000, 50'000'000, {}, 0.5, "50 MB of 100 MB", "50 %"},
+        {"no model, the library's items under way",
+         0,
+         0,
+         {250'000'000, 0, four, 4},
+         0.0,
+         "0 MB of 250 MB \u00b7 transitions, effects and styles 0 of 4",
+         "0 %"},
+        {"the models in, half the items",
+         250'000'000,
+         250'000'000,
+         {10'000'000, 5'000'000, two, 4},
+         255.0 / 260,
+         "255 MB of 260 MB \u00b7 transitions, effects and styles 2 of 4",
+         "98 %"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto shown = onboarding::progress_of(c.model_total, c.model_done, c.lib);
+        EXPECT_DOUBLE_EQ(shown.fraction, c.fraction);
+        EXPECT_EQ(shown.line, c.line);
+        EXPECT_EQ(shown.percent, c.percent);
+    }
+}
+
 TEST_F(Onboarding, FetchesTheModelsAndTheLibraryOnceThenShowsThePages) {
     const std::string bytes(300'000, 'k');
     hub.route("GET", "/m/fast.bin",

@@ -9,6 +9,7 @@
 #include "kavro_editor/editor/layout_menu.h"
 #include "kavro_editor/editor/state.h"
 #include "kavro_editor/editor/view.h"
+#include "kavro_editor/services.h"
 #include "support/app_on_project.h"
 
 using namespace kavro_editor;
@@ -187,6 +188,48 @@ TEST_F(EditorChrome, TheHistoryPanelListsVersionsAndRevertsToOne) {
     EXPECT_EQ(state.doc.project.items.size(), cuts);
 }
 
+// What the details panel says of a project on the account: its backup's state, or why no backup will come.
+TEST(AccountWords, SayWhatIsSo) {
+    using kavro_net::cloud::CloudStatus;
+    using kavro_net::cloud::Kind;
+    struct Backup final : kavro_editor::services::Cloud {
+        bool on_account = false;
+        bool switched_on = true;
+        std::optional<CloudStatus> told;
+        bool running() const override { return on_account; }
+        void saw(const std::vector<std::pair<std::string, std::string>>&) override {}
+        void open_dialog() override {}
+        std::optional<CloudStatus> status(std::string_view) const override { return told; }
+        bool enabled() const override { return switched_on; }
+        void set_enabled(bool on) override { switched_on = on; }
+        std::optional<std::string> usage_words(bool) override { return std::nullopt; }
+    };
+    struct Case {
+        const char* what;
+        bool server, running, on;
+        std::optional<CloudStatus> status;
+        const char* words;
+    };
+    const Case cases[] = {
+        {"no account server", false, false, true, std::nullopt, "Not saved: no account server"},
+        {"nobody signed in", true, false, true, std::nullopt, "Not saved: not signed in"},
+        {"saving switched off", true, true, false, std::nullopt, "Saving off"},
+        {"waiting for its upload", true, true, true, std::nullopt, "Not saved yet"},
+        {"saved", true, true, true, CloudStatus{Kind::Saved, 1}, "Saved to account"},
+        {"refused, and why", true, true, true, CloudStatus{Kind::Failed, 1, "The project is too large."},
+         "Not saved: The project is too large."},
+        {"refused, nothing told", true, true, true, CloudStatus{Kind::Failed, 1}, "Not saved"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Backup backup;
+        backup.on_account = c.running;
+        backup.switched_on = c.on;
+        backup.told = c.status;
+        EXPECT_EQ(kavro_editor::services::account_words(backup, c.server, "trip"), c.words);
+    }
+}
+
 TEST(HistoryWords, LengthsReadAsClocks) {
     const std::pair<double, const char*> cases[] = {{59.9, "0:59"},         {3725, "1:02:05"}, {0, "0:00"},
                                                     {std::nan(""), "0:00"}, {-3, "0:00"},      {600, "10:00"}};
@@ -200,7 +243,7 @@ TEST_F(EditorChrome, APickedGapShowsTheGapCardWhichClosesGaps) {
     auto& state = open(R"({"editor": {"mainMagnet": false}})");
     ASSERT_EQ(state.doc.project.items.size(), 3u);
     EXPECT_NE(node("Modify"), nullptr) << "with nothing picked the project details show";
-    EXPECT_NE(node("Account: Not saved yet"), nullptr);
+    EXPECT_NE(node("Account: Not saved: no account server"), nullptr) << "no save is promised where none can come";
     state.editing.pick.cut = 1;
     frame();
     EXPECT_NE(node("Gap \u00B7 2.0 s"), nullptr);

@@ -1,5 +1,7 @@
 #include "kavro_editor/services.h"
 
+#include <fmt/format.h>
+
 namespace kavro_editor::services {
 namespace {
 
@@ -22,7 +24,7 @@ class NoSheets final : public Sheets {
 
 }  // namespace
 
-std::string_view status_words(const std::optional<kavro_net::cloud::CloudStatus>& status) {
+std::string status_words(const std::optional<kavro_net::cloud::CloudStatus>& status) {
     using kavro_net::cloud::Kind;
     if (!status) return "Not saved yet";
     switch (status->kind) {
@@ -39,8 +41,18 @@ std::string_view status_words(const std::optional<kavro_net::cloud::CloudStatus>
         case Kind::Off:
             return "Saving off";
         case Kind::Failed:
-            return "Not saved";
+            // A project that can't be backed up says why.
+            return status->note && !status->note->empty() ? fmt::format("Not saved: {}", *status->note)
+                                                          : std::string("Not saved");
     }
+    return "Not saved yet";
+}
+
+std::string account_words(const Cloud& cloud, bool server_set, std::string_view id) {
+    if (const auto status = cloud.status(id)) return status_words(status);
+    // With no backup running nothing will save it: the words say why rather than promise a save.
+    if (!cloud.running()) return server_set ? "Not saved: not signed in" : "Not saved: no account server";
+    if (!cloud.enabled()) return "Saving off";
     return "Not saved yet";
 }
 

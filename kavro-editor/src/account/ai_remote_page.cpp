@@ -22,17 +22,17 @@ PageResult remote_page(const ui::Ui& ui, const theme::Palette& p, AiPagesUi& sta
             const float right = cx + cw;
             {
                 const float top = rows.next();
-                const float h = prefs_pages::label_tip(
-                    u, p, REMOTE_APP,
-                    "While this is on and you are signed in, this computer stays connected to kavro.app for your "
-                    "phones.",
-                    "", cx, top, cw - 180);
-                if (prefs_pages::toggle(u, p, REMOTE_APP, state.remote_on, right, top)) {
+                // With no account server there is nothing to stay connected to: the remote is off and has no
+                // switch, and its row says why.
+                const float h = prefs_pages::label_tip(u, p, REMOTE_APP, no_server ? REMOTE_NO_SERVER : REMOTE_TIP, "",
+                                                       cx, top, cw - 180);
+                if (!no_server && prefs_pages::toggle(u, p, REMOTE_APP, state.remote_on, right, top)) {
                     state.remote_on = !state.remote_on;
                 }
                 // The switch's state, not a connection: nothing here reports whether a phone is reached.
-                const std::string_view word = state.remote_on ? "On" : "Off";
-                const float left = pill(u, p, word, state.remote_on ? 1 : 0, right - 52, top + 12);
+                const bool on = state.remote_on && !no_server;
+                const std::string_view word = on ? "On" : "Off";
+                const float left = pill(u, p, word, on ? 1 : 0, right - 52, top + 12);
                 widgets::readable(u, {left, top + 1, right - 52, top + 23}, fmt::format("{}: {}", REMOTE_APP, word));
                 rows.end(h, prefs_pages::SWITCH_ROW);
             }

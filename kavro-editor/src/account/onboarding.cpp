@@ -158,6 +158,22 @@ LibraryCount library_bytes(const library::LibraryHub& hub) {
 
 std::uint64_t megabytes(std::uint64_t bytes) { return (bytes + 500'000) / 1'000'000; }
 
+Progress progress_of(std::uint64_t model_total, std::uint64_t model_done, const LibraryCount& lib) {
+    // One measure for the bar, its figure and its words: a failed model download leaves all three at what arrived,
+    // rather than a bar moved on by the library's small items.
+    const std::uint64_t total = model_total + lib.total;
+    const std::uint64_t done = std::min(model_done + lib.done, total);
+    Progress out;
+    out.fraction = total == 0 ? 0.0 : static_cast<double>(done) / static_cast<double>(total);
+    out.percent = fmt::format("{} %", static_cast<int>(std::floor(100 * out.fraction)));
+    out.line = fmt::format("{} MB of {} MB", megabytes(done), megabytes(total));
+    const std::size_t fetched = lib.items >= lib.missing.size() ? lib.items - lib.missing.size() : 0;
+    if (lib.items > 0 && model_done >= model_total && !lib.missing.empty()) {
+        out.line += fmt::format(" \u00b7 transitions, effects and styles {} of {}", fetched, lib.items);
+    }
+    return out;
+}
+
 namespace {
 
 // Where the downloads are in this frame: the library's and the models' bytes, what stops them and whether all
@@ -225,26 +241,23 @@ void progress(const ui::Ui& ui, const Where& w, float cx, float cy, float left, 
                          ui::Rect{cx - 160, cy - 18, cx + 160, cy + 10}, true, std::nullopt});
     const LibraryCount& lib = w.lib;
     const std::uint64_t all_total = w.model_total + lib.total;
-    const std::uint64_t all_done = w.model_done + lib.done;
     const std::string subtitle =
         all_total == 0 ? std::string("Downloading\u2026") : fmt::format("Downloading {} MB", megabytes(all_total));
     widgets::text(ui, widgets::CENTER, subtitle, fonts::sf(400, 14), GREY, cx, cy + 33, 600);
 
-    double p = w.model_total == 0 ? 1.0 : static_cast<double>(w.model_done) / static_cast<double>(w.model_total);
-    const std::size_t fetched = lib.items >= lib.missing.size() ? lib.items - lib.missing.size() : 0;
-    if (lib.items > 0) p = 0.75 * p + 0.25 * static_cast<double>(fetched) / static_cast<double>(lib.items);
+    const Progress shown_progress = progress_of(w.model_total, w.model_done, lib);
+    const float filled = width * static_cast<float>(shown_progress.fraction);
     ui::fill_rect(ui, ui::Rect::xywh(left, cy + 58, width, 6), TRACK, 3);
-    ui::fill_rect(ui, ui::Rect::xywh(left, cy + 58, width * static_cast<float>(std::min(p, 1.0)), 6), FILL, 3);
-    const std::string line = lib.items > 0 && w.model_done >= w.model_total && !lib.missing.empty()
-                                 ? fmt::format("Transitions, effects and styles \u00b7 {} of {}", fetched, lib.items)
-                                 : fmt::format("{} MB of {} MB", megabytes(all_done), megabytes(all_total));
+    ui::fill_rect(ui, ui::Rect::xywh(left, cy + 58, filled, 6), FILL, 3);
+    const std::string& line = shown_progress.line;
     const auto small = fonts::sf(510, 13);
     const auto shown = widgets::text(ui, widgets::LEFT_CENTER, line, small, ui::WHITE, left, cy + 86, width - 48);
     ui.gui().a11y().add({ui.id_of("onboard-progress"), ui::a11y::Role::Label, line,
                          ui::Rect{left, cy + 86 - shown.height / 2, left + shown.width, cy + 86 + shown.height / 2},
                          true, std::nullopt});
-    widgets::text(ui, widgets::RIGHT_CENTER, fmt::format("{} %", static_cast<int>(std::floor(100 * p))), small, GREY,
-                  left + width, cy + 86, 48);
+    widgets::text(ui, widgets::RIGHT_CENTER, shown_progress.percent, small, GREY, left + width, cy + 86, 48);
+    ui.gui().a11y().add({ui.id_of("onboard-percent"), ui::a11y::Role::Label, shown_progress.percent,
+                         ui::Rect{left + width - 48, cy + 76, left + width, cy + 96}, true, std::nullopt});
 }
 
 // What stops the downloads, with "Try again" and "Continue" (which starts the program without them).

@@ -213,7 +213,7 @@ void SettingsSheet::check_logins(app::PageServices& app, std::optional<std::uint
         if (announce) {
             slot->said.emplace_back(ai_pages::login_sentence(*announce, *announce == 0 ? c : g), false);
         } else if (!quiet) {
-            slot->said.emplace_back("Checked", false);
+            slot->said.emplace_back(ai_pages::LOGINS_CHECKED, false);
         }
     });
 }

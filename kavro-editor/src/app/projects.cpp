@@ -8,7 +8,9 @@
 
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/applog.h"
+#include "kavro_editor/chat/screens.h"
 #include "kavro_editor/editor/session.h"
+#include "kavro_editor/flavor.h"
 
 namespace kavro_editor::app {
 namespace {
@@ -25,6 +27,12 @@ std::chrono::year_month_day local_today() {
 
 }  // namespace
 
+bool on_home(const Summary& s, std::uint8_t edition) {
+    // The editor's home shows the projects of the owner's own footage; script projects and lyric videos are the
+    // assistant edition's, whose lists show every project.
+    return s.own || edition == 1;
+}
+
 std::string next_project_name(ProjectStore& store) {
     std::vector<std::string> names;
     for (const Summary& s : store.list()) {
@@ -39,17 +47,16 @@ std::function<void()> KavroApp::waker() { return gui_.window().waker(); }
 
 done::Listed list_projects(ProjectStore& store, std::map<std::string, std::pair<std::string, std::uint64_t>> sizes) {
     done::Listed out;
+    // Every project of the folder is measured and backed up, however it was made; which of them the home page
+    // shows is the page's choice (`on_home`).
     for (Summary& s : store.list_naming_unlisted(out.unlisted)) {
-        if (!s.own) {
-            continue;  // script projects and lyric videos belong to the assistant edition
-        }
         auto known = sizes.find(s.id);
         if (known == sizes.end() || known->second.first != s.updated_at || known->second.first.empty()) {
             out.sizes[s.id] = {s.updated_at, store.folder_bytes(s.id)};
         } else {
             out.sizes[s.id] = std::move(known->second);
         }
-        out.own.push_back(std::move(s));
+        out.projects.push_back(std::move(s));
     }
     out.free_disk = store.disk_space();
     out.trashed = store.trash_list();
@@ -98,11 +105,14 @@ void KavroApp::take_listing(done::Listed listed) {
     }
     std::vector<home::view::HomeProject> list;
     std::vector<std::pair<std::string, std::string>> seen;
-    for (const Summary& s : listed.own) {
-        list.push_back(home_project(s, listed.sizes[s.id].second));
+    for (const Summary& s : listed.projects) {
+        if (on_home(s, flavor::FLAVOR.load())) list.push_back(home_project(s, listed.sizes[s.id].second));
         seen.emplace_back(s.id, s.updated_at);
     }
     cloud_->saw(seen);
+    // What the chat's lists show of the projects (a project made from a template, imported, restored or made by a
+    // video run) follows the folder as this listing found it.
+    if (chat && lists_.listed && seen != lists_.seen) chat->refresh = true;
     lists_.seen = std::move(seen);
     lists_.projects = std::move(list);
     lists_.unlisted = std::move(listed.unlisted);
@@ -117,6 +127,12 @@ void KavroApp::take_listing(done::Listed listed) {
     std::erase_if(lists_.glances, [&](const auto& entry) { return !shown(entry.first); });
     refreshed_at_ = Clock::now();
     lists_.listed = true;
+}
+
+std::uint64_t AppParts::projects_bytes() const {
+    std::uint64_t bytes = 0;
+    for (const auto& [id, size] : lists_.sizes) bytes += size.second;
+    return bytes;
 }
 
 std::vector<home::view::HomeProject> KavroApp::shown() const {

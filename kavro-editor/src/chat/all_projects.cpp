@@ -34,7 +34,7 @@ struct HeaderButton {
 
 std::string cloud_line(const services::Cloud& cloud, std::string_view id) {
     if (!cloud.running()) return {};
-    return std::string(services::status_words(cloud.status(id)));
+    return services::status_words(cloud.status(id));
 }
 
 int columns(float content_width) { return content_width < 820 ? 2 : 3; }

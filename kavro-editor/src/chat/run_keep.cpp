@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <set>
 #include <system_error>
 #include <thread>
 
@@ -216,6 +217,28 @@ std::vector<std::size_t> unkept_cuts(const fs::path& project, std::span<const ka
         // A cut drawn from the web shows what the project keeps of it, as the player and the export find it.
         if (!kavro_core::media_files::render_file_url(*cuts[i].visual, orientation, quality)) continue;
         if (!kavro_core::media_files::local_file(project, *cuts[i].visual)) out.push_back(i);
+    }
+    return out;
+}
+
+std::vector<kavro_core::json::Value> bin_entries(const fs::path& project,
+                                                 std::span<const kavro_run::timeline::Cut> cuts,
+                                                 std::int64_t added_ms) {
+    std::vector<kavro_core::json::Value> out;
+    std::set<std::string, std::less<>> listed;
+    for (const auto& cut : cuts) {
+        if (!cut.visual || cut.visual->id.empty() || listed.contains(cut.visual->id)) continue;
+        // A file that could not be kept shows black on the timeline; the bin lists only what the project holds.
+        const auto file = kavro_core::media_files::local_file(project, *cut.visual);
+        if (!file) continue;
+        std::error_code ec;
+        const std::uintmax_t bytes = fs::file_size(*file, ec);
+        kavro_core::json::Object entry = kavro_core::model::write_visual(*cut.visual);
+        entry.erase("chosen");  // the cut's own mark, not the file's
+        entry["bin"] = kavro_core::json::Object{{"addedAt", added_ms},
+                                                {"bytes", ec ? std::uint64_t{0} : static_cast<std::uint64_t>(bytes)}};
+        out.emplace_back(std::move(entry));
+        listed.emplace(cut.visual->id);
     }
     return out;
 }

@@ -10,6 +10,7 @@
 #include "kavro_core/utc.h"
 #include "kavro_editor/applog.h"
 #include "kavro_editor/chat/agent_chat.h"
+#include "kavro_editor/chat/run_keep.h"
 #include "kavro_run/files.h"
 #include "kavro_text/captions/track_words.h"
 #include "kavro_voice/generate.h"
@@ -21,6 +22,11 @@ namespace rn = kavro_run::run;
 namespace files = kavro_run::files;
 
 namespace {
+
+std::int64_t added_now() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
 
 // Why a cut's file is not on this computer, in the words of the run's closing message.
 std::string unkept_reason(std::string_view reason) {
@@ -36,9 +42,10 @@ struct AfterRun {
     Worker& w;
     const std::function<void(Msg)>& send;
 
-    // The project document and its voiceover written into the store; the sentence of the failure when either
-    // could not be.
-    std::optional<std::string> save_project(kavro_core::store::Store& store, const rn::Made& made) const {
+    // The project document and its voiceover written into the store, with the files kept for it in its media
+    // bin; the sentence of the failure when either could not be.
+    std::optional<std::string> save_project(kavro_core::store::Store& store, const rn::Made& made,
+                                            std::vector<kavro_core::json::Value> bin) const {
         const auto& s = w.setup;
         files::ProjectHead head{
             w.project_id, w.project_name,  w.script, s.orientation,         s.quality,           s.mix,
@@ -49,6 +56,7 @@ struct AfterRun {
         // so the picture carries them and the caption exports can be used at once.
         doc.as_object()["options"].as_object()["captions"] =
             bj::object{{"on", true}, {"template", kavro_text::captions::track_words::DEFAULT_TEMPLATE}};
+        doc.as_object()["bin"] = bj::array(std::make_move_iterator(bin.begin()), std::make_move_iterator(bin.end()));
         const std::string wav = kavro_voice::generate::encode_wav(*made.voiced.samples, made.voiced.sample_rate);
         if (auto written = store.write_asset(w.project_id, "voiceover.wav", wav); !written)
             return fmt::format("The voiceover couldn\u2019t be saved in the project: {}", written.error().message);
@@ -170,14 +178,20 @@ void Worker::operator()() {
     auto& made = std::get<rn::Made>(result);
     const AfterRun after_run{*this, send};
     kavro_core::store::Store store(projects_root, kavro_core::utc::system_clock());
-    if (auto failed = after_run.save_project(store, made)) {
+    // The files are kept before the document is written, so that it lists them in its media bin; the project the
+    // run started in is there already.
+    std::vector<std::string> unkept;
+    std::vector<kavro_core::json::Value> bin;
+    if (const auto folder = store.existing_folder(project_id)) {
+        unkept = after_run.keep_files(*folder, made);
+        bin = run_keep::bin_entries(*folder, made.built.cuts, added_now());
+    }
+    if (auto failed = after_run.save_project(store, made, std::move(bin))) {
         send(Msg{Msg::Failed{std::move(*failed)}});
         tx->close();
         return;
     }
     after_run.tell_unsplash(made);
-    std::vector<std::string> unkept;
-    if (const auto folder = store.existing_folder(project_id)) unkept = after_run.keep_files(*folder, made);
     const auto video = files::video_event(made, setup.orientation, setup.quality);
     const auto steps = rn::step_strings(rn::plan_items(made.state, false));
     send(Msg{Msg::Done{steps, rn::activity_lines(made), video, std::move(unkept)}});

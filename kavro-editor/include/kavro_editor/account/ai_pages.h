@@ -113,6 +113,10 @@ struct AiAct {
 [[nodiscard]] std::optional<AiAct> source_keys(std::uint8_t source, std::string_view first, std::string_view second);
 /// The sentence of a login as the check found it: "Claude is logged in." / "ChatGPT isn't logged in yet: …".
 [[nodiscard]] std::string login_sentence(std::uint8_t login, Login state);
+/// What "Check all" says once it is done: the two logins are what it checks; a saved API key is only tried by use.
+inline constexpr std::string_view LOGINS_CHECKED =
+    "Claude and ChatGPT logins checked. Saved API keys aren\u2019t checked here: each is tried when the chat uses "
+    "it.";
 
 /// What a page did in a frame.
 struct PageResult {
@@ -222,8 +226,14 @@ inline constexpr std::string_view REMOTE_LEAD =
     "Use Kavro AI from your phone: sign in to Kavro Remote for Android with this account to watch videos being "
     "made, send a message or a script, answer the cards, and stop or try again \u2014 through Kavro\u2019s own "
     "server at kavro.app.";
+/// The remote app's row: what the switch does, and what is so where this copy has no account server.
+inline constexpr std::string_view REMOTE_TIP =
+    "While this is on and you are signed in, this computer stays connected to kavro.app for your phones.";
+inline constexpr std::string_view REMOTE_NO_SERVER =
+    "Off: this copy of Kavro has no account server, so your phones can\u2019t reach this computer.";
 /// The Remote page's card: the remote app's row with its switch over `state.remote_on` and a pill saying whether it
-/// is on, and the Android app's row. `no_server`: this run has no account server, which the card says.
+/// is on, and the Android app's row. `no_server`: this run has no account server, which the card says; the remote
+/// is off then, with no switch.
 PageResult remote_page(const ui::Ui& ui, const theme::Palette& p, AiPagesUi& state, bool no_server, float x, float y,
                        float width);
 

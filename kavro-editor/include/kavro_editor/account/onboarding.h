@@ -102,6 +102,16 @@ struct LibraryCount {
 /// "Downloading {} MB", and the megabytes of a byte count as the screen writes them.
 [[nodiscard]] std::uint64_t megabytes(std::uint64_t bytes);
 
+/// How far the first downloads are, told alike by the bar, its percentage and the line under it: all in bytes of
+/// the models and the library together.
+struct Progress {
+    double fraction = 0;  ///< 0 to 1; 0 while nothing's size is known
+    std::string line;     ///< "{} MB of {} MB", with the library's items while only they are missing
+    std::string percent;  ///< "{} %", the fraction's whole percent rounded down
+    bool operator==(const Progress&) const = default;
+};
+[[nodiscard]] Progress progress_of(std::uint64_t model_total, std::uint64_t model_done, const LibraryCount& lib);
+
 /// Draws one frame of the screen over `rect`; true when onboarding finished in this frame (nothing was drawn and
 /// the pages follow).
 bool screen(OnboardUi& onboard, const Setup& setup, const ui::Ui& ui, const ui::Rect& rect, double now);

@@ -124,6 +124,7 @@ class AppParts : public chat::AppSide {
     [[nodiscard]] const std::vector<Unlisted>& unlisted_projects() const override { return lists_.unlisted; }
     [[nodiscard]] const std::vector<Trashed>& trashed() const override { return lists_.trashed; }
     [[nodiscard]] const std::optional<DiskSpace>& free_disk() const override { return lists_.free_disk; }
+    [[nodiscard]] std::uint64_t projects_bytes() const override;
 
     // Preferences, the look and services.
     [[nodiscard]] prefs::Prefs& prefs() override { return prefs_; }

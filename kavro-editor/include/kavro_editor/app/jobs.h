@@ -108,7 +108,7 @@ struct Glanced {
     std::string id;
     std::vector<std::string> pictures;
 };
-/// The home lists read from the store: own projects with their folder sizes (sizes of unchanged projects are
+/// The home lists read from the store: every project with its folder size (sizes of unchanged projects are
 /// taken over from `sizes`), free disk space and the trash. `generation` tells a listing that a later one
 /// overtook apart.
 struct Listed {
@@ -117,7 +117,7 @@ struct Listed {
     /// the order asked for; shown even when a later listing overtook this one.
     std::vector<StoreError> refused;
     bool changed = false;  ///< the job made changes before it listed
-    std::vector<Summary> own;
+    std::vector<Summary> projects;
     std::vector<Unlisted> unlisted;  ///< folders with a project file that the list leaves out
     std::map<std::string, std::pair<std::string, std::uint64_t>> sizes;  ///< id → (updated at, bytes)
     std::optional<DiskSpace> free_disk;
@@ -140,6 +140,11 @@ using StoreChange = std::function<StoreResult<void>()>;
 /// The name of a new project made today: the day's name, or its first free copy name among all of `store`'s
 /// projects. Lists the store: a job's work. Any thread.
 [[nodiscard]] std::string next_project_name(ProjectStore& store);
+
+/// Whether the home page of `edition` (0 the editor, 1 the assistant) lists project `s`: the editor's lists the
+/// projects of the owner's own footage, the assistant's every project. Every project is measured and backed up
+/// either way.
+[[nodiscard]] bool on_home(const Summary& s, std::uint8_t edition);
 
 /// Reads the home lists from `store`; `sizes` holds the folder sizes known so far. Any thread.
 [[nodiscard]] done::Listed list_projects(ProjectStore& store,

@@ -3,6 +3,7 @@
 // saving, textures, the window, the project actions they offer (open, create, export, rename), the file dialogs,
 // background jobs and toasts. The application implements it; the pages never take the application itself.
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -94,6 +95,9 @@ class PageServices {
     [[nodiscard]] virtual std::optional<home::view::HomeProject> last_opened() const = 0;
     /// The free space on the projects' disk, as last read; none until it was.
     [[nodiscard]] virtual const std::optional<DiskSpace>& free_disk() const = 0;
+    /// The bytes of every project folder of the projects root as the last listing measured them, listed on the
+    /// home page or not.
+    [[nodiscard]] virtual std::uint64_t projects_bytes() const = 0;
     /// A project's preview pictures, read on a job once while it stays listed; none until they arrive.
     [[nodiscard]] virtual std::vector<std::string> glance_of(std::string_view id) = 0;
 

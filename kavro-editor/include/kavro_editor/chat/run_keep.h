@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -17,6 +18,7 @@
 
 #include <tl/expected.hpp>
 
+#include "kavro_core/json.h"
 #include "kavro_editor/chat/error.h"
 #include "kavro_editor/editor/link/work.h"
 #include "kavro_net/http.h"
@@ -80,5 +82,12 @@ struct KeepDeps {
 [[nodiscard]] std::vector<std::size_t> unkept_cuts(const std::filesystem::path& project,
                                                    std::span<const kavro_run::timeline::Cut> cuts,
                                                    std::string_view orientation, std::string_view quality);
+
+/// The media bin's records of the files the project keeps for its cuts (in `project`'s "media/stock" folder, or
+/// its own media), each visual once in cut order, added at `added_ms` (milliseconds since 1970) with its file's
+/// size: the Media tab shows what the video is made of, as it shows the files a project was started from.
+[[nodiscard]] std::vector<kavro_core::json::Value> bin_entries(const std::filesystem::path& project,
+                                                               std::span<const kavro_run::timeline::Cut> cuts,
+                                                               std::int64_t added_ms);
 
 }  // namespace kavro_editor::chat::run_keep

@@ -58,8 +58,11 @@ class Cloud {
     /// The words of the space used on the account once read; the first call while running starts the read.
     [[nodiscard]] virtual std::optional<std::string> usage_words(bool inline_calls) = 0;
 };
-/// The words the details panel shows for a project's backup state ("Not saved yet" without one).
-[[nodiscard]] std::string_view status_words(const std::optional<kavro_net::cloud::CloudStatus>& status);
+/// The words of a project's backup state ("Not saved yet" without one); a failure says why when it was told.
+[[nodiscard]] std::string status_words(const std::optional<kavro_net::cloud::CloudStatus>& status);
+/// What the details panel says of project `id` on the account: its backup state, or why none will come (no
+/// account server when `server_set` is false, nobody signed in, saving switched off).
+[[nodiscard]] std::string account_words(const Cloud& cloud, bool server_set, std::string_view id);
 /// No account service in this build: the backup never runs and its dialog never opens.
 [[nodiscard]] std::unique_ptr<Cloud> no_cloud();
 

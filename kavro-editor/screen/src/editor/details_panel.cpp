@@ -269,7 +269,7 @@ void right_panel(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, c
     }
     header(ui, ed, d, "Details");
     const auto ask = project_details(ui, ed, {d.min_x, d.min_y + HEADER, d.max_x, d.max_y - 45}, session,
-                                     services::status_words(host.cloud.status(session.id)));
+                                     services::account_words(host.cloud, host.net.server_set, session.id));
     ui::line(ui, d.min_x, d.max_y - 45, d.max_x, d.max_y - 45, ed.line, 1);
     const float top = d.max_y - 45 + 9;
     if (flat_button(ui, ed, {d.max_x - 12 - 60.8f, top, d.max_x - 12, top + 28}, "ed-details-foot", "Modify")) {

@@ -58,6 +58,7 @@
 #include "kavro_editor/editor/view.h"
 #include "kavro_editor/editor/yours.h"
 #include "kavro_editor/file_count.h"
+#include "kavro_editor/flavor.h"
 #include "kavro_editor/fonts.h"
 #include "kavro_editor/icons.h"
 #include "kavro_editor/library/chips.h"
@@ -288,9 +289,13 @@ void other_tab_panel(const Services& host, const ui::Ui& ui, const tokens::Ed& e
     } else if (state.left_tab == 9) {
         details::history_panel(ui, ed, left, state);
     } else if (state.left_tab == 10) {
+        // The assistant edition's home has no Templates entry: its page opens from the home's search.
         notice(ui, ed, left,
-               "Video templates are on the home screen, under Home \u203a Templates; text templates are here under "
-               "Text \u203a Text template.");
+               flavor::FLAVOR.load() == 1
+                   ? "Video templates open from the home screen's search: type \u201cTemplates\u201d there; text "
+                     "templates are here under Text \u203a Text template."
+                   : "Video templates are on the home screen, under Home \u203a Templates; text templates are here "
+                     "under Text \u203a Text template.");
     } else if (state.left_tab < TABS.size()) {
         // A tab with no panel drawn yet says so rather than show a blank panel.
         notice(ui, ed, left, fmt::format("The {} panel is not available in this build.", TABS[state.left_tab].label));
