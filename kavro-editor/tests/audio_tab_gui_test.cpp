@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -315,12 +316,35 @@ TEST_F(AudioTabGui, ARowNotOnThisComputerIsHeardAndAddedThroughTheLibraryService
     frames(2);
     EXPECT_EQ(node("Downloading\u2026"), nullptr) << "kept now: no badge";
 
+    // Its kept file removed by hand while the editor runs: the row is not kept any more, and its "+" downloads it
+    // again and adds it, with no word of the system's own.
+    const auto kept = hub.live()->current();
+    ASSERT_TRUE(kept);
+    const auto item = kept->get("music", "music:Tide");
+    ASSERT_TRUE(item && item->file);
+    const fs::path kept_file = *item->file;
+    ASSERT_TRUE(fs::remove(kept_file));
+    frames(2);
+    const auto tide_kept = [&] {
+        const auto& rows = state->audio_ui.rows[0];
+        if (!rows) return true;
+        const auto row = std::find_if(rows->begin(), rows->end(), [](const auto& r) { return r.name == "Tide"; });
+        return row != rows->end() && row->file.has_value();
+    };
+    ASSERT_TRUE(frames_until([&] { return !tide_kept(); })) << "the row is read again: not kept";
+    click("Add Tide at the playhead");
+    ASSERT_TRUE(frames_until([&] { return state->doc.music.size() == 2 && !state->audio_ui.adding; })) << toasts();
+    EXPECT_EQ(steps(), before + 2);
+    EXPECT_TRUE(fs::is_regular_file(kept_file)) << "downloaded again";
+    EXPECT_TRUE(fs::is_regular_file(state->doc.folder / state->doc.music[1].track.url));
+    for (const auto& t : app->toasts()) EXPECT_EQ(t.text.find("os error"), std::string::npos) << t.text;
+
     const std::string failed = "\u201cBroken\u201d couldn\u2019t be downloaded. Try again in a moment.";
     click("Add Broken at the playhead");
     ASSERT_TRUE(frames_until([&] { return toasted(failed); })) << toasts();
     frames(2);
     EXPECT_NE(node(editor::audio::library::DOWNLOAD_AGAIN), nullptr);
-    EXPECT_EQ(state->doc.music.size(), 1U) << "nothing added";
+    EXPECT_EQ(state->doc.music.size(), 2U) << "nothing added";
     app.reset();
 }
 

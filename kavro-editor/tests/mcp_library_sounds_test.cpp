@@ -145,6 +145,22 @@ TEST_F(McpLibrarySounds, TheIndexsRowsAreListedAndOneNotHereIsDownloadedWhenAdde
     // Kept now, and still listed in the index's order.
     const auto music = *kavro_core::json::parse(reply_text(mcp_call("list_library", R"({"kind":"music"})")));
     EXPECT_EQ(listed(music), (std::vector<std::pair<std::string, bool>>{{"Served tide", true}, {"Far song", false}}));
+
+    // Its kept file removed by hand while the editor runs: not kept, and added again by downloading it again.
+    const auto kept = app->network().library.live()->current();
+    ASSERT_TRUE(kept);
+    const auto item = kept->get("music", "music:served-61");
+    ASSERT_TRUE(item && item->file);
+    ASSERT_TRUE(fs::remove(*item->file));
+    const auto gone = *kavro_core::json::parse(reply_text(mcp_call("list_library", R"({"kind":"music"})")));
+    EXPECT_EQ(listed(gone), (std::vector<std::pair<std::string, bool>>{{"Served tide", false}, {"Far song", false}}));
+    const std::size_t clips = state->doc.music.size();
+    const Reply again = mcp_call("add_music", R"({"name":"Served tide","at":0})");
+    ASSERT_FALSE(again.error) << reply_text(again);
+    EXPECT_TRUE(reply_text(again).starts_with("Added \u201cServed tide\u201d as music clip ")) << reply_text(again);
+    EXPECT_EQ(state->doc.music.size(), clips + 1);
+    EXPECT_TRUE(fs::is_regular_file(state->doc.folder / state->doc.music.back().track.url));
+    for (const auto& t : app->toasts()) EXPECT_EQ(t.text.find("os error"), std::string::npos) << t.text;
     app.reset();
 }
 

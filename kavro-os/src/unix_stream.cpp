@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <climits>
 #include <utility>
+#include <vector>
 
 namespace kavro_os::unix_socket {
 
@@ -87,6 +88,28 @@ Result<void> Stream::write_line(std::string_view line, std::chrono::steady_clock
     whole.append(line);
     whole.push_back('\n');
     return write_all(whole, until);
+}
+
+Result<std::optional<std::size_t>> Stream::read_now(std::span<char> into) const {
+    for (;;) {
+        const ssize_t n = ::recv(fd_, into.data(), into.size(), MSG_DONTWAIT);
+        if (n >= 0) return std::optional<std::size_t>(static_cast<std::size_t>(n));
+        if (errno == EINTR) continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK) return std::optional<std::size_t>();
+        return tl::make_unexpected(last_error("Reading from the socket failed"));
+    }
+}
+
+void wait_readable(std::span<Readable> watched, int timeout_ms) {
+    std::vector<pollfd> polled;
+    polled.reserve(watched.size());
+    for (auto& w : watched) {
+        polled.push_back(pollfd{w.fd, POLLIN, 0});
+        w.ready = false;
+    }
+    if (::poll(polled.data(), polled.size(), std::max(timeout_ms, 0)) <= 0) return;
+    for (std::size_t i = 0; i < polled.size(); ++i)
+        watched[i].ready = (polled[i].revents & (POLLIN | POLLHUP | POLLERR)) != 0;
 }
 
 void Stream::shutdown_write() const {

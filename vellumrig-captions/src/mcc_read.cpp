@@ -234,6 +234,10 @@ tl::expected<Document, CaptionError> parse(std::string_view text) {
     TimecodeRate rate;
     CcStreams cc;
     bool run_counted = false;  // the lines passed over for their timecodes since the last read one are counted
+    // Whether any line reads as captions: a timecode's four numbers, or caption data that puts text on screen. A
+    // file of none is no caption file, and the first line that is no timecode line says why.
+    bool caption_like = false;
+    std::optional<CaptionError> not_captions;
     constexpr std::string_view RATE_KEY = "Time Code Rate=";
     for (++i; i < lines.size(); ++i) {
         const std::size_t number = i + 1;
@@ -253,20 +257,28 @@ tl::expected<Document, CaptionError> parse(std::string_view text) {
         std::string_view tc = line.substr(0, gap);
         if (const std::size_t dot = tc.find('.'); dot != std::string_view::npos) tc = tc.substr(0, dot);
         const auto written = written_timecode(tc);
-        if (!written) return invalid(number, fmt::format("bad timecode \"{}\"", tc));
-        const auto frame = timecode_frame(tc, *written, rate);
+        const auto frame = written ? timecode_frame(tc, *written, rate) : std::nullopt;
         const auto bytes = expand(line.substr(gap + 1));
         if (!frame) {
-            // Numbers that make no timecode give the line's data no frame. A run of such lines is one caption's
-            // data sent frame by frame, so it is counted once, when its data would have put text on screen.
+            // No timecode gives the line's data no frame. A run of such lines is one caption's data sent frame by
+            // frame, so it is counted once, when its data would have put text on screen; a line of text where a
+            // data line should be is counted on its own.
             doc.warnings.push_back(fmt::format("line {}: bad timecode \"{}\"; skipped", number, tc));
             const auto triplets = bytes ? cc_triplets(*bytes) : std::nullopt;
-            if (!run_counted && triplets && shows_text(*triplets)) {
+            const bool shows = triplets && shows_text(*triplets);
+            if (!written && !triplets) {
+                doc.left_out.bad(tc);
+            } else if (!run_counted && shows) {
                 doc.left_out.bad(tc);
                 run_counted = true;
             }
+            caption_like = caption_like || written || shows;
+            if (!written && !not_captions)
+                not_captions = CaptionError{CaptionError::Kind::Invalid, "MacCaption MCC", number,
+                                            fmt::format("bad timecode \"{}\"", tc)};
             continue;
         }
+        caption_like = true;
         run_counted = false;
         if (!bytes) {
             doc.warnings.push_back(fmt::format("line {}: bad caption data", number));
@@ -279,6 +291,7 @@ tl::expected<Document, CaptionError> parse(std::string_view text) {
         }
         keep_cc_triplets(*triplets, *frame, cc);
     }
+    if (!caption_like && not_captions) return tl::make_unexpected(std::move(*not_captions));
     if (cc.has_608_text) {
         doc.cues = scc::decode_pairs(cc.cea608, rate.rate);
     } else {

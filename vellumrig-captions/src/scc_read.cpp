@@ -230,19 +230,21 @@ std::optional<Written> written_timecode(std::string_view text) {
         const std::size_t sep = text.find_first_of(":;.,", from);
         const std::string_view piece = text.substr(from, sep == std::string_view::npos ? sep : sep - from);
         if (count == fields.size() || piece.empty() || piece.size() > 3) return std::nullopt;
+        // A sign makes four numbers still, but no time a clock shows ("-00:00:02;19" is not 2 s 19 frames).
         std::size_t k = piece.front() == '-' || piece.front() == '+' ? 1 : 0;
         if (k == piece.size()) return std::nullopt;
+        out.fields.negative = out.fields.negative || k == 1;
         std::int64_t v = 0;
         for (; k < piece.size(); ++k) {
             if (piece[k] < '0' || piece[k] > '9') return std::nullopt;
             v = v * 10 + (piece[k] - '0');
         }
-        fields[count++] = piece.front() == '-' ? -v : v;
+        fields[count++] = v;
         if (sep == std::string_view::npos) break;
         from = sep + 1;
     }
     if (count != fields.size()) return std::nullopt;
-    out.fields = {fields[0], fields[1], fields[2], fields[3], false};
+    out.fields = {fields[0], fields[1], fields[2], fields[3], out.fields.negative};
     return out;
 }
 
@@ -265,6 +267,13 @@ bool shows_text(const std::vector<std::string_view>& pieces) {
     return false;
 }
 
+// Whether a line is a timecode's code words at all: one or more words after its first piece, each a code word. A
+// line of text where a timecode line should be is not.
+bool code_words_only(const std::vector<std::string_view>& pieces) {
+    return pieces.size() > 1 &&
+           std::all_of(pieces.begin() + 1, pieces.end(), [](std::string_view w) { return code_word(w).has_value(); });
+}
+
 }  // namespace
 
 std::optional<std::int64_t> parse_timecode(std::string_view text) {
@@ -285,20 +294,28 @@ tl::expected<Document, CaptionError> parse(std::string_view text) {
     // The timecode of the line that put the cue now on screen there, to name it if a later line takes it off
     // before it came on.
     std::string_view shown_by;
+    // Whether any line reads as captions: a timecode's four numbers, or words that put text on screen. A file of
+    // none is no caption file, and the first line that is no timecode line says why.
+    bool caption_like = false;
+    std::optional<CaptionError> not_captions;
     for (++i; i < lines.size(); ++i) {
         const auto pieces = detail::words(lines[i]);
         if (pieces.empty()) continue;
         const auto written = written_timecode(pieces[0]);
-        if (!written)
-            return tl::make_unexpected(CaptionError{CaptionError::Kind::Invalid, "Scenarist SCC", i + 1,
-                                                    fmt::format("bad timecode \"{}\"", pieces[0])});
-        const auto start = frame_of_written(*written);
+        const auto start = written ? frame_of_written(*written) : std::nullopt;
         if (!start) {
-            // Four numbers that make no timecode: the words have no frame to be shown at.
+            // No frame for the line's words to be shown at: the line is passed over, and counted when it held a
+            // caption's text (its words would show text, or it is text where a timecode line should be).
             doc.warnings.push_back(fmt::format("line {}: bad timecode \"{}\"; skipped", i + 1, pieces[0]));
-            if (shows_text(pieces)) doc.left_out.bad(pieces[0]);
+            const bool shows = shows_text(pieces);
+            if (shows || (!written && !code_words_only(pieces))) doc.left_out.bad(pieces[0]);
+            caption_like = caption_like || written || shows;
+            if (!written && !not_captions)
+                not_captions = CaptionError{CaptionError::Kind::Invalid, "Scenarist SCC", i + 1,
+                                            fmt::format("bad timecode \"{}\"", pieces[0])};
             continue;
         }
+        caption_like = true;
         for (std::size_t k = 1; k < pieces.size(); ++k) {
             const std::int64_t frame = vellumrig_time::saturate(static_cast<__int128>(*start) + k - 1);
             const auto word = code_word(pieces[k]);
@@ -320,6 +337,7 @@ tl::expected<Document, CaptionError> parse(std::string_view text) {
             last = std::max(last, vellumrig_time::saturate(static_cast<__int128>(frame) + 1));
         }
     }
+    if (!caption_like && not_captions) return tl::make_unexpected(std::move(*not_captions));
     if (const auto& open = decoder.open_cue())
         decoder.close(vellumrig_time::saturate(std::max<__int128>(last, static_cast<__int128>(open->first) + 1) + 30));
     for (const auto& closed : decoder.finished()) {

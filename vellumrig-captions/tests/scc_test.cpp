@@ -149,10 +149,12 @@ TEST(SccRead, HeaderTimecodesAndBadWords) {
     EXPECT_EQ(not_scc.error().kind, CaptionError::Kind::NotFormat);
     EXPECT_EQ(not_scc.error().format_name, "Scenarist SCC");
 
+    // A line that gives no timecode is passed over with a warning; one that would show no text is not counted.
     const auto bad = parse("Scenarist_SCC V1.0\n\n00:00:00:00\t9420\nnonsense 9420\n", Format::Scc);
-    ASSERT_FALSE(bad);
-    EXPECT_EQ(bad.error(),
-              (CaptionError{CaptionError::Kind::Invalid, "Scenarist SCC", 4, "bad timecode \"nonsense\""}));
+    ASSERT_TRUE(bad);
+    EXPECT_EQ(bad->warnings, std::vector<std::string>{"line 4: bad timecode \"nonsense\"; skipped"});
+    EXPECT_EQ(bad->left_out, LeftOut{});
+    EXPECT_EQ(scc::parse_timecode("-00:00:02;19"), std::nullopt) << "a sign is no time";
 
     EXPECT_EQ(scc::parse_timecode("00:00:01:00"), 30);
     EXPECT_EQ(scc::parse_timecode("00:01:00;02"), 1800);

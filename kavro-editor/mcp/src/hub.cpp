@@ -124,18 +124,9 @@ void Shared::note_held(std::uint64_t id, std::size_t bytes) {
     if (const auto it = connections_.find(id); it != connections_.end()) it->second.held = bytes;
 }
 
-bool Shared::start_turning_away() {
-    for (std::size_t now = turning_away_.load(); now < MAX_TURNING_AWAY;) {
-        if (turning_away_.compare_exchange_weak(now, now + 1)) return true;
-    }
-    return false;
-}
-
-void Shared::end_turning_away() { turning_away_.fetch_sub(1); }
-
 std::optional<std::uint64_t> Shared::open_connection(std::optional<Stream> handle) {
     const std::lock_guard lock(connections_mutex_);
-    if (connections_.size() >= MAX_CONNECTIONS) {
+    if (connections_.size() >= max_connections) {
         return std::nullopt;
     }
     const std::uint64_t id = next_connection_.fetch_add(1);

@@ -1,5 +1,5 @@
 // The hub's socket: listening in the data folder while AI connections are on, and letting in only the owner's own
-// processes, each connection served on a thread of its own, and telling a bounded few beyond the last place why not.
+// processes, each connection served on a thread of its own, and telling every one beyond the last place why not.
 #include "kavro_editor/mcp/hub.h"
 
 #include <fmt/format.h>
@@ -9,6 +9,7 @@
 #include "kavro_core/json.h"
 #include "kavro_editor/mcp/protocol.h"
 #include "kavro_os/folders.h"
+#include "turn_away.h"
 
 namespace kavro_editor::mcp {
 
@@ -45,20 +46,19 @@ void Hub::stop() {
 
 namespace {
 
-void accept_loop(kavro_os::unix_socket::Listener listener, std::shared_ptr<std::atomic<bool>> stop,
-                 std::shared_ptr<Shared> shared) {
-    while (!stop->load()) {
-        if (!listener.wait_pending(120)) {
-            continue;
-        }
+// Takes the connections waiting at the socket: the owner's own are served each on a thread of its own while there
+// is a place, the rest are told why (`TurnAway`). A few at a time, so that the newcomers being told are read too.
+void accept_pending(const kavro_os::unix_socket::Listener& listener, const std::shared_ptr<Shared>& shared,
+                    TurnAway& away) {
+    constexpr int MOST_AT_ONCE = 64;
+    for (int taken = 0; taken < MOST_AT_ONCE; ++taken) {
         auto accepted = listener.accept();
         if (!accepted) {
+            // Out of descriptors, say: the waiting ones stay in the backlog a moment.
             std::this_thread::sleep_for(std::chrono::milliseconds(250));
-            continue;
+            return;
         }
-        if (!accepted->has_value()) {
-            continue;
-        }
+        if (!accepted->has_value()) return;
         auto conn = std::move(**accepted);
         // Only the owner's own processes may drive the editor: the kernel's word on the peer, not the peer's. The
         // line goes into the fresh connection's empty buffer at once; this thread never waits for a reader.
@@ -78,17 +78,22 @@ void accept_loop(kavro_os::unix_socket::Listener listener, std::shared_ptr<std::
             }
             continue;
         }
-        // Beyond the last place: told why on a thread of its own while few are being told, else closed untold, so
-        // that a flood of newcomers costs a bounded number of threads and descriptors.
-        if (!shared->start_turning_away()) continue;
-        try {
-            std::thread([stream = std::move(conn.stream), shared]() mutable {
-                protocol::turn_away(std::move(stream), *shared);
-                shared->end_turning_away();
-            }).detach();
-        } catch (const std::system_error&) {
-            shared->end_turning_away();
-        }
+        away.take(std::move(conn.stream), std::chrono::steady_clock::now());
+    }
+}
+
+void accept_loop(kavro_os::unix_socket::Listener listener, std::shared_ptr<std::atomic<bool>> stop,
+                 std::shared_ptr<Shared> shared) {
+    TurnAway away(*shared);
+    std::vector<kavro_os::unix_socket::Readable> watched;
+    while (!stop->load()) {
+        watched.assign(1, {listener.fd(), false});
+        away.descriptors(watched);
+        const auto wait = away.wait(std::chrono::steady_clock::now(), std::chrono::milliseconds(120));
+        kavro_os::unix_socket::wait_readable(watched, static_cast<int>(wait.count()));
+        // The newcomers first, as the wait found them; then the ones that came since.
+        away.step(std::span(watched).subspan(1), std::chrono::steady_clock::now());
+        if (watched[0].ready) accept_pending(listener, shared, away);
     }
 }
 

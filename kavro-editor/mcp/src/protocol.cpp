@@ -33,11 +33,6 @@ constexpr std::string_view INSTRUCTIONS =
     "(undo, redo). screenshot shows the window; export makes the video file.";
 
 constexpr auto PERMISSION_WAIT = std::chrono::seconds(120);
-// How long a connection turned away at the cap is read from before it closes: time enough for a client's first
-// request to come through the stdio bridge.
-constexpr auto REFUSED_READ = std::chrono::seconds(2);
-// The longest line a connection being turned away is read for: its "initialize" is far shorter.
-constexpr std::size_t REFUSED_LINE_BYTES = 64 << 10;
 
 // Memory for what a line's parse builds: its large blocks come straight from the system and go back to it when the
 // line is done, so that a connection thread that once read a long line keeps nothing of it in its heap.
@@ -258,35 +253,6 @@ std::optional<bj::value> handle(std::string_view line, std::string& app, Shared&
         return call_tool(id, params, app, shared, gone);
     }
     return err(id, -32601, fmt::format("Method not found: {}", method));
-}
-
-// A connection beyond the last place: each request it sends for a moment is answered with why it can't be served
-// (so that a client waiting for the answer to its "initialize" reads it as that answer), or, when it sends none,
-// one error line; then the connection ends. Reading what it sent first keeps the close an end, not a reset. Every
-// write ends by one deadline, so that a client that never reads holds the place of turning away no longer.
-void turn_away(Stream stream, const Shared& shared) {
-    const auto read_until = std::chrono::steady_clock::now() + REFUSED_READ;
-    const auto write_until = read_until + shared.write_limit;
-    LineReader reader(stream.fd(), REFUSED_LINE_BYTES);
-    reader.set_deadline(read_until);
-    bool answered = false;
-    std::string_view line;
-    for (auto got = reader.next_view(line); got == LineReader::Status::Line || got == LineReader::Status::TooLong;
-         got = reader.next_view(line)) {
-        if (std::chrono::steady_clock::now() >= read_until) break;
-        if (got != LineReader::Status::Line) continue;
-        const auto message = kavro_core::json::parse(line, kavro_core::json::Bounds{REFUSED_LINE_BYTES});
-        const auto* id = message ? member(*message, "id") : nullptr;
-        if (id == nullptr || !(id->is_string() || id->is_number())) continue;
-        answered = true;
-        if (!stream.write_line(kavro_core::json::to_text(err(*id, -32000, TOO_MANY_CONNECTIONS)), write_until)) {
-            return;
-        }
-    }
-    if (!answered) {
-        (void)stream.write_line(kavro_core::json::to_text(err(nullptr, -32000, TOO_MANY_CONNECTIONS)), write_until);
-    }
-    stream.shutdown_write();
 }
 
 void serve(Stream stream, std::shared_ptr<Shared> shared, std::uint64_t number) {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -51,6 +52,34 @@ std::size_t threads_now() {
     }
     ADD_FAILURE() << "no thread count";
     return 0;
+}
+
+// The descriptors this process holds open.
+std::size_t descriptors_now() {
+    std::error_code ec;
+    std::size_t n = 0;
+    for (auto it = std::filesystem::directory_iterator("/proc/self/fd", ec); !ec && it != std::filesystem::end(it);
+         it.increment(ec)) {
+        ++n;
+    }
+    return n;
+}
+
+// Requests on `stream` until nothing more fits, never reading an answer.
+void flood(const kavro_os::unix_socket::Stream& stream) {
+    const std::string ping_line = PING + "\n";
+    for (int n = 0; n < 20000; ++n) {
+        if (!stream.write_all(ping_line, std::chrono::steady_clock::now())) break;
+    }
+}
+
+// The first line a connection reads, as JSON; null when it reads none.
+bj::value first_line(const kavro_os::unix_socket::Stream& stream) {
+    kavro_os::unix_socket::LineReader reader(stream.fd(), 1 << 20);
+    std::string line;
+    if (reader.next(line) != kavro_os::unix_socket::LineReader::Status::Line) return nullptr;
+    const auto v = kavro_core::json::parse(line);
+    return v ? *v : bj::value(nullptr);
 }
 
 // A hub switched on with `write_limit` for its answers.
@@ -211,6 +240,67 @@ TEST(McpHostile, NewcomersAtTheCapThatNeverReadCostABoundedFewThreads) {
     const auto why = told.request(PING);
     ASSERT_TRUE(why.is_object()) << "a line it can read, not a closed connection";
     EXPECT_EQ(why.at("error").at("message"), bj::value(protocol::TOO_MANY_CONNECTIONS));
+}
+
+// At the cap, with every place of turning away taken by newcomers that flood requests and never read, a burst of
+// newcomers that do read are each told why: a request sent is answered with the sentence, and one that sends nothing
+// reads it too. No thread is started for them, and once they have gone the descriptors are where they were.
+TEST(McpHostile, EveryNewcomerThatReadsIsToldWhateverTheOnesThatNeverReadDo) {
+    Served served;
+    served.hub.sync([] {}, served.data(), false, {}, {});
+    served.hub.shared()->max_connections = 2;
+    served.sync(true);
+    std::vector<std::unique_ptr<Client>> quiet;
+    for (std::size_t i = 0; i < 2; ++i) {
+        quiet.push_back(std::make_unique<Client>(served.socket()));
+        ASSERT_EQ(quiet.back()->request(PING).at("id"), bj::value(7));
+    }
+    const std::size_t threads_before = threads_now();
+    const std::size_t descriptors_before = descriptors_now();
+    std::size_t most_threads = threads_before;
+    std::vector<kavro_os::unix_socket::Stream> never_read;
+    for (std::size_t i = 0; i < Shared::MAX_TURNING_AWAY; ++i) {
+        auto s = kavro_os::unix_socket::connect(served.socket());
+        ASSERT_TRUE(s) << s.error().message;
+        flood(*s);
+        never_read.push_back(std::move(*s));
+    }
+    // All connected before any reads; each sends its request at once, except every tenth, which sends nothing.
+    constexpr std::size_t BURST = 120;
+    std::vector<kavro_os::unix_socket::Stream> burst;
+    for (std::size_t i = 0; i < BURST; ++i) {
+        auto s = kavro_os::unix_socket::connect(served.socket());
+        ASSERT_TRUE(s) << s.error().message;
+        // A newcomer already told and ended may find its request refused by then: what it reads is what counts.
+        if (i % 10 != 0) (void)s->write_line(PING);
+        burst.push_back(std::move(*s));
+        if (i % 30 == 0) {
+            for (auto& n : never_read) flood(n);
+        }
+        most_threads = std::max(most_threads, threads_now());
+    }
+    std::size_t told = 0;
+    std::size_t told_by_id = 0;
+    for (std::size_t i = 0; i < BURST; ++i) {
+        SCOPED_TRACE(i);
+        const auto why = first_line(burst[i]);
+        ASSERT_TRUE(why.is_object()) << "a line it can read, not a connection closed untold";
+        EXPECT_EQ(why.at("error").at("message"), bj::value(protocol::TOO_MANY_CONNECTIONS));
+        ++told;
+        told_by_id += why.at("id") == bj::value(7) ? 1 : 0;
+        if (i % 10 == 0) {
+            EXPECT_TRUE(why.at("id").is_null()) << "it asked nothing";
+        }
+    }
+    EXPECT_EQ(told, BURST);
+    EXPECT_GT(told_by_id, 0U) << "requests that came in time are answered under their ids";
+    EXPECT_LE(most_threads, threads_before) << "no thread for a newcomer being told";
+    burst.clear();
+    never_read.clear();
+    ASSERT_TRUE(eventually([&] { return served.hub.shared()->turning_away() == 0; }));
+    EXPECT_TRUE(eventually([&] { return descriptors_now() == descriptors_before; }))
+        << descriptors_now() << " descriptors open, " << descriptors_before << " before";
+    EXPECT_EQ(served.hub.shared()->connection_count(), 2U);
 }
 
 }  // namespace mcp_hostile

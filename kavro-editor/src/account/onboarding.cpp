@@ -147,7 +147,7 @@ LibraryCount library_bytes(const library::LibraryHub& hub) {
         const std::string key = row.app_id ? *row.app_id : "dl:" + row.id;
         ++count.items;
         count.total += size;
-        if (kept && kept->get(row.kind, key)) {
+        if (kept && kavro_editor::library::kept_item(*kept, row.kind, key)) {
             count.done += size;
         } else {
             count.missing.emplace_back(row.kind, key);

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -66,6 +67,10 @@ class Stream {
     [[nodiscard]] Result<void> write_all(std::string_view bytes, std::chrono::steady_clock::time_point until) const;
     /// Writes `line` and one line feed by `until`, as `write_all` does.
     [[nodiscard]] Result<void> write_line(std::string_view line, std::chrono::steady_clock::time_point until) const;
+
+    /// Reads what has come into `into` without waiting: how many bytes (0 at the end of the stream); none when
+    /// nothing waits to be read.
+    [[nodiscard]] Result<std::optional<std::size_t>> read_now(std::span<char> into) const;
 
     /// Ends the writing direction: the peer reads the end of the stream, and can still answer.
     void shutdown_write() const;
@@ -146,6 +151,16 @@ class LineReader {
     std::optional<std::chrono::milliseconds> line_limit_;
     std::optional<std::chrono::steady_clock::time_point> line_began_;  // when the first byte of the open line came
 };
+
+/// A descriptor waited on by `wait_readable`, and whether it has something to be read.
+struct Readable {
+    int fd = -1;
+    bool ready = false;
+};
+
+/// Waits at most `timeout_ms` until one of `watched` has something to be read (bytes, the end of its stream, an
+/// error, or a pending connection for a listener), and marks each that has; interrupted, it marks none.
+void wait_readable(std::span<Readable> watched, int timeout_ms);
 
 /// A connection that a server accepted, with the peer the kernel reported for it.
 struct Accepted {

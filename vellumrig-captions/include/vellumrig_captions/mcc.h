@@ -29,9 +29,11 @@ using Triplet = std::array<std::uint8_t, 3>;
 [[nodiscard]] std::optional<std::vector<Triplet>> cc_triplets(std::string_view bytes);
 
 /// The cues of MCC text (from `decode_text`). `NotFormat` ("MacCaption MCC") without the "File Format" header,
-/// `Invalid` for an unsupported time code rate or a timecode that is not four numbers; a bad payload is a warning.
-/// A line whose four numbers make no timecode at the file's rate (minute 61, frame 30 at 29.97) is passed over with
-/// a warning; each run of such lines whose data would show text is counted once in `left_out`.
+/// `Invalid` for an unsupported time code rate; a bad payload is a warning. A line that gives no timecode (not four
+/// numbers, or four that make none at the file's rate: minute 61, frame 30 at 29.97) is passed over with a warning;
+/// each run of such lines whose data would show text is counted once in `left_out`, and so is each line of text
+/// where a data line should be. `Invalid`, at the first line whose timecode is not four numbers, only when no line
+/// reads as captions at all.
 [[nodiscard]] tl::expected<Document, CaptionError> parse(std::string_view text);
 
 /// Payload text of bytes: runs and common groups as their letters (upper case), every other byte as two upper-case

@@ -33,7 +33,8 @@ struct Cue {
 /// The cues a reader found but left out for their times, by why; the warnings say which.
 struct LeftOut {
     /// A time no clock shows: a minute or second past 59, a frame past the rate, too many hours or digits, a sign,
-    /// a clock run into other text; or a caption a later timecode takes off before it came on.
+    /// a clock run into other text, a line of text where a timecode line should be; or a caption a later timecode
+    /// takes off before it came on.
     std::size_t bad_time = 0;
     std::size_t reversed = 0;    ///< ends where or before it starts
     std::string first_bad_time;  ///< the first of them as written (at most 200 bytes); empty for a binary format

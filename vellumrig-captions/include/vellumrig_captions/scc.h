@@ -38,13 +38,15 @@ using Schedule = std::map<std::int64_t, Pair>;
 [[nodiscard]] std::string write(const Document& doc, vellumrig_time::Drop drop);
 
 /// The frame at 30000/1001 of an SCC timecode ("00:01:00;02" is 1800); drop-frame when it holds ";", "," or ".".
-/// Nothing unless it is four numbers of one to three characters that make a timecode whole (frames 0 to 29).
+/// Nothing unless it is four unsigned numbers of one to three characters that make a timecode whole (frames 0 to
+/// 29): "-00:00:02;19" is no time.
 [[nodiscard]] std::optional<std::int64_t> parse_timecode(std::string_view text);
 
-/// The cues of SCC text (from `decode_text`). `NotFormat` without the "Scenarist_SCC" header, `Invalid` at a line
-/// that does not start with four numbers; a bad code word is a warning. A line whose four numbers are no timecode
-/// (minute 61, frame 99) is passed over with a warning, and counted in `left_out` when its words show text; so is
-/// a caption that a later line's earlier timecode takes off before it came on.
+/// The cues of SCC text (from `decode_text`). `NotFormat` without the "Scenarist_SCC" header; a bad code word is a
+/// warning. A line that gives no timecode (not four numbers, a minute 61, a frame 99, a sign, or text where a
+/// timecode line should be) is passed over with a warning, and counted in `left_out` when its words show text or
+/// are no code words; so is a caption that a later line's earlier timecode takes off before it came on. `Invalid`,
+/// at the first line that does not start with four numbers, only when no line reads as captions at all.
 [[nodiscard]] tl::expected<Document, CaptionError> parse(std::string_view text);
 
 /// 15 rows of 32 cells; 0 is an empty cell.

@@ -214,7 +214,7 @@ void lib_row_badge(const ui::Ui& ui, const tokens::Ed& ed, const audio::Parts& p
     row_text(ui, row.name, fonts::sf(590, 12.5f), ed.text, left + 36, y + 5, text_w);
     row_text(ui, row.sub(), fonts::sf(400, 11), ed.text_muted, left + 36, y + 22, text_w);
     lib_row_wave(ui, strips, row, left, y, width);
-    if (!row.file) lib_row_badge(ui, ed, parts, kind, row, over, right, m);
+    if (!row.kept()) lib_row_badge(ui, ed, parts, kind, row, over, right, m);
 }
 
 // The group chips of a kind's rows; the y below them.
@@ -328,10 +328,12 @@ void lib_run_todo(const Services& host, Session& state, const audio::Parts& part
     // Only the rows in sight are drawn: a library of a thousand rows costs a screenful.
     const ui::Rect sight = ui::visible_rect();
     Todo todo;
+    bool file_gone = false;
     for (const std::size_t i : shown) {
         if (y + ROW_H >= sight.min_y && y <= sight.max_y) {
             const bool favourite = std::find(favourites.begin(), favourites.end(), rows[i].key) != favourites.end();
             library_row(ui, ed, parts, strips(parts), kind, rows[i], favourite, left, y, width, i, todo);
+            file_gone = file_gone || (rows[i].file && !rows[i].kept());
         }
         y += ROW_STEP;
     }
@@ -343,6 +345,8 @@ void lib_run_todo(const Services& host, Session& state, const audio::Parts& part
         y += 24;
     }
     lib_run_todo(host, state, parts, prefs, rows, kind, todo);
+    // A file removed from the data folder by hand moves no generation: the rows are read again for it.
+    if (file_gone) a.rows[k].reset();
     return y + 10;
 }
 

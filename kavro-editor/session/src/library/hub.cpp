@@ -134,7 +134,7 @@ void LibraryHub::want(const std::vector<std::pair<std::string, std::string>>& it
     {
         std::lock_guard lock(shared.marks_mutex);
         for (const auto& [kind, id] : items) {
-            const auto held = library ? library->get(kind, id) : nullptr;
+            const auto held = library ? kept_item(*library, kind, id) : nullptr;
             const Summary* row = index ? index->get(kind, id) : nullptr;
             if (held && (row == nullptr || row->version <= held->version)) continue;
             shared.marks.insert_or_assign(item_key(kind, id), Mark::Waiting);

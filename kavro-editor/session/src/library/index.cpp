@@ -38,6 +38,18 @@ Index Index::of(std::vector<Summary> rows) {
     return out;
 }
 
+bool payload_here(const std::filesystem::path& file) {
+    std::error_code ec;
+    return std::filesystem::symlink_status(file, ec).type() == std::filesystem::file_type::regular;
+}
+
+std::shared_ptr<const kavro_core::library::KeptItem> kept_item(const kavro_core::library::Library& library,
+                                                               std::string_view kind, std::string_view key) {
+    auto item = library.get(kind, key);
+    if (item && item->file && !payload_here(*item->file)) return nullptr;
+    return item;
+}
+
 const Summary* Index::get(std::string_view kind, std::string_view app_id) const {
     const auto it = keys_.find(item_key(kind, app_id));
     return it == keys_.end() ? nullptr : &rows_[it->second];

@@ -118,7 +118,7 @@ std::vector<ItemPair> missing(const json::Object& project, const LibraryHub& hub
     for (auto& [kind, id] : wanted(project, hub)) {
         const auto* row = index->get(kind, id);
         if (row == nullptr) continue;
-        const auto held = kept ? kept->get(kind, id) : nullptr;
+        const auto held = kept ? kept_item(*kept, kind, id) : nullptr;
         if (!held || held->version < row->version) out.emplace_back(std::move(kind), std::move(id));
     }
     return out;
@@ -210,7 +210,7 @@ void run_pending(LibraryHub* hub, std::vector<Pending>& pending, editor::Session
     const auto kept = hub != nullptr ? hub->live()->current() : nullptr;
     std::vector<Pending> ready;
     for (auto it = pending.begin(); it != pending.end();) {
-        if (kept && kept->get(it->kind, it->id)) {
+        if (kept && kept_item(*kept, it->kind, it->id)) {
             ready.push_back(std::move(*it));
             it = pending.erase(it);
         } else if (const auto mark = hub != nullptr ? hub->mark(it->kind, it->id) : std::nullopt; did_not_come(mark)) {

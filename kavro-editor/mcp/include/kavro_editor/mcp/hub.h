@@ -104,11 +104,11 @@ class Shared {
   public:
     /// At most this many calls wait for the UI thread at once; more are refused at once with `TOO_MANY_CALLS`.
     static constexpr std::size_t MAX_QUEUED_CALLS = 256;
-    /// At most this many connections are served at once; more are turned away as they arrive.
+    /// At most this many connections are served at once (`max_connections`); more are turned away as they arrive.
     static constexpr std::size_t MAX_CONNECTIONS = 64;
-    /// At most this many connections beyond `MAX_CONNECTIONS` are told why at once, each on a thread of its own for
-    /// a moment; more are closed as they arrive, untold.
-    static constexpr std::size_t MAX_TURNING_AWAY = 8;
+    /// At most this many connections beyond the last place are kept at once while they are told why, on the accept
+    /// thread; one more ends the one of them furthest on, told, so that every newcomer is told.
+    static constexpr std::size_t MAX_TURNING_AWAY = 32;
 
     /// Queues a call and blocks until the UI thread answers it or `limit` passes (then `NO_ANSWER`). `gone`, when
     /// given, is asked now and then while the call still waits in the queue: once it says the caller has gone, the
@@ -144,16 +144,14 @@ class Shared {
     [[nodiscard]] std::optional<LastCall> last_call() const;
 
     // ---- The connection table, for the connection threads ----------------------------------------------------
-    /// Enters a new connection with a handle to shut it down by; none when `MAX_CONNECTIONS` are open already.
+    /// Enters a new connection with a handle to shut it down by; none when `max_connections` are open already.
     [[nodiscard]] std::optional<std::uint64_t> open_connection(std::optional<kavro_os::unix_socket::Stream> handle);
     /// Names a connection (its application's tidied name).
     void name_connection(std::uint64_t id, const std::string& name);
     /// Notes what a connection keeps between its lines (`held_bytes`).
     void note_held(std::uint64_t id, std::size_t bytes);
-    /// Takes one of the `MAX_TURNING_AWAY` places of a connection being turned away; false when all are taken.
-    [[nodiscard]] bool start_turning_away();
-    /// Gives back a place of `start_turning_away`.
-    void end_turning_away();
+    /// Notes how many connections are being turned away now (the accept thread's count).
+    void set_turning_away(std::size_t count) { turning_away_.store(count); }
     /// How many connections are being turned away now.
     [[nodiscard]] std::size_t turning_away() const { return turning_away_.load(); }
     /// Removes a connection's entry (closing its handle) and wakes the UI thread.
@@ -186,6 +184,8 @@ class Shared {
     /// How long an answer may take to be written whole: a connection whose application doesn't read its answers
     /// ends then, and its place is free again. Set before serving.
     std::chrono::milliseconds write_limit{std::chrono::seconds(10)};
+    /// How many connections are served at once; a seam for tests, set before serving.
+    std::size_t max_connections = MAX_CONNECTIONS;
 
     Shared();
 

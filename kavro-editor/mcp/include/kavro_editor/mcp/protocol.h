@@ -26,7 +26,7 @@ inline constexpr std::size_t MAX_LINE_BYTES = 16u << 20;
 inline constexpr std::string_view DEFAULT_APP = "An AI app";
 /// The -32000 message to a process of another user, whose connection is closed at once.
 inline constexpr std::string_view OTHER_USER = "Only the person using Kavro can connect to it.";
-/// The -32000 message to a connection beyond `Shared::MAX_CONNECTIONS`, which is closed once it is sent.
+/// The -32000 message to a connection beyond the last place (`Shared::max_connections`), which then ends.
 inline constexpr std::string_view TOO_MANY_CONNECTIONS =
     "Kavro is serving as many AI connections as it can; close one, then try again.";
 inline constexpr std::string_view OFF = "AI connections are off in Kavro (Settings \u203a AI connections).";
@@ -36,11 +36,6 @@ inline constexpr std::string_view OFF = "AI connections are off in Kavro (Settin
 /// or `Shared::close_all`), then removes its entry. Runs on the connection's own thread. Between its lines the
 /// connection keeps nothing of the last one.
 void serve(kavro_os::unix_socket::Stream stream, std::shared_ptr<Shared> shared, std::uint64_t number);
-
-/// Tells a connection beyond the last place why it can't be served (`TOO_MANY_CONNECTIONS`), then ends it: it is
-/// read from for a moment and written to for at most `Shared::write_limit` after that. Runs on a thread of its own,
-/// holding one of the hub's places of turning away.
-void turn_away(kavro_os::unix_socket::Stream stream, const Shared& shared);
 
 /// The response to one message line, or none for a notification or a message without an id (or a null one).
 /// `app` is the connection's application name, replaced by "initialize". Blocks while a tool call waits for the

@@ -92,7 +92,7 @@ void listen_library(const Services& host, Session& state, const audio::Parts& pa
         }
         return;
     }
-    if (row.file) return listen_to(state, parts, std::move(key), row.file, "");
+    if (row.kept()) return listen_to(state, parts, std::move(key), row.file, "");
     auto& hub = host.net.library;
     // Without the library service (nobody signed in) nothing can be fetched: said as an add says it.
     if (!hub.on()) return state.say(effects::not_downloaded({}, row.name));
@@ -148,7 +148,8 @@ void remove_sound(Session& state, const audio::Parts& parts, std::string_view id
 void add_library_row(Session& state, const audio::Parts& parts, const library::LibRow& row, library::Kind kind,
                      std::optional<Landing> landing) {
     if (parts.tab.adding || state.doc.project.kind == kavro_core::model::Kind::Lyric) return;
-    if (row.file) {
+    // A row read a while ago may name a file removed since: that one is downloaded again, as one never kept is.
+    if (row.kept()) {
         start_add(parts, row.preview_key(), kind, row.key, landing,
                   [folder = state.doc.folder, row, kind] { return library::library_track(folder, row, kind); });
         return;

@@ -49,6 +49,16 @@ class Index {
 /// The index rows of a library's folder (empty for a library of no folder, or a missing or damaged index).
 [[nodiscard]] std::vector<Summary> index_rows(const kavro_core::library::Library& library);
 
+/// Whether an item's payload file is on this computer: a regular file there, not a link.
+[[nodiscard]] bool payload_here(const std::filesystem::path& file);
+
+/// The item `library` keeps as `kind`:`key`, when all of it is on this computer still: null when the library holds
+/// none, or when its payload file has gone since the library was read (removed by hand), so that an item whose file
+/// has gone is never taken for kept: it shows as not downloaded and is downloaded again when it is wanted. The one
+/// test of "kept" that every view and every add asks.
+[[nodiscard]] std::shared_ptr<const kavro_core::library::KeptItem> kept_item(
+    const kavro_core::library::Library& library, std::string_view kind, std::string_view key);
+
 /// The row's preview picture in the library's "previews" folder, when it is a regular file there.
 [[nodiscard]] std::optional<std::filesystem::path> picture_of(const kavro_core::library::Library& library,
                                                               const Summary& row);

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <map>
 #include <set>
@@ -48,6 +49,26 @@ std::optional<std::string_view> meta_text(const LibRow& row, std::string_view ke
     return row.meta ? json::str_of(*row.meta, key) : std::nullopt;
 }
 
+// Why a library sound couldn't be copied into the project, naming it: a failure of the system (a negative code, its
+// number) in words of what it meant here, else the reader's own sentence after the name.
+std::string not_added(std::string_view name, const kavro_media::MediaError& error) {
+    const std::string head = fmt::format("\u201c{}\u201d couldn\u2019t be added.", name);
+    if (error.code >= 0) return fmt::format("{} {}", head, error.text);
+    switch (-error.code) {
+        case ENOENT:
+            return fmt::format("{} Its file is no longer on this computer; add it again to download it.", head);
+        case ENOSPC:
+        case EDQUOT:
+            return fmt::format("{} The disk is full.", head);
+        case EACCES:
+        case EPERM:
+        case EROFS:
+            return fmt::format("{} Kavro may not write in the project\u2019s folder.", head);
+        default:
+            return fmt::format("{} Its file couldn\u2019t be copied into the project.", head);
+    }
+}
+
 }  // namespace
 
 std::string_view kind_name(Kind kind) { return kind == Kind::Music ? "music" : "sound"; }
@@ -81,6 +102,8 @@ std::string_view LibRow::ext() const {
 
 std::string LibRow::preview_key() const { return "lib:" + id; }
 
+bool LibRow::kept() const { return file && kavro_editor::library::payload_here(*file); }
+
 std::vector<LibRow> rows(const kavro_core::library::Library& library, const std::optional<fs::path>& folder,
                          Kind kind) {
     std::vector<LibRow> out;
@@ -108,13 +131,10 @@ std::vector<LibRow> rows(const kavro_core::library::Library& library, const std:
 }
 
 std::optional<fs::path> kept_file(const kavro_core::library::Library& kept, Kind kind, std::string_view key) {
-    const auto item = kept.get(kind_name(kind), key);
+    const auto item = kavro_editor::library::kept_item(kept, kind_name(kind), key);
     if (!item) return std::nullopt;
-    // A downloaded item's payload sits beside its item file; it is looked at again, as it may have gone since.
-    if (item->file) {
-        std::error_code ec;
-        return fs::symlink_status(*item->file, ec).type() == fs::file_type::regular ? item->file : std::nullopt;
-    }
+    // A downloaded item's payload sits beside its item file (looked at again by `kept_item`, as it may have gone).
+    if (item->file) return item->file;
     const auto file = kept.folder.empty() ? std::nullopt : library_files::shown_data_file(item->data);
     return file ? library_files::file_inside(kept.folder, *file) : std::nullopt;
 }
@@ -209,7 +229,7 @@ std::string download_failed(std::string_view name) {
 tl::expected<json::Object, EditorError> library_track(const fs::path& project, const LibRow& row, Kind kind) {
     if (!row.file) return tl::make_unexpected(EditorError{download_failed(row.name)});
     auto imported = kavro_media::own_music::import_music_to(project, *row.file, row.ext(), add_kind(kind));
-    if (!imported) return tl::make_unexpected(EditorError{imported.error().text});
+    if (!imported) return tl::make_unexpected(EditorError{not_added(row.name, imported.error())});
     json::Object entry = std::move(imported->first);
     entry["title"] = row.name;
     entry["author"] = std::string(meta_text(row, "author").value_or(""));

@@ -54,6 +54,9 @@ struct LibRow {
     [[nodiscard]] std::string_view ext() const;
     /// The key its preview plays and its add runs under: "lib:" and the id.
     [[nodiscard]] std::string preview_key() const;
+    /// Whether its sound file is on this computer now: a `file` that is still there (a row read a while ago may
+    /// name a file removed since). What the row shows and what its add, drag and preview do follow this.
+    [[nodiscard]] bool kept() const;
 };
 
 /// The rows of `kind` in the library's order: items whose payload is a data file that is shown ("engine" "data",
@@ -74,9 +77,9 @@ struct LibRow {
 [[nodiscard]] std::vector<LibRow> catalogue(const kavro_editor::library::LibraryHub* hub,
                                             const std::filesystem::path& data_folder, Kind kind);
 
-/// The sound file of the item `kept` holds as `kind`:`key`: the payload file beside its item file, else its
-/// payload's "file" inside the kept library's folder, when that is a regular file (not a link); none when the item
-/// or its file is not on this computer.
+/// The sound file of the item `kept` holds as `kind`:`key` (`kavro_editor::library::kept_item`): the payload file
+/// beside its item file, else its payload's "file" inside the kept library's folder, when that is a regular file
+/// (not a link); none when the item or its file is not on this computer.
 [[nodiscard]] std::optional<std::filesystem::path> kept_file(const kavro_core::library::Library& kept, Kind kind,
                                                              std::string_view key);
 
@@ -111,8 +114,8 @@ inline constexpr std::string_view NEEDS_INTERNET =
 /// Copies the row's file into the project folder ("media/music-{hex}.{ext}"), read as a sound of the shelf `kind`
 /// (a sound effect may be shorter than a second), and describes it as a track object with the row's name, the
 /// meta's author, page and licence (with "from" "Kavro library" unless the meta names one). Runs on a job. A row
-/// without a file, or a track the project would not accept, gives `download_failed`; a failed import its own
-/// sentence.
+/// without a file, or a track the project would not accept, gives `download_failed`; a failed import a sentence
+/// that names the row ("“{name}” couldn’t be added. …"), never the system's own words.
 [[nodiscard]] tl::expected<kavro_core::json::Object, EditorError> library_track(const std::filesystem::path& project,
                                                                                 const LibRow& row, Kind kind);
 
