@@ -167,7 +167,8 @@ bool Session::split_all() {
 bool Session::blade_at(Pick clicked, double t) {
     const double kept_playhead = playhead;
     Pick kept_pick = editing.pick;
-    playhead = t;
+    // The blade cuts at the frame boundary nearest the pointer: the line it is clicked on, not a frame it shows.
+    playhead = kavro_core::frame_grid::snap(t, doc.frame_rate());
     editing.pick = std::move(clicked);
     const bool done = split_at_playhead();
     playhead = kept_playhead;
