@@ -55,6 +55,8 @@ class Session : public SessionProject {
     /// The blade tool's click: splits what `clicked` names (or the cut) at the frame boundary nearest time `t`; the
     /// playhead stays.
     bool blade_at(Pick clicked, double t);
+    /// Where a split at the playhead cuts: the start of the frame the playhead is in (the frame on screen).
+    [[nodiscard]] double split_time() const;
     /// Whether `split_at_playhead` would find something to split.
     [[nodiscard]] bool can_split() const;
 

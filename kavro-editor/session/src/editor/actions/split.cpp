@@ -67,10 +67,12 @@ bool splittable(const Clip* clip, double ts, double r) {
 }  // namespace
 
 // Every split at the playhead cuts at the start of the frame on screen, which becomes the right-hand part's first
-// frame: the frame the player and the timecode show, never the nearest frame boundary.
+// frame: the frame the player and the timecode show, never the nearest frame boundary. At the video's end, where
+// the player holds the last frame, nothing is left to split off.
+double Session::split_time() const { return kavro_core::frame_grid::shown_start(playhead, doc.frame_rate()); }
 
 bool Session::split_at_playhead() {
-    const double t = playhead_frame_start();
+    const double t = split_time();
     const double r = doc.frame_rate();
     const Pick pick = editing.pick;
 
@@ -126,7 +128,7 @@ bool Session::split_at_playhead() {
 }
 
 bool Session::split_all() {
-    const double t = playhead_frame_start();
+    const double t = split_time();
     const double r = doc.frame_rate();
     const edit::Locks locks = editing.locks;
     return edit("Split all at the playhead", [t, r, locks](Snapshot s) {
@@ -179,7 +181,7 @@ bool Session::blade_at(Pick clicked, double t) {
 }
 
 bool Session::can_split() const {
-    const double t = playhead_frame_start();
+    const double t = split_time();
     const double r = doc.frame_rate();
     const double ts = kavro_core::frame_grid::snap(t, r);
     const Pick& pick = editing.pick;
