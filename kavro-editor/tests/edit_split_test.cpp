@@ -18,9 +18,9 @@ TEST_F(Split, ACutIsSplitOnTheFrameUnderThePlayheadOrNotAtAll) {
         double playhead;
     };
     const Case refused[] = {
-        {"snaps to the cut's start", 0.0166}, {"on the boundary of two cuts", 1.0},
-        {"within a frame of the end", 1.99},  {"over a gap", 2.5},
-        {"before the first cut", -0.5},       {"after the last cut", 4.5},
+        {"snaps to the cut's start", 0.0166},     {"on the boundary of two cuts", 1.0},
+        {"a hair before the boundary", 1 - 1e-9}, {"over a gap", 2.5},
+        {"before the first cut", -0.5},           {"after the last cut", 4.5},
     };
     for (const Case& c : refused) {
         SCOPED_TRACE(c.name);
@@ -32,7 +32,7 @@ TEST_F(Split, ACutIsSplitOnTheFrameUnderThePlayheadOrNotAtAll) {
     EXPECT_TRUE(state->messages.empty()) << "refusals are silent";
 
     state->editing.pick.cut_set = {2, 3};
-    state->playhead = 0.017;
+    state->playhead = 0.034;  // in frame 1
     EXPECT_TRUE(state->can_split());
     ASSERT_TRUE(state->split_at_playhead());
     const auto& items = state->doc.project.items;
@@ -44,7 +44,7 @@ TEST_F(Split, ACutIsSplitOnTheFrameUnderThePlayheadOrNotAtAll) {
     Pick left;
     left.cut = 0;
     EXPECT_EQ(state->editing.pick, left) << "only the left piece stays picked";
-    EXPECT_EQ(state->playhead, 0.017);
+    EXPECT_EQ(state->playhead, 0.034);
 
     state->playhead = 3.5;
     ASSERT_TRUE(state->split_at_playhead());
@@ -90,7 +90,7 @@ TEST_F(Split, APickedClipIsSplitFirstAndOnlyWhereItLies) {
     ASSERT_TRUE(state->split_at_playhead());
     EXPECT_EQ(last_label(*state), "Split music");
     ASSERT_EQ(state->doc.music.size(), 2u);
-    EXPECT_EQ(state->doc.music[0].end, 12.345679) << "music is split at the microsecond, not the frame";
+    EXPECT_EQ(state->doc.music[0].end, 12.333333) << "music is split at the frame on screen, to the microsecond";
     EXPECT_TRUE(state->doc.music[1].id.starts_with("music-"));
 
     state->playhead = 14.6;

@@ -197,6 +197,36 @@ TEST_F(Timeline, FitsTheVideoAndLabelsEveryLane) {
     EXPECT_GT(layout.music[0].top, layout.main.top);
 }
 
+// A song reaching past the last picture keeps room for itself on the main track: the timeline draws that room as
+// the gap the export holds, which a click picks and Delete closes, ending the video at its last picture.
+TEST_F(Timeline, TheRoomASongKeepsAfterTheLastPictureIsAGapToPickAndClose) {
+    ASSERT_TRUE(state->edit("Longer song", [](edit::Snapshot s) {
+        s.music.edit(0).end = 11;
+        return s;
+    }));
+    ASSERT_EQ(state->doc.project.items.size(), 3u);
+    ASSERT_TRUE(kavro_core::model::is_gap(state->doc.project.items[2]));
+    EXPECT_NEAR(state->length(), 11, 1e-6);
+    state->zoom = timeline::auto_fit_scale(state->length(), state->view_width);
+    frame();
+    frame();
+    ASSERT_TRUE(shows("Cut 3")) << "the room is drawn and named as the main track's third item";
+    const Node* gap = node("Cut 3");
+    EXPECT_NEAR(gap->bounds.min_x, x_at(8), 2);
+    EXPECT_NEAR(gap->bounds.max_x, x_at(11), 2);
+
+    click_at(x_at(9.5), y_mid(last().layout.main));
+    EXPECT_EQ(state->editing.pick.cut, 2u) << "a click picks the gap";
+    window.press_combo(drive, "Delete");
+    frame();
+    EXPECT_EQ(last_step(), "Closed a gap");
+    EXPECT_EQ(state->doc.project.items.size(), 2u);
+    EXPECT_NEAR(state->length(), 8, 1e-6);
+    EXPECT_NEAR(state->doc.music[0].end, 8, 1e-6) << "the song ends with the video";
+    frame();
+    EXPECT_EQ(node("Cut 3"), nullptr);
+}
+
 // A fit made while the window was narrow (shrunk by hand, or the recording bar a screen recording turns it into) is
 // made again once the lanes are wider, as long as the user has not zoomed; a zoom of the user's own stays.
 TEST_F(Timeline, AFitMadeInANarrowWindowIsMadeAgainWhenItWidens) {

@@ -36,6 +36,7 @@ struct Track {
     std::size_t first_visible;
     bool opened;                      // the opened compound clip is on the track
     std::vector<std::size_t> marked;  // `marked_cuts`, sorted
+    std::size_t room_from = 0;        // the first of the gaps after the last cut that is no gap
 
     [[nodiscard]] bool marked_in(std::size_t first, std::size_t last) const {
         auto it = std::lower_bound(marked.begin(), marked.end(), first);
@@ -196,6 +197,7 @@ void add_cut(Scene& scene, const Track& t, std::size_t i, bool dimmed) {
     d.picked = t.picked_in(i, i);
     if (t.gap(i)) {
         d.gap = true;
+        d.room = in.own_project && i >= t.room_from;
         return;
     }
 
@@ -246,6 +248,14 @@ void add_main_track(Scene& scene, const SceneInput& in, double scale, std::size_
     const std::optional<std::string>& open = in.open_compound;
     const TrackMarks* marks = in.marks != nullptr && in.marks->cuts.size() == items.size() ? in.marks : nullptr;
     Track t{in, marks, scale, first, false, {in.marked_cuts.begin(), in.marked_cuts.end()}};
+    // Read from the end: a track ends in few gaps, and one of gaps only has no room after a cut.
+    t.room_from = items.size();
+    while (t.room_from > 0 && t.gap(t.room_from - 1)) {
+        --t.room_from;
+    }
+    if (t.room_from == 0) {
+        t.room_from = items.size();
+    }
     // The box further sub-pixel cuts of its pixel column merge into; `NO_BOX` when none may.
     constexpr std::size_t NO_BOX = std::numeric_limits<std::size_t>::max();
     std::size_t open_box = NO_BOX;

@@ -126,6 +126,8 @@ struct ClipDraw {
     bool drop_target = false;
     bool layer = false;
     bool gap = false;
+    /// A gap after the last picture of an own video: room kept for what reaches past it, which the export holds.
+    bool room = false;
     bool off = false;
     bool dimmed = false;  ///< outside the opened compound clip
     bool linked = false;  ///< a layer that follows the main track

@@ -27,12 +27,10 @@ void Frame::clip_labels() {
     };
     const View::Drawn& kept = *drawn_;
     const auto& drawn = scene();
-    std::size_t last = drawn.clips.size();
-    if (drawn.own_project) {
-        while (last > 0 && drawn.clips[last - 1].gap) {
-            --last;
-        }
-    }
+    // An own track of gaps only is drawn as the empty track's hint, with no gap to name.
+    const bool hint = drawn.own_project &&
+                      std::all_of(drawn.clips.begin(), drawn.clips.end(), [](const auto& clip) { return clip.gap; });
+    const std::size_t last = hint ? 0 : drawn.clips.size();
     for (std::size_t i = 0; i < last; ++i) {
         const auto& clip = drawn.clips[i];
         const ui::Rect r = screen(clip.x, layout_.main.top + 1, clip.width, layout_.main.height - 2);

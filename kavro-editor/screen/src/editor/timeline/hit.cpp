@@ -164,12 +164,11 @@ std::optional<Target> hit_main(const Parts& s, const geometry::LaneLayout& layou
             return Target{Kind::CutEnd, i, {}, {}};
         }
     }
-    std::size_t limit = n;
-    if (own(s.session)) {
-        while (limit > 0 && kavro_core::model::is_gap(cuts[limit - 1])) {
-            --limit;
-        }
-    }
+    // An own track of gaps only is drawn as the empty track's hint, with no gap to pick.
+    const bool hint = own(s.session) && std::all_of(cuts.begin(), cuts.end(), [](const kavro_core::model::Item& c) {
+                          return kavro_core::model::is_gap(c);
+                      });
+    const std::size_t limit = hint ? 0 : n;
     for (std::size_t i = 0; i < limit; ++i) {
         if (px(s, cuts[i].start) <= x && x <= px(s, cuts[i].end)) {
             return Target{Kind::Cut, i, {}, {}};

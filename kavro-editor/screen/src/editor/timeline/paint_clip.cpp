@@ -40,7 +40,9 @@ Color body_colour(const scene::ClipDraw& clip, Kind kind, const Colors& c) {
 }
 
 void paint_gap(const draw::Pen& pen, const scene::ClipDraw& clip, const Colors& c, double y, double h) {
-    if (!clip.picked && !clip.marked) {
+    // A gap shows when picked or marked; the room after an own video's last picture always, since the export ends
+    // in it.
+    if (!clip.picked && !clip.marked && !clip.room) {
         return;
     }
     const double x = clip.x;

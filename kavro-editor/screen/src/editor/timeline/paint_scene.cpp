@@ -302,20 +302,13 @@ void paint_text_rows(const draw::Pen& pen, const scene::Scene& s, const geometry
     }
 }
 
-// The main track's clips; with `hint` (an own project whose track is empty or all gaps) no gap, in an own project
-// no gap after its last real clip.
+// The main track's clips; with `hint` (an own project whose track is empty or all gaps) no gap. The gap after an
+// own video's last picture (room for what reaches past it) is drawn as the gap it is: the export holds it.
 void paint_cuts(const ui::Ui& ui, const scene::Scene& s, const PaintArgs& args, const LaneBox& cuts, bool hint) {
-    std::size_t last_real = s.clips.size();
-    for (std::size_t i = s.clips.size(); i-- > 0;) {
-        if (!s.clips[i].gap) {
-            last_real = i;
-            break;
-        }
-    }
     double covered = -std::numeric_limits<double>::infinity();  // right edge of the last clip painted
     for (std::size_t i = 0; i < s.clips.size(); ++i) {
         const auto& clip = s.clips[i];
-        if (clip.gap && (hint || (s.own_project && (last_real == s.clips.size() || i > last_real)))) {
+        if (clip.gap && hint) {
             continue;
         }
         // Zoomed far out, many clips share a pixel: the first one painted there stands for the others.

@@ -52,8 +52,11 @@ class Session : public SessionProject {
     /// Splits the main track and every overlay, music and effect track at the playhead, locked tracks left whole,
     /// as one step.
     bool split_all();
-    /// The blade tool's click: splits what `clicked` names (or the cut) at time `t`; the playhead stays.
+    /// The blade tool's click: splits what `clicked` names (or the cut) at the frame boundary nearest time `t`; the
+    /// playhead stays.
     bool blade_at(Pick clicked, double t);
+    /// Where a split at the playhead cuts: the start of the frame the playhead is in (the frame on screen).
+    [[nodiscard]] double split_time() const;
     /// Whether `split_at_playhead` would find something to split.
     [[nodiscard]] bool can_split() const;
 
@@ -77,6 +80,10 @@ class Session : public SessionProject {
     bool close_gaps(std::vector<std::size_t> indexes);
     /// Closes the gap at `index`; false when the item there is no gap.
     bool close_gap_at(std::size_t index);
+    /// Ends an own video at its last picture: the gap after it (room the main track keeps for what reaches past the
+    /// pictures) is cut out of every track as one step "Closed a gap", and the last picture is picked. False when
+    /// the track does not end in such a gap or the cut is refused.
+    bool close_end_room();
     /// Closes every gap of the main track as one step "Closed every gap".
     bool close_every_gap();
     /// Flips the main-track magnet of an own project, closing its gaps when it comes on.

@@ -2,10 +2,12 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "editor/actions/common.h"
 #include "kavro_core/edits/gaps.h"
 #include "kavro_core/own_track.h"
+#include "kavro_editor/editor/captions/transcript.h"
 #include "kavro_editor/editor/session.h"
 
 namespace kavro_editor::editor {
@@ -13,7 +15,38 @@ namespace {
 
 using kavro_core::model::Item;
 
+// The first of the gaps that end an own video after its last picture: the room the main track keeps for the layers,
+// sounds and captions that reach past the pictures. None when the track does not end in a gap or holds no picture.
+std::optional<std::size_t> end_room(const kavro_core::lists::List<Item>& items) {
+    std::size_t first = items.size();
+    while (first > 0 && actions::detail::gap(items[first - 1])) {
+        --first;
+    }
+    if (first == 0 || first == items.size()) {
+        return std::nullopt;
+    }
+    return first;
+}
+
 }  // namespace
+
+// The room after the last picture of an own video is there because other tracks reach past the pictures: closing
+// it ends the video at its last picture, cutting what reaches past it there (as one step, like any stretch of
+// time cut out of the whole timeline). Closed up like the other gaps, the room would only come back.
+bool Session::close_end_room() {
+    const auto& items = doc.project.items;
+    const auto room = end_room(items);
+    if (!room) {
+        return false;
+    }
+    const double from = items[*room].start;
+    const double to = items[items.size() - 1].end;
+    if (!captions::transcript::cut_out_spans(*this, "Closed a gap", {{from, to}})) {
+        return false;
+    }
+    editing.pick = actions::detail::pick_of_cut(*room - 1);
+    return true;
+}
 
 bool Session::close_gaps(std::vector<std::size_t> indexes) {
     if (indexes.empty()) {
@@ -25,6 +58,13 @@ bool Session::close_gaps(std::vector<std::size_t> indexes) {
         return false;
     }
     const bool own = kavro_core::model::is_own(doc.project);
+    if (const auto room = own ? end_room(doc.project.items) : std::nullopt; room && indexes.front() >= *room) {
+        std::erase_if(indexes, [&](std::size_t i) { return i >= *room; });
+        if (!indexes.empty() && !close_gaps(std::move(indexes))) {
+            return false;
+        }
+        return close_end_room();
+    }
     const bool done = edit_rippling(label, own, [this, own, indexes](Snapshot s) {
         kavro_core::lists::List<Item> cuts = s.items;
         if (own) {

@@ -66,8 +66,13 @@ bool splittable(const Clip* clip, double ts, double r) {
 
 }  // namespace
 
+// Every split at the playhead cuts at the start of the frame on screen, which becomes the right-hand part's first
+// frame: the frame the player and the timecode show, never the nearest frame boundary. At the video's end, where
+// the player holds the last frame, nothing is left to split off.
+double Session::split_time() const { return kavro_core::frame_grid::shown_start(playhead, doc.frame_rate()); }
+
 bool Session::split_at_playhead() {
-    const double t = playhead;
+    const double t = split_time();
     const double r = doc.frame_rate();
     const Pick pick = editing.pick;
 
@@ -123,7 +128,7 @@ bool Session::split_at_playhead() {
 }
 
 bool Session::split_all() {
-    const double t = playhead;
+    const double t = split_time();
     const double r = doc.frame_rate();
     const edit::Locks locks = editing.locks;
     return edit("Split all at the playhead", [t, r, locks](Snapshot s) {
@@ -164,7 +169,8 @@ bool Session::split_all() {
 bool Session::blade_at(Pick clicked, double t) {
     const double kept_playhead = playhead;
     Pick kept_pick = editing.pick;
-    playhead = t;
+    // The blade cuts at the frame boundary nearest the pointer: the line it is clicked on, not a frame it shows.
+    playhead = kavro_core::frame_grid::snap(t, doc.frame_rate());
     editing.pick = std::move(clicked);
     const bool done = split_at_playhead();
     playhead = kept_playhead;
@@ -175,7 +181,7 @@ bool Session::blade_at(Pick clicked, double t) {
 }
 
 bool Session::can_split() const {
-    const double t = playhead;
+    const double t = split_time();
     const double r = doc.frame_rate();
     const double ts = kavro_core::frame_grid::snap(t, r);
     const Pick& pick = editing.pick;

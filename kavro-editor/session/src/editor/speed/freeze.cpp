@@ -165,22 +165,27 @@ bool put_freeze(Session& s, const FreezeAsk& ask, model::Visual still) {
         return json::Kept(kavro_core::key_values::at_time(cut.extra, local));
     };
     const bool own = s.doc.project.kind == model::Kind::Own;
-    auto frozen = own ? freeze::freeze_own(items, ask.index, still, look, ask.time, fps)
-                      : freeze::freeze_voice(items, ask.index, still, look, ask.time, fps);
-    if (!frozen) {
+    // Made on the step's own copy of the track, whose cuts carry the marks by which the layers linked to the cuts
+    // after the still follow them later.
+    std::optional<std::size_t> at;
+    const bool done =
+        s.edit(fmt::format("Froze cut {} at {}", ask.index + 1, kavro_core::format::format_timecode(ask.time)),
+               [&](Snapshot next) {
+                   auto frozen = own ? freeze::freeze_own(next.items, ask.index, still, look, ask.time, fps)
+                                     : freeze::freeze_voice(next.items, ask.index, still, look, ask.time, fps);
+                   if (frozen) {
+                       next.items = std::move(frozen->first);
+                       at = frozen->second;
+                   }
+                   return next;
+               });
+    if (!at) {
         s.say(FREEZE_OFF_CLIP);
         return false;
     }
-    const std::size_t at = frozen->second;
-    const bool done =
-        s.edit(fmt::format("Froze cut {} at {}", ask.index + 1, kavro_core::format::format_timecode(ask.time)),
-               [items = std::move(frozen->first)](Snapshot next) mutable {
-                   next.items = std::move(items);
-                   return next;
-               });
     if (done) {
         s.editing.pick = Pick{};
-        s.editing.pick.cut = at;
+        s.editing.pick.cut = *at;
     }
     return done;
 }

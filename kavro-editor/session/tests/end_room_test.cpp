@@ -1,0 +1,106 @@
+// A song longer than an own video: the main track keeps room for it after the last picture, as a gap the timeline
+// shows; closing that gap ends the video at its last picture and cuts what reaches past it there.
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "../../../kavro-core/tests/support/temp_dir.h"
+#include "kavro_core/editor_doc.h"
+#include "kavro_core/json.h"
+#include "kavro_core/model.h"
+#include "kavro_editor/editor/session.h"
+
+namespace end_room_test {
+namespace {
+
+namespace json = kavro_core::json;
+using kavro_editor::editor::Session;
+
+// An own project in `folder` whose bin holds a 29 s clip and a 45.37 s song; the clip is on the main track.
+std::unique_ptr<Session> video_of_29_seconds(const kavro_test::TempDir& folder) {
+    kavro_test::put(folder.path() / "media/music-0123456789ab.wav", "x");
+    kavro_core::model::Project project;
+    project.kind = kavro_core::model::Kind::Own;
+    project.extra["bin"] = *json::parse(R"([
+        {"id": "clip-29", "kind": "video", "creatorName": "clip 29", "durationSeconds": 29}])");
+    project.extra["binAudio"] = *json::parse(R"([
+        {"id": "aud-0123456789ab", "track": {"source": "file", "url": "media/music-0123456789ab.wav",
+         "title": "Song", "author": "", "page": null, "license": null, "duration": 45.37}}])");
+    auto s = std::make_unique<Session>("p", kavro_core::editor_doc::EditorDoc::make(std::move(project), folder.path()));
+    const auto items = s->bin_items();
+    EXPECT_TRUE(s->use_bin_item(items.front(), 3));
+    return s;
+}
+
+const json::Object& song_of(const Session& s) { return std::get<json::Object>(s.bin_items().back().source); }
+
+TEST(EndRoom, EveryWayASongIsAddedShowsTheRoomItMakesAsAGapThatClosesToTheVideosEnd) {
+    struct Case {
+        const char* how;
+        std::function<bool(Session&)> add;
+    };
+    const Case cases[] = {
+        // The media bin's "+" and a double click.
+        {"the bin", [](Session& s) { return s.use_bin_item(s.bin_items().back(), 3); }},
+        // The Audio tab's "+", its rows and the MCP tool add at the playhead.
+        {"at the playhead", [](Session& s) { return s.add_sound(song_of(s), std::nullopt, 0).has_value(); }},
+        // A drag onto a music lane at a time.
+        {"a drop", [](Session& s) { return s.add_sound(song_of(s), 1, 0).has_value(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        kavro_test::TempDir dir;
+        auto s = video_of_29_seconds(dir);
+        ASSERT_EQ(s->doc.project.items.size(), 1u);
+        ASSERT_NEAR(s->doc.project.duration, 29, 1e-6);
+        ASSERT_TRUE(c.add(*s));
+        const auto& items = s->doc.project.items;
+        ASSERT_EQ(items.size(), 2u);
+        EXPECT_TRUE(kavro_core::model::is_gap(items[1])) << "the room is a gap of the main track";
+        EXPECT_NEAR(items[1].start, 29, 1e-6);
+        EXPECT_NEAR(items[1].end, 45.37, 1e-6);
+        EXPECT_NEAR(s->doc.project.duration, 45.37, 1e-6);
+
+        // Picked and deleted (or closed), the gap ends the video at its last picture: the song is cut there.
+        const std::size_t steps = s->editing.history.undo_steps().size();
+        s->editing.pick = {};
+        s->editing.pick.cut = 1;
+        ASSERT_TRUE(s->delete_picked_cuts(nullptr));
+        ASSERT_EQ(items.size(), 1u);
+        EXPECT_NEAR(s->doc.project.duration, 29, 1e-6);
+        ASSERT_EQ(s->doc.music.size(), 1u);
+        EXPECT_NEAR(s->doc.music[0].start, 0, 1e-9);
+        EXPECT_NEAR(s->doc.music[0].end, 29, 1e-6);
+        EXPECT_EQ(s->editing.history.undo_steps().size(), steps + 1);
+        EXPECT_EQ(s->editing.history.undo_steps().back().label, "Closed a gap");
+        EXPECT_EQ(s->editing.pick.cut, 0u);
+        ASSERT_TRUE(s->undo().has_value());
+        EXPECT_NEAR(s->doc.project.duration, 45.37, 1e-6);
+        EXPECT_NEAR(s->doc.music[0].end, 45.37, 1e-6);
+        ASSERT_TRUE(s->close_gap_at(1));
+        EXPECT_NEAR(s->doc.project.duration, 29, 1e-6);
+    }
+}
+
+TEST(EndRoom, TheRoomFollowsTheLastPictureAndOnlyItClosesThisWay) {
+    kavro_test::TempDir dir;
+    auto s = video_of_29_seconds(dir);
+    ASSERT_TRUE(s->add_sound(song_of(*s), std::nullopt, 20).has_value());
+    // A second picture lands before the room, which then starts after it.
+    ASSERT_TRUE(s->use_bin_item(s->bin_items().front(), 3));
+    const auto& items = s->doc.project.items;
+    ASSERT_EQ(items.size(), 3u);
+    ASSERT_NEAR(items[1].end, 58, 1e-6);
+    EXPECT_NEAR(s->doc.project.duration, 65.37, 1e-6);
+    ASSERT_TRUE(s->close_gap_at(2));
+    EXPECT_NEAR(s->doc.project.duration, 58, 1e-6);
+    EXPECT_NEAR(s->doc.music[0].end, 58, 1e-6);
+    EXPECT_FALSE(s->close_gap_at(1)) << "a picture is no gap";
+}
+
+}  // namespace
+}  // namespace end_room_test

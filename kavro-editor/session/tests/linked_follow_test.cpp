@@ -1,0 +1,154 @@
+// Layers, music and effects linked to the main track's cuts follow every main-track edit that moves the cuts, by the
+// link switches, whichever action made the edit.
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../../../kavro-core/tests/support/temp_dir.h"
+#include "kavro_core/json.h"
+#include "kavro_core/model.h"
+#include "kavro_editor/editor/session.h"
+#include "kavro_editor/editor/speed_tab.h"
+#include "support/own_session.h"
+
+namespace linked_follow_test {
+namespace {
+
+namespace speed_tab = kavro_editor::editor::speed_tab;
+using kavro_editor::editor::Session;
+using kavro_editor::editor::details::Cut;
+using kavro_test::TempDir;
+
+constexpr std::string_view CLIP = R"({"id":"clip","kind":"video","source":"local","localPath":"media/clip.mp4",
+    "durationSeconds":20,"creatorName":"Beach day.MOV","pexelsId":0,"sourceUrl":"","thumbnailUrl":""})";
+
+// An own project of three 4 s cuts of a 20 s clip (0–4, 4–8, 8–12) with a title, a sticker and an effect clip
+// placed over the third cut.
+struct Project {
+    TempDir dir;
+    std::unique_ptr<Session> session;
+
+    Project() {
+        int index = 0;
+        const auto cut = [&index](double start, double end, double offset) {
+            return fmt::format(R"({{"index":{},"start":{},"end":{},"visual":{},"videoOffset":{},"phraseIndex":0,
+                "motion":{{"zoomFrom":1,"zoomTo":1,"panX":0,"panY":0}},"keyword":"sea"}})",
+                               index++, start, end, CLIP, offset);
+        };
+        const auto graphic = [](std::string_view id, std::uint64_t lane, std::string_view kind) {
+            return fmt::format(
+                R"({{"id":"{}","lane":{},"start":9,"end":11,"visual":{{"id":"{}-v","kind":"image","pexelsId":0,)"
+                R"("sourceUrl":"","thumbnailUrl":"","localPath":"","width":512,"height":512,"graphic":{{"kind":"{}"}}}},"videoOffset":0}})",
+                id, lane, id, kind);
+        };
+        const std::string text = fmt::format(
+            R"({{"schemaVersion":5,"kind":"own","id":"p","name":"P","createdAt":"2026-01-01T10:00:00.000Z",
+            "updatedAt":"2026-01-01T10:00:00.000Z","script":"","seed":1,"phrases":[],"keywords":[],"words":[],
+            "candidatesByPhrase":[],"options":{{"orientation":"landscape","quality":"1080p","mix":"videos",
+            "voice":null,"cutLengthMode":"free","frameRate":30}},
+            "items":[{},{},{}],"overlays":[{},{}],
+            "effects":[{{"id":"fx","lane":0,"start":9,"end":10.5,"effect":"dark-edges","intensity":70,"speed":100,
+                "applyTo":"all"}}],
+            "music":[],"duration":12}})",
+            cut(0, 4, 0), cut(4, 8, 4), cut(8, 12, 8), graphic("title", 0, "text"), graphic("sticker", 1, "sticker"));
+        session = session_support::session_of(text, dir.path());
+        kavro_test::put(dir.path() / "media/clip.mp4", "x");
+    }
+
+    [[nodiscard]] double overlay_start(std::string_view id) const {
+        for (const auto& o : session->doc.overlays) {
+            if (o.id == id) return o.start;
+        }
+        ADD_FAILURE() << "no layer " << id;
+        return -1;
+    }
+};
+
+const kavro_core::model::Visual& still() {
+    static const auto v = kavro_core::model::read_visual_text(
+                              R"({"id":"still","kind":"image","source":"local","localPath":"media/still.png"})")
+                              .value();
+    return v;
+}
+
+bool freeze_at(Session& s, double t) {
+    s.playhead = t;
+    auto ask = speed_tab::freeze_ask(s);
+    return ask && speed_tab::put_freeze(s, *ask, still());
+}
+
+TEST(LinkedFollow, EveryMainTrackEditThatMovesTheThirdCutMovesWhatIsPlacedOnIt) {
+    struct Case {
+        const char* what;
+        std::function<bool(Session&)> edit;
+        double third_start;  ///< where the third cut's first frame lies after the edit
+    };
+    const Case cases[] = {
+        {"freeze inside the first cut", [](Session& s) { return freeze_at(s, 1); }, 11},
+        {"freeze at the first cut's first frame", [](Session& s) { return freeze_at(s, 0); }, 11},
+        {"freeze at the second cut's last frame", [](Session& s) { return freeze_at(s, 8 - 1.0 / 30); }, 11},
+        {"2x speed of the first cut", [](Session& s) { return speed_tab::set_clip_speed(s, Cut{0}, {}, 2); }, 6},
+        {"trim the first cut's end", [](Session& s) { return s.trim_cut_edge(0, 3); }, 7},
+        {"delete the first cut",
+         [](Session& s) {
+             s.editing.pick = {};
+             s.editing.pick.cut = 0;
+             return s.delete_picked_cuts(nullptr);
+         },
+         4},
+        {"paste a copy of the first cut at 2 s",
+         [](Session& s) {
+             s.editing.pick = {};
+             s.editing.pick.cut = 0;
+             if (!s.copy_selection()) return false;
+             s.playhead = 2;
+             return s.paste_insert();
+         },
+         12},
+        {"insert a 3 s picture before the first cut", [](Session& s) { return s.add_to_own_video({still()}, 0, 3); },
+         11},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Project p;
+        ASSERT_TRUE(p.session->editing.linkage);
+        ASSERT_TRUE(c.edit(*p.session));
+        const auto& items = p.session->doc.project.items;
+        const bool moved_to = std::any_of(items.begin(), items.end(),
+                                          [&](const auto& cut) { return std::abs(cut.start - c.third_start) < 1e-6; });
+        ASSERT_TRUE(moved_to) << "a cut starts where the third cut went";
+        // The title and the sticker started 1 s into the third cut and still do; the effect's switch is off.
+        EXPECT_NEAR(p.overlay_start("title"), c.third_start + 1, 1e-6);
+        EXPECT_NEAR(p.overlay_start("sticker"), c.third_start + 1, 1e-6);
+        EXPECT_NEAR(p.session->doc.effects[0].start, 9, 1e-9) << "effects follow only with their switch on";
+    }
+}
+
+TEST(LinkedFollow, EffectsFollowAFreezeWithTheirSwitchOnAndNothingFollowsWithLinkageOff) {
+    {
+        Project p;
+        p.session->editing.link_kinds.effects = true;
+        ASSERT_TRUE(freeze_at(*p.session, 1));
+        EXPECT_NEAR(p.session->doc.effects[0].start, 12, 1e-6);
+        EXPECT_NEAR(p.overlay_start("title"), 12, 1e-6);
+        // One step takes it all back.
+        ASSERT_TRUE(p.session->undo().has_value());
+        EXPECT_NEAR(p.session->doc.effects[0].start, 9, 1e-9);
+        EXPECT_NEAR(p.overlay_start("title"), 9, 1e-9);
+    }
+    {
+        Project p;
+        p.session->editing.linkage = false;
+        ASSERT_TRUE(freeze_at(*p.session, 1));
+        EXPECT_NEAR(p.session->doc.project.items.back().end, 15, 1e-6);
+        EXPECT_NEAR(p.overlay_start("title"), 9, 1e-9);
+    }
+}
+
+}  // namespace
+}  // namespace linked_follow_test
