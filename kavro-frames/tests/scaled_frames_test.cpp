@@ -632,6 +632,32 @@ TEST(ScaledFrames, OnlyRecordingsAreScaledOnTheCpuWhereTheGpuScalesPicturesItsel
     }
 }
 
+// The export starts the GPU renderer when a frame's plan says the GPU will draw it: for a picture the CPU scales, the
+// plan tells what the fetch then chooses, in planes and in RGBA alike (a picture placed smaller on a colour, alone, is
+// drawn whole on the CPU either way).
+TEST(ScaledFrames, ThePlanTellsWhichScaledFramesTheGpuWillDraw) {
+    frames_test::WithGraphics world;
+    const std::string colour = R"({"background":"color","color":"#3050A0"})";
+    for (const Case& c : {Case{"720p clip filling 1080p", 1280, 720, false, 1920, 1080, "", "", false, false},
+                          Case{"720p clip placed smaller on a colour", 1280, 720, false, 1920, 1080, colour, "", false,
+                               false, R"(,"transform":{"scale":0.8,"x":0,"y":0,"rotation":0})"},
+                          Case{"square photo fitted on a colour", 800, 800, true, 1920, 1080, colour, "", false, false},
+                          Case{"720p clip fitted on a colour under a caption", 1280, 720, false, 1920, 1080, colour, "",
+                               true, false}}) {
+        const fs::path folder = media_test::scratch() / "scaled-frames-wanted";
+        const auto project = frames::Project::of(project_of(c, folder), frames::Project::Burn::Captions);
+        for (const auto& planes : {std::optional<kavro_media::yuv::Space>(frames_test::clip_space(c.fw, c.fh)),
+                                   std::optional<kavro_media::yuv::Space>()}) {
+            SCOPED_TRACE(testing::Message() << c.what << (planes ? " in planes" : " in RGBA"));
+            kavro_render::sources::FrameSources media(folder, c.fw, c.fh);
+            auto p = frames::planned(project.plan_doc(), project.captions, media, 14, c.fw, c.fh, 30);
+            const bool wants = frames::wants_gpu(p, planes);
+            frames::fetch(p, media, planes);
+            EXPECT_EQ(wants, p.gpu || (p.split && (!p.split->above.layers.empty() || !p.split->above.top.empty())));
+        }
+    }
+}
+
 // A look that reads more than each pixel's own colour (the pixels around it, or where it lies) is drawn by the GPU,
 // whatever the picture's size: each such look by name, alone or beside a look the CPU draws.
 TEST(ScaledFrames, LooksThatReadMoreThanAPixelsColourStayOnTheGpu) {

@@ -1,18 +1,13 @@
 // Planning a frame and fetching its pictures.
 #include "kavro_render/frames/steps.h"
 
-#include "kavro_core/buffers.h"
-
 #include "kavro_render/frames/cpu_draw.h"
-#include "kavro_render/frames/cpu_grade.h"
 #include "kavro_render/gpu/device.h"
 
-#include "cpu_parts.h"
+#include "layer_picture.h"
 #include "texels.h"
 
-#include <algorithm>
 #include <chrono>
-#include <map>
 #include <memory>
 
 namespace kavro_render::frames {
@@ -48,205 +43,9 @@ void make_clear(plan::FramePlan& p) {
     }
 }
 
-// Whether a still's RGBA picture is opaque: the renderer premultiplies what it uploads, and the scaling here reads
-// colours as they stand. A still is the same picture at every frame it shows: its answer is kept while it is.
-bool opaque_still(const Pixels& still) {
-    thread_local std::shared_ptr<const std::vector<std::uint8_t>> last;
-    thread_local bool last_opaque = false;
-    if (still.bytes == last) return last_opaque;
-    last = still.bytes;
-    last_opaque = true;
-    for (std::size_t i = 3; i < still.bytes->size() && last_opaque; i += 4) last_opaque = (*still.bytes)[i] == 255;
-    return last_opaque;
-}
-
-// A picture coloured by its layer's look, as the renderer's look passes colour it once it is sampled into the layer's
-// box; a picture whose layer has no look comes as it is. None when the look is not one the CPU draws.
-std::optional<Pixels> colour_by_look(Pixels px, const plan::Layer& layer, const kavro_media::yuv::Space& space) {
-    if (!layer.look || !px.bytes) return px;
-    const auto table = CodeGrade::of(*layer.look, px.format, space);
-    if (!table) return std::nullopt;
-    if (px.bytes.use_count() == 1) {
-        // A picture scaled for this frame alone and held nowhere else is coloured in its own bytes: its copy cost a
-        // millisecond a 1080p frame in RGBA.
-        if (!table->apply(*const_cast<std::vector<std::uint8_t>*>(px.bytes.get()), px.width, px.height))
-            return std::nullopt;
-        return px;
-    }
-    auto& buffers = kavro_core::buffers::pictures();
-    std::vector<std::uint8_t> bytes = buffers.take(px.bytes->size());
-    std::copy(px.bytes->begin(), px.bytes->end(), bytes.begin());
-    if (!table->apply(bytes, px.width, px.height)) return std::nullopt;
-    px.bytes = buffers.share(std::move(bytes));
-    return px;
-}
-
-// The picture `px` of `layer` (in frame pixels, `laid_in_frame`) scaled into the `w` × `h` frame as the layer places
-// it and coloured by its look (where the look colours its box first, `box`, sampled into that box and coloured there,
-// then the box scaled into the frame, as the renderer draws it), in 4:2:0 when `planes` names a space, else in RGBA. A
-// picture that comes in RGBA alone (a still, or a clip whose colours are read in another space than the frame's) is
-// scaled and coloured as the renderer samples and colours it, each pixel its own colour, and its frame then made into
-// planes: coloured in planes, a colour edge within a 2 × 2 block would take the block's mean colour into each pixel's
-// look (22 codes of luma off at the edges of a photo under a raised saturation).
-std::optional<Pixels> scaled_into(const Pixels& px, const plan::Layer& layer, const std::optional<Boxed>& box,
-                                  const std::optional<kavro_media::yuv::Space>& planes, std::uint32_t w,
-                                  std::uint32_t h, bool texels) {
-    if (!px.bytes) return std::nullopt;
-    if (std::holds_alternative<plan::PictureSource>(layer.source.v) &&
-        (px.format != Pixels::Format::Rgba || !opaque_still(px)))
-        return std::nullopt;
-    const kavro_media::yuv::Space space = planes.value_or(kavro_media::yuv::Space{});
-    // A still's levels serve every frame it is drawn at, its place and look aside.
-    const Serves serves =
-        std::holds_alternative<plan::PictureSource>(layer.source.v) ? Serves::Frames : Serves::OneFrame;
-    std::optional<Pixels> scaled;
-    const rects::Rect frame{0, 0, double(w), double(h)};
-    if (texels && !box && px.format == Pixels::Format::Yuv420 && px.width == w && px.height == h &&
-        layer.picture == frame && layer.flip == std::pair{false, false}) {
-        // Sampled texel for pixel, the picture is its own scaling: its colours read as texels are the frame's, or,
-        // under a look, coloured from each pixel's colour clamped by the look itself (`CodeGrade`).
-        scaled = layer.look ? colour_by_look(px, layer, space) : as_texels(px, space);
-    } else if (box) {
-        // Sampled into its box and coloured there, the picture's box is then sampled into the frame.
-        auto in_box =
-            zoom_into_frame(texels ? as_texels(px, space) : px, box->fill, box->w, box->h, Levels::AsDrawn, serves);
-        if (in_box) in_box = colour_by_look(std::move(*in_box), box->fill, space);
-        if (in_box) scaled = zoom_into_frame(*in_box, layer, w, h, Levels::Chain);
-    } else {
-        scaled = zoom_into_frame(texels ? as_texels(px, space) : px, layer, w, h, Levels::AsDrawn, serves);
-        if (scaled) scaled = colour_by_look(std::move(*scaled), layer, space);
-    }
-    if (!scaled || !planes || scaled->format == Pixels::Format::Yuv420) return scaled;
-    auto& buffers = kavro_core::buffers::pictures();
-    std::vector<std::uint8_t> bytes = buffers.take(sources::yuv420_bytes(w, h));
-    if (!planes_of_frame(*scaled->bytes, w, h, *planes, bytes)) return std::nullopt;
-    return Pixels{Pixels::Format::Yuv420, buffers.share(std::move(bytes)), w, h, std::nullopt};
-}
-
-// A picture scaled into the frame (`scaled`, of the frame's size) that its layer (in frame pixels) leaves some of the
-// frame around or through, on black: the black laid as the renderer lays the layer over a black ground.
-std::optional<Pixels> on_black(const Pixels& scaled, const plan::Layer& layer, const kavro_media::yuv::Space& space) {
-    const std::uint32_t w = scaled.width, h = scaled.height;
-    // The same black frame at every frame: the black around the picture is then worked out once (`mix_with_under`).
-    thread_local Pixels black;
-    if (!black.bytes || black.width != w || black.height != h) {
-        std::vector<std::uint8_t> bytes(std::size_t{w} * h * 4, 0);
-        for (std::size_t i = 3; i < bytes.size(); i += 4) bytes[i] = 255;
-        black = Pixels{Pixels::Format::Rgba, std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes)), w, h,
-                       std::nullopt};
-    }
-    auto& buffers = kavro_core::buffers::pictures();
-    std::vector<std::uint8_t> bytes = buffers.take(scaled.bytes->size());
-    std::copy(scaled.bytes->begin(), scaled.bytes->end(), bytes.begin());
-    if (!mix_with_under(bytes, w, h, scaled.format, space, layer, black)) return std::nullopt;
-    return Pixels{scaled.format, buffers.share(std::move(bytes)), w, h, std::nullopt};
-}
-
-// A picture as the CPU lays it below the top layers, and whether it was laid on the ground its layer leaves showing
-// (`Split::under`) too.
-struct Made {
-    Fetched picture;
-    bool grounded = false;
-};
-
-// What a still gave the frame and all it was made from: the still's picture, its layer as the frame places it (its
-// place, crop, flips, opacity and look), the box its look colours, the frame's size and form, and the ground it was
-// laid on. A still that stays in place gives the same picture at every frame of its cut: it is made once, where it
-// was scaled, coloured and laid again for every frame (a 1920 x 1280 photo placed at half its size took 16 ms a frame
-// of the reading's time, and at an opacity 18 ms more of the drawing's to lay the black under it).
-struct StillMade {
-    struct Key {
-        plan::Layer layer;
-        std::optional<Boxed> box;
-        std::optional<kavro_media::yuv::Space> planes;
-        std::uint32_t w = 0, h = 0;
-        Scaling scaling = Scaling::Pictures;
-        std::optional<plan::FramePlan> ground;
-        bool in_transition = false;  // a side of a dissolve, read as the renderer reads what it mixes
-        bool operator==(const Key&) const = default;
-    };
-    // Not held here: a still its sources let go gives nothing again.
-    std::weak_ptr<const std::vector<std::uint8_t>> still;
-    Key key;
-    Made made;
-};
-
-// The stills made last on this thread, the latest first: a few, for the stills of a frame (a dissolve between two
-// photos draws both at each frame).
-constexpr std::size_t STILLS_KEPT = 2;
-
-// What `make` makes of a layer's picture `px` for `key`: for a still, made again only when its picture or anything of
-// `key` changed; for a clip, at every frame.
-template <class Make>
-std::optional<Made> made_once(const Pixels& px, const plan::Layer& layer, StillMade::Key key, const Make& make) {
-    if (!std::holds_alternative<plan::PictureSource>(layer.source.v) || !px.bytes) return make();
-    thread_local std::vector<StillMade> made;
-    // What was made of stills let go goes with them.
-    std::erase_if(made, [](const StillMade& m) { return m.still.expired(); });
-    const auto kept = std::find_if(made.begin(), made.end(),
-                                   [&](const StillMade& m) { return m.still.lock() == px.bytes && m.key == key; });
-    if (kept != made.end()) {
-        std::rotate(made.begin(), kept, kept + 1);
-        return made.front().made;
-    }
-    auto out = make();
-    if (!out) return out;
-    if (made.size() == STILLS_KEPT) made.pop_back();
-    made.insert(made.begin(), StillMade{px.bytes, std::move(key), *out});
-    return out;
-}
-
-// The picture `px` of a layer below the top ones as the CPU lays it in the frame: scaled into the frame as the layer
-// places it, and coloured by its look, where the CPU scales it and it comes at another size or place (`cpu_sources`
-// took its layer so), and showing black where it leaves some of the frame. A picture that is none of these comes as it
-// was read, and is coloured as the frame is drawn (`cpu_draw`), on the drawing's threads rather than the reading's.
-std::optional<Fetched> as_laid(Pixels px, const plan::Layer& layer, const plan::FramePlan& plan,
-                               const std::optional<kavro_media::yuv::Space>& planes, Scaling scaling) {
-    const rects::Rect frame{0, 0, double(plan.width), double(plan.height)};
-    const kavro_media::yuv::Space space = planes.value_or(kavro_media::yuv::Space{});
-    const auto fit = scaled_fit(layer, frame.w, frame.h, scaling);
-    const auto placed = fit ? laid_in_frame(layer, frame.w, frame.h) : std::nullopt;
-    const auto box = fit ? boxed(layer, frame.w, frame.h) : std::nullopt;
-    bool as_read = !(placed && (box || px.width != plan.width || px.height != plan.height || placed->picture != frame ||
-                                placed->flip != std::pair{false, false}));
-    // A picture mixed with anything (the other side of a dissolve, the black its mask or its place leaves showing) is
-    // read as the renderer reads its texels, clamped into RGB, and so is one coloured once it is scaled; a picture
-    // coloured at its own size has each pixel clamped by its look (`CodeGrade`). Clamped, a picture is no longer the
-    // one read: a frame that falls back to the renderer fetches it again.
-    const bool mixed = plan.transition || layer.mask || fit == Fit::OnBlack;
-    const bool texels = planes && ((mixed && !layer.look) || (!as_read && layer.look));
-    const bool clamped = texels && as_read && px.format == Pixels::Format::Yuv420;
-    if (clamped) px = as_texels(px, space);
-    std::optional<Pixels> out =
-        as_read ? std::optional(std::move(px)) : scaled_into(px, *placed, box, planes, plan.width, plan.height, texels);
-    // The black around the picture is laid over its colours.
-    if (out && placed && fit == Fit::OnBlack) {
-        if (as_read) out = colour_by_look(std::move(*out), layer, space);
-        as_read = false;
-        if (out) out = on_black(*out, *placed, space);
-    }
-    if (!out) return std::nullopt;
-    return Fetched{std::move(*out), as_read && !clamped};
-}
-
-// `as_laid`, made once for as long as a still and its layer stay as they are.
-std::optional<Fetched> laid_once(const Pixels& px, const plan::Layer& layer, const plan::FramePlan& plan,
-                                 const std::optional<kavro_media::yuv::Space>& planes, Scaling scaling) {
-    auto made = made_once(
-        px, layer,
-        {layer, std::nullopt, planes, plan.width, plan.height, scaling, std::nullopt, plan.transition != nullptr},
-        [&]() -> std::optional<Made> {
-            auto out = as_laid(px, layer, plan, planes, scaling);
-            if (!out) return std::nullopt;
-            return Made{std::move(*out)};
-        });
-    if (!made) return std::nullopt;
-    return std::move(made->picture);
-}
-
 // Fetches the pictures a CPU-drawable plan needs (those `cpu_sources` lists), in 4:2:0 when `planes` names a space
 // and every picture below the top layers comes that way, else all in RGBA: each below the top layers as the CPU lays
-// it (`as_laid`). False when one does not come, or one below the top layers does not come at the frame's size.
+// it (`laid_once`). False when one does not come, or one below the top layers does not come at the frame's size.
 bool fetch_cpu(const plan::FramePlan& plan, const std::vector<const plan::Source*>& wanted,
                sources::FrameSources& media, const std::optional<kavro_media::yuv::Space>& planes, Scaling scaling,
                Prepared& p) {
@@ -284,49 +83,6 @@ bool fetch_cpu(const plan::FramePlan& plan, const std::vector<const plan::Source
     return true;
 }
 
-// The ground a scaled layer leaves showing (`Split::under`) drawn by the CPU (`cpu_under`), from its pictures as
-// `media` gives them; none when a picture does not come or the CPU does not draw it.
-std::optional<Pixels> ground_on_cpu(const plan::FramePlan& under, sources::FrameSources& media) {
-    std::map<std::string, Pixels> by_key;
-    for (const plan::Source* src : under.sources()) {
-        auto px = media.pixels(*src, std::nullopt);
-        if (!px) return std::nullopt;
-        by_key.emplace(src->key(), std::move(*px));
-    }
-    return cpu_under(under, by_key);
-}
-
-// The picture of a split's scaled bottom layer scaled into the frame (`scaled_into`). A still is laid on the ground it
-// leaves showing as it is made, where the CPU draws that ground and nothing lies between (`Split::under_laid`): the
-// two then stay as they are from frame to frame, made once, and `grounded` says so.
-std::optional<Made> scaled_bottom(const Pixels& px, const Split& split,
-                                  const std::optional<kavro_media::yuv::Space>& planes, bool texels,
-                                  sources::FrameSources& media) {
-    const std::uint32_t w = split.below.width, h = split.below.height;
-    std::optional<plan::FramePlan> ground;
-    if (std::holds_alternative<plan::PictureSource>(split.scaled->source.v) && split.under &&
-        split.under_laid.empty()) {
-        // The ground and the shadow under the layer do not change with the frame's number.
-        ground = *split.under;
-        ground->frame = 0;
-    }
-    return made_once(px, *split.scaled, {*split.scaled, split.boxed, planes, w, h, Scaling::Pictures, ground},
-                     [&]() -> std::optional<Made> {
-                         auto scaled = scaled_into(px, *split.scaled, split.boxed, planes, w, h, texels);
-                         if (!scaled) return std::nullopt;
-                         const auto under = ground ? ground_on_cpu(*ground, media) : std::nullopt;
-                         if (!under) return Made{Fetched{std::move(*scaled), false}};
-                         auto& buffers = kavro_core::buffers::pictures();
-                         std::vector<std::uint8_t> bytes = buffers.take(scaled->bytes->size());
-                         std::copy(scaled->bytes->begin(), scaled->bytes->end(), bytes.begin());
-                         if (!mix_with_under(bytes, w, h, scaled->format, planes.value_or(kavro_media::yuv::Space{}),
-                                             *split.scaled, *under))
-                             return std::nullopt;
-                         scaled->bytes = buffers.share(std::move(bytes));
-                         return Made{Fetched{std::move(*scaled), false}, true};
-                     });
-}
-
 // Fetches the picture of a split's scaled bottom layer (`scaled_bottom`), then the pictures laid on top as `fetch_cpu`
 // does. False when it does not come so. A picture laid on its ground already leaves the split nothing under it.
 bool fetch_scaled(Split& split, const std::vector<const plan::Source*>& wanted, sources::FrameSources& media,
@@ -335,10 +91,7 @@ bool fetch_scaled(Split& split, const std::vector<const plan::Source*>& wanted, 
     p.format = planes ? Pixels::Format::Yuv420 : Pixels::Format::Rgba;
     if (planes) p.space = *planes;
     auto px = media.pixels(*wanted.front(), planes);
-    // Laid over what shows around or through it, or coloured once scaled, the picture is read as the renderer reads its
-    // texels.
-    const bool texels = split.under || split.boxed || split.scaled->look;
-    auto made = px ? scaled_bottom(*px, split, planes, texels, media) : std::nullopt;
+    auto made = px ? scaled_bottom(*px, split, planes, media) : std::nullopt;
     if (!made) return false;
     if (made->grounded) split.under.reset();
     p.pictures.push_back(std::move(made->picture));
@@ -373,6 +126,37 @@ bool gpu_takes_planes() { return real_gpu(); }
 // a real GPU scales it as a matter of course.
 Scaling scaling() { return real_gpu() ? Scaling::Recordings : Scaling::Pictures; }
 
+// How a frame is drawn, as far as its plan tells, before any picture is fetched: whole on the CPU from the pictures
+// `cpu_sources` lists, split between the CPU's picture at the bottom and the GPU's layers over it, or whole on the
+// GPU (neither). A frame whose pictures do not all come as the CPU needs them goes to the GPU once they are fetched.
+struct Drawing {
+    std::optional<std::vector<const plan::Source*>> cpu;  // drawn whole on the CPU from these
+    std::optional<Split> split;                           // else split so, its bottom from `below`
+    std::vector<const plan::Source*> below;
+
+    // Whether the GPU draws any of the frame: a split whose layers over the picture are all laid by the CPU (a
+    // scaled picture alone) draws nothing on it.
+    [[nodiscard]] bool on_gpu() const {
+        if (cpu) return false;
+        return !split || !split->above.layers.empty() || !split->above.top.empty();
+    }
+};
+
+// The one answer to how a frame of `plan` is drawn. The CPU draws opaque frames only. A split is worth it only when
+// the picture below stays in 4:2:0: the layers over it then change only the pixels they cover, and the GPU draws just
+// those layers. A scaled picture with nothing but pictures laid out in frame pixels over it (the player's frame of a
+// recording zoomed in) is drawn whole on the CPU in RGBA.
+Drawing drawing_of(const plan::FramePlan& plan, const std::optional<kavro_media::yuv::Space>& planes, bool clear,
+                   Scaling scales) {
+    if (clear) return {};
+    if (auto wanted = cpu_sources(plan, scales)) return {std::move(wanted), std::nullopt, {}};
+    auto split = split_plan(plan, scales);
+    if (!split || !(planes || drawn_scaled(*split))) return {};
+    auto below = cpu_sources(split->below, scales);
+    if (!below) return {};
+    return {std::nullopt, std::move(split), std::move(*below)};
+}
+
 // The renderer draws each layer of `plan` whose picture came; a file the planner found but that gives no picture
 // (damaged, or shorter than its cut) leaves its layer out and is listed with the missing files.
 void fetch_gpu(const plan::FramePlan& plan, sources::FrameSources& media,
@@ -387,6 +171,21 @@ void fetch_gpu(const plan::FramePlan& plan, sources::FrameSources& media,
             p.plan.missing.push_back(file->path.filename().string());
         }
     }
+}
+
+// The pictures the renderer draws the ground under a split's scaled layer from (`Split::under`), and those of the
+// layers laid over that ground. The blurred copy of a clip is made from its texels as the renderer's planes pass makes
+// them.
+void fetch_under(const Split& split, sources::FrameSources& media, const std::optional<kavro_media::yuv::Space>& planes,
+                 Prepared& p) {
+    if (!split.under) return;
+    if (const auto* blur = std::get_if<plan::GroundBlur>(&split.under->ground); blur && planes)
+        if (const auto px = media.pixels(blur->source, planes); px && px->format == Pixels::Format::Yuv420)
+            p.by_key.emplace(blur->source.key(), rgba_as_texels(*px, *planes));
+    fetch_gpu(*split.under, media, std::nullopt, p);
+    plan::FramePlan laid;
+    laid.top = split.under_laid;
+    fetch_gpu(laid, media, std::nullopt, p);
 }
 
 }  // namespace
@@ -407,28 +206,15 @@ void fetch(Prepared& p, sources::FrameSources& media, const std::optional<kavro_
            bool clear) {
     const auto t0 = Clock::now();
     const Scaling scales = scaling();
-    // The CPU draws opaque frames only.
-    if (const auto wanted = clear ? std::nullopt : cpu_sources(p.plan, scales)) {
-        p.gpu = !fetch_cpu(p.plan, *wanted, media, planes, scales, p);
-    } else if (auto split = clear ? std::nullopt : split_plan(p.plan, scales);
-               split && (planes || drawn_scaled(*split))) {
-        // Worth it only when the picture below stays in 4:2:0: the layers over it then change only the pixels they
-        // cover, and the GPU draws just those layers. A scaled picture with nothing but pictures laid out in frame
-        // pixels over it (the player's frame of a recording zoomed in) is drawn whole on the CPU in RGBA.
-        const auto below = cpu_sources(split->below, scales);
-        const bool fetched = below && (split->scaled ? fetch_scaled(*split, *below, media, planes, p)
-                                                     : fetch_cpu(split->below, *below, media, planes, scales, p));
+    Drawing drawing = drawing_of(p.plan, planes, clear, scales);
+    if (drawing.cpu) {
+        p.gpu = !fetch_cpu(p.plan, *drawing.cpu, media, planes, scales, p);
+    } else if (auto& split = drawing.split) {
+        const auto& below = drawing.below;
+        const bool fetched = split->scaled ? fetch_scaled(*split, below, media, planes, p)
+                                           : fetch_cpu(split->below, below, media, planes, scales, p);
         if (fetched && (p.format == Pixels::Format::Yuv420 || !planes)) {
-            if (split->under) {
-                // The blurred copy of a clip is made from its texels as the renderer's planes pass makes them.
-                if (const auto* blur = std::get_if<plan::GroundBlur>(&split->under->ground); blur && planes)
-                    if (const auto px = media.pixels(blur->source, planes); px && px->format == Pixels::Format::Yuv420)
-                        p.by_key.emplace(blur->source.key(), rgba_as_texels(*px, *planes));
-                fetch_gpu(*split->under, media, std::nullopt, p);
-                plan::FramePlan laid;
-                laid.top = split->under_laid;
-                fetch_gpu(laid, media, std::nullopt, p);
-            }
+            fetch_under(*split, media, planes, p);
             fetch_gpu(split->above, media, std::nullopt, p);
             plan::FramePlan top;
             top.top = split->top;
@@ -438,8 +224,8 @@ void fetch(Prepared& p, sources::FrameSources& media, const std::optional<kavro_
             // Pictures that came in RGBA as they were read serve the renderer as they are; one scaled, coloured or
             // laid on black here is the layer's drawing, not its picture.
             if (fetched)
-                for (std::size_t i = 0; i < below->size() && i < p.pictures.size(); ++i)
-                    if (p.pictures[i].as_read) p.by_key.emplace((*below)[i]->key(), std::move(p.pictures[i].pixels));
+                for (std::size_t i = 0; i < below.size() && i < p.pictures.size(); ++i)
+                    if (p.pictures[i].as_read) p.by_key.emplace(below[i]->key(), std::move(p.pictures[i].pixels));
             p.gpu = true;
         }
     } else {
@@ -454,13 +240,7 @@ void fetch(Prepared& p, sources::FrameSources& media, const std::optional<kavro_
 }
 
 bool wants_gpu(const Prepared& p, const std::optional<kavro_media::yuv::Space>& planes, bool clear) {
-    if (clear) return true;
-    const Scaling scales = scaling();
-    if (cpu_sources(p.plan, scales)) return false;
-    // As `fetch` splits: a split whose layers over the picture are all laid by the CPU (a scaled picture alone)
-    // draws nothing on the GPU.
-    const auto split = planes ? split_plan(p.plan, scales) : std::nullopt;
-    return !split || !split->above.layers.empty() || !split->above.top.empty();
+    return drawing_of(p.plan, planes, clear, scaling()).on_gpu();
 }
 
 Prepared prepare(const plan::PlanDoc& doc, const std::vector<kavro_render::captions::ShownLayout>& captions,

@@ -23,6 +23,18 @@ namespace kavro_render::frames {
 void clamp_to_rgb(const std::uint8_t* planes, std::uint8_t* out, std::uint32_t w, std::uint32_t h,
                   const kavro_media::yuv::Space& space);
 
+/// What the CPU does with a 4:2:0 picture before it is drawn.
+struct TexelUse {
+    bool mixed = false;     ///< mixed with anything: the other side of a dissolve, what shows around or through it
+    bool scaled = false;    ///< scaled or placed into the frame by the CPU rather than drawn texel for pixel
+    bool coloured = false;  ///< coloured by its layer's look
+};
+
+/// Whether a 4:2:0 picture put to `use` is read as the renderer reads its texels (`as_texels`) first: one mixed with
+/// anything is, and so is one coloured by its look once it is scaled; one coloured at its own size is not, each pixel
+/// clamped by the look itself (`CodeGrade`).
+[[nodiscard]] constexpr bool read_as_texels(const TexelUse& use) { return use.coloured ? use.scaled : use.mixed; }
+
 /// A picture as the renderer reads its colours to mix them: a 4:2:0 one through `clamp_to_rgb`, into a recycled
 /// buffer that nothing else holds; an RGBA one (whose bytes are in RGB already) as it is. A picture too small for its
 /// size comes as it is.
