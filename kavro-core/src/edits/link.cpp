@@ -557,7 +557,8 @@ Followed follow_linked(const lists::List<model::Item>& before, const lists::List
     out.overlays = follow_list(
         layers, placer, known != nullptr ? known->layers : nullptr, 0,
         [&](const overlays::Overlay& o) {
-            return linkage::linked_overlay(o, kinds) && !locked.layers.contains(o.lane);
+            return linkage::linked_overlay(o, kinds) && !locked.layers.contains(o.lane) &&
+                   !locked.added.layers.contains(o.id);
         },
         [&](const overlays::Overlay& o) {
             const double least = std::min(o.end - o.start, LAYER_MIN_LENGTH);
@@ -580,7 +581,7 @@ Followed follow_linked(const lists::List<model::Item>& before, const lists::List
         [&](const music::MusicClip& c) {
             // A recording's own sound follows whatever the switches say.
             const bool linked = recording_of(c) || (c.sfx ? kinds.sounds : kinds.music);
-            return linked && !locked.music.contains(c.lane);
+            return linked && !locked.music.contains(c.lane) && !locked.added.music.contains(c.id);
         },
         [&](const music::MusicClip& c) {
             if (const auto name = recording_of(c)) return placer.place_own(*name, c.start, c.end, MUSIC_MIN_LENGTH);
@@ -593,7 +594,9 @@ Followed follow_linked(const lists::List<model::Item>& before, const lists::List
 
     out.effects = follow_list(
         effects, placer, known != nullptr ? known->effects : nullptr, 0,
-        [&](const effects::EffectClip& c) { return switch_of(c, kinds) && !locked.effects.contains(c.lane); },
+        [&](const effects::EffectClip& c) {
+            return switch_of(c, kinds) && !locked.effects.contains(c.lane) && !locked.added.effects.contains(c.id);
+        },
         [&](const effects::EffectClip& c) {
             return placer.place(c.start, c.end, std::min(c.end - c.start, EFFECT_MIN_LENGTH));
         },

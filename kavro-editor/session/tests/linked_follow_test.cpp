@@ -4,9 +4,12 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../../../kavro-core/tests/support/temp_dir.h"
@@ -76,6 +79,9 @@ const kavro_core::model::Visual& still() {
     return v;
 }
 
+// The flash ramp's curve plays the first cut in 2.684564 s, so the third cut starts 4 s after that.
+constexpr double RAMPED_THIRD_START = 6.684564;
+
 bool freeze_at(Session& s, double t) {
     s.playhead = t;
     auto ask = speed_tab::freeze_ask(s);
@@ -112,6 +118,8 @@ TEST(LinkedFollow, EveryMainTrackEditThatMovesTheThirdCutMovesWhatIsPlacedOnIt) 
          12},
         {"insert a 3 s picture before the first cut", [](Session& s) { return s.add_to_own_video({still()}, 0, 3); },
          11},
+        {"flash velocity ramp on the first cut", [](Session& s) { return speed_tab::start_velocity(s, 0, "flash"); },
+         RAMPED_THIRD_START},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -148,6 +156,33 @@ TEST(LinkedFollow, EffectsFollowAFreezeWithTheirSwitchOnAndNothingFollowsWithLin
         EXPECT_NEAR(p.session->doc.project.items.back().end, 15, 1e-6);
         EXPECT_NEAR(p.overlay_start("title"), 9, 1e-9);
     }
+}
+
+TEST(LinkedFollow, ARampsOwnEffectStaysWhereTheRampPutItWhileLinkedEffectsFollow) {
+    // Where the ramp puts its effect, with nothing following.
+    const auto ramp_effect = [](const Session& s) {
+        const auto& fx = s.doc.effects;
+        const auto own = std::find_if(fx.begin(), fx.end(), [](const auto& c) { return c.id != "fx"; });
+        EXPECT_NE(own, fx.end()) << "the ramp added its effect";
+        return own == fx.end() ? std::pair(-1.0, -1.0) : std::pair(own->start, own->end);
+    };
+    Project alone;
+    alone.session->editing.linkage = false;
+    ASSERT_TRUE(speed_tab::start_velocity(*alone.session, 0, "flash"));
+    const auto placed = ramp_effect(*alone.session);
+    EXPECT_LE(placed.second, alone.session->doc.project.items[0].end + 1e-9) << "the effect lies on the ramped cut";
+
+    Project p;
+    p.session->editing.link_kinds.effects = true;
+    ASSERT_TRUE(speed_tab::start_velocity(*p.session, 0, "flash"));
+    const auto own = ramp_effect(*p.session);
+    EXPECT_NEAR(own.first, placed.first, 1e-9);
+    EXPECT_NEAR(own.second, placed.second, 1e-9);
+    const auto fx = std::find_if(p.session->doc.effects.begin(), p.session->doc.effects.end(),
+                                 [](const auto& c) { return c.id == "fx"; });
+    ASSERT_NE(fx, p.session->doc.effects.end());
+    EXPECT_NEAR(fx->start, RAMPED_THIRD_START + 1, 1e-6) << "the effect over the third cut followed it";
+    EXPECT_NEAR(p.overlay_start("title"), RAMPED_THIRD_START + 1, 1e-6);
 }
 
 }  // namespace

@@ -25,8 +25,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <set>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -64,11 +66,19 @@ struct Placement {
     bool operator==(const Placement&) const = default;
 };
 
-/// Track locks: lanes whose clips never follow.
+/// What never follows: the clips on locked lanes, and the clips the change itself put in (by id), which stay where
+/// it put them.
 struct LockedLanes {
     std::set<std::uint64_t> layers;
     std::set<std::uint64_t> music;
     std::set<std::uint64_t> effects;
+    /// The ids of the clips the change put in, by list.
+    struct Added {
+        std::set<std::string, std::less<>> layers;
+        std::set<std::string, std::less<>> music;
+        std::set<std::string, std::less<>> effects;
+    };
+    Added added;
 };
 
 /// The three lists after following.
@@ -143,8 +153,8 @@ void move_tag(kavro_core::model::Item& piece, double w);
                                  double min_length);
 
 /// The layers, music clips and effect clips after the linked ones followed their cuts from `before` (the cuts
-/// before the change, marked as `tags`) to `after` (the changed cuts). Clips on locked lanes and
-/// clips whose switch is off stay. A sound or camera layer of a screen recording (naming the recording under
+/// before the change, marked as `tags`) to `after` (the changed cuts). Clips on locked lanes, clips the change
+/// put in and clips whose switch is off stay. A sound or camera layer of a screen recording (naming the recording under
 /// "recording": a sound on its track or itself, a layer on its visual) follows that recording's cut whatever the
 /// switches say and wherever it starts: one starting before the cut keeps its distance to the cut's start; with no
 /// cut of that recording it follows the cut under its start.

@@ -11,6 +11,10 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <unordered_set>
 #include <utility>
 
 #include "kavro_core/edits/link.h"
@@ -71,6 +75,24 @@ double layers_end(const Snapshot& s, edit::Memo& memo) {
         }
     }
     return end;
+}
+
+// The ids of the clips of `after` that `before` lacks: clips the change put in. None when the change left the list
+// alone (it still shares the list before), so that a change of the track alone reads no clip list.
+template <class T>
+void put_in_ids(const edit::List<T>& before, const edit::List<T>& after, std::set<std::string, std::less<>>& out) {
+    if (after.shares(before)) {
+        return;
+    }
+    std::unordered_set<std::string_view> was;
+    for (const T& clip : before) {
+        was.insert(clip.id);
+    }
+    for (const T& clip : after) {
+        if (!was.contains(clip.id)) {
+            out.insert(clip.id);
+        }
+    }
 }
 
 }  // namespace
@@ -216,9 +238,13 @@ class SessionCore::Transaction {
                                 &index_of(memo.effects, after.effects),
                                 rippled && !rippled->put_in ? &rippled->positions : nullptr,
                                 rippled && rippled->put_in ? &rippled->positions : nullptr};
-        link::Followed followed = link::follow_linked(
-            before_.items, after.items, tags_, after.overlays, after.music, after.effects,
-            link::LockedLanes{locks.layers, locks.music, locks.effects}, ed_.editing.link_kinds, &known);
+        // Clips the change put in stay where it put them: it placed them on the changed track.
+        link::LockedLanes staying{locks.layers, locks.music, locks.effects, {}};
+        put_in_ids(before_.overlays, after.overlays, staying.added.layers);
+        put_in_ids(before_.music, after.music, staying.added.music);
+        put_in_ids(before_.effects, after.effects, staying.added.effects);
+        link::Followed followed = link::follow_linked(before_.items, after.items, tags_, after.overlays, after.music,
+                                                      after.effects, staying, ed_.editing.link_kinds, &known);
         take_if_changed(after.overlays, std::move(followed.overlays));
         take_if_changed(after.music, std::move(followed.music));
         take_if_changed(after.effects, std::move(followed.effects));

@@ -176,22 +176,28 @@ bool start_velocity(Session& s, std::size_t index, std::string_view preset) {
             beats.insert(beats.end(), shown.begin(), shown.end());
         }
     }
-    const Snapshot now = s.snapshot();
     // The timeline's end: the project's duration or the last cut's end, whichever is later.
-    const double latest = std::max(s.length(), now.items.empty() ? 0.0 : now.items[now.items.size() - 1].end);
-    auto ramped =
-        kavro_core::edits::velocity::apply_velocity(now.items, now.effects, beats, index, preset, timing_of(s),
-                                                    fmt::format("fx-{}", kavro_core::names::short_id()), latest);
-    if (!ramped) {
+    const auto& items = s.doc.project.items;
+    const double latest = std::max(s.length(), items.empty() ? 0.0 : items[items.size() - 1].end);
+    const auto timing = timing_of(s);
+    const std::string effect_id = fmt::format("fx-{}", kavro_core::names::short_id());
+    // Built inside the step, from its marked track, so that the clips linked to the later cuts follow them.
+    bool no_room = false;
+    const bool done = s.edit(fmt::format("Velocity {} on cut {}", ramp->shown, index + 1), [&](Snapshot next) {
+        auto ramped = kavro_core::edits::velocity::apply_velocity(next.items, next.effects, beats, index, preset,
+                                                                  timing, effect_id, latest);
+        if (!ramped) {
+            no_room = true;
+            return next;
+        }
+        next.items = std::move(ramped->first);
+        next.effects = std::move(ramped->second);
+        return next;
+    });
+    if (no_room) {
         s.say(kavro_core::edits::velocity::NO_ROOM);
-        return false;
     }
-    return s.edit(fmt::format("Velocity {} on cut {}", ramp->shown, index + 1),
-                  [ramped = std::move(*ramped)](Snapshot next) mutable {
-                      next.items = std::move(ramped.first);
-                      next.effects = std::move(ramped.second);
-                      return next;
-                  });
+    return done;
 }
 
 }  // namespace kavro_editor::editor::speed_tab
