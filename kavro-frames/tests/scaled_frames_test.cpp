@@ -513,13 +513,13 @@ TEST(ScaledFrames, DissolvesBetweenScaledPicturesAreDrawnOnTheCpuAsTheGpuDrawsTh
         // The mean's bound. The bars at the frame's size keep their sharp chroma edges texel for pixel, as a plain
         // 1080p clip's do (up to 4 codes off the GPU's frame in the picture table): 0.54 on average at their side's
         // most, with each side read clamped into RGB as the renderer's texels are (3.2, and 20 codes at worst, as
-        // the planes were decoded).
+        // the planes were decoded); 0.597 where the clamped chroma took up the luma's rounding before the mix.
         double mean = 0.45;
     };
     for (const Sides& c :
          {Sides{"720p clip into a zooming photo", 1280, 720, "", true},
           Sides{"portrait clip on black into a 720p clip", 360, 640, R"(,"canvas":{"background":"black"})", false},
-          Sides{"1080p colour bars into a 720p clip", 1920, 1080, "", false, true, 0.6}}) {
+          Sides{"1080p colour bars into a 720p clip", 1920, 1080, "", false, true, 0.55}}) {
         SCOPED_TRACE(c.what);
         const fs::path folder = media_test::scratch() / "scaled-dissolve";
         fs::create_directories(folder / "media");

@@ -90,7 +90,7 @@ std::optional<Pixels> colour_by_look(Pixels px, const plan::Layer& layer, const 
 // look (22 codes of luma off at the edges of a photo under a raised saturation).
 std::optional<Pixels> scaled_into(const Pixels& px, const plan::Layer& layer, const std::optional<Boxed>& box,
                                   const std::optional<kavro_media::yuv::Space>& planes, std::uint32_t w,
-                                  std::uint32_t h, bool texels) {
+                                  std::uint32_t h, std::optional<Feeds> texels) {
     if (!px.bytes) return std::nullopt;
     if (std::holds_alternative<plan::PictureSource>(layer.source.v) &&
         (px.format != Pixels::Format::Rgba || !opaque_still(px)))
@@ -105,15 +105,15 @@ std::optional<Pixels> scaled_into(const Pixels& px, const plan::Layer& layer, co
         layer.picture == frame && layer.flip == std::pair{false, false}) {
         // Sampled texel for pixel, the picture is its own scaling: its colours read as texels are the frame's, or,
         // under a look, coloured from each pixel's colour clamped by the look itself (`CodeGrade`).
-        scaled = layer.look ? colour_by_look(px, layer, space) : as_texels(px, space);
+        scaled = layer.look ? colour_by_look(px, layer, space) : as_texels(px, space, *texels);
     } else if (box) {
         // Sampled into its box and coloured there, the picture's box is then sampled into the frame.
-        auto in_box =
-            zoom_into_frame(texels ? as_texels(px, space) : px, box->fill, box->w, box->h, Levels::AsDrawn, serves);
+        auto in_box = zoom_into_frame(texels ? as_texels(px, space, *texels) : px, box->fill, box->w, box->h,
+                                      Levels::AsDrawn, serves);
         if (in_box) in_box = colour_by_look(std::move(*in_box), box->fill, space);
         if (in_box) scaled = zoom_into_frame(*in_box, layer, w, h, Levels::Chain);
     } else {
-        scaled = zoom_into_frame(texels ? as_texels(px, space) : px, layer, w, h, Levels::AsDrawn, serves);
+        scaled = zoom_into_frame(texels ? as_texels(px, space, *texels) : px, layer, w, h, Levels::AsDrawn, serves);
         if (scaled) scaled = colour_by_look(std::move(*scaled), layer, space);
     }
     if (!scaled || !planes || scaled->format == Pixels::Format::Yuv420) return scaled;
@@ -214,9 +214,13 @@ std::optional<Fetched> as_laid(Pixels px, const plan::Layer& layer, const plan::
     // coloured at its own size has each pixel clamped by its look (`CodeGrade`). Clamped, a picture is no longer the
     // one read: a frame that falls back to the renderer fetches it again.
     const bool mixed = plan.transition || layer.mask || fit == Fit::OnBlack;
-    const bool texels = planes && ((mixed && !layer.look) || (!as_read && layer.look));
+    // Its codes are then the frame's, or mixed at a weight between with the other side of a dissolve or at an opacity.
+    const std::optional<Feeds> texels =
+        planes && ((mixed && !layer.look) || (!as_read && layer.look))
+            ? std::optional(plan.transition || layer.opacity < 1 ? Feeds::Mix : Feeds::Frame)
+            : std::nullopt;
     const bool clamped = texels && as_read && px.format == Pixels::Format::Yuv420;
-    if (clamped) px = as_texels(px, space);
+    if (clamped) px = as_texels(px, space, *texels);
     std::optional<Pixels> out =
         as_read ? std::optional(std::move(px)) : scaled_into(px, *placed, box, planes, plan.width, plan.height, texels);
     // The black around the picture is laid over its colours.
@@ -300,7 +304,7 @@ std::optional<Pixels> ground_on_cpu(const plan::FramePlan& under, sources::Frame
 // leaves showing as it is made, where the CPU draws that ground and nothing lies between (`Split::under_laid`): the
 // two then stay as they are from frame to frame, made once, and `grounded` says so.
 std::optional<Made> scaled_bottom(const Pixels& px, const Split& split,
-                                  const std::optional<kavro_media::yuv::Space>& planes, bool texels,
+                                  const std::optional<kavro_media::yuv::Space>& planes, std::optional<Feeds> texels,
                                   sources::FrameSources& media) {
     const std::uint32_t w = split.below.width, h = split.below.height;
     std::optional<plan::FramePlan> ground;
@@ -337,7 +341,9 @@ bool fetch_scaled(Split& split, const std::vector<const plan::Source*>& wanted, 
     auto px = media.pixels(*wanted.front(), planes);
     // Laid over what shows around or through it, or coloured once scaled, the picture is read as the renderer reads its
     // texels.
-    const bool texels = split.under || split.boxed || split.scaled->look;
+    const std::optional<Feeds> texels = split.under || split.boxed || split.scaled->look
+                                            ? std::optional(split.scaled->opacity < 1 ? Feeds::Mix : Feeds::Frame)
+                                            : std::nullopt;
     auto made = px ? scaled_bottom(*px, split, planes, texels, media) : std::nullopt;
     if (!made) return false;
     if (made->grounded) split.under.reset();
