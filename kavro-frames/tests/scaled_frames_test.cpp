@@ -395,6 +395,8 @@ TEST(BeyondRgb, FlatSaturatedColoursComeWithinALevelOfTheRenderer) {
         {"1080p flipped and moved", W, H, across + moved, 5, false, 1},
         {"720p placed smaller on a colour", 1280, 720, smaller, 5, false, 1},
         {"720p filling the frame", 1280, 720, "", 5, false, 1},
+        {"1080p masked by a circle", W, H,
+         R"(,"mask":{"shape":"circle","x":0,"y":0,"w":0.74,"h":0.74,"rotation":0,"feather":0})", 5, false, 1},
         {"1080p at an opacity", W, H, faded, 5, false, 2},
         {"1080p at the start of a dissolve", W, H, "", 23, true, 2},
         {"1080p in a dissolve", W, H, "", 30, true, 2},
