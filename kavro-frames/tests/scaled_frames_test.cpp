@@ -395,6 +395,8 @@ TEST(BeyondRgb, FlatSaturatedColoursComeWithinALevelOfTheRenderer) {
         {"1080p flipped and moved", W, H, across + moved, 5, false, 1},
         {"720p placed smaller on a colour", 1280, 720, smaller, 5, false, 1},
         {"720p filling the frame", 1280, 720, "", 5, false, 1},
+        {"1080p masked by a circle", W, H,
+         R"(,"mask":{"shape":"circle","x":0,"y":0,"w":0.74,"h":0.74,"rotation":0,"feather":0})", 5, false, 1},
         {"1080p at an opacity", W, H, faded, 5, false, 2},
         {"1080p at the start of a dissolve", W, H, "", 23, true, 2},
         {"1080p in a dissolve", W, H, "", 30, true, 2},
@@ -513,13 +515,13 @@ TEST(ScaledFrames, DissolvesBetweenScaledPicturesAreDrawnOnTheCpuAsTheGpuDrawsTh
         // The mean's bound. The bars at the frame's size keep their sharp chroma edges texel for pixel, as a plain
         // 1080p clip's do (up to 4 codes off the GPU's frame in the picture table): 0.54 on average at their side's
         // most, with each side read clamped into RGB as the renderer's texels are (3.2, and 20 codes at worst, as
-        // the planes were decoded).
+        // the planes were decoded); 0.597 where the clamped chroma took up the luma's rounding before the mix.
         double mean = 0.45;
     };
     for (const Sides& c :
          {Sides{"720p clip into a zooming photo", 1280, 720, "", true},
           Sides{"portrait clip on black into a 720p clip", 360, 640, R"(,"canvas":{"background":"black"})", false},
-          Sides{"1080p colour bars into a 720p clip", 1920, 1080, "", false, true, 0.6}}) {
+          Sides{"1080p colour bars into a 720p clip", 1920, 1080, "", false, true, 0.55}}) {
         SCOPED_TRACE(c.what);
         const fs::path folder = media_test::scratch() / "scaled-dissolve";
         fs::create_directories(folder / "media");

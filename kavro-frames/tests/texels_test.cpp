@@ -128,45 +128,49 @@ TEST(Texels, ColoursBeyondRgbAreClampedAsTheRendererClampsItsTexelsAndTheRestKep
     for (const Case& c : {Case{"1080p BT.709 limited", 64, 36, {yuv::Matrix::Bt709, yuv::Range::Limited}},
                           Case{"odd sides, BT.601 limited", 37, 21, {yuv::Matrix::Bt601, yuv::Range::Limited}},
                           Case{"BT.709 full range", 50, 10, {yuv::Matrix::Bt709, yuv::Range::Full}},
-                          Case{"BT.2020 limited, one row", 41, 1, {yuv::Matrix::Bt2020, yuv::Range::Limited}}}) {
-        SCOPED_TRACE(c.what);
-        const auto planes = random_planes(c.w, c.h, c.w * 7 + c.h);
-        const Expected want = clamped(planes, c.w, c.h, c.space);
-        std::vector<std::uint8_t> got(planes.size());
-        frames::clamp_to_rgb(planes.data(), got.data(), c.w, c.h, c.space);
-        // In place, the same.
-        std::vector<std::uint8_t> in_place = planes;
-        frames::clamp_to_rgb(in_place.data(), in_place.data(), c.w, c.h, c.space);
-        EXPECT_EQ(in_place, got);
-        const std::size_t cw = (c.w + 1) / 2, blocks = cw * ((c.h + 1) / 2), luma = std::size_t{c.w} * c.h;
-        double worst = 0;
-        int kept = 0, clamped_blocks = 0;
-        for (std::size_t i = 0; i < planes.size(); ++i) {
-            const std::size_t block = i < luma ? (i / c.w / 2) * cw + (i % c.w) / 2 : (i - luma) % blocks;
-            const bool out = want.out[block];
-            if (!out) {
-                // A block within RGB keeps its codes.
-                ASSERT_EQ(got[i], planes[i]) << "code " << i;
-                ++kept;
-                continue;
+                          Case{"BT.2020 limited, one row", 41, 1, {yuv::Matrix::Bt2020, yuv::Range::Limited}}})
+        for (const frames::Feeds feeds : {frames::Feeds::Frame, frames::Feeds::Mix}) {
+            SCOPED_TRACE(testing::Message() << c.what << (feeds == frames::Feeds::Frame ? ", the frame's" : ", mixed"));
+            const auto planes = random_planes(c.w, c.h, c.w * 7 + c.h);
+            const Expected want = clamped(planes, c.w, c.h, c.space);
+            std::vector<std::uint8_t> got(planes.size());
+            frames::clamp_to_rgb(planes.data(), got.data(), c.w, c.h, c.space, feeds);
+            // In place, the same.
+            std::vector<std::uint8_t> in_place = planes;
+            frames::clamp_to_rgb(in_place.data(), in_place.data(), c.w, c.h, c.space, feeds);
+            EXPECT_EQ(in_place, got);
+            const std::size_t cw = (c.w + 1) / 2, blocks = cw * ((c.h + 1) / 2), luma = std::size_t{c.w} * c.h;
+            double worst = 0;
+            int kept = 0, clamped_blocks = 0;
+            for (std::size_t i = 0; i < planes.size(); ++i) {
+                const std::size_t block = i < luma ? (i / c.w / 2) * cw + (i % c.w) / 2 : (i - luma) % blocks;
+                const bool out = want.out[block];
+                if (!out) {
+                    // A block within RGB keeps its codes.
+                    ASSERT_EQ(got[i], planes[i]) << "code " << i;
+                    ++kept;
+                    continue;
+                }
+                ++clamped_blocks;
+                // A pixel within RGB keeps its luma exactly, whatever its block's other pixels.
+                if (i < luma && want.inside[i]) {
+                    ASSERT_EQ(got[i], planes[i]) << "code " << i;
+                }
+                // The frame's codes: a block's chroma takes up its pixels' luma as rounded, so that the colour of a
+                // pixel clamped to the cube's edge stays on it. Codes to be mixed: the mean chroma of the clamped
+                // colours, as the renderer's mixed colour is made into codes, its luma rounded once, by the mix.
+                const double wanted = i < luma || feeds == frames::Feeds::Mix
+                                          ? want.codes[i]
+                                          : want.chroma(got, c.w, c.h, block, i < luma + blocks ? 0 : 1);
+                worst = std::max(worst, std::abs(double(got[i]) - wanted));
             }
-            ++clamped_blocks;
-            // A pixel within RGB keeps its luma exactly, whatever its block's other pixels.
-            if (i < luma && want.inside[i]) {
-                ASSERT_EQ(got[i], planes[i]) << "code " << i;
-            }
-            // A block's chroma takes up its pixels' luma as rounded: the colour of a pixel clamped to the cube's edge
-            // stays on it.
-            const double wanted =
-                i < luma ? want.codes[i] : want.chroma(got, c.w, c.h, block, i < luma + blocks ? 0 : 1);
-            worst = std::max(worst, std::abs(double(got[i]) - wanted));
+            EXPECT_GT(kept, 0);
+            EXPECT_GT(clamped_blocks, 0);
+            // Rounded once to a code, the whole numbers' sums a small part of a code off the exact ones (0.51 to 0.57
+            // here; codes to be mixed came 0.65 to 0.75 off their clamped colours' with the luma's rounding taken up).
+            EXPECT_LE(worst, feeds == frames::Feeds::Frame ? 0.75 : 0.6);
+            RecordProperty("worst", std::to_string(worst));
         }
-        EXPECT_GT(kept, 0);
-        EXPECT_GT(clamped_blocks, 0);
-        // Rounded once to a code, the whole numbers' sums a small part of a code off the exact ones.
-        EXPECT_LE(worst, 0.75);
-        RecordProperty("worst", std::to_string(worst));
-    }
 }
 
 TEST(Texels, APictureMixedOverAnotherInCodesIsTheirMixRounded) {

@@ -65,7 +65,7 @@ std::optional<Pixels> colour_by_look(Pixels px, const plan::Layer& layer, const 
 // look (22 codes of luma off at the edges of a photo under a raised saturation).
 std::optional<Pixels> scaled_into(const Pixels& px, const plan::Layer& layer, const std::optional<Boxed>& box,
                                   const std::optional<kavro_media::yuv::Space>& planes, std::uint32_t w,
-                                  std::uint32_t h, bool texels) {
+                                  std::uint32_t h, std::optional<Feeds> texels) {
     if (!px.bytes) return std::nullopt;
     if (std::holds_alternative<plan::PictureSource>(layer.source.v) &&
         (px.format != Pixels::Format::Rgba || !opaque_still(px)))
@@ -80,15 +80,15 @@ std::optional<Pixels> scaled_into(const Pixels& px, const plan::Layer& layer, co
         layer.picture == frame && layer.flip == std::pair{false, false}) {
         // Sampled texel for pixel, the picture is its own scaling: its colours read as texels are the frame's, or,
         // under a look, coloured from each pixel's colour clamped by the look itself (`CodeGrade`).
-        scaled = layer.look ? colour_by_look(px, layer, space) : as_texels(px, space);
+        scaled = layer.look ? colour_by_look(px, layer, space) : as_texels(px, space, *texels);
     } else if (box) {
         // Sampled into its box and coloured there, the picture's box is then sampled into the frame.
-        auto in_box =
-            zoom_into_frame(texels ? as_texels(px, space) : px, box->fill, box->w, box->h, Levels::AsDrawn, serves);
+        auto in_box = zoom_into_frame(texels ? as_texels(px, space, *texels) : px, box->fill, box->w, box->h,
+                                      Levels::AsDrawn, serves);
         if (in_box) in_box = colour_by_look(std::move(*in_box), box->fill, space);
         if (in_box) scaled = zoom_into_frame(*in_box, layer, w, h, Levels::Chain);
     } else {
-        scaled = zoom_into_frame(texels ? as_texels(px, space) : px, layer, w, h, Levels::AsDrawn, serves);
+        scaled = zoom_into_frame(texels ? as_texels(px, space, *texels) : px, layer, w, h, Levels::AsDrawn, serves);
         if (scaled) scaled = colour_by_look(std::move(*scaled), layer, space);
     }
     if (!scaled || !planes || scaled->format == Pixels::Format::Yuv420) return scaled;
@@ -175,13 +175,17 @@ std::optional<Fetched> as_laid(Pixels px, const plan::Layer& layer, const plan::
     bool as_read = !(placed && (box || px.width != plan.width || px.height != plan.height || placed->picture != frame ||
                                 placed->flip != std::pair{false, false}));
     // Mixed with the other side of a dissolve or the black its mask or its place leaves showing, or coloured once it is
-    // scaled, a picture is read as the renderer reads its texels. Clamped, a picture is no longer the one read: a
+    // scaled, a picture is read as the renderer reads its texels, its codes then mixed at a weight between with the
+    // other side of a dissolve or at an opacity, or the frame's. Clamped, a picture is no longer the one read: a
     // frame that falls back to the renderer fetches it again.
-    const bool texels = planes && read_as_texels({.mixed = plan.transition || layer.mask || fit == Fit::OnBlack,
-                                                  .scaled = !as_read,
-                                                  .coloured = layer.look.has_value()});
+    const std::optional<Feeds> texels =
+        planes ? read_as_texels({.mixed = plan.transition || layer.mask || fit == Fit::OnBlack,
+                                 .scaled = !as_read,
+                                 .coloured = layer.look.has_value(),
+                                 .weighed = plan.transition || layer.opacity < 1})
+               : std::nullopt;
     const bool clamped = texels && as_read && px.format == Pixels::Format::Yuv420;
-    if (clamped) px = as_texels(px, space);
+    if (clamped) px = as_texels(px, space, *texels);
     std::optional<Pixels> out =
         as_read ? std::optional(std::move(px)) : scaled_into(px, *placed, box, planes, plan.width, plan.height, texels);
     // The black around the picture is laid over its colours.
@@ -227,8 +231,10 @@ std::optional<Made> scaled_bottom(const Pixels& px, const Split& split,
     const std::uint32_t w = split.below.width, h = split.below.height;
     // Laid over what shows around or through it, or coloured once scaled, the picture is read as the renderer reads its
     // texels.
-    const bool texels = read_as_texels(
-        {.mixed = split.under || split.boxed, .scaled = true, .coloured = split.scaled->look.has_value()});
+    const std::optional<Feeds> texels = read_as_texels({.mixed = split.under || split.boxed,
+                                                        .scaled = true,
+                                                        .coloured = split.scaled->look.has_value(),
+                                                        .weighed = split.scaled->opacity < 1});
     std::optional<plan::FramePlan> ground;
     if (std::holds_alternative<plan::PictureSource>(split.scaled->source.v) && split.under &&
         split.under_laid.empty()) {

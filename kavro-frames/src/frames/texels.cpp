@@ -36,8 +36,9 @@ struct TexelMath {
     std::uint16_t kr = 0, kg = 0, kb = 0;             // the luma weights, in 1/65536
     std::uint16_t kyc = 0;                            // luma codes per level, in 1/32768
     std::int16_t kcb = 0, kcr = 0;                    // chroma codes per level of B − Y' and R − Y', in 1/32768
+    bool take_up = true;                              // the chroma takes up the rounding of the luma codes
 
-    explicit TexelMath(const kavro_media::yuv::Space& space) {
+    TexelMath(const kavro_media::yuv::Space& space, Feeds feeds) : take_up(feeds == Feeds::Frame) {
         const kavro_media::yuv::Conversion c(space);
         const auto black = c.to_codes(0, 0, 0);
         const auto fixed = [](double v, double one) {
@@ -92,12 +93,13 @@ void clamp_block(const TexelMath& m, std::array<std::uint8_t*, 4> ys, std::size_
         const std::int32_t rc = std::clamp(r, 0, TOP), gc = std::clamp(g, 0, TOP), bc = std::clamp(b, 0, TOP);
         const std::int32_t l7 = mulhi_u(rc * 8, m.kr) + mulhi_u(gc * 8, m.kg) + mulhi_u(bc * 8, m.kb);
         // What the clamp moves the luma by, in 1/64 of a level; a colour difference moves by what it moves the colour
-        // less that, or, where it clamps the colour (blue for Cb, red for Cr), less what the luma's code moves it once
-        // rounded, so that the chroma takes up the luma's rounding: a colour clamped to the cube's edge then stays on
-        // it, where it came up to 1.8 levels inside.
+        // less that, or, where it clamps the colour (blue for Cb, red for Cr) and the codes are the frame's, less what
+        // the luma's code moves it once rounded, so that the chroma takes up the luma's rounding: a colour clamped to
+        // the cube's edge then stays on it, where it came up to 1.8 levels inside. A mix rounds the luma afresh, and
+        // the chroma taking up this rounding there would move the mixed colour off the renderer's.
         const std::int32_t moved = (l7 >> 1) - l * 4;
         *ys[i] = static_cast<std::uint8_t>(std::clamp((*ys[i] * 32 + mulhi(moved, m.kyc) + 16) >> 5, 0, 255));
-        const std::int32_t rounded = (mulhi((*ys[i] - m.y0) * 128, m.ky) - l) * 4;
+        const std::int32_t rounded = m.take_up ? (mulhi((*ys[i] - m.y0) * 128, m.ky) - l) * 4 : moved;
         sum_b += subs((bc - b) * 4, bc != b ? rounded : moved);
         sum_r += subs((rc - r) * 4, rc != r ? rounded : moved);
     }
@@ -145,10 +147,13 @@ inline Eight clamp_eight(const TexelMath& m, __m128i codes, __m128i off_r, __m12
         _mm_and_si128(in, codes), _mm_andnot_si128(in, _mm_min_epi16(_mm_max_epi16(made, zero), _mm_set1_epi16(255))));
     // What the luma's rounded code moves the colour by, which the chroma takes up where the colour was clamped, as
     // `clamp_block` works it.
-    const __m128i rounded = _mm_slli_epi16(
-        _mm_sub_epi16(
-            _mm_mulhi_epi16(_mm_slli_epi16(_mm_sub_epi16(luma, _mm_set1_epi16(m.y0)), 7), _mm_set1_epi16(m.ky)), l),
-        2);
+    const __m128i rounded =
+        m.take_up
+            ? _mm_slli_epi16(_mm_sub_epi16(_mm_mulhi_epi16(_mm_slli_epi16(_mm_sub_epi16(luma, _mm_set1_epi16(m.y0)), 7),
+                                                           _mm_set1_epi16(m.ky)),
+                                           l),
+                             2)
+            : moved;
     const __m128i ones = _mm_set1_epi16(1);
     const auto shift = [&](__m128i clamped, __m128i level) {
         // Rounded where the clamp moved this colour, else as the clamp moved the luma.
@@ -245,11 +250,14 @@ __attribute__((target("avx2"))) inline Sixteen clamp_sixteen(const TexelMath& m,
     const __m256i luma = _mm256_or_si256(
         _mm256_and_si256(in, codes),
         _mm256_andnot_si256(in, _mm256_min_epi16(_mm256_max_epi16(made, zero), _mm256_set1_epi16(255))));
-    const __m256i rounded = _mm256_slli_epi16(
-        _mm256_sub_epi16(_mm256_mulhi_epi16(_mm256_slli_epi16(_mm256_sub_epi16(luma, _mm256_set1_epi16(m.y0)), 7),
-                                            _mm256_set1_epi16(m.ky)),
-                         l),
-        2);
+    const __m256i rounded =
+        m.take_up ? _mm256_slli_epi16(
+                        _mm256_sub_epi16(
+                            _mm256_mulhi_epi16(_mm256_slli_epi16(_mm256_sub_epi16(luma, _mm256_set1_epi16(m.y0)), 7),
+                                               _mm256_set1_epi16(m.ky)),
+                            l),
+                        2)
+                  : moved;
     const __m256i ones = _mm256_set1_epi16(1);
     const __m256i kept_b = _mm256_cmpeq_epi16(bc, b), kept_r = _mm256_cmpeq_epi16(rc, r);
     const __m256i by_b = _mm256_or_si256(_mm256_and_si256(kept_b, moved), _mm256_andnot_si256(kept_b, rounded));
@@ -321,9 +329,9 @@ bool wide() {
 }  // namespace
 
 void clamp_to_rgb(const std::uint8_t* planes, std::uint8_t* out, std::uint32_t w, std::uint32_t h,
-                  const kavro_media::yuv::Space& space) {
+                  const kavro_media::yuv::Space& space, Feeds feeds) {
     if (w == 0 || h == 0) return;
-    const TexelMath m(space);
+    const TexelMath m(space, feeds);
     const std::size_t cw = (std::size_t{w} + 1) / 2, ch = (std::size_t{h} + 1) / 2, luma = std::size_t{w} * h;
     by_rows(
         ch,
@@ -369,13 +377,13 @@ void clamp_to_rgb(const std::uint8_t* planes, std::uint8_t* out, std::uint32_t w
         8);
 }
 
-Pixels as_texels(const Pixels& picture, const kavro_media::yuv::Space& space) {
+Pixels as_texels(const Pixels& picture, const kavro_media::yuv::Space& space, Feeds feeds) {
     if (picture.format != Pixels::Format::Yuv420 || !picture.bytes ||
         picture.bytes->size() < sources::yuv420_bytes(picture.width, picture.height))
         return picture;
     auto& buffers = kavro_core::buffers::pictures();
     std::vector<std::uint8_t> bytes = buffers.take(picture.bytes->size());
-    clamp_to_rgb(picture.bytes->data(), bytes.data(), picture.width, picture.height, space);
+    clamp_to_rgb(picture.bytes->data(), bytes.data(), picture.width, picture.height, space, feeds);
     // Past the planes (none, as pictures are made), the bytes as they were.
     const std::size_t planes = sources::yuv420_bytes(picture.width, picture.height);
     std::copy(picture.bytes->begin() + static_cast<std::ptrdiff_t>(planes), picture.bytes->end(),

@@ -10,35 +10,49 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace kavro_render::frames {
 
+/// What a picture's clamped codes go on to: the frame's codes as they are (a picture placed, scaled, cropped or masked
+/// over what it covers whole), or a mix at a weight between with another picture's codes (a dissolve, an opacity),
+/// which rounds the luma again itself.
+enum class Feeds { Frame, Mix };
+
 /// The 4:2:0 codes of `planes` (`w` × `h` in `space`) written into `out` (which may be `planes` itself) as the
 /// renderer's texels are: a 2 × 2 block whose pixels' colours all lie within half a level of RGB keeps its codes; in
 /// any other, each pixel's colour is clamped into RGB, the pixel takes the luma of its clamped colour and the block the
-/// mean chroma of its pixels' clamped colours, which is what a mix at one weight over the block keeps of them; the
-/// chroma takes up what rounding moved the luma codes by, so that a colour clamped to the cube's edge stays on it.
-/// Worked in whole numbers, a row of blocks at a time, on a few threads.
+/// mean chroma of its pixels' clamped colours, which is what a mix at one weight over the block keeps of them. Where
+/// the codes are the frame's (`Feeds::Frame`), the chroma takes up what rounding moved the luma codes by, so that a
+/// colour clamped to the cube's edge stays on it; codes fed to a mix keep the chroma of the clamped colours, as the
+/// mix of the renderer's colours is converted to codes, its luma rounded once. Worked in whole numbers, a row of blocks
+/// at a time, on a few threads.
 void clamp_to_rgb(const std::uint8_t* planes, std::uint8_t* out, std::uint32_t w, std::uint32_t h,
-                  const kavro_media::yuv::Space& space);
+                  const kavro_media::yuv::Space& space, Feeds feeds);
 
 /// What the CPU does with a 4:2:0 picture before it is drawn.
 struct TexelUse {
     bool mixed = false;     ///< mixed with anything: the other side of a dissolve, what shows around or through it
     bool scaled = false;    ///< scaled or placed into the frame by the CPU rather than drawn texel for pixel
     bool coloured = false;  ///< coloured by its layer's look
+    bool weighed = false;   ///< mixed at a weight between: a side of a dissolve, or at an opacity below 1
 };
 
-/// Whether a 4:2:0 picture put to `use` is read as the renderer reads its texels (`as_texels`) first: one mixed with
-/// anything is, and so is one coloured by its look once it is scaled; one coloured at its own size is not, each pixel
-/// clamped by the look itself (`CodeGrade`).
-[[nodiscard]] constexpr bool read_as_texels(const TexelUse& use) { return use.coloured ? use.scaled : use.mixed; }
+/// Whether a 4:2:0 picture put to `use` is read as the renderer reads its texels (`as_texels`) first, and for what
+/// its codes then feed: none when it is not read so. One mixed with anything is, and so is one coloured by its look
+/// once it is scaled; one coloured at its own size is not, each pixel clamped by the look itself (`CodeGrade`). Its
+/// codes feed a mix where it is weighed, else they are the frame's.
+[[nodiscard]] constexpr std::optional<Feeds> read_as_texels(const TexelUse& use) {
+    if (!(use.coloured ? use.scaled : use.mixed)) return std::nullopt;
+    return use.weighed ? Feeds::Mix : Feeds::Frame;
+}
 
-/// A picture as the renderer reads its colours to mix them: a 4:2:0 one through `clamp_to_rgb`, into a recycled
-/// buffer that nothing else holds; an RGBA one (whose bytes are in RGB already) as it is. A picture too small for its
-/// size comes as it is.
-[[nodiscard]] sources::Pixels as_texels(const sources::Pixels& picture, const kavro_media::yuv::Space& space);
+/// A picture as the renderer reads its colours to mix them: a 4:2:0 one through `clamp_to_rgb` for what it `feeds`,
+/// into a recycled buffer that nothing else holds; an RGBA one (whose bytes are in RGB already) as it is. A picture too
+/// small for its size comes as it is.
+[[nodiscard]] sources::Pixels as_texels(const sources::Pixels& picture, const kavro_media::yuv::Space& space,
+                                        Feeds feeds);
 
 /// A 4:2:0 picture made into opaque RGBA as the renderer's planes pass makes its texels: each pixel its own luma and
 /// its block's chroma, converted to R'G'B', clamped into RGB and rounded to bytes. The reader's own RGBA of the same
