@@ -23,17 +23,6 @@ namespace {
 
 constexpr double FPS = 30;
 
-// An 8 s own project at 30 frames a second over one red clip.
-std::string red_project() {
-    return R"({"schemaVersion":5,"kind":"own","id":"p1","name":"Frames","createdAt":"2026-01-01T10:00:00.000Z",)"
-           R"("updatedAt":"2026-01-02T10:00:00.000Z","script":"","options":{"orientation":"landscape",)"
-           R"("quality":"1080p","mix":"videos","voice":null,"cutLengthMode":"free","frameRate":30},)"
-           R"("phrases":[],"keywords":[],"words":[],"candidatesByPhrase":[],"seed":1,"items":[{"index":0,"start":0,)"
-           R"("end":8,"phraseIndex":0,"visual":{"id":"v0","kind":"video","pexelsId":0,"sourceUrl":"media/red.mp4",)"
-           R"("localPath":"media/red.mp4","width":320,"height":180},"videoOffset":0,"motion":{"zoomFrom":1,)"
-           R"("zoomTo":1,"panX":0,"panY":0},"keyword":""}],"music":[],"markers":[],"overlays":[],"duration":8})";
-}
-
 class AtPlayheadGui : public support::EditorGui {
   protected:
     AtPlayheadGui() : EditorGui("kavro-at-playhead", 1900) {}
@@ -43,12 +32,7 @@ class AtPlayheadGui : public support::EditorGui {
         kavro_text::live::install_graphic_reader();
         kavro_text::live::set_world(std::make_shared<const kavro_text::live::TextWorld>(
             kavro_text::live::TextWorld::of(kavro_text::test::dejavu_book(), {})));
-        const fs::path folder = data / "projects" / "p1";
-        fs::create_directories(folder / "media");
-        support::ffmpeg(folder / "media", "red.mp4",
-                        {"-f", "lavfi", "-i", "color=c=red:size=320x180:rate=30:duration=8", "-c:v", "libx264", "-g",
-                         "30", "-pix_fmt", "yuv420p"});
-        editor_fixture::write_project(data / "projects", "p1", red_project());
+        write_red_project("Frames");
         start_app(data / "data");
         app->prefs().kept = "{}";
         ASSERT_NO_FATAL_FAILURE(open_p1());

@@ -100,6 +100,27 @@ class EditorGui : public ::testing::Test {
         start_app(data / "data");
         ASSERT_NO_FATAL_FAILURE(open_p1());
     }
+    /// Writes an 8 s red 320 × 180 clip as "media/red.mp4" of project "p1" (a key frame every second) and an own
+    /// 30 fps document named `name` over it as one cut.
+    void write_red_project(std::string_view name) {
+        const std::filesystem::path folder = data / "projects" / "p1";
+        std::filesystem::create_directories(folder / "media");
+        ffmpeg(folder / "media", "red.mp4",
+               {"-f", "lavfi", "-i", "color=c=red:size=320x180:rate=30:duration=8", "-c:v", "libx264", "-g", "30",
+                "-pix_fmt", "yuv420p"});
+        editor_fixture::write_project(
+            data / "projects", "p1",
+            fmt::format(
+                R"({{"schemaVersion":5,"kind":"own","id":"p1","name":"{}","createdAt":"2026-01-01T10:00:00.000Z",)"
+                R"("updatedAt":"2026-01-02T10:00:00.000Z","script":"","options":{{"orientation":"landscape",)"
+                R"("quality":"1080p","mix":"videos","voice":null,"cutLengthMode":"free","frameRate":30}},)"
+                R"("phrases":[],"keywords":[],"words":[],"candidatesByPhrase":[],"seed":1,"items":[{{"index":0,)"
+                R"("start":0,"end":8,"phraseIndex":0,"visual":{{"id":"v0","kind":"video","pexelsId":0,)"
+                R"("sourceUrl":"media/red.mp4","localPath":"media/red.mp4","width":320,"height":180}},)"
+                R"("videoOffset":0,"motion":{{"zoomFrom":1,"zoomTo":1,"panX":0,"panY":0}},"keyword":""}}],)"
+                R"("music":[],"markers":[],"overlays":[],"duration":8}})",
+                name));
+    }
     /// Opens "p1" and draws one frame; `state` is then its editor. A fatal failure when no editor opens.
     void open_p1() {
         app->open("p1");
