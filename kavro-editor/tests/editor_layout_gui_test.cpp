@@ -106,9 +106,15 @@ TEST_F(EditorLayout, AHoverTextNeverCoversItsControlAndStaysInTheWindow) {
 }
 
 // A disabled row of a clip's menu says why it is disabled when pointed at: the hint stands beside the menu, level with
-// the row, and covers none of the menu's rows (above the row it once hid the row before it).
-TEST_F(EditorLayout, ADisabledMenuRowsHintCoversNoRowOfTheMenu) {
-    ASSERT_NO_FATAL_FAILURE(open_fresh());
+// the row, and covers none of the menu's rows (above the row it once hid the row before it), wherever on the row the
+// pointer stands. Once for a clip whose sound is off and once for a clip with sound played at 2x.
+class DisabledMenuRow : public EditorLayout, public ::testing::WithParamInterface<std::string_view> {};
+
+TEST_P(DisabledMenuRow, ItsHintCoversNoRowOfTheMenu) {
+    const auto library = data / "data" / "library";
+    ASSERT_GT(kavro_starter::install(STARTER_LIBRARY, library).added, 0U);
+    (void)library_watch::install(kavro_qm::library::read_item_folder(library));
+    ASSERT_NO_FATAL_FAILURE(open_with_clip(support::clip_project({GetParam()})));
     const auto& last = *state->timeline_view.last;
     const float x = static_cast<float>(last.origin.first + 16 + 1 * state->zoom);
     const float y = static_cast<float>(last.origin.second + last.layout.main.top + last.layout.main.height / 2);
@@ -129,21 +135,29 @@ TEST_F(EditorLayout, ADisabledMenuRowsHintCoversNoRowOfTheMenu) {
         }
     }
     ASSERT_GE(rows.size(), 3U);
-    window.move_pointer(control.center_x(), control.center_y());
-    frames(3);
-    const auto& told = app->gui().tip();
-    ASSERT_TRUE(told.has_value()) << "the row says why it is disabled";
-    EXPECT_EQ(told->control, control);
-    const ImGuiWindow* tip = shown_tip();
-    ASSERT_NE(tip, nullptr);
-    const ImRect frame_rect = tip->OuterRectClipped;
-    const ui::Rect drawn{frame_rect.Min.x, frame_rect.Min.y, frame_rect.Max.x, frame_rect.Max.y};
-    for (const auto& r : rows) EXPECT_FALSE(drawn.overlaps(r)) << "the hint covers a row of the menu";
-    const ImVec2 screen = ImGui::GetIO().DisplaySize;
-    EXPECT_GE(drawn.min_x, 0);
-    EXPECT_LE(drawn.max_x, screen.x);
-    EXPECT_LE(std::abs(drawn.min_y - control.min_y), 1.0f) << "level with its row";
+    // On the row's words and on its empty end alike: the words are part of the row, not a control of their own.
+    for (const float at : {control.min_x + 30, control.center_x() + 40}) {
+        SCOPED_TRACE(at);
+        window.move_pointer(at, control.center_y());
+        frames(3);
+        const auto& told = app->gui().tip();
+        ASSERT_TRUE(told.has_value()) << "the row says why it is disabled";
+        EXPECT_EQ(told->control, control);
+        const ImGuiWindow* tip = shown_tip();
+        ASSERT_NE(tip, nullptr);
+        const ImRect frame_rect = tip->OuterRectClipped;
+        const ui::Rect drawn{frame_rect.Min.x, frame_rect.Min.y, frame_rect.Max.x, frame_rect.Max.y};
+        for (const auto& r : rows) EXPECT_FALSE(drawn.overlaps(r)) << "the hint covers a row of the menu";
+        const ImVec2 screen = ImGui::GetIO().DisplaySize;
+        EXPECT_GE(drawn.min_x, 0);
+        EXPECT_LE(drawn.max_x, screen.x);
+        EXPECT_LE(std::abs(drawn.min_y - control.min_y), 1.0f) << "level with its row";
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(EditorLayout, DisabledMenuRow,
+                         ::testing::Values(std::string_view(""),
+                                           std::string_view(R"(,"sound":{"volumeDb":0},"speed":2)")));
 
 // A name cut short shows its start and an ellipsis ("Find and rep…") where its control's own name is longer: on each
 // tab's side list every name is read whole.

@@ -212,6 +212,16 @@ void push_clip(const Ui& ui, const Rect& r) {
 
 void pop_clip(const Ui& ui) { detail::draw_list(ui)->PopClipRect(); }
 
+void Gui::note_hovered(const Rect& rect, bool clickable) {
+    if (clickable) {
+        hovered_click_ = rect;
+        return;
+    }
+    const bool inside_noted = hovered_any_ && hovered_any_->contains(rect.min_x, rect.min_y) &&
+                              hovered_any_->contains(rect.max_x - 0.5f, rect.max_y - 0.5f);
+    if (!inside_noted) hovered_any_ = rect;
+}
+
 Ui begin_floating(Gui& gui, std::string_view id_word, const Rect& rect, Pointer pointer) {
     const std::string name = "##float-" + std::string(id_word);
     ImGui::SetNextWindowPos(ImVec2(rect.min_x, rect.min_y));

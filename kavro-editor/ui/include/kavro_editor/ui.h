@@ -158,8 +158,9 @@ class Gui {
         Rect rect;
         Rect control;
     };
-    /// Notes an area under the pointer this frame; the latest clickable one is the control a tooltip explains.
-    void note_hovered(const Rect& rect, bool clickable) { (clickable ? hovered_click_ : hovered_any_) = rect; }
+    /// Notes an area under the pointer this frame; the latest clickable one is the control a tooltip explains, else
+    /// the outermost area that only shows: words drawn on a row that does nothing are part of the row.
+    void note_hovered(const Rect& rect, bool clickable);
     [[nodiscard]] std::optional<Rect> hovered_control() const { return hovered_click_ ? hovered_click_ : hovered_any_; }
     void set_tip(Tip tip) { tip_ = std::move(tip); }
     [[nodiscard]] const std::optional<Tip>& tip() const { return tip_; }
