@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include <boost/json/object.hpp>
 #include <boost/json/value.hpp>
 
 #include <tl/expected.hpp>
@@ -109,6 +110,15 @@ struct Tool {
 [[nodiscard]] std::span<const Tool> caption_tools();
 /// The tools over one clip's look and sound and the captions' look: set_clip, set_captions, auto_captions.
 [[nodiscard]] std::span<const Tool> look_tools();
+/// export: refused with one sentence when an option is not one the export settings take, else set on the export
+/// window and started there; answered at once, or once its files are made when the call waits.
+[[nodiscard]] std::optional<Wait> export_video(KavroApp& app, mcp::Call call);
+
+/// The open project's export for `get_state`: its state ("running", "done", "failed", "cancelled"), the frames made
+/// of all and the time left while it runs, and its files or the failure's sentence. None when the project has
+/// exported nothing since it opened.
+[[nodiscard]] std::optional<boost::json::object> export_state(KavroApp& app);
+
 /// The tool that watches the open video: watch_video.
 [[nodiscard]] std::span<const Tool> watch_tools();
 /// The tools that record the screen into the open project and style its recordings: list_screens,

@@ -1,0 +1,232 @@
+// The outside tool that exports the open video: every option checked first against what the export settings take
+// (their own check), then set on the export window as its own controls set it and started there; answered at once,
+// or once the file is made when the call waits. The export's state as `get_state` shows it.
+#include <fmt/format.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "kavro_core/json.h"
+#include "kavro_core/utf8.h"
+#include "kavro_editor/app/app.h"
+#include "kavro_editor/editor/export_win.h"
+#include "kavro_editor/editor/export_window.h"
+#include "kavro_editor/editor/state.h"
+#include "mcp_kit.h"
+
+namespace kavro_editor::app::mcp_tools::kit {
+
+namespace bj = boost::json;
+using mcp::Reply;
+
+namespace {
+
+// Any of these keys starts the export at once; without them the window opens to be set by hand.
+constexpr std::string_view EXPORT_KEYS[] = {"start",   "resolution", "fps",  "format", "codec",
+                                            "bitrate", "range",      "name", "folder", "wait"};
+// The options the window's setter takes from a call, in the order it takes them.
+constexpr const char* EXPORT_OPTIONS[] = {"resolution", "fps", "format", "codec", "bitrate"};
+
+// Why the call's options can't be taken, said before the window is opened or anything is set: a value the export
+// settings don't take (their own check, the one their reading from a file uses), a codec this computer can't
+// encode (the window greys it out), a folder that is not there.
+std::optional<std::string> export_refusal(const mcp::Call& call) {
+    for (const char* key : EXPORT_OPTIONS) {
+        if (const auto* v = arg(call, key)) {
+            if (auto why = kavro_export::settings::refusal(key, *v)) {
+                return why;
+            }
+        }
+    }
+    if (const auto codec = text_arg(call, "codec")) {
+        if (auto why = editor::export_window::cannot_encode(*codec)) {
+            return why;
+        }
+    }
+    if (const auto folder = text_arg(call, "folder")) {
+        std::error_code ec;
+        if (!std::filesystem::is_directory(*folder, ec)) {
+            return fmt::format("There is no folder at {}.", kavro_core::utf8::quotable(*folder));
+        }
+    }
+    return std::nullopt;
+}
+
+// The call's settings put on the export window, once `export_refusal` took them.
+void set_export_window(editor::ExportWin& win, const mcp::Call& call) {
+    // A text goes to the window's setter as it is, a number as its JSON text (1080 and "1080" are the same).
+    for (const char* key : EXPORT_OPTIONS) {
+        if (const auto* v = arg(call, key); v != nullptr && v->is_string()) {
+            editor::export_window::apply(win, key, std::string(v->get_string()));
+        } else if (v != nullptr && v->is_number()) {
+            editor::export_window::apply(win, key, kavro_core::json::to_text(*v));
+        }
+    }
+    // The range's words are taken as the arguments' check takes them: blanks and case aside.
+    std::string range = kit::word_arg(call, "range").value_or("all");
+    std::transform(range.begin(), range.end(), range.begin(), [](unsigned char c) { return std::tolower(c); });
+    editor::export_window::apply(win, "range", range == "inout" || range == "selection" ? range : "all");
+    if (const auto name = text_arg(call, "name")) {
+        win.name = *name;
+    }
+    if (const auto folder = text_arg(call, "folder")) {
+        win.folder = *folder;
+    }
+}
+
+// What the window's setter did with a codec and a container that don't go together, as the window shows it: a
+// codec moves the file to its own container, a container takes the first codec it holds. None when it kept both.
+std::optional<std::string> container_note(const kavro_export::settings::ExportSettings& before,
+                                          const kavro_export::settings::ExportSettings& after, const mcp::Call& call) {
+    const auto codec = text_arg(call, "codec");
+    const auto format = text_arg(call, "format");
+    const auto label = [](std::string_view c) { return kavro_export::settings::codec_label(c); };
+    if (format && after.format != *format) {
+        return fmt::format("{} doesn\u2019t go in {}, so the file is {}.", label(after.codec), *format, after.format);
+    }
+    if (codec && !format && after.format != before.format) {
+        return fmt::format("{} doesn\u2019t go in {}, so the file is {}.", label(*codec), before.format, after.format);
+    }
+    if (format && !codec && after.codec != before.codec) {
+        return fmt::format("{} doesn\u2019t hold {}, so it is made with {}.", *format, label(before.codec),
+                           label(after.codec));
+    }
+    return std::nullopt;
+}
+
+// Every file an export made: the video, the sound, then the other files, stills and caption files.
+bj::array export_files_of(const kavro_export::job::ExportResult& made) {
+    bj::array files;
+    for (const auto& f : {made.video, made.sound}) {
+        if (f) {
+            files.emplace_back(f->string());
+        }
+    }
+    for (const auto* list : {&made.files, &made.stills, &made.caption_files}) {
+        for (const auto& f : *list) {
+            files.emplace_back(f.string());
+        }
+    }
+    return files;
+}
+
+// The export of `project` waited for: its files once it is done, none while it runs.
+std::optional<Reply> poll_export(KavroApp& a, const std::string& project, const std::optional<std::string>& note) {
+    const auto* e = a.editor();
+    if (e == nullptr || e->id != project) {
+        return fail("The project was closed during its export.");
+    }
+    const auto& host = a.editor_services();
+    editor::export_window::poll(host);
+    auto p = editor::export_window::open_parts(host);
+    if (!p || !p->win || p->win->running || !p->win->result) {
+        return std::nullopt;
+    }
+    const auto& w = *p->win;
+    if (!*w.result) {
+        return fail(w.result->error().message);
+    }
+    bj::object made{{"files", export_files_of(**w.result)}};
+    if (note) {
+        made["note"] = *note;
+    }
+    return Reply::json(made);
+}
+
+}  // namespace
+
+// The open project's export while it runs, and after it ends until the next starts: its state ("running", "done",
+// "failed", "cancelled"), while it runs the frames made of all and the time left as the window shows them, and the
+// files it makes (or made), or the failure's sentence. None when the project has exported nothing since it opened.
+std::optional<bj::object> export_state(KavroApp& app) {
+    const auto parts = editor::export_window::open_parts(app.editor_services());
+    if (!parts || !parts->win) {
+        return std::nullopt;
+    }
+    const auto& w = *parts->win;
+    if (w.running) {
+        const auto now = editor::export_window::RunNow::of(*w.running);
+        bj::array files;
+        for (const auto& name : w.running->files) {
+            files.emplace_back((w.folder / name).string());
+        }
+        return bj::object{{"state", "running"},
+                          {"frames", now.p.done},
+                          {"of", now.p.total},
+                          {"left", editor::export_window::run_status(now)},
+                          {"files", std::move(files)}};
+    }
+    if (!w.result) {
+        return std::nullopt;
+    }
+    if (*w.result) {
+        return bj::object{{"state", "done"}, {"files", export_files_of(**w.result)}};
+    }
+    if (w.result->error().kind == kavro_export::job::ExportError::Kind::Cancelled) {
+        return bj::object{{"state", "cancelled"}};
+    }
+    return bj::object{{"state", "failed"}, {"error", w.result->error().message}};
+}
+
+std::optional<Wait> export_video(KavroApp& app, mcp::Call call) {
+    auto* ed = app.editor();
+    if (ed == nullptr) {
+        return after_frames(std::move(call), fail(NO_PROJECT), 0);
+    }
+    const bool start = std::any_of(std::begin(EXPORT_KEYS), std::end(EXPORT_KEYS),
+                                   [&](std::string_view key) { return arg(call, key) != nullptr; });
+    // A value the settings don't take is refused before the window opens: it keeps its own settings, and no file
+    // is started.
+    if (const auto refused = start ? export_refusal(call) : std::nullopt) {
+        return after_frames(std::move(call), fail(*refused), 0);
+    }
+    const auto& host = app.editor_services();
+    editor::export_window::open(host);
+    auto parts = editor::export_window::open_parts(host);
+    if (!parts || !parts->win) {
+        return after_frames(std::move(call), fail("The export window couldn't open."), 0);
+    }
+    auto& win = *parts->win;
+    if (!start) {
+        return after_frames(std::move(call),
+                            Reply::text("The export window is open; take a screenshot, set it, then click Export."));
+    }
+    if (win.running) {
+        return after_frames(std::move(call), fail("An export runs already (get_state shows how far)."), 0);
+    }
+    // What the window shows, put back when its start is refused: a refused call changes nothing.
+    const auto settings = win.settings;
+    const auto name = win.name;
+    const auto folder = win.folder;
+    const auto range = std::tuple(win.in_out, win.selection, win.each);
+    const auto result = std::exchange(win.result, std::nullopt);
+    set_export_window(win, call);
+    const auto note = container_note(settings, win.settings, call);
+    editor::export_window::start(host);
+    if (!win.running) {
+        // A start the window refuses (a name too long or holding "/", a folder gone) says why in its result.
+        const bool said = win.result.has_value() && !win.result->has_value();
+        const std::string why = said ? win.result->error().message : "The export couldn't start.";
+        win.settings = settings;
+        win.name = name;
+        win.folder = folder;
+        std::tie(win.in_out, win.selection, win.each) = range;
+        win.result = result;
+        return after_frames(std::move(call), fail(why), 0);
+    }
+    if (!bool_arg(call, "wait").value_or(false)) {
+        const std::string said = "The export runs (get_state shows how far).";
+        return after_frames(std::move(call), Reply::text(note ? fmt::format("{} {}", *note, said) : said));
+    }
+    const std::string project = ed->id;
+    return Wait{std::move(call),
+                [project, note](KavroApp& a, kavro_os::window::Context&) -> std::optional<Reply> {
+                    return poll_export(a, project, note);
+                },
+                LONG_WAIT_FRAMES, "The export took too long."};
+}
+
+}  // namespace kavro_editor::app::mcp_tools::kit
