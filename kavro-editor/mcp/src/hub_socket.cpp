@@ -24,6 +24,9 @@ std::vector<kavro_os::unix_socket::Place> socket_places(const std::filesystem::p
 Hub::Hub() : shared_(std::make_shared<Shared>()), stop_(std::make_shared<std::atomic<bool>>(false)) {}
 
 Hub::~Hub() {
+    // Connection threads hold the shared side past the hub; the waker belongs to whoever owns the hub, and goes
+    // with it (a repaint running now finishes before this returns).
+    shared_->set_waker({});
     stop();
     shared_->shut();
 }

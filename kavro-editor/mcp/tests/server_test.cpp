@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -302,6 +303,29 @@ TEST(McpServer, SwitchingOffClosesConnectionsAndRemovesTheSocket) {
     ASSERT_TRUE(served.hub.listening());
     Client again(served.socket());
     EXPECT_EQ(again.request(R"({"jsonrpc":"2.0","id":1,"method":"ping"})").at("id"), bj::value(1));
+}
+
+// The connections' threads outlive the hub that let them in; the waker its owner gave goes with the hub, so a
+// connection ending afterwards never calls into an owner that has gone.
+TEST(McpServer, ConnectionsEndingAfterTheHubCallNoWakerOfItsOwner) {
+    // Whether the owner has begun to go, and how often it was woken since.
+    auto going = std::make_shared<std::atomic<bool>>(false);
+    auto late_wakes = std::make_shared<std::atomic<int>>(0);
+    std::shared_ptr<Shared> shared;
+    std::optional<Client> client;
+    {
+        Served served;
+        served.hub.sync([going, late_wakes] { *late_wakes += going->load() ? 1 : 0; }, served.data(), true,
+                        {"Test Client"}, {});
+        shared = served.hub.shared();
+        client.emplace(served.socket());
+        (void)client->request(INIT);
+        ASSERT_EQ(shared->connection_count(), 1u);
+        going->store(true);
+    }
+    // The hub's going closed the connection; its thread ends and leaves its place.
+    ASSERT_TRUE(eventually([&] { return shared->connection_count() == 0; }));
+    EXPECT_EQ(late_wakes->load(), 0) << "a connection's thread woke the hub's owner as it went";
 }
 
 TEST(McpBridge, CopiesLinesBothWaysUnchanged) {
