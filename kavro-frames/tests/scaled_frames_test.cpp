@@ -19,6 +19,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
 #include <string>
 #include <utility>
 #include <vector>
@@ -376,10 +377,13 @@ TEST(ScaledStills, ACropCutsAFittedPhotoAtItsOwnEdges) {
 // edge kept on it (the chroma once left the luma's rounding out, and a red placed smaller came 1.1 levels inside the
 // cube, read as 253 where the renderer gives 255). Where the CPU mixes the clamped colour, or a look colours it, the
 // rounding of the mixed or coloured codes stands beside that (a luma code is 1.16 levels, a Cr code 1.79 levels of
-// red): within two levels there.
+// red): within two levels there. A clip masked at its own size is drawn texel for pixel: its codes are those the
+// export makes of the renderer's frame, which read within the rounding of a luma code of the renderer's colour (red
+// 1.1 levels inside the cube, as the renderer's frame exported reads).
 TEST(BeyondRgb, FlatSaturatedColoursComeWithinALevelOfTheRenderer) {
     using namespace table;
     constexpr std::uint32_t W = 1920, H = 1080;
+    constexpr double LUMA_CODE = 255.0 / 219;  // levels, in limited range
     struct Way {
         const char* what;
         std::uint32_t pw, ph;
@@ -387,6 +391,7 @@ TEST(BeyondRgb, FlatSaturatedColoursComeWithinALevelOfTheRenderer) {
         std::int64_t frame;
         bool dissolve;  // the cut dissolves into a blue one
         double bound;
+        bool as_exported = false;  // drawn texel for pixel: the codes the export makes of the renderer's frame
     };
     const std::string warm = R"(,"filter":{"id":"kavro:warm","strength":100})";
     const std::vector<Way> ways{
@@ -396,7 +401,8 @@ TEST(BeyondRgb, FlatSaturatedColoursComeWithinALevelOfTheRenderer) {
         {"720p placed smaller on a colour", 1280, 720, smaller, 5, false, 1},
         {"720p filling the frame", 1280, 720, "", 5, false, 1},
         {"1080p masked by a circle", W, H,
-         R"(,"mask":{"shape":"circle","x":0,"y":0,"w":0.74,"h":0.74,"rotation":0,"feather":0})", 5, false, 1},
+         R"(,"mask":{"shape":"circle","x":0,"y":0,"w":0.74,"h":0.74,"rotation":0,"feather":0})", 5, false, LUMA_CODE,
+         true},
         {"1080p at an opacity", W, H, faded, 5, false, 2},
         {"1080p at the start of a dissolve", W, H, "", 23, true, 2},
         {"1080p in a dissolve", W, H, "", 30, true, 2},
@@ -445,7 +451,80 @@ TEST(BeyondRgb, FlatSaturatedColoursComeWithinALevelOfTheRenderer) {
                 EXPECT_LE(std::abs(std::clamp(rgb[k], 0.0f, 255.0f) - gpu[k]), way.bound)
                     << rgb[k] << " against the renderer's " << int(gpu[k]);
             }
+            if (way.as_exported) {
+                const auto exported = frames::planes_of_frame(*want->bytes, W, H, space);
+                for (const std::size_t at : {y * W + x, luma + c, luma + luma / 4 + c})
+                    EXPECT_EQ(int(got[at]), int(exported[at])) << "code " << at << " as the export makes it";
+            }
         }
+    }
+}
+
+// A clip of real content masked at its own size, its colours beyond RGB in many places (a fractal's saturated
+// colours and fine detail, coded as ffmpeg codes an untagged picture and read in BT.709), is drawn on the CPU texel
+// for pixel, read as the renderer reads its texels: its codes are those the export makes of the renderer's frame
+// within a code, and rarely off one. Over the blocks the clamp moves, the chroma comes up to 0.09 (Cb) and 0.06 (Cr)
+// codes off on average at a frame; with the chroma taking up the luma's rounding, as it does where the CPU samples a
+// picture into the frame, it came 0.11 to 0.14 and 0.08 to 0.09 off, further from the renderer than the plain clamp.
+TEST(BeyondRgb, AMaskedClipKeepsTheCodesTheExportMakesOfTheRenderersFrame) {
+    constexpr std::uint32_t W = 1280, H = 720;
+    const fs::path folder = media_test::scratch() / "scaled-masked";
+    fs::create_directories(folder / "media");
+    fs::copy_file(media_test::make(fmt::format("fractal-{}x{}.mp4", W, H),
+                                   {"-f", "lavfi", "-i", fmt::format("mandelbrot=s={}x{}:r=30", W, H), "-t", "1",
+                                    "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"}),
+                  folder / "media" / "a.mp4", fs::copy_options::overwrite_existing);
+    frames_test::ProjectSpec p;
+    p.duration = 1;
+    p.items = frames_test::cut(0, 0, 1, "media/a.mp4",
+                               R"(,"mask":{"shape":"circle","x":0,"y":0,"w":0.74,"h":0.74,"rotation":0,"feather":0})");
+    p.options = R"("frameRate":30,)";
+    const auto project = frames::Project::of(frames_test::open(p, folder));
+    const auto space = frames_test::clip_space(W, H);
+    kavro_render::sources::FrameSources media(folder, W, H);
+    frames_test::Drawers drawers;
+    const std::size_t luma = std::size_t{W} * H, cw = W / 2, ch = H / 2, blocks = cw * ch;
+    for (const std::int64_t f : {0, 14, 27}) {
+        SCOPED_TRACE(testing::Message() << "frame " << f);
+        const auto prepared = frames::prepare(project.plan_doc(), {}, media, f, W, H, 30, space);
+        ASSERT_FALSE(prepared.gpu) << "drawn whole on the GPU";
+        ASSERT_FALSE(prepared.split);
+        ASSERT_EQ(prepared.pictures.size(), 1u);
+        frames::Timing timing;
+        const auto laid = frames::compose(prepared, drawers.gpu, timing);
+        ASSERT_TRUE(laid.has_value());
+        ASSERT_EQ(laid->format, kavro_render::sources::Pixels::Format::Yuv420);
+        EXPECT_EQ(timing.cpu_frames, 1);
+        const auto want = frames_test::whole_on_gpu(prepared, media, space, drawers.whole);
+        ASSERT_TRUE(want.has_value());
+        const auto exported = frames::planes_of_frame(*want->bytes, W, H, space);
+        const auto decoded = media.pixels(*prepared.plan.sources().front(), space);
+        ASSERT_TRUE(decoded && decoded->bytes);
+        const auto &read = *decoded->bytes, &clamped = *prepared.pictures.front().pixels.bytes, &got = *laid->bytes;
+        // Each block well inside the mask whose codes the clamp moved: its four luma codes, its Cb and its Cr.
+        std::array<double, 3> off{};
+        int moved = 0, worst = 0;
+        for (std::size_t cy = 0; cy < ch; ++cy) {
+            for (std::size_t cx = 0; cx < cw; ++cx) {
+                const double dx = 2.0 * cx + 1 - W / 2.0, dy = 2.0 * cy + 1 - H / 2.0;
+                if (dx * dx + dy * dy > 0.3 * H * 0.3 * H) continue;
+                const std::size_t y0 = 2 * cy * W + 2 * cx;
+                const std::array<std::size_t, 6> at{
+                    y0, y0 + 1, y0 + W, y0 + W + 1, luma + cy * cw + cx, luma + blocks + cy * cw + cx};
+                if (std::all_of(at.begin(), at.end(), [&](std::size_t i) { return read[i] == clamped[i]; })) continue;
+                ++moved;
+                for (std::size_t k = 0; k < at.size(); ++k) {
+                    const int d = std::abs(int(got[at[k]]) - int(exported[at[k]]));
+                    worst = std::max(worst, d);
+                    off[k < 4 ? 0 : k - 3] += k < 4 ? d / 4.0 : d;
+                }
+            }
+        }
+        EXPECT_GT(moved, 10000) << "blocks beyond RGB";
+        frames_test::within("masked_worst", worst, 1);
+        frames_test::within("masked_luma_mean", off[0] / moved, 0.2, frames_test::Limit::Below);
+        frames_test::within("masked_cb_mean", off[1] / moved, 0.1, frames_test::Limit::Below);
+        frames_test::within("masked_cr_mean", off[2] / moved, 0.07, frames_test::Limit::Below);
     }
 }
 

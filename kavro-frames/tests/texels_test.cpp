@@ -129,8 +129,12 @@ TEST(Texels, ColoursBeyondRgbAreClampedAsTheRendererClampsItsTexelsAndTheRestKep
                           Case{"odd sides, BT.601 limited", 37, 21, {yuv::Matrix::Bt601, yuv::Range::Limited}},
                           Case{"BT.709 full range", 50, 10, {yuv::Matrix::Bt709, yuv::Range::Full}},
                           Case{"BT.2020 limited, one row", 41, 1, {yuv::Matrix::Bt2020, yuv::Range::Limited}}})
-        for (const frames::Feeds feeds : {frames::Feeds::Frame, frames::Feeds::Mix}) {
-            SCOPED_TRACE(testing::Message() << c.what << (feeds == frames::Feeds::Frame ? ", the frame's" : ", mixed"));
+        for (const frames::Feeds feeds : {frames::Feeds::Sampled, frames::Feeds::Frame, frames::Feeds::Mix}) {
+            const bool sampled = feeds == frames::Feeds::Sampled;
+            SCOPED_TRACE(testing::Message() << c.what
+                                            << (sampled                         ? ", sampled into the frame"
+                                                : feeds == frames::Feeds::Frame ? ", the frame's"
+                                                                                : ", mixed"));
             const auto planes = random_planes(c.w, c.h, c.w * 7 + c.h);
             const Expected want = clamped(planes, c.w, c.h, c.space);
             std::vector<std::uint8_t> got(planes.size());
@@ -156,19 +160,19 @@ TEST(Texels, ColoursBeyondRgbAreClampedAsTheRendererClampsItsTexelsAndTheRestKep
                 if (i < luma && want.inside[i]) {
                     ASSERT_EQ(got[i], planes[i]) << "code " << i;
                 }
-                // The frame's codes: a block's chroma takes up its pixels' luma as rounded, so that the colour of a
-                // pixel clamped to the cube's edge stays on it. Codes to be mixed: the mean chroma of the clamped
-                // colours, as the renderer's mixed colour is made into codes, its luma rounded once, by the mix.
-                const double wanted = i < luma || feeds == frames::Feeds::Mix
-                                          ? want.codes[i]
-                                          : want.chroma(got, c.w, c.h, block, i < luma + blocks ? 0 : 1);
+                // Codes sampled into the frame: a block's chroma takes up its pixels' luma as rounded, so that the
+                // colour of a pixel clamped to the cube's edge stays on it. The frame's codes texel for pixel, and
+                // codes to be mixed: the mean chroma of the clamped colours, as the renderer's frame or its mixed
+                // colour is made into codes, its luma rounded once.
+                const double wanted =
+                    i < luma || !sampled ? want.codes[i] : want.chroma(got, c.w, c.h, block, i < luma + blocks ? 0 : 1);
                 worst = std::max(worst, std::abs(double(got[i]) - wanted));
             }
             EXPECT_GT(kept, 0);
             EXPECT_GT(clamped_blocks, 0);
             // Rounded once to a code, the whole numbers' sums a small part of a code off the exact ones (0.51 to 0.57
             // here; codes to be mixed came 0.65 to 0.75 off their clamped colours' with the luma's rounding taken up).
-            EXPECT_LE(worst, feeds == frames::Feeds::Frame ? 0.75 : 0.6);
+            EXPECT_LE(worst, sampled ? 0.75 : 0.6);
             RecordProperty("worst", std::to_string(worst));
         }
 }

@@ -38,7 +38,7 @@ struct TexelMath {
     std::int16_t kcb = 0, kcr = 0;                    // chroma codes per level of B − Y' and R − Y', in 1/32768
     bool take_up = true;                              // the chroma takes up the rounding of the luma codes
 
-    TexelMath(const kavro_media::yuv::Space& space, Feeds feeds) : take_up(feeds == Feeds::Frame) {
+    TexelMath(const kavro_media::yuv::Space& space, Feeds feeds) : take_up(feeds == Feeds::Sampled) {
         const kavro_media::yuv::Conversion c(space);
         const auto black = c.to_codes(0, 0, 0);
         const auto fixed = [](double v, double one) {
@@ -93,10 +93,11 @@ void clamp_block(const TexelMath& m, std::array<std::uint8_t*, 4> ys, std::size_
         const std::int32_t rc = std::clamp(r, 0, TOP), gc = std::clamp(g, 0, TOP), bc = std::clamp(b, 0, TOP);
         const std::int32_t l7 = mulhi_u(rc * 8, m.kr) + mulhi_u(gc * 8, m.kg) + mulhi_u(bc * 8, m.kb);
         // What the clamp moves the luma by, in 1/64 of a level; a colour difference moves by what it moves the colour
-        // less that, or, where it clamps the colour (blue for Cb, red for Cr) and the codes are the frame's, less what
-        // the luma's code moves it once rounded, so that the chroma takes up the luma's rounding: a colour clamped to
-        // the cube's edge then stays on it, where it came up to 1.8 levels inside. A mix rounds the luma afresh, and
-        // the chroma taking up this rounding there would move the mixed colour off the renderer's.
+        // less that, or, where it clamps the colour (blue for Cb, red for Cr) and the codes are sampled into the frame,
+        // less what the luma's code moves it once rounded, so that the chroma takes up the luma's rounding: a flat
+        // colour clamped to the cube's edge then stays on it, where it came up to 1.8 levels inside. A mix rounds the
+        // luma afresh, and the chroma taking up this rounding there would move the mixed colour off the renderer's;
+        // codes that are the frame's texel for pixel are those the export makes of the renderer's frame without it.
         const std::int32_t moved = (l7 >> 1) - l * 4;
         *ys[i] = static_cast<std::uint8_t>(std::clamp((*ys[i] * 32 + mulhi(moved, m.kyc) + 16) >> 5, 0, 255));
         const std::int32_t rounded = m.take_up ? (mulhi((*ys[i] - m.y0) * 128, m.ky) - l) * 4 : moved;

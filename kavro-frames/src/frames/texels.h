@@ -15,19 +15,20 @@
 
 namespace kavro_render::frames {
 
-/// What a picture's clamped codes go on to: the frame's codes as they are (a picture placed, scaled, cropped or masked
-/// over what it covers whole), or a mix at a weight between with another picture's codes (a dissolve, an opacity),
-/// which rounds the luma again itself.
-enum class Feeds { Frame, Mix };
+/// What a picture's clamped codes go on to: the frame's codes texel for pixel (a picture at the frame's size masked
+/// over what it covers whole), codes the CPU then samples into the frame (a picture placed, scaled or cropped), or a
+/// mix at a weight between with another picture's codes (a dissolve, an opacity), which rounds the luma again itself.
+enum class Feeds { Frame, Sampled, Mix };
 
 /// The 4:2:0 codes of `planes` (`w` × `h` in `space`) written into `out` (which may be `planes` itself) as the
 /// renderer's texels are: a 2 × 2 block whose pixels' colours all lie within half a level of RGB keeps its codes; in
 /// any other, each pixel's colour is clamped into RGB, the pixel takes the luma of its clamped colour and the block the
 /// mean chroma of its pixels' clamped colours, which is what a mix at one weight over the block keeps of them. Where
-/// the codes are the frame's (`Feeds::Frame`), the chroma takes up what rounding moved the luma codes by, so that a
-/// colour clamped to the cube's edge stays on it; codes fed to a mix keep the chroma of the clamped colours, as the
-/// mix of the renderer's colours is converted to codes, its luma rounded once. Worked in whole numbers, a row of blocks
-/// at a time, on a few threads.
+/// the CPU samples the codes into the frame (`Feeds::Sampled`), the chroma takes up what rounding moved the luma codes
+/// by, so that a flat colour clamped to the cube's edge stays on it. The frame's codes texel for pixel keep the chroma
+/// of the clamped colours, the codes the export makes of the renderer's frame of them (each pixel's colour rounded once
+/// to a luma code, and its block's mean chroma); so do codes fed to a mix, as the mix of the renderer's colours is
+/// converted to codes, its luma rounded once. Worked in whole numbers, a row of blocks at a time, on a few threads.
 void clamp_to_rgb(const std::uint8_t* planes, std::uint8_t* out, std::uint32_t w, std::uint32_t h,
                   const kavro_media::yuv::Space& space, Feeds feeds);
 
@@ -42,10 +43,14 @@ struct TexelUse {
 /// Whether a 4:2:0 picture put to `use` is read as the renderer reads its texels (`as_texels`) first, and for what
 /// its codes then feed: none when it is not read so. One mixed with anything is, and so is one coloured by its look
 /// once it is scaled; one coloured at its own size is not, each pixel clamped by the look itself (`CodeGrade`). Its
-/// codes feed a mix where it is weighed, else they are the frame's.
+/// codes feed a mix where it is weighed, else they are sampled into the frame where it is scaled, else they are the
+/// frame's texel for pixel. Drawn so, a masked clip's chroma taking up the luma's rounding moved it further from the
+/// codes the export makes of the renderer's frame: a masked 1080p fractal's Cb came 0.52 codes off on average over the
+/// blocks where it did, against 0.23 without.
 [[nodiscard]] constexpr std::optional<Feeds> read_as_texels(const TexelUse& use) {
     if (!(use.coloured ? use.scaled : use.mixed)) return std::nullopt;
-    return use.weighed ? Feeds::Mix : Feeds::Frame;
+    if (use.weighed) return Feeds::Mix;
+    return use.scaled ? Feeds::Sampled : Feeds::Frame;
 }
 
 /// A picture as the renderer reads its colours to mix them: a 4:2:0 one through `clamp_to_rgb` for what it `feeds`,
