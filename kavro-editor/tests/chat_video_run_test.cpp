@@ -849,19 +849,20 @@ TEST_F(ChatVideoRun, ThePartsAreMadeByTheAiTheWindowSaysIsSetUp) {
     }
 }
 
-// "Set one up …, then press Continue": a login made in a terminal after the refusal is looked for again, and the
-// Continue after it goes on with that AI.
-TEST_F(ChatVideoRun, ALoginMadeAfterTheRefusalIsFoundByContinue) {
+// A refusal looks for the logins again: one made since the last look (in a terminal, say) is found at the next frame,
+// and Continue goes on with it.
+TEST_F(ChatVideoRun, ARefusalLooksForTheLoginsAgainForContinue) {
     OwnAgents agents(root);
     agents.claude(false);
     Host host(root);
     host.chosen = {kavro_editor::chat::agent_run::Provider::ClaudeCli, "sonnet"};
     host.keys_ = kavro_net::keys::OwnKeys::of({{KeyField::PexelsApiKey, "px"}, {KeyField::ElevenLabsApiKey, "el"}});
     host.look_for_agents();
+    agents.claude(true);
+    host.look_for_agents();  // the look is not repeated by itself
     ASSERT_TRUE(vr::send_script(host, SCRIPT));
     ASSERT_EQ(host.last_type(), "ai-text");
     EXPECT_TRUE(host.events().back().at("text").get_string().starts_with("No AI is set up for the parts (Claude)."));
-    agents.claude(true);
     host.look_for_agents();
     host.run.presses.emplace_back(*host.open_, vr::Press::Continue);
     vr::tick(host);

@@ -181,7 +181,8 @@ void continue_with_script(VideoHost& host, ChatFile& file, std::string_view scri
             files::plain_says("chat.say.noKeywordAi", bj::object{{"chosen", agent_run::label(host.choice().first)}});
         e["actions"] = bj::array{"open-settings", "continue"};
         events.push_back(std::move(e));
-        // A login made since the last look (in a terminal, say) is found by the time Continue is pressed.
+        // The logins are looked for again: one made since the last look (in a terminal, say) shows in the pill at the
+        // next frame, and Continue goes on with it.
         (void)agent_chat::refresh_set_up(host.agent());
         return;
     }
