@@ -41,6 +41,7 @@
 #include "kavro_media/picture.h"
 #include "kavro_net/keys.h"
 #include "kavro_net/models.h"
+#include "kavro_test/env.h"
 #include "support/assistant_app.h"
 #include "support/drive.h"
 #include "support/frames_until.h"
@@ -947,6 +948,62 @@ TEST_F(ChatRows, ThePillTheModelMenuAndSettingsNameTheAiThatAnswers) {
         EXPECT_EQ(named, 2u) << "the pill and Settings \u203a General's chip";
         app->settings_sheet().close();
         frames(2);
+    }
+}
+
+// A script sent in the window is made by the AI the pill names: a command-line AI the look found ready makes the
+// parts wherever its program is, and one whose program is there but that the look did not find ready makes none.
+TEST_F(ChatRows, AScriptSentInTheWindowIsMadeByTheAiThePillNames) {
+    const std::string script =
+        "The ocean covers most of our planet and holds most of its life. Whales sing across thousands of miles of "
+        "water. Coral reefs are home to a quarter of all sea life. Storms begin as warm air rising over the waves. "
+        "Fishermen have read the tides for centuries. Tonight the sea is calm again, and the boats come home.";
+    const fs::path bin = data / "bin";
+    fs::create_directories(bin);
+    fs::create_directories(data / "home");
+    kavro_test::EnvGuard env;
+    env.set("PATH", bin.string());
+    env.set("HOME", (data / "home").string());
+    env.set("SHELL", "/bin/sh");
+    start();
+    ASSERT_TRUE(app->editor_services().net.keys->save(KeyField::PexelsApiKey, "px"));
+    struct Case {
+        std::string_view name;
+        chat::agent_chat::SetUp set_up;
+        bool claude_program;
+        std::string_view pill, said;
+    };
+    const Case cases[] = {
+        {"Claude ready, its program elsewhere", {true, false}, false, "Claude \u00b7 Sonnet", "Got the script"},
+        {"Claude's program here, not ready",
+         {false, false},
+         true,
+         "No AI set up",
+         "No AI is set up for the parts (Claude). Set one up in Settings \u203a AI & keys, then press Continue."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.name));
+        if (c.claude_program) kavro_test::script(bin / "claude", "exit 0\n");
+        chat::screens::new_chat(*app->chat);
+        app->chat->agent.set_up = c.set_up;
+        app->chat->provider = chat::agent_run::Provider::ClaudeCli;
+        app->chat->model = 0;
+        frames(2);
+        EXPECT_NE(node(c.pill), nullptr) << "the pill";
+        // Typed into the box, as the owner types it.
+        app->chat->focus_composer = true;
+        frames(2);
+        window.type_text(*drive, script);
+        frames(2);
+        ASSERT_EQ(app->chat->composer, script);
+        click("Send prompt", Role::Button);
+        ASSERT_TRUE(app->chat->held);
+        std::vector<std::string> texts;
+        for (const auto& e : app->chat->held->doc.as_object().at("events").as_array()) {
+            if (e.at("type") == "ai-text") texts.emplace_back(e.at("text").as_string());
+        }
+        ASSERT_EQ(texts.size(), 1U);
+        EXPECT_TRUE(texts.front().starts_with(c.said)) << texts.front();
     }
 }
 

@@ -5,6 +5,8 @@
 
 #include <boost/json.hpp>
 
+#include <fmt/format.h>
+
 #include <chrono>
 #include <thread>
 
@@ -161,6 +163,19 @@ struct Host final : vr::VideoHost {
     std::pair<kavro_editor::chat::agent_run::Provider, std::string> chosen{
         kavro_editor::chat::agent_run::Provider::GeminiKey, ""};
     std::pair<kavro_editor::chat::agent_run::Provider, std::string> choice() override { return chosen; }
+    kavro_editor::chat::agent_chat::AgentChat agent_;
+    kavro_editor::chat::agent_chat::AgentChat& agent() override { return agent_; }
+    /// A frame's look for the command-line AIs ready here, as the chat page takes it (its reading run at once).
+    void look_for_agents() {
+        namespace ac = kavro_editor::chat::agent_chat;
+        std::vector<kavro_editor::chat::live::Limit> chatgpt, claude;
+        auto provider = chosen.first;
+        std::size_t model = 0;
+        ac::Readers readers;
+        readers.start = [](const std::function<void()>& body) { body(); };
+        readers.read_set_up = ac::read_set_up_once;
+        ac::limits_step(agent_, ac::LimitsView{&chatgpt, &claude, &provider, &model, false}, readers);
+    }
     /// The AI and model the last run was given for its parts.
     std::optional<std::pair<kavro_editor::chat::agent_run::Provider, std::string>> parts_ai;
     bj::object voice_prefs() override {
@@ -237,7 +252,22 @@ struct OwnAgents {
         env.set("HOME", (root / "home").string());
         env.set("SHELL", "/bin/sh");
     }
-    void install(const std::string& name) const { kavro_test::script(bin / name, "exit 0\n"); }
+    /// A Claude Code CLI of `version`, signed in or not.
+    void claude(bool signed_in, std::string_view version = "2.1.358") const {
+        kavro_test::script(bin / "claude", fmt::format("case \"$1\" in\n"
+                                                       "  --version) echo '{} (Claude Code)';;\n"
+                                                       "  auth) echo '{{\"loggedIn\": {}}}';;\n"
+                                                       "esac\n",
+                                                       version, signed_in));
+    }
+    /// A Codex CLI new enough, signed in or not.
+    void codex(bool signed_in) const {
+        kavro_test::script(bin / "codex", fmt::format("case \"$1\" in\n"
+                                                      "  --version) echo 'codex-cli 0.177.3';;\n"
+                                                      "  login) exit {};;\n"
+                                                      "esac\n",
+                                                      signed_in ? 0 : 1));
+    }
 };
 
 struct ChatVideoRun : ::testing::Test {
@@ -647,33 +677,33 @@ TEST_F(ChatVideoRun, AReadyAiMakesThePartsWhenTheChosenOneIsNot) {
         std::string name;
         std::pair<Provider, std::string> chosen;
         Keys keys;
-        std::optional<std::string> agent;  ///< a command-line agent installed
-        std::optional<std::string> said;   ///< what the chat says of the stand-in
+        bool claude = false;              ///< a Claude Code CLI signed in
+        std::optional<std::string> said;  ///< what the chat says of the stand-in
         std::pair<Provider, std::string> parts;
     };
     const std::vector<Case> cases = {
         {"gemini-for-claude",
          {Provider::ClaudeCli, "opus"},
          with({{KeyField::GeminiApiKey, "gm"}}),
-         std::nullopt,
+         false,
          "Claude isn't set up \u2014 Gemini makes the parts.",
          {Provider::GeminiKey, "gemini-flash-lite-latest"}},
         {"chosen-ready",
          {Provider::GeminiKey, "gemini-flash-latest"},
          with({{KeyField::GeminiApiKey, "gm"}}),
-         std::nullopt,
+         false,
          std::nullopt,
          {Provider::GeminiKey, "gemini-flash-latest"}},
         {"cli-first",
          {Provider::AnthropicKey, "claude-sonnet"},
          with({{KeyField::GeminiApiKey, "gm"}}),
-         "claude",
+         true,
          "Claude (API key) isn't set up \u2014 Claude makes the parts.",
          {Provider::ClaudeCli, "sonnet"}},
         {"openai-last",
          {Provider::GeminiKey, ""},
          with({{KeyField::OpenaiApiKey, "oa"}}),
-         std::nullopt,
+         false,
          "Gemini isn't set up \u2014 OpenAI (API key) makes the parts.",
          {Provider::OpenaiKey, ""}},
     };
@@ -681,10 +711,11 @@ TEST_F(ChatVideoRun, AReadyAiMakesThePartsWhenTheChosenOneIsNot) {
         SCOPED_TRACE(c.name);
         const fs::path at = root / c.name;
         OwnAgents agents(at);
-        if (c.agent) agents.install(*c.agent);
+        if (c.claude) agents.claude(true);
         Host host(at);
         host.chosen = c.chosen;
         host.keys_ = kavro_net::keys::OwnKeys::of(c.keys);
+        host.look_for_agents();
         ASSERT_TRUE(vr::send_script(host, SCRIPT));
         std::vector<std::string> texts;
         for (const auto& e : host.events()) {
@@ -723,6 +754,120 @@ TEST_F(ChatVideoRun, WithNoAiReadyTheChecksWaitAndSayTheStandInOnce) {
     ASSERT_EQ(events.size(), 5U);
     EXPECT_EQ(events[2].at("text"), "Claude isn't set up \u2014 Gemini makes the parts.");
     EXPECT_EQ(host.last_type(), "questions");
+}
+
+/// The owner's message of a chat the assistant answered, held on screen: what a reply hands over to the video flow.
+void hold_owner_message(Host& host) {
+    auto file = kavro_editor::chat::agent_chat::ChatFile::make(host.data_dir() / "chats", SCRIPT, vr::now_iso());
+    file.events_mut().push_back(bj::object{{"type", "user"}, {"text", SCRIPT}});
+    ASSERT_TRUE(file.save());
+    host.open_ = file.id();
+    host.held_ = std::move(file);
+}
+
+// Who makes the parts is who the composer's pill names: a command-line AI only when the look found it signed in and
+// new enough, an API-key AI when its key is saved; the window's send and the assistant's hand-over both ask it.
+TEST_F(ChatVideoRun, ThePartsAreMadeByTheAiTheWindowSaysIsSetUp) {
+    using kavro_editor::chat::agent_run::Provider;
+    using Keys = std::vector<std::pair<KeyField, std::string>>;
+    enum class Cli : std::uint8_t { None, SignedOut, Old, Ready };
+    struct Case {
+        std::string name;
+        Cli claude = Cli::None, codex = Cli::None;
+        Keys keys;
+        Provider chosen = Provider::ClaudeCli;
+        std::optional<std::string> said;                        ///< the stand-in's line, or the refusal
+        std::optional<std::pair<Provider, std::string>> parts;  ///< none: refused
+    };
+    const std::string none =
+        "No AI is set up for the parts (Claude). Set one up in Settings \u203a AI & keys, then press Continue.";
+    const std::pair<Provider, std::string> claude{Provider::ClaudeCli, "sonnet"};
+    const std::pair<Provider, std::string> gemini{Provider::GeminiKey, "gemini-flash-lite-latest"};
+    const Keys gemini_key{{KeyField::GeminiApiKey, "gm"}};
+    const std::vector<Case> cases = {
+        {"nothing", Cli::None, Cli::None, {}, Provider::ClaudeCli, none, std::nullopt},
+        {"claude-found-not-logged-in", Cli::SignedOut, Cli::None, {}, Provider::ClaudeCli, none, std::nullopt},
+        {"claude-too-old", Cli::Old, Cli::None, {}, Provider::ClaudeCli, none, std::nullopt},
+        {"claude-ready", Cli::Ready, Cli::None, {}, Provider::ClaudeCli, std::nullopt, claude},
+        {"gemini-key-only", Cli::None, Cli::None, gemini_key, Provider::ClaudeCli,
+         "Claude isn't set up \u2014 Gemini makes the parts.", gemini},
+        {"chatgpt-only",
+         Cli::None,
+         Cli::Ready,
+         {},
+         Provider::ClaudeCli,
+         "Claude isn't set up \u2014 ChatGPT makes the parts.",
+         std::pair{Provider::CodexCli, std::string()}},
+        {"claude-not-logged-in-gemini-stands-in", Cli::SignedOut, Cli::None, gemini_key, Provider::ClaudeCli,
+         "Claude isn't set up \u2014 Gemini makes the parts.", gemini},
+        {"chatgpt-signed-out-gemini-stands-in", Cli::None, Cli::SignedOut, gemini_key, Provider::CodexCli,
+         "ChatGPT isn't set up \u2014 Gemini makes the parts.", gemini},
+    };
+    const auto run_case = [&](const Case& c, bool handed_over) {
+        const fs::path at = root / (c.name + (handed_over ? "-tool" : "-window"));
+        OwnAgents agents(at);
+        if (c.claude != Cli::None)
+            agents.claude(c.claude != Cli::SignedOut, c.claude == Cli::Old ? "2.0.1" : "2.1.358");
+        if (c.codex != Cli::None) agents.codex(c.codex == Cli::Ready);
+        Host host(at);
+        host.chosen = {c.chosen, c.chosen == Provider::ClaudeCli ? "sonnet" : ""};
+        Keys keys{{KeyField::PexelsApiKey, "px"}, {KeyField::ElevenLabsApiKey, "el"}};
+        keys.insert(keys.end(), c.keys.begin(), c.keys.end());
+        host.keys_ = kavro_net::keys::OwnKeys::of(keys);
+        host.look_for_agents();
+        if (handed_over) {
+            hold_owner_message(host);
+            vr::start_script(host, 0, SCRIPT);
+        } else {
+            ASSERT_TRUE(vr::send_script(host, SCRIPT));
+        }
+        std::vector<std::string> texts;
+        for (const auto& e : host.events()) {
+            if (e.at("type") == "ai-text") texts.emplace_back(e.at("text").get_string());
+        }
+        if (!c.parts) {
+            ASSERT_EQ(texts, std::vector<std::string>{*c.said});
+            EXPECT_EQ(host.events().back().at("actions"), (bj::array{"open-settings", "continue"}));
+            return;
+        }
+        ASSERT_EQ(texts.size(), c.said ? 2U : 1U);
+        EXPECT_EQ(texts.size() == 2 ? std::optional(texts.front()) : std::nullopt, c.said);
+        EXPECT_TRUE(texts.back().starts_with("Got the script")) << texts.back();
+        ASSERT_EQ(host.last_type(), "questions");
+        host.run.answers.emplace_back(*host.open_ + "-q2", std::array<std::size_t, 6>{});
+        vr::tick(host);
+        host.run.presses.emplace_back(*host.open_, vr::Press::Allow);
+        vr::tick(host);
+        ASSERT_TRUE(host.run.working);
+        EXPECT_EQ(host.parts_ai, c.parts);
+    };
+    for (const auto& c : cases) {
+        for (const bool handed_over : {false, true}) {
+            SCOPED_TRACE(c.name + (handed_over ? " · handed over by the assistant" : " · sent in the window"));
+            run_case(c, handed_over);
+        }
+    }
+}
+
+// A refusal looks for the logins again: one made since the last look (in a terminal, say) is found at the next frame,
+// and Continue goes on with it.
+TEST_F(ChatVideoRun, ARefusalLooksForTheLoginsAgainForContinue) {
+    OwnAgents agents(root);
+    agents.claude(false);
+    Host host(root);
+    host.chosen = {kavro_editor::chat::agent_run::Provider::ClaudeCli, "sonnet"};
+    host.keys_ = kavro_net::keys::OwnKeys::of({{KeyField::PexelsApiKey, "px"}, {KeyField::ElevenLabsApiKey, "el"}});
+    host.look_for_agents();
+    agents.claude(true);
+    host.look_for_agents();  // the look is not repeated by itself
+    ASSERT_TRUE(vr::send_script(host, SCRIPT));
+    ASSERT_EQ(host.last_type(), "ai-text");
+    EXPECT_TRUE(host.events().back().at("text").get_string().starts_with("No AI is set up for the parts (Claude)."));
+    host.look_for_agents();
+    host.run.presses.emplace_back(*host.open_, vr::Press::Continue);
+    vr::tick(host);
+    EXPECT_EQ(host.last_type(), "questions");
+    EXPECT_TRUE(host.events()[host.events().size() - 2].at("text").get_string().starts_with("Got the script"));
 }
 
 TEST(ChatVideoSetup, AnswersBecomeTheRunsSettings) {

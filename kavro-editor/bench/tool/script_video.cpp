@@ -91,6 +91,9 @@ struct Host final : vr::VideoHost {
     kavro_net::keys::OwnKeys keys() override { return keys_; }
     std::optional<fs::path> pick_recording() override { return std::nullopt; }
     std::pair<Provider, std::string> choice() override { return {Provider::GeminiKey, ""}; }
+    // No command-line AI is looked for: the Gemini key makes the parts.
+    kavro_editor::chat::agent_chat::AgentChat agent_;
+    kavro_editor::chat::agent_chat::AgentChat& agent() override { return agent_; }
     kavro_core::json::Object voice_prefs() override { return voice_.object(); }
     std::unique_ptr<kavro_run::run::RunDeps> deps(const vr::VoiceChoice& voice, Provider provider, std::string model,
                                                   kavro_net::keys::OwnKeys keys,

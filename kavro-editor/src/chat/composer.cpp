@@ -152,10 +152,15 @@ bool set_up(const agent_chat::AgentChat& agent, Provider p, const std::optional<
     return false;
 }
 
+std::optional<agent_run::Answerer> answering(const agent_chat::AgentChat& agent,
+                                             const std::pair<Provider, std::string>& chosen,
+                                             const std::optional<kavro_net::keys::OwnKeys>& keys) {
+    return agent_run::answerer(chosen.first, chosen.second, [&](Provider p) { return set_up(agent, p, keys); });
+}
+
 std::optional<agent_run::Answerer> answering(const screens::ChatUi& state,
                                              const std::optional<kavro_net::keys::OwnKeys>& keys) {
-    const auto [chosen, model] = choice(state.agent, state.provider, state.model);
-    return agent_run::answerer(chosen, model, [&](Provider p) { return set_up(state.agent, p, keys); });
+    return answering(state.agent, choice(state.agent, state.provider, state.model), keys);
 }
 
 std::string answer_label(const agent_chat::AgentChat& agent, const std::optional<agent_run::Answerer>& answerer) {

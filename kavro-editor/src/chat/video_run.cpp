@@ -7,10 +7,10 @@
 
 #include <chrono>
 
-#include "kavro_ai/cli.h"
 #include "kavro_core/store.h"
 #include "kavro_core/text.h"
 #include "kavro_core/utc.h"
+#include "kavro_editor/chat/composer.h"
 #include "kavro_run/files.h"
 #include "kavro_run/js.h"
 #include "kavro_run/marks.h"
@@ -54,28 +54,11 @@ std::uint32_t random_seed() {
     return seed;
 }
 
-bool provider_ready(agent_run::Provider p, const kavro_net::keys::OwnKeys& keys) {
-    using agent_run::Provider;
-    switch (p) {
-        case Provider::ClaudeCli:
-            return kavro_ai::cli::find_binary("claude").has_value();
-        case Provider::CodexCli:
-            return kavro_ai::cli::find_binary("codex").has_value();
-        case Provider::GeminiKey:
-            return keys.has(KeyField::GeminiApiKey);
-        case Provider::AnthropicKey:
-            return keys.has(KeyField::AnthropicApiKey);
-        case Provider::OpenaiKey:
-            return keys.has(KeyField::OpenaiApiKey);
-    }
-    return false;
-}
-
-// The AI that makes a run's parts: the composer's choice, or the first ready one standing in for it, decided as a
-// chat turn decides. Readiness here is only what the UI thread can see at once (a program found, a key saved).
+// The AI that makes a run's parts: the composer's choice, or the first set-up one standing in for it, as the pill,
+// the model menu and Settings name it: a command-line AI as the last look found it (signed in, new enough), an
+// API-key AI when its key is saved.
 std::optional<agent_run::Answerer> parts_ai(VideoHost& host, const kavro_net::keys::OwnKeys& keys) {
-    const auto [chosen, model] = host.choice();
-    return agent_run::answerer(chosen, model, [&](agent_run::Provider p) { return provider_ready(p, keys); });
+    return composer::answering(host.agent(), host.choice(), keys);
 }
 
 }  // namespace
@@ -198,6 +181,9 @@ void continue_with_script(VideoHost& host, ChatFile& file, std::string_view scri
             files::plain_says("chat.say.noKeywordAi", bj::object{{"chosen", agent_run::label(host.choice().first)}});
         e["actions"] = bj::array{"open-settings", "continue"};
         events.push_back(std::move(e));
+        // The logins are looked for again: one made since the last look (in a terminal, say) shows in the pill at the
+        // next frame, and Continue goes on with it.
+        (void)agent_chat::refresh_set_up(host.agent());
         return;
     }
     if (ai->stands_in) {

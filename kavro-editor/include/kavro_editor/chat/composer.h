@@ -57,9 +57,14 @@ inline constexpr std::string_view MENU_PROVIDERS[] = {"Claude", "ChatGPT", "Gemi
 [[nodiscard]] bool set_up(const agent_chat::AgentChat& agent, agent_run::Provider p,
                           const std::optional<kavro_net::keys::OwnKeys>& keys);
 
-/// Who answers a message sent now: the composer's pick while it is set up, else the first set-up AI standing in for
-/// it, decided as a turn decides (`agent_run::answerer`); none when no AI is set up. The pill, the model menu and
-/// Settings › General all read this.
+/// Who answers when `chosen` (a provider and its model, as `choice` gives them) is asked now: it while it is set up,
+/// else the first set-up AI standing in for it, decided as a turn decides (`agent_run::answerer`); none when no AI is
+/// set up. A video run's parts are made by this answerer.
+[[nodiscard]] std::optional<agent_run::Answerer> answering(const agent_chat::AgentChat& agent,
+                                                           const std::pair<agent_run::Provider, std::string>& chosen,
+                                                           const std::optional<kavro_net::keys::OwnKeys>& keys);
+/// Who answers a message sent now: `answering` of the composer's pick. The pill, the model menu and Settings ›
+/// General all read this.
 [[nodiscard]] std::optional<agent_run::Answerer> answering(const screens::ChatUi& state,
                                                            const std::optional<kavro_net::keys::OwnKeys>& keys);
 

@@ -96,6 +96,9 @@ class VideoHost {
     [[nodiscard]] virtual std::optional<fs::path> pick_recording() = 0;
     /// The composer's provider and model.
     [[nodiscard]] virtual std::pair<agent_run::Provider, std::string> choice() = 0;
+    /// The chat agent's state, with the command-line AIs last found ready: who makes a run's parts is decided from it
+    /// as the composer's pill decides who answers.
+    virtual agent_chat::AgentChat& agent() = 0;
     /// The owner's voice preference: {"service", "eleven", "ai33", "name"}.
     [[nodiscard]] virtual kavro_core::json::Object voice_prefs() = 0;
     /// The owner's video defaults.
