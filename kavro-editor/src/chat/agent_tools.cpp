@@ -533,7 +533,7 @@ ToolOutcome ChatTools::turn_back(const ChatRecord& chat, std::size_t index, bool
             captions =
                 caps.captions ? CaptionsEdit{CaptionsEdit::Set{*caps.captions}} : CaptionsEdit{CaptionsEdit::Remove{}};
         }
-        // Applied again on the track the editor's step starts from, which holds the same cuts.
+        // Applied again, inside the edit, to the track it starts from (the same cuts as above).
         const auto put = [&](const Items& now) {
             applied = kavro_ai::changes::apply_changes(now, list, direction);
             return applied.items;
