@@ -8,6 +8,8 @@
 #include "chat_fixture.h"
 #include "kavro_core/chats.h"
 #include "kavro_core/edits/transitions.h"
+#include "kavro_core/edits/visuals.h"
+#include "kavro_core/own_track.h"
 #include "kavro_editor/chat/items.h"
 
 namespace {
@@ -100,6 +102,97 @@ TEST(ChatAgent, EditsOfAClosedProjectRewriteTheStoredProject) {
     EXPECT_EQ(t->length, 5) << "7 s is held to 5 s";
     EXPECT_FALSE(transition_into(items[2]));
     EXPECT_EQ(host.reply(1).at("edits"), 1);
+
+    // Asked again, the stored project already has it: nothing is written.
+    const auto stored = kavro_test::slurp(host.dir / "projects" / std::string(Host::PROJECT) / "project.json");
+    host.agent_.script =
+        steps_of({tool("set_transitions", R"({"scope":"cut","cut":2,"type":"dissolve","duration":7})")});
+    ASSERT_TRUE(ac::send(host, "fade into cut 2 again"));
+    host.pump();
+    EXPECT_EQ(host.reply(3).at("tools").as_array()[0].at("summary"), "Transitions: nothing to change");
+    EXPECT_EQ(kavro_test::slurp(host.dir / "projects" / std::string(Host::PROJECT) / "project.json"), stored);
+}
+
+// An own project of three 4 s cuts of a 20 s clip (0–4, 4–8, 8–12), with a title and a sticker placed 1 s into
+// the third cut.
+constexpr std::string_view OWN = "own-1";
+
+std::string own_project() {
+    const auto cut = [](int k) {
+        return fmt::format(R"({{"index":{},"start":{},"end":{},"videoOffset":{},"phraseIndex":0,"keyword":"sea",)"
+                           R"("motion":{{"zoomFrom":1,"zoomTo":1,"panX":0,"panY":0}},"visual":{{"id":"clip",)"
+                           R"("kind":"video","source":"local","localPath":"media/clip.mp4","durationSeconds":20,)"
+                           R"("pexelsId":0,"sourceUrl":"","thumbnailUrl":""}}}})",
+                           k, 4 * k, 4 * k + 4, 4 * k);
+    };
+    const auto graphic = [](std::string_view id, int lane, std::string_view kind) {
+        return fmt::format(R"({{"id":"{}","lane":{},"start":9,"end":11,"videoOffset":0,"visual":{{"id":"{}-v",)"
+                           R"("kind":"image","pexelsId":0,"sourceUrl":"","thumbnailUrl":"","localPath":"",)"
+                           R"("width":512,"height":512,"graphic":{{"kind":"{}"}}}}}})",
+                           id, lane, id, kind);
+    };
+    return fmt::format(
+        R"({{"schemaVersion":5,"kind":"own","id":"{}","name":"Beach","createdAt":"2026-01-01T10:00:00.000Z",)"
+        R"("updatedAt":"2026-01-01T10:00:00.000Z","script":"","seed":1,"phrases":[],"keywords":[],"words":[],)"
+        R"("candidatesByPhrase":[],"options":{{"orientation":"landscape","quality":"1080p","mix":"videos",)"
+        R"("voice":null,"cutLengthMode":"free","frameRate":30}},"items":[{},{},{}],"overlays":[{},{}],)"
+        R"("effects":[],"music":[],"duration":12}})",
+        OWN, cut(0), cut(1), cut(2), graphic("title", 0, "text"), graphic("sticker", 1, "sticker"));
+}
+
+double layer_start(const kavro_editor::editor::Session& s, std::string_view id) {
+    for (const auto& o : s.doc.overlays) {
+        if (o.id == id) return o.start;
+    }
+    ADD_FAILURE() << "no layer " << id;
+    return -1;
+}
+
+// The world's edits of an open project are steps of its editor: with the linkage on, what is linked to a cut
+// follows whatever the change does to the cut.
+TEST(ChatAgent, TheWorldsEditsTakeTheLayersLinkedToTheCutsTheyMoveAlong) {
+    namespace at = kavro_editor::chat::agent_tools;
+    namespace own_track = kavro_core::own_track;
+    const auto still = kavro_core::model::read_visual_text(
+                           R"({"id":"still","kind":"image","source":"local","localPath":"media/still.png"})")
+                           .value();
+    const struct {
+        const char* what;
+        at::TrackChange change;
+        std::size_t third;   ///< where the third cut is after the change
+        double third_start;  ///< and where it starts
+    } cases[] = {
+        {"the first cut made 3 s long", [](const at::Items& now) { return own_track::trim_own_end(now, 0, 3); }, 2, 7},
+        {"the first cut taken out", [](const at::Items& now) { return own_track::ripple_delete(now, {0}); }, 1, 4},
+        {"the first cut put after the second", [](const at::Items& now) { return own_track::move_own_cut(now, 0, 1); },
+         2, 8},
+        {"another picture on the third cut",
+         [&](const at::Items& now) { return kavro_core::edits::visuals::replace_visual(now, 2, still, 1); }, 2, 8},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Host host;
+        kavro_test::put(host.dir / "projects" / std::string(OWN) / "project.json", own_project());
+        host.open_editor(OWN);
+        ASSERT_TRUE(host.session->editing.linkage);
+        kavro_core::chats::ChatRecord chat;
+        chat.id = "chat-0123456789ab";
+        chat.project_id = std::string(OWN);
+        ac::Marks marks;
+        ac::AppWorld world(std::move(chat), marks, host.session.get(), *host.store);
+
+        const auto track = world.edit("AI \u00b7 Beach", c.change, at::CaptionsEdit{at::CaptionsEdit::Keep{}});
+        ASSERT_TRUE(track);
+        EXPECT_EQ(*track, host.session->snapshot().items) << "the world answers the track the editor holds";
+        ASSERT_GT(track->size(), c.third);
+        EXPECT_NEAR((*track)[c.third].start, c.third_start, 1e-6);
+        EXPECT_NEAR(layer_start(*host.session, "title"), c.third_start + 1, 1e-6);
+        EXPECT_NEAR(layer_start(*host.session, "sticker"), c.third_start + 1, 1e-6);
+        // One step of the editor takes the cuts and the layers back together.
+        EXPECT_EQ(host.session->undo(), "AI \u00b7 Beach");
+        EXPECT_NEAR(layer_start(*host.session, "title"), 9, 1e-9);
+        EXPECT_NEAR(host.session->snapshot().items[2].start, 8, 1e-9);
+    }
 }
 
 TEST(ChatAgent, SendingRefusesWithOneSentenceAndKeepsTheChat) {

@@ -73,12 +73,12 @@ class CaptionWorld final : public at::ChatWorld {
     std::optional<bool> voice_saved() override { return true; }
     std::string_view busy() override { return "none"; }
     bool own_project() override { return false; }
-    bool edit(std::string_view label, std::optional<at::Items>, at::CaptionsEdit captions) override {
+    std::optional<at::Items> edit(std::string_view label, const at::TrackChange&, at::CaptionsEdit captions) override {
         labels.emplace_back(label);
         if (const auto* set = std::get_if<at::CaptionsEdit::Set>(&captions.what)) {
             jv::set(project_.options.extra, "captions", set->value);
         }
-        return true;
+        return project_.items;
     }
     void mark_undone(std::size_t, bool) override {}
     void changed(const std::vector<std::uint32_t>&) override {}

@@ -66,13 +66,14 @@ class Host : public ac::ChatHost {
         store = kavro_editor::app::open_store(dir / "projects");
     }
 
-    /// Opens the project in an editing session (edits then become its undo steps).
-    void open_editor() {
-        auto opened = store->open(PROJECT);
+    /// Opens the project (by default the one the host made) in an editing session (edits then become its undo
+    /// steps).
+    void open_editor(std::string_view id = PROJECT) {
+        auto opened = store->open(id);
         ASSERT_TRUE(opened.has_value()) << opened.error().message;
         session = std::make_unique<kavro_editor::editor::Session>(
-            std::string(PROJECT),
-            kavro_core::editor_doc::EditorDoc::make(opened->take_project(), dir / "projects" / std::string(PROJECT)));
+            std::string(id),
+            kavro_core::editor_doc::EditorDoc::make(opened->take_project(), dir / "projects" / std::string(id)));
     }
 
     /// Holds a new chat of the project on screen, saved.

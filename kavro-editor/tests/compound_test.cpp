@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "edit_fixture.h"
@@ -134,6 +135,29 @@ class CompoundGui : public support::EditorGui {
     CompoundGui() : EditorGui("kavro-compound") {}
     void SetUp() override { ASSERT_NO_FATAL_FAILURE(open_with_clip(support::clip_project({"", "", ""}))); }
 };
+
+// The layers over the grouped cuts are linked to them: grouping moves no cut, so they stay where they are.
+TEST(CompoundLayers, GroupingAndTakingApartKeepTheLayersOverTheCuts) {
+    auto state =
+        editor_of(cuts({clips::cut(0, 2.5, "video"), clips::cut(2.5, 5, "video"), clips::cut(5, 7.5, "video")})
+                      .with_layers({clips::layer("title", 0, 6, 7), clips::layer("sticker", 1, 3, 4, "sticker")}));
+    ASSERT_TRUE(state->editing.linkage);
+    const auto places = [&] {
+        std::vector<std::tuple<std::string, double, double>> out;
+        for (const auto& o : state->doc.overlays) out.emplace_back(o.id, o.start, o.end);
+        return out;
+    };
+    const auto before = places();
+    state->editing.pick = {};
+    state->editing.pick.cut = 1;
+    state->editing.pick.cut_set = {2};
+    ASSERT_TRUE(ct::make_compound_from_pick(*state));
+    ASSERT_EQ(cc::compound_runs(state->doc.project.items).size(), 1U);
+    EXPECT_EQ(places(), before);
+    ASSERT_TRUE(ct::ungroup_picked_compound(*state, state->timeline_view.open_compound));
+    EXPECT_TRUE(cc::compound_runs(state->doc.project.items).empty());
+    EXPECT_EQ(places(), before);
+}
 
 TEST_F(CompoundGui, TheBarOfAnOpenCompoundClipClosesIt) {
     state->editing.pick = {};

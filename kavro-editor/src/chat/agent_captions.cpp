@@ -549,7 +549,7 @@ ToolOutcome ChatTools::set_captions(const bj::value& args_value) {
     }
     const std::string name = ac::template_of(settings->template_id).name;
     const std::string label = settings->on ? fmt::format("Captions on \u00b7 {}", name) : "Captions off";
-    if (!world_.edit(fmt::format("AI \u00b7 {}", label), std::nullopt, CaptionsEdit{CaptionsEdit::Set{after}})) {
+    if (!world_.edit(fmt::format("AI \u00b7 {}", label), TrackChange{}, CaptionsEdit{CaptionsEdit::Set{after}})) {
         return ToolOutcome::fail("The editor refused the change.");
     }
     note_captions(before, after);

@@ -686,21 +686,33 @@ bool AppWorld::own_project() {
     return p && kavro_core::model::is_own(*p);
 }
 
-bool AppWorld::edit(std::string_view label, std::optional<agent_tools::Items> items,
-                    agent_tools::CaptionsEdit captions) {
-    if (!record_.project_id) return false;
+std::optional<agent_tools::Items> AppWorld::edit(std::string_view label, const agent_tools::TrackChange& track,
+                                                 agent_tools::CaptionsEdit captions) {
+    if (!record_.project_id) return std::nullopt;
     if (editor_on_it()) {
-        return editor_->edit(label, [&](editor::Snapshot s) {
-            if (items) s.items = *items;
+        // The track is changed inside the editor's step, on the copy whose cuts carry the marks by which the
+        // layers linked to them follow: a track made before the step would leave them behind.
+        const bool done = editor_->edit(label, [&](editor::Snapshot s) {
+            if (track) s.items = track(s.items);
             if (std::holds_alternative<agent_tools::CaptionsEdit::Remove>(captions.what)) s.captions.reset();
             if (auto* set = std::get_if<agent_tools::CaptionsEdit::Set>(&captions.what)) s.captions = set->value;
             return s;
         });
+        if (!done) return std::nullopt;
+        return editor_->snapshot().items;
     }
     auto opened = store_.open(*record_.project_id);
-    if (!opened) return false;
+    if (!opened) return std::nullopt;
+    agent_tools::Items items = opened->project().items;
+    bool new_items = false;
+    if (track) {
+        agent_tools::Items next = track(items);
+        new_items = !(next == items);
+        items = std::move(next);
+    }
+    if (!new_items && std::holds_alternative<agent_tools::CaptionsEdit::Keep>(captions.what)) return std::nullopt;
     jv::Object doc = opened->take_data();
-    if (items) jv::set(doc, "items", bj::value(kavro_core::model::write_items(*items)));
+    if (new_items) jv::set(doc, "items", bj::value(kavro_core::model::write_items(items)));
     if (std::holds_alternative<agent_tools::CaptionsEdit::Remove>(captions.what)) {
         if (auto* o = doc.if_contains("options"); o != nullptr && o->is_object())
             jv::remove(o->as_object(), "captions");
@@ -713,7 +725,8 @@ bool AppWorld::edit(std::string_view label, std::optional<agent_tools::Items> it
         jv::set(o->as_object(), "captions", set->value);
     }
     jv::set(doc, "updatedAt", bj::value(now_iso()));
-    return store_.save(*record_.project_id, bj::value(std::move(doc))).has_value();
+    if (!store_.save(*record_.project_id, bj::value(std::move(doc)))) return std::nullopt;
+    return items;
 }
 
 }  // namespace kavro_editor::chat::agent_chat

@@ -396,11 +396,17 @@ ToolOutcome ChatTools::use_candidate(const bj::object& args) {
     if (item.shot().visual && item.shot().visual->id == id) {
         return ToolOutcome::fail(fmt::format("Cut {} already shows that picture.", cut));
     }
-    const Items before = project.items;
-    Items next = kavro_core::edits::visuals::replace_visual(before, cut - 1, *candidate, project.seed);
-    if (!world_.edit(fmt::format("AI \u00b7 Cut {} picture", cut), next, CaptionsEdit{CaptionsEdit::Keep{}})) {
+    const Items& before = project.items;
+    const auto placed = world_.edit(
+        fmt::format("AI \u00b7 Cut {} picture", cut),
+        [&](const Items& now) {
+            return kavro_core::edits::visuals::replace_visual(now, cut - 1, *candidate, project.seed);
+        },
+        CaptionsEdit{CaptionsEdit::Keep{}});
+    if (!placed) {
         return ToolOutcome::fail("The editor refused the change.");
     }
+    const Items& next = *placed;
     (void)after(before, next);
     const auto fact = agent_facts::picture_of(*candidate);
     std::vector<std::size_t> same;
@@ -471,14 +477,16 @@ ToolOutcome ChatTools::set_transitions(const bj::object& args) {
                                                : std::string("between lines");
     const std::string summary = removing ? fmt::format("No transitions {}", place)
                                          : fmt::format("{} {}", agent_facts::transition_name(*id), place);
-    const std::optional<Items> next = with_transitions(items, scope, n, t);
-    const auto nothing = [] {
+    // A change that leaves every cut point as it was is not applied, and answers as one the editor refused.
+    const std::optional<Items> next = world_.edit(
+        fmt::format("AI \u00b7 {}", summary),
+        [&](const Items& now) { return with_transitions(now, scope, n, t).value_or(now); },
+        CaptionsEdit{CaptionsEdit::Keep{}});
+    if (!next) {
         return ToolOutcome::done(
             bj::object{{"changed", 0}, {"note", "Nothing to change: the cut points already had that."}},
             "Transitions: nothing to change");
-    };
-    if (!next || *next == items) return nothing();
-    if (!world_.edit(fmt::format("AI \u00b7 {}", summary), *next, CaptionsEdit{CaptionsEdit::Keep{}})) return nothing();
+    }
     const std::size_t count = after(items, *next);
     return ToolOutcome::done(bj::object{{"changed", count}},
                              fmt::format("Transitions: {} ({} cut points)", summary, count));
@@ -525,7 +533,12 @@ ToolOutcome ChatTools::turn_back(const ChatRecord& chat, std::size_t index, bool
             captions =
                 caps.captions ? CaptionsEdit{CaptionsEdit::Set{*caps.captions}} : CaptionsEdit{CaptionsEdit::Remove{}};
         }
-        if (!world_.edit(fmt::format("AI {} \u00b7 {}", undo ? "undo" : "redo", words), applied.items, captions)) {
+        // Applied again, inside the edit, to the track it starts from (the same cuts as above).
+        const auto put = [&](const Items& now) {
+            applied = kavro_ai::changes::apply_changes(now, list, direction);
+            return applied.items;
+        };
+        if (!world_.edit(fmt::format("AI {} \u00b7 {}", undo ? "undo" : "redo", words), put, captions)) {
             return ToolOutcome::fail("The editor refused the change.");
         }
         world_.mark_undone(index, undo);

@@ -279,8 +279,8 @@ class AppWorld final : public agent_tools::ChatWorld {
     std::optional<bool> voice_saved() override;
     std::string_view busy() override { return "none"; }
     bool own_project() override;
-    bool edit(std::string_view label, std::optional<agent_tools::Items> items,
-              agent_tools::CaptionsEdit captions) override;
+    std::optional<agent_tools::Items> edit(std::string_view label, const agent_tools::TrackChange& track,
+                                           agent_tools::CaptionsEdit captions) override;
     void mark_undone(std::size_t index, bool undone) override { marks_.emplace_back(index, undone); }
     void changed(const std::vector<std::uint32_t>&) override {}
 

@@ -6,6 +6,7 @@
 #include <boost/json/object.hpp>
 #include <boost/json/value.hpp>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -37,6 +38,9 @@ struct CaptionsEdit {
     std::variant<Keep, Remove, Set> what;
 };
 
+/// A change of the main track: the track it becomes, made from the track as the change finds it.
+using TrackChange = std::function<Items(const Items&)>;
+
 /// The application as the chat tools see it.
 class ChatWorld {
   public:
@@ -51,8 +55,11 @@ class ChatWorld {
     /// "run", "export" or "none".
     [[nodiscard]] virtual std::string_view busy() = 0;
     [[nodiscard]] virtual bool own_project() = 0;
-    /// Replaces the main-track items (when given) and the captions as one change named `label`; true when applied.
-    virtual bool edit(std::string_view label, std::optional<Items> items, CaptionsEdit captions) = 0;
+    /// Changes the main track by `track` (when given) and the captions as one change named `label`. `track` is run
+    /// on the track the change itself starts from, so that what keeps in step with the cuts (the layers linked to
+    /// them) follows what it does. The main track as the change left it; none when the change was refused or
+    /// changed nothing.
+    virtual std::optional<Items> edit(std::string_view label, const TrackChange& track, CaptionsEdit captions) = 0;
     /// Records that the event at `index` is now undone (or not).
     virtual void mark_undone(std::size_t index, bool undone) = 0;
     /// Told which main-track cuts (from 1) a tool changed.

@@ -58,15 +58,18 @@ bool make_compound_from_pick(SessionCore& state) {
     const auto cuts = picked(state);
     if (cuts.empty()) return false;
     const std::string id = "cc-" + fresh_hex8();
-    auto grouped = cc::make_compound(state.doc.project.items, cuts, id, std::nullopt);
+    const auto grouped = cc::make_compound(state.doc.project.items, cuts, id, std::nullopt);
     if (!grouped) {
         state.say(REFUSED);
         return true;
     }
     const auto mark = cc::compound_of((*grouped)[cuts.front()]);
     const std::string name = mark ? std::string(mark->name) : std::string();
-    const bool applied = state.edit(fmt::format("Made {}", name), [&grouped](Snapshot next) {
-        next.items = *grouped;
+    // Grouped again on the step's own copy of the track: its cuts carry the marks by which the layers over them
+    // keep their places. Over cuts grouped before the step, which lack those marks, the layers would go as over cuts
+    // taken out.
+    const bool applied = state.edit(fmt::format("Made {}", name), [&](Snapshot next) {
+        if (auto made = cc::make_compound(next.items, cuts, id, name)) next.items = std::move(*made);
         return next;
     });
     if (applied) {
