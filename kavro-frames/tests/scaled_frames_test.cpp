@@ -198,7 +198,9 @@ void expect_drawn_on_cpu_as_on_gpu(const std::vector<Case>& cases) {
     }
 }
 
-// The table is four suites, each a process of its own, so that they run side by side.
+// The table is six suites, each a process of its own, so that they run side by side: pictures of each size and shape
+// filling the frame or fitted in it on a ground, the same placed by their looks, under looks of the colours, under
+// such looks coloured in their box, stills made once for their cut, and colours beyond RGB.
 TEST(ScaledFrames, PicturesOfAnySizeAreScaledOnTheCpuAsTheGpuDrawsThem) {
     using namespace table;
     expect_drawn_on_cpu_as_on_gpu({
@@ -218,6 +220,14 @@ TEST(ScaledFrames, PicturesOfAnySizeAreScaledOnTheCpuAsTheGpuDrawsThem) {
         {"landscape clip fitted in a portrait frame on black", 1280, 720, false, 1080, 1920, black, "", false, false},
         {"1920x1280 photo zooming in a portrait frame", 1920, 1280, true, 1080, 1920, "", zoom_pan, false, false},
         {"1080p clip plain", 1920, 1080, false, 1920, 1080, "", "", false, false},
+    });
+}
+
+// Pictures cropped, flipped, placed smaller, moved or at an opacity, alone and together, filling the frame or fitted in
+// it on a ground.
+TEST(ScaledPlaced, PicturesPlacedByTheirLooksAreScaledOnTheCpuAsTheGpuDrawsThem) {
+    using namespace table;
+    expect_drawn_on_cpu_as_on_gpu({
         {"1080p clip cropped", 1920, 1080, false, 1920, 1080, "", "", false, false, crop, true},
         {"1080p clip flipped across", 1920, 1080, false, 1920, 1080, "", "", true, false, across},
         {"1080p clip placed smaller", 1920, 1080, false, 1920, 1080, "", "", false, false, smaller, true},
@@ -278,8 +288,14 @@ TEST(ScaledLooks, LooksOfTheColoursOverScaledPicturesAreDrawnOnTheCpuAsTheGpuDra
          crop + faded + adjust, true, false, graded},
         {"portrait clip flipped both ways and graded on its blur", 360, 640, false, 1920, 1080, blur, "", false, false,
          both + tools, false, false, graded},
-        // A look over a picture placed smaller or moved colours the picture in its box, and the box is then sampled
-        // into the frame.
+    });
+}
+
+// A look over a picture placed smaller or moved colours the picture in its box, and the box is then sampled into the
+// frame.
+TEST(ScaledBoxLooks, LooksOverPicturesPlacedSmallerOrMovedAreDrawnOnTheCpuAsTheGpuDrawsThem) {
+    using namespace table;
+    expect_drawn_on_cpu_as_on_gpu({
         {"1080p clip placed smaller with its saturation lowered", 1920, 1080, false, 1920, 1080, "", "", false, false,
          smaller + greyer, true},
         {"720p clip placed smaller with its saturation lowered on its blur", 1280, 720, false, 1920, 1080, blur, "",
@@ -531,7 +547,7 @@ TEST(BeyondRgb, AMaskedClipKeepsTheCodesTheExportMakesOfTheRenderersFrame) {
 // A photo that stays in place gives the same picture at every frame of its cut: it is scaled, coloured and laid on
 // the ground it leaves showing once, where the CPU draws that ground, and the frames after take that picture as it
 // is. A photo in its slow zoom is sampled again at each frame.
-TEST(ScaledFrames, AStillThatStaysInPlaceIsMadeOnceForItsCut) {
+TEST(ScaledStills, AStillThatStaysInPlaceIsMadeOnceForItsCut) {
     const std::string blur = R"({"background":"blur","blur":1})";
     const std::string colour = R"({"background":"color","color":"#3050A0"})";
     const std::string half = R"(,"transform":{"scale":0.5,"x":0.1,"y":-0.05,"rotation":0})";
@@ -583,7 +599,7 @@ TEST(ScaledFrames, AStillThatStaysInPlaceIsMadeOnceForItsCut) {
 // into a 1920 × 1280 photo in its slow zoom and pan), and a portrait clip fitted on black dissolving into a 720p clip
 // filling the frame. Each frame of the dissolve is drawn on the CPU, both sides scaled into the frame, as the GPU
 // draws it.
-TEST(ScaledFrames, DissolvesBetweenScaledPicturesAreDrawnOnTheCpuAsTheGpuDrawsThem) {
+TEST(ScaledDissolves, DissolvesBetweenScaledPicturesAreDrawnOnTheCpuAsTheGpuDrawsThem) {
     constexpr std::uint32_t W = 1920, H = 1080;
     struct Sides {
         const char* what;
@@ -656,7 +672,7 @@ TEST(ScaledFrames, DissolvesBetweenScaledPicturesAreDrawnOnTheCpuAsTheGpuDrawsTh
 // picture over the middle of both, the photo in RGBA and the clip in planes, each under a look): the pictures that came
 // as they were read (the photo, whose look the renderer draws) serve the renderer as they are, the one the CPU scaled
 // and coloured is fetched again as read, and the frame is the renderer's from pictures fetched afresh, byte for byte.
-TEST(ScaledFrames, PicturesFetchedAsReadServeTheRendererWhenTheFrameFallsBackToIt) {
+TEST(ScaledPlans, PicturesFetchedAsReadServeTheRendererWhenTheFrameFallsBackToIt) {
     constexpr std::uint32_t W = 1920, H = 1080;
     const fs::path folder = media_test::scratch() / "scaled-served";
     fs::create_directories(folder / "media");
@@ -689,7 +705,7 @@ TEST(ScaledFrames, PicturesFetchedAsReadServeTheRendererWhenTheFrameFallsBackToI
 // Where the GPU is a real one it scales pictures as a matter of course: only recordings zoomed in past the frame are
 // drawn on the CPU, and a picture merely scaled to fill the frame, cropped, flipped, placed smaller or at an opacity
 // stays whole on the GPU.
-TEST(ScaledFrames, OnlyRecordingsAreScaledOnTheCpuWhereTheGpuScalesPicturesItself) {
+TEST(ScaledPlans, OnlyRecordingsAreScaledOnTheCpuWhereTheGpuScalesPicturesItself) {
     const std::string zoom_pan = R"({"zoomFrom":1.1,"zoomTo":1.3,"panX":0.4,"panY":-0.3})";
     const std::string colour = R"({"background":"color","color":"#3050A0"})";
     for (const Case& c :
@@ -716,7 +732,7 @@ TEST(ScaledFrames, OnlyRecordingsAreScaledOnTheCpuWhereTheGpuScalesPicturesItsel
 // The export starts the GPU renderer when a frame's plan says the GPU will draw it: for a picture the CPU scales, the
 // plan tells what the fetch then chooses, in planes and in RGBA alike (a picture placed smaller on a colour, alone, is
 // drawn whole on the CPU either way).
-TEST(ScaledFrames, ThePlanTellsWhichScaledFramesTheGpuWillDraw) {
+TEST(ScaledPlans, ThePlanTellsWhichScaledFramesTheGpuWillDraw) {
     frames_test::WithGraphics world;
     const std::string colour = R"({"background":"color","color":"#3050A0"})";
     for (const Case& c : {Case{"720p clip filling 1080p", 1280, 720, false, 1920, 1080, "", "", false, false},
@@ -741,7 +757,7 @@ TEST(ScaledFrames, ThePlanTellsWhichScaledFramesTheGpuWillDraw) {
 
 // A look that reads more than each pixel's own colour (the pixels around it, or where it lies) is drawn by the GPU,
 // whatever the picture's size: each such look by name, alone or beside a look the CPU draws.
-TEST(ScaledFrames, LooksThatReadMoreThanAPixelsColourStayOnTheGpu) {
+TEST(ScaledPlans, LooksThatReadMoreThanAPixelsColourStayOnTheGpu) {
     struct Look {
         const char* what;
         const char* item;  // the cut's members that give it the look
