@@ -118,11 +118,11 @@ std::optional<Pixels> on_black(const Pixels& scaled, const plan::Layer& layer, c
     return Pixels{scaled.format, buffers.share(std::move(bytes)), w, h, std::nullopt};
 }
 
-// What a still gave the frame and all it was made from: the still's picture, its layer as the frame places it (its
-// place, crop, flips, opacity and look), the box its look colours, the frame's size and form, and the ground it was
-// laid on. A still that stays in place gives the same picture at every frame of its cut: it is made once, where it
-// was scaled, coloured and laid again for every frame (a 1920 x 1280 photo placed at half its size took 16 ms a frame
-// of the reading's time, and at an opacity 18 ms more of the drawing's to lay the black under it).
+// All a still was laid with, besides its picture: its layer as the frame places it (its place, crop, flips, opacity
+// and look), the box its look colours, the frame's size and form, and the ground it was laid on. A still that stays in
+// place gives the same picture at every frame of its cut: it is made once, where it was scaled, coloured and laid again
+// for every frame (a 1920 x 1280 photo placed at half its size took 16 ms a frame of the reading's time, and at an
+// opacity 18 ms more of the drawing's to lay the black under it).
 struct LaidOf {
     plan::Layer layer;
     std::optional<Boxed> box;
