@@ -3,6 +3,7 @@
 #include "kavro_os/memory.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 
 namespace kavro_core::buffers {
@@ -16,6 +17,17 @@ constexpr std::size_t PICTURE_BUFFERS_AHEAD = 2;
 constexpr auto PRESSURE_EVERY = std::chrono::milliseconds(500);
 
 }  // namespace
+
+// What lets go of the bytes a recycler shared: it gives them back to that recycler, while there is one. Its type tells
+// a share the recycler made (bytes of a vector of its own, never constant) from any other.
+struct Recycler::ComesBack {
+    std::weak_ptr<Recycler> home;
+    void operator()(const std::vector<std::uint8_t>* b) const {
+        auto* owned = const_cast<std::vector<std::uint8_t>*>(b);
+        if (const auto recycler = home.lock()) recycler->give_back(std::move(*owned));
+        delete owned;
+    }
+};
 
 std::shared_ptr<Recycler> Recycler::make(std::size_t budget_bytes, std::size_t made_ahead) {
     return std::shared_ptr<Recycler>(new Recycler(budget_bytes, made_ahead));
@@ -102,13 +114,19 @@ bool Recycler::short_of_memory() {
 }
 
 std::shared_ptr<const std::vector<std::uint8_t>> Recycler::share(std::vector<std::uint8_t> bytes) {
-    std::weak_ptr<Recycler> home = weak_from_this();
-    return std::shared_ptr<const std::vector<std::uint8_t>>(
-        new std::vector<std::uint8_t>(std::move(bytes)), [home = std::move(home)](const std::vector<std::uint8_t>* b) {
-            auto* owned = const_cast<std::vector<std::uint8_t>*>(b);
-            if (const auto recycler = home.lock()) recycler->give_back(std::move(*owned));
-            delete owned;
-        });
+    return std::shared_ptr<const std::vector<std::uint8_t>>(new std::vector<std::uint8_t>(std::move(bytes)),
+                                                            ComesBack{weak_from_this()});
+}
+
+std::optional<std::vector<std::uint8_t>> Recycler::taken_alone(
+    std::shared_ptr<const std::vector<std::uint8_t>>& bytes) {
+    if (!bytes || bytes.use_count() != 1 || std::get_deleter<ComesBack>(bytes) == nullptr) return std::nullopt;
+    // Those that let go of the bytes on other threads are done reading them.
+    std::atomic_thread_fence(std::memory_order_acquire);
+    std::vector<std::uint8_t> out = std::move(*const_cast<std::vector<std::uint8_t>*>(bytes.get()));
+    // The share goes with its emptied vector (which comes back to no recycler).
+    bytes.reset();
+    return out;
 }
 
 void Recycler::give_back(std::vector<std::uint8_t>&& bytes) {

@@ -91,5 +91,36 @@ TEST(Recycler, MakesNewBuffersAheadOfTheSizeItHadToMake) {
     EXPECT_EQ(recycler->take(0).size(), 0U);
 }
 
+// Shared bytes are written again only by their one holder, taken out of their share: the share then goes for good,
+// so nothing that knew the bytes by it (a `weak_ptr`) meets the bytes written; shared again, they come back to the
+// recycler as before. Bytes held elsewhere too, or shared otherwise (and so perhaps constant), stay where they are.
+TEST(Recycler, GivesSharedBytesOutToWriteOnlyToTheirOneHolderAndEndsTheirShare) {
+    const auto recycler = Recycler::make(3 * 1000);
+    auto shared = recycler->share(recycler->take(1000));
+    const std::uint8_t* where = shared->data();
+    auto other = shared;
+    EXPECT_FALSE(Recycler::taken_alone(shared)) << "held twice";
+    EXPECT_EQ(shared, other);
+    other.reset();
+    const std::weak_ptr<const std::vector<std::uint8_t>> known = shared;
+    auto bytes = Recycler::taken_alone(shared);
+    ASSERT_TRUE(bytes);
+    EXPECT_EQ(bytes->data(), where) << "the same bytes, not a copy";
+    EXPECT_EQ(bytes->size(), 1000U);
+    EXPECT_EQ(shared, nullptr);
+    EXPECT_TRUE(known.expired()) << "the share the bytes were known by is gone";
+    EXPECT_EQ(recycler->free_bytes(), 0U) << "the emptied share gives nothing back";
+    (*bytes)[0] = 9;
+    auto again = recycler->share(std::move(*bytes));
+    again.reset();
+    EXPECT_EQ(recycler->free_bytes(), 1000U);
+
+    auto elsewhere = std::make_shared<const std::vector<std::uint8_t>>(1000, 1);
+    EXPECT_FALSE(Recycler::taken_alone(elsewhere)) << "shared otherwise";
+    EXPECT_EQ(elsewhere->size(), 1000U);
+    std::shared_ptr<const std::vector<std::uint8_t>> none;
+    EXPECT_FALSE(Recycler::taken_alone(none));
+}
+
 }  // namespace
 }  // namespace kavro_core::buffers

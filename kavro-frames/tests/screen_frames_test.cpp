@@ -664,10 +664,10 @@ TEST(ScreenFrames, ADeviceMovedByAZoomIsLaidIntoTheCornerFromItsKeptPictureAsThe
                     // Handed over, the frame's own zoomed picture takes the device's corners in place: the same frame.
                     auto fresh = frames::prepare(project.plan_doc(), {}, media, f, FRAME_W, FRAME_H, 30, planes);
                     ASSERT_EQ(fresh.pictures.size(), 1u);
-                    const auto* own = fresh.pictures.front().pixels.bytes.get();
+                    const auto* own = fresh.pictures.front().pixels.bytes->data();
                     const auto handed = frames::compose(std::move(fresh), gpu, timing);
                     ASSERT_TRUE(handed.has_value());
-                    EXPECT_EQ(handed->bytes.get(), own) << "laid in place";
+                    EXPECT_EQ(handed->bytes->data(), own) << "laid in place";
                     EXPECT_TRUE(*handed->bytes == *laid->bytes);
                 }
                 const auto want = whole_on_gpu(prepared, media, planes, whole);

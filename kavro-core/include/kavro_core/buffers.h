@@ -36,6 +36,14 @@ class Recycler : public std::enable_shared_from_this<Recycler> {
     /// recycler is full or gone, or the machine is short of memory: then they are freed.
     [[nodiscard]] std::shared_ptr<const std::vector<std::uint8_t>> share(std::vector<std::uint8_t> bytes);
 
+    /// The bytes of a share `share` made (of any recycler), taken back out of it to be written, when nothing else
+    /// holds them: `bytes` is then empty and the share is gone for good (a `weak_ptr` to it has expired), so whatever
+    /// knew those bytes by their share never meets the bytes written in their place; share them again when written.
+    /// This is the one way shared bytes are written again. None, `bytes` as it was, when another holds them or
+    /// another kind of share made them (bytes that may be constant): copy them then.
+    [[nodiscard]] static std::optional<std::vector<std::uint8_t>> taken_alone(
+        std::shared_ptr<const std::vector<std::uint8_t>>& bytes);
+
     /// Bytes of the free buffers kept now.
     [[nodiscard]] std::size_t free_bytes() const;
     /// Buffers `take` handed out again so far.
@@ -45,6 +53,7 @@ class Recycler : public std::enable_shared_from_this<Recycler> {
     [[nodiscard]] std::uint64_t taken_ahead() const;
 
   private:
+    struct ComesBack;
     Recycler(std::size_t budget_bytes, std::size_t made_ahead);
     void give_back(std::vector<std::uint8_t>&& bytes);
     void make_ahead(const std::stop_token& stop);

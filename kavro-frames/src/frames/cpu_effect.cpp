@@ -473,7 +473,7 @@ void blur_channel(const Channel& c, const CpuEffect::Blur& blur, const VignetteR
                       wh = std::max<std::size_t>(1, (c.h + k / 2) / k);
     // Kept by the thread that blurs the channel from frame to frame: a 1080p frame's floats are 8 MB, cleared by the
     // system each time they were asked for anew. The planes of 4:2:0 are blurred on the row helpers too, each of which
-    // then keeps a pair of its own (at most four pairs, of at most a plane worked at half height each).
+    // then keeps a pair of its own: counted with all a drawing thread keeps (thread_keep.h).
     // Named through references: the row threads below have kept pictures of their own.
     thread_local Work kept_a, kept_b;
     Work &a = kept_a, &b = kept_b;

@@ -6,6 +6,7 @@
 #include "cpu_parts.h"
 #include "sampler.h"
 #include "texels.h"
+#include "thread_keep.h"
 
 #include <algorithm>
 #include <array>
@@ -308,28 +309,32 @@ Shares shares_at(const plan::Layer& layer, const rects::Rect& shown, double radi
 // pixels in the block: a framed recording at rest or held zoomed shows the same ground around it in every frame, and
 // one moving with its shadow leaves most of the ground as it was.
 struct GroundPlanes {
-    std::shared_ptr<const std::vector<std::uint8_t>> of;  // the ground last followed, held so none takes its place
+    // The size and space of the frames whose ground this follows.
+    struct For {
+        std::uint32_t w = 0, h = 0;
+        kavro_media::yuv::Space space;
+        bool operator==(const For&) const = default;
+    };
+    explicit GroundPlanes(const For& of)
+        : w(of.w),
+          h(of.h),
+          planes(sources::yuv420_bytes(w, h)),
+          from(std::size_t{w} * h * 4),
+          done(((std::size_t{w} + 1) / 2) * ((std::size_t{h} + 1) / 2), 0) {}
+
+    MadeOf of;  // the ground last followed
     std::uint32_t w = 0, h = 0;
-    kavro_media::yuv::Space space;
     std::vector<std::uint8_t> planes;  // w × h 4:2:0, valid in the blocks marked done
     std::vector<std::uint8_t> from;    // w × h RGBA: the ground's pixels in the blocks marked done
     // One a block of chroma: 0 while not worked, else the `ground` it was last worked from or found to hold for.
     std::vector<std::uint32_t> done;
     std::uint32_t ground = 0;
 
-    void follow(const Pixels& under, const kavro_media::yuv::Space& s) {
-        if (w != under.width || h != under.height || space != s) {
-            w = under.width;
-            h = under.height;
-            space = s;
-            planes.resize(sources::yuv420_bytes(w, h));
-            from.resize(std::size_t{w} * h * 4);
-            done.assign(((std::size_t{w} + 1) / 2) * ((std::size_t{h} + 1) / 2), 0);
-            ground = 0;
-            of.reset();
-        }
-        if (of == under.bytes) return;
-        of = under.bytes;
+    // The ground `under` (of the size followed) followed from here on.
+    void follow(const Pixels& under) {
+        const MadeOf ground_of(under.bytes);
+        if (of == ground_of) return;
+        of = ground_of;
         if (++ground == 0) {  // counted round: every block is looked at afresh
             std::fill(done.begin(), done.end(), 0);
             ground = 1;
@@ -571,15 +576,15 @@ std::optional<Patch> evenly_laid(const plan::Layer& layer, const rects::Rect& sh
 // The 4:2:0 codes of a frame under a layer (opaque RGBA) in 1/64 of a code (`fine_codes`), kept by the drawing thread
 // for the frames after while it is the same picture (a black or coloured ground, or one drawn once).
 const std::vector<std::uint16_t>& ground_codes(const Pixels& under, const kavro_media::yuv::Space& space) {
-    thread_local std::shared_ptr<const std::vector<std::uint8_t>> of;  // held, so that none takes its place
-    thread_local kavro_media::yuv::Space of_space;
-    thread_local std::vector<std::uint16_t> codes;
-    if (of != under.bytes || of_space != space) {
-        codes = fine_codes(under.bytes->data(), under.width, under.height, space);
-        of = under.bytes;
-        of_space = space;
-    }
-    return codes;
+    struct CodesOf {
+        MadeOf ground;
+        kavro_media::yuv::Space space;
+        bool operator==(const CodesOf&) const = default;
+        [[nodiscard]] bool gone() const { return ground.gone(); }
+    };
+    thread_local ThreadKeep<CodesOf, std::vector<std::uint16_t>, 1> codes;
+    return *codes.of(CodesOf{MadeOf(under.bytes), space},
+                     [&] { return fine_codes(under.bytes->data(), under.width, under.height, space); });
 }
 
 // The picture in the 4:2:0 planes mixed at `k` with the frame under it (`ground_codes`) over the blocks of `box`.
@@ -675,8 +680,10 @@ bool mix_with_under(std::vector<std::uint8_t>& frame, std::uint32_t w, std::uint
         const PlanesOf planes{frame.data(), w, h};
         const kavro_media::yuv::Conversion convert(space);
         // Kept by the drawing thread for the frames after (the helpers work its own blocks of it).
-        thread_local GroundPlanes ground;
-        ground.follow(under, space);
+        thread_local ThreadKeep<GroundPlanes::For, GroundPlanes, 1> grounds;
+        const GroundPlanes::For of{under.width, under.height, space};
+        GroundPlanes& ground = *grounds.of(of, [&] { return GroundPlanes(of); });
+        ground.follow(under);
         // Clear of the layer's edges and corners, a layer below full opacity mixes its picture with the ground in
         // codes, a row at a time; the rest of the frame is laid pixel by pixel.
         if (const auto box = laid_under.empty() ? evenly_laid(scaled, shown, radius, w, h) : std::nullopt) {

@@ -9,11 +9,13 @@
 
 #include "cpu_parts.h"
 #include "texels.h"
+#include "thread_keep.h"
 
 #include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kavro_render::frames {
@@ -26,13 +28,12 @@ namespace {
 // Whether a still's RGBA picture is opaque: the renderer premultiplies what it uploads, and the scaling here reads
 // colours as they stand. A still is the same picture at every frame it shows: its answer is kept while it is.
 bool opaque_still(const Pixels& still) {
-    thread_local std::shared_ptr<const std::vector<std::uint8_t>> last;
-    thread_local bool last_opaque = false;
-    if (still.bytes == last) return last_opaque;
-    last = still.bytes;
-    last_opaque = true;
-    for (std::size_t i = 3; i < still.bytes->size() && last_opaque; i += 4) last_opaque = (*still.bytes)[i] == 255;
-    return last_opaque;
+    thread_local ThreadKeep<MadeOf, bool, 1> opaque;
+    return *opaque.of(MadeOf(still.bytes), [&] {
+        for (std::size_t i = 3; i < still.bytes->size(); i += 4)
+            if ((*still.bytes)[i] != 255) return false;
+        return true;
+    });
 }
 
 // A picture coloured by its layer's look, as the renderer's look passes colour it once it is sampled into the layer's
@@ -41,16 +42,16 @@ std::optional<Pixels> colour_by_look(Pixels px, const plan::Layer& layer, const 
     if (!layer.look || !px.bytes) return px;
     const auto table = CodeGrade::of(*layer.look, px.format, space);
     if (!table) return std::nullopt;
-    if (px.bytes.use_count() == 1) {
-        // A picture scaled for this frame alone and held nowhere else is coloured in its own bytes: its copy cost a
-        // millisecond a 1080p frame in RGBA.
-        if (!table->apply(*const_cast<std::vector<std::uint8_t>*>(px.bytes.get()), px.width, px.height))
-            return std::nullopt;
-        return px;
-    }
     auto& buffers = kavro_core::buffers::pictures();
-    std::vector<std::uint8_t> bytes = buffers.take(px.bytes->size());
-    std::copy(px.bytes->begin(), px.bytes->end(), bytes.begin());
+    // A picture scaled for this frame alone and held nowhere else is coloured in its own bytes: its copy cost a
+    // millisecond a 1080p frame in RGBA.
+    std::vector<std::uint8_t> bytes;
+    if (auto own = kavro_core::buffers::Recycler::taken_alone(px.bytes)) {
+        bytes = std::move(*own);
+    } else {
+        bytes = buffers.take(px.bytes->size());
+        std::copy(px.bytes->begin(), px.bytes->end(), bytes.begin());
+    }
     if (!table->apply(bytes, px.width, px.height)) return std::nullopt;
     px.bytes = buffers.share(std::move(bytes));
     return px;
@@ -103,13 +104,13 @@ std::optional<Pixels> scaled_into(const Pixels& px, const plan::Layer& layer, co
 std::optional<Pixels> on_black(const Pixels& scaled, const plan::Layer& layer, const kavro_media::yuv::Space& space) {
     const std::uint32_t w = scaled.width, h = scaled.height;
     // The same black frame at every frame: the black around the picture is then worked out once (`mix_with_under`).
-    thread_local Pixels black;
-    if (!black.bytes || black.width != w || black.height != h) {
+    thread_local ThreadKeep<std::pair<std::uint32_t, std::uint32_t>, Pixels, 1> blacks;
+    const Pixels& black = *blacks.of({w, h}, [&] {
         std::vector<std::uint8_t> bytes(std::size_t{w} * h * 4, 0);
         for (std::size_t i = 3; i < bytes.size(); i += 4) bytes[i] = 255;
-        black = Pixels{Pixels::Format::Rgba, std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes)), w, h,
-                       std::nullopt};
-    }
+        return Pixels{Pixels::Format::Rgba, std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes)), w, h,
+                      std::nullopt};
+    });
     auto& buffers = kavro_core::buffers::pictures();
     std::vector<std::uint8_t> bytes = buffers.take(scaled.bytes->size());
     std::copy(scaled.bytes->begin(), scaled.bytes->end(), bytes.begin());
@@ -117,51 +118,39 @@ std::optional<Pixels> on_black(const Pixels& scaled, const plan::Layer& layer, c
     return Pixels{scaled.format, buffers.share(std::move(bytes)), w, h, std::nullopt};
 }
 
-// What a still gave the frame and all it was made from: the still's picture, its layer as the frame places it (its
-// place, crop, flips, opacity and look), the box its look colours, the frame's size and form, and the ground it was
-// laid on. A still that stays in place gives the same picture at every frame of its cut: it is made once, where it
-// was scaled, coloured and laid again for every frame (a 1920 x 1280 photo placed at half its size took 16 ms a frame
-// of the reading's time, and at an opacity 18 ms more of the drawing's to lay the black under it).
-struct StillMade {
-    struct Key {
-        plan::Layer layer;
-        std::optional<Boxed> box;
-        std::optional<kavro_media::yuv::Space> planes;
-        std::uint32_t w = 0, h = 0;
-        Scaling scaling = Scaling::Pictures;
-        std::optional<plan::FramePlan> ground;
-        bool in_transition = false;  // a side of a dissolve, read as the renderer reads what it mixes
-        bool operator==(const Key&) const = default;
-    };
-    // Not held here: a still its sources let go gives nothing again.
-    std::weak_ptr<const std::vector<std::uint8_t>> still;
-    Key key;
-    Made made;
+// All a still was laid with, besides its picture: its layer as the frame places it (its place, crop, flips, opacity
+// and look), the box its look colours, the frame's size and form, and the ground it was laid on. A still that stays in
+// place gives the same picture at every frame of its cut: it is made once, where it was scaled, coloured and laid again
+// for every frame (a 1920 x 1280 photo placed at half its size took 16 ms a frame of the reading's time, and at an
+// opacity 18 ms more of the drawing's to lay the black under it).
+struct LaidOf {
+    plan::Layer layer;
+    std::optional<Boxed> box;
+    std::optional<kavro_media::yuv::Space> planes;
+    std::uint32_t w = 0, h = 0;
+    Scaling scaling = Scaling::Pictures;
+    std::optional<plan::FramePlan> ground;
+    bool in_transition = false;  // a side of a dissolve, read as the renderer reads what it mixes
+    bool operator==(const LaidOf&) const = default;
 };
 
-// The stills made last on this thread, the latest first: a few, for the stills of a frame (a dissolve between two
-// photos draws both at each frame).
-constexpr std::size_t STILLS_KEPT = 2;
+// A still's picture and all it was laid with: what was made of a still its sources let go goes with it.
+struct StillLaid {
+    MadeOf still;
+    LaidOf laid;
+    bool operator==(const StillLaid&) const = default;
+    [[nodiscard]] bool gone() const { return still.gone(); }
+};
 
-// What `make` makes of a layer's picture `px` for `key`: for a still, made again only when its picture or anything of
-// `key` changed; for a clip, at every frame.
+// What `make` makes of a layer's picture `px` as `laid`: for a still, made again only when its picture or anything of
+// `laid` changed; for a clip, at every frame.
 template <class Make>
-std::optional<Made> made_once(const Pixels& px, const plan::Layer& layer, StillMade::Key key, const Make& make) {
+std::optional<Made> made_once(const Pixels& px, const plan::Layer& layer, LaidOf laid, const Make& make) {
     if (!std::holds_alternative<plan::PictureSource>(layer.source.v) || !px.bytes) return make();
-    thread_local std::vector<StillMade> made;
-    // What was made of stills let go goes with them.
-    std::erase_if(made, [](const StillMade& m) { return m.still.expired(); });
-    const auto kept = std::find_if(made.begin(), made.end(),
-                                   [&](const StillMade& m) { return m.still.lock() == px.bytes && m.key == key; });
-    if (kept != made.end()) {
-        std::rotate(made.begin(), kept, kept + 1);
-        return made.front().made;
-    }
-    auto out = make();
-    if (!out) return out;
-    if (made.size() == STILLS_KEPT) made.pop_back();
-    made.insert(made.begin(), StillMade{px.bytes, std::move(key), *out});
-    return out;
+    thread_local ThreadKeep<StillLaid, Made, STILLS_KEPT> stills;
+    const Made* made = stills.of(StillLaid{MadeOf(px.bytes), std::move(laid)}, make);
+    if (made == nullptr) return std::nullopt;
+    return *made;
 }
 
 // The picture `px` of a layer below the top ones as the CPU lays it in the frame (`laid_once`), made at each call.

@@ -46,12 +46,10 @@ tl::expected<Pixels, RenderError> composed(const Prepared& p, std::optional<Pixe
     }
     auto& buffers = kavro_core::buffers::pictures();
     std::vector<std::uint8_t> planes;
-    std::shared_ptr<const std::vector<std::uint8_t>> in_place;
-    if (scaled && own && picture->bytes.use_count() == 1) {
+    if (auto alone = scaled && own ? kavro_core::buffers::Recycler::taken_alone(picture->bytes) : std::nullopt) {
         // The scaled picture was made for this frame alone and nothing else holds it: what is laid over it goes
-        // into its own bytes. The recycler's buffers are made writable, and the bytes come back to it with the frame.
-        in_place = std::move(picture->bytes);
-        planes = std::move(*const_cast<std::vector<std::uint8_t>*>(in_place.get()));
+        // into its own bytes, which come back to the recycler with the frame.
+        planes = std::move(*alone);
     } else {
         // One copy of the bottom picture takes all that is laid over it.
         planes = buffers.take(picture->bytes->size());
@@ -105,13 +103,7 @@ tl::expected<Pixels, RenderError> composed(const Prepared& p, std::optional<Pixe
         ++timing.cpu_frames;
         if (picture->format == Pixels::Format::Yuv420) ++timing.plane_frames;
     }
-    if (in_place) {
-        // The bytes go back into their own buffer, which returns to the recycler when the frame is let go.
-        *const_cast<std::vector<std::uint8_t>*>(in_place.get()) = std::move(planes);
-        picture->bytes = std::move(in_place);
-    } else {
-        picture->bytes = buffers.share(std::move(planes));
-    }
+    picture->bytes = buffers.share(std::move(planes));
     return std::move(*picture);
 }
 

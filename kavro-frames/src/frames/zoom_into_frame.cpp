@@ -11,6 +11,7 @@
 
 #include "by_rows.h"
 #include "sampler.h"
+#include "thread_keep.h"
 #include "zoom_lanes.h"
 
 #include <algorithm>
@@ -508,20 +509,17 @@ void mirror(std::vector<std::uint8_t>& bytes, bool rgba, std::uint32_t w, std::u
 // The halved levels of the last picture that serves many frames (a still) this thread drew smaller, finest first:
 // a photo in its slow zoom drawn smaller than it is reads the same levels at every frame, made once. Kept while the
 // picture is held elsewhere: a picture let go gives no levels again.
-struct KeptLevels {
-    std::weak_ptr<const std::vector<std::uint8_t>> of;
-    Pixels::Format format = Pixels::Format::Rgba;
-    std::uint32_t w = 0, h = 0;
-    std::vector<Level> levels;
-};
-
 std::vector<Level>& kept_levels(const Pixels& picture) {
-    thread_local KeptLevels kept;
-    if (kept.of.lock() != picture.bytes || kept.format != picture.format || kept.w != picture.width ||
-        kept.h != picture.height) {
-        kept = KeptLevels{picture.bytes, picture.format, picture.width, picture.height, {}};
-    }
-    return kept.levels;
+    struct LevelsOf {
+        MadeOf picture;
+        Pixels::Format format = Pixels::Format::Rgba;
+        std::uint32_t w = 0, h = 0;
+        bool operator==(const LevelsOf&) const = default;
+        [[nodiscard]] bool gone() const { return picture.gone(); }
+    };
+    thread_local ThreadKeep<LevelsOf, std::vector<Level>, 1> kept;
+    return *kept.of(LevelsOf{MadeOf(picture.bytes), picture.format, picture.width, picture.height},
+                    [] { return std::vector<Level>{}; });
 }
 
 }  // namespace
