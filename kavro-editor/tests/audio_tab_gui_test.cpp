@@ -794,6 +794,16 @@ TEST_F(AudioTabGui, AnOwnMusicFileIsAddedAtThePlayheadAndAVanishedOneIsSaid) {
                         [](kavro_core::music::MusicClip& m) { m.volume_db = -3; });
     ASSERT_TRUE(frames_until([&] { return toasted(said); })) << toasts();
     EXPECT_EQ(state->doc.music[0].volume_db, -3) << "the edit is made all the same";
+
+    // The Yours shelf still lists it: its Add puts no clip of a file that is not there, and says so as the bin
+    // says it of a picture or clip whose file has gone.
+    const std::size_t listed = steps();
+    click("Add");
+    EXPECT_EQ(state->doc.music.size(), 1U);
+    EXPECT_EQ(steps(), listed);
+    EXPECT_TRUE(
+        toasted(fmt::format("The file of {} is no longer on this computer: import it again.", placed.track.title)))
+        << toasts();
 }
 
 // A voice recording kept in the bin is added from the Yours shelf with a voice's defaults (its own level, no fades, not
