@@ -197,10 +197,6 @@ int stalled(void* opaque) {
     return now_ms() - w->last_ms.load(std::memory_order_relaxed) > STALL_LIMIT_MS.load(std::memory_order_relaxed);
 }
 
-}  // namespace
-
-namespace {
-
 // A failure of opening or first reading a file: what the system said of the file itself (gone, not allowed, a
 // folder, its disk) in `file_error`'s words, anything else in FFmpeg's.
 MediaError open_error(const std::filesystem::path& path, int code) {
