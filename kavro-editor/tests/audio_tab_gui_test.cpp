@@ -758,7 +758,7 @@ TEST_F(AudioTabGui, AnOwnMusicFileIsAddedAtThePlayheadAndAVanishedOneIsSaid) {
     fs::create_directories(songs);
     support::ffmpeg(songs, "own.wav",
                     {"-f", "lavfi", "-i", "sine=frequency=330:sample_rate=44100:duration=2", "-c:a", "pcm_s16le"});
-    ASSERT_NO_FATAL_FAILURE(open({songs / "own.wav", songs / "gone.wav"}));
+    ASSERT_NO_FATAL_FAILURE(open({songs / "own.wav", songs / "own.wav"}));
     click("Yours");
     state->seek(1.0);
     one_step("Add music", [&] {
@@ -768,13 +768,22 @@ TEST_F(AudioTabGui, AnOwnMusicFileIsAddedAtThePlayheadAndAVanishedOneIsSaid) {
     });
     ASSERT_EQ(state->doc.music.size(), 1U);
     EXPECT_NEAR(state->doc.music[0].start, 1.0, 1e-6);
+
+    // The song moved away after it was added, then picked again where it was (as a file dialog's recent files
+    // still offer it): nothing is added, and the file is named in one sentence, not in the system's words.
+    fs::create_directories(songs / "moved");
+    fs::rename(songs / "own.wav", songs / "moved" / "own.wav");
     const std::size_t before = steps();
     click("Add a music file\u2026");
     ASSERT_TRUE(frames_until([&] { return !state->audio_ui.adding; }));
     frame();
     EXPECT_EQ(steps(), before) << "a file that is not there adds nothing";
     EXPECT_EQ(state->doc.music.size(), 1U);
-    EXPECT_FALSE(app->toasts().empty()) << "and says why";
+    EXPECT_TRUE(
+        toasted("\u201cown.wav\u201d is no longer on this computer. If it was moved, add it again from where "
+                "it is now."))
+        << toasts();
+    for (const auto& t : app->toasts()) EXPECT_EQ(t.text.find("os error"), std::string::npos) << t.text;
 
     // The placed song's file vanishes from the project: the next mix leaves it out and says so once.
     const auto placed = state->doc.music[0];
@@ -785,6 +794,16 @@ TEST_F(AudioTabGui, AnOwnMusicFileIsAddedAtThePlayheadAndAVanishedOneIsSaid) {
                         [](kavro_core::music::MusicClip& m) { m.volume_db = -3; });
     ASSERT_TRUE(frames_until([&] { return toasted(said); })) << toasts();
     EXPECT_EQ(state->doc.music[0].volume_db, -3) << "the edit is made all the same";
+
+    // The Yours shelf still lists it: its Add puts no clip of a file that is not there, and says so as the bin
+    // says it of a picture or clip whose file has gone.
+    const std::size_t listed = steps();
+    click("Add");
+    EXPECT_EQ(state->doc.music.size(), 1U);
+    EXPECT_EQ(steps(), listed);
+    EXPECT_TRUE(
+        toasted(fmt::format("The file of {} is no longer on this computer: import it again.", placed.track.title)))
+        << toasts();
 }
 
 // A voice recording kept in the bin is added from the Yours shelf with a voice's defaults (its own level, no fades, not

@@ -129,10 +129,10 @@ tl::expected<KeptMedia, std::string> copied_in(Store& store, std::string_view pr
 tl::expected<KeptMedia, std::string> linked_where_it_is(const std::filesystem::path& file, std::string_view ext) {
     std::error_code ec;
     auto canonical = std::filesystem::canonical(file, ec);
-    if (ec) return tl::make_unexpected(io_error(ec).text);
+    if (ec) return tl::make_unexpected(io_error(file, ec).text);
     KeptMedia kept;
     kept.size = std::filesystem::file_size(canonical, ec);
-    if (ec) return tl::make_unexpected(io_error(ec).text);
+    if (ec) return tl::make_unexpected(io_error(file, ec).text);
     kept.id = random_id();
     kept.local_path = fmt::format("media/{}.{}", kept.id, ext);
     kept.linked = canonical.string();
@@ -245,7 +245,7 @@ tl::expected<std::pair<model::Visual, std::uint64_t>, MediaError> visual_in_proj
     const auto& [facts, thumb] = *ft;
     std::error_code ec;
     std::uint64_t size = std::filesystem::file_size(full, ec);
-    if (ec) return tl::make_unexpected(io_error(ec));
+    if (ec) return tl::make_unexpected(io_error(full, ec));
     std::string id = stem_of(relative).value_or("");
     if (id.empty()) id = random_id();
     auto v = as_visual(

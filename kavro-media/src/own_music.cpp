@@ -124,7 +124,7 @@ tl::expected<MusicFile, MediaError> read_music(const std::filesystem::path& path
     if (ext != "mp3" && ext != "m4a" && ext != "wav") return tl::make_unexpected(plain("Use an mp3, m4a or wav file."));
     // Opened as every outside file is: a FIFO or a device named like a sound is refused in words, never waited on.
     const auto opened = kavro_os::open_regular(path, std::numeric_limits<std::uint64_t>::max());
-    if (!opened) return tl::make_unexpected(io_error(opened.error()));
+    if (!opened) return tl::make_unexpected(io_error(path, opened.error()));
     if (opened->size() > MAX_SOUND_BYTES) return tl::make_unexpected(plain("This file is over 200 MB."));
     if (opened->size() == 0) return tl::make_unexpected(plain("This file is empty."));
     auto heard = hear(path);

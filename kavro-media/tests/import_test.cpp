@@ -88,7 +88,7 @@ TEST_F(ReadFilesAs, TakesPicturesVideosAndSoundsAndNamesEachRefusal) {
                             {"a.aac", takes},
                             {"import-song.ogg", takes},
                             {"IMG_9.HEIC", HEIC},
-                            {"pipe.wav", "This is not a regular file, so it was not read."},
+                            {"pipe.wav", "\u201cpipe.wav\u201d is not a regular file, so it was not read."},
                         }));
 
     const model::Visual& pic = r.visuals[0];

@@ -5,6 +5,7 @@
 
 #include <kavro_core/store.h>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -82,12 +83,15 @@ TEST(ReadMusic, ChecksInOrder) {
     // system's "Operation not supported (os error 95)" was said.
     ASSERT_EQ(::mkfifo((dir / "pipe.wav").c_str(), 0600), 0);
     fs::create_symlink("/dev/zero", dir / "zero.wav");
-    const std::string not_a_file = "This is not a regular file, so it was not read.";
+    const auto not_a_file = [](std::string_view name) {
+        return fmt::format("\u201c{}\u201d is not a regular file, so it was not read.", name);
+    };
     const Case cases[] = {
         {dir / "x.txt", std::nullopt, "Use an mp3, m4a or wav file."},
-        {dir / "x.mp3", std::nullopt, "No such file or directory (os error 2)"},
-        {dir / "pipe.wav", std::nullopt, not_a_file},
-        {dir / "zero.wav", std::nullopt, not_a_file},
+        {dir / "x.mp3", std::nullopt,
+         "\u201cx.mp3\u201d is no longer on this computer. If it was moved, add it again from where it is now."},
+        {dir / "pipe.wav", std::nullopt, not_a_file("pipe.wav")},
+        {dir / "zero.wav", std::nullopt, not_a_file("zero.wav")},
         {media_test::tone_wav(), std::string_view("WAV"), "Use an mp3, m4a or wav file."},
         {over, std::nullopt, "This file is over 200 MB."},
         {dir / "text.wav", std::nullopt, cannot},

@@ -31,7 +31,11 @@ constexpr std::size_t TEMP_RANDOM_BYTES = 4;
 // A process id is at most 20 decimal digits (2^64).
 constexpr std::size_t MAX_PID_DIGITS = 20;
 
-IoError not_regular() { return IoError{EINVAL, "This is not a regular file, so it was not read."}; }
+// What is not a regular file is not read; a folder keeps the system's own number for one, so that a caller can say
+// which it was.
+IoError not_regular(mode_t mode) {
+    return IoError{S_ISDIR(mode) ? EISDIR : EINVAL, "This is not a regular file, so it was not read."};
+}
 
 IoError too_large(std::uint64_t limit) {
     return IoError{EFBIG, fmt::format("The file is larger than {} MB, so it was not read.", limit >> 20)};
@@ -82,7 +86,7 @@ Io<ReadFile> open_regular(const fs::path& path, std::uint64_t max_bytes) {
     if (file.fd() < 0) return tl::make_unexpected(os_error(errno));
     struct stat st {};
     if (::fstat(file.fd(), &st) != 0) return tl::make_unexpected(os_error(errno));
-    if (!S_ISREG(st.st_mode)) return tl::make_unexpected(not_regular());
+    if (!S_ISREG(st.st_mode)) return tl::make_unexpected(not_regular(st.st_mode));
     if (static_cast<std::uint64_t>(st.st_size) > max_bytes) return tl::make_unexpected(too_large(max_bytes));
     file.size_ = static_cast<std::uint64_t>(st.st_size);
     return file;

@@ -341,7 +341,7 @@ TEST(ReadAll, RefusesWhatIsNoRegularFileOrTooLargeWithoutBlocking) {
         int code;  // 0: read
     };
     const Case cases[] = {
-        {"small", 0}, {"fifo", EINVAL}, {"zero", EINVAL}, {"folder", EINVAL}, {"huge", EFBIG}, {"missing", ENOENT},
+        {"small", 0}, {"fifo", EINVAL}, {"zero", EINVAL}, {"folder", EISDIR}, {"huge", EFBIG}, {"missing", ENOENT},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

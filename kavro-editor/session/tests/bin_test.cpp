@@ -3,27 +3,38 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "kavro_core/bin_folders.h"
 #include "kavro_core/edits/music.h"
 #include "kavro_editor/editor/session.h"
+#include "kavro_os/temp_folder.h"
 
 namespace bin_test {
 namespace {
 
 namespace json = kavro_core::json;
 namespace bf = kavro_core::bin_folders;
+namespace fs = std::filesystem;
 using kavro_editor::editor::Point;
 using kavro_editor::editor::Session;
 using kavro_editor::editor::media_actions::BinFilter;
 using kavro_editor::editor::media_actions::BinSort;
 
+// Own sound files in a project folder, by their places in it: the bin looks only at whether they are there.
+void write_sounds(const fs::path& folder, std::initializer_list<const char*> urls) {
+    fs::create_directories(folder / "media");
+    for (const char* url : urls) std::ofstream(folder / url) << "RIFF";
+}
+
 // A clip, a picture and a sound in the bin of an empty own project.
 class Bin : public ::testing::Test {
   protected:
     void SetUp() override {
+        write_sounds(folder.path(), {"media/music-0123456789ab.wav", "media/music-0123456789ac.wav"});
         kavro_core::model::Project project;
         project.kind = kavro_core::model::Kind::Own;
         project.extra["bin"] = *json::parse(R"([
@@ -39,7 +50,7 @@ class Bin : public ::testing::Test {
              "title": "Taken from a clip", "author": "", "page": null, "license": null, "duration": 3},
              "extracted": true}])");
         session =
-            std::make_unique<Session>("p", kavro_core::editor_doc::EditorDoc::make(std::move(project), "/nowhere"));
+            std::make_unique<Session>("p", kavro_core::editor_doc::EditorDoc::make(std::move(project), folder.path()));
     }
     std::string shown() const {
         std::string out;
@@ -48,6 +59,7 @@ class Bin : public ::testing::Test {
         }
         return out;
     }
+    kavro_os::folders::TempFolder folder{"kavro-bin"};
     std::unique_ptr<Session> session;
 };
 
@@ -173,7 +185,8 @@ TEST_F(Bin, RemovingKeepsTheTimelineAndDeletingTakesEveryUseAsOneStep) {
 }
 
 // A sound refused for starting too near the end of the video is named as what it is: music, a sound effect or a
-// voice. Before, every sound was refused "for music".
+// voice. Before, every sound was refused "for music". An own sound whose file has gone is refused as the bin refuses
+// any item whose file has gone; before, a clip of a file that was not there was put on the timeline.
 TEST(BinSounds, ASoundTooNearTheEndIsRefusedAsWhatItIs) {
     kavro_core::model::Project project;  // a video made from a script, 10 s long: its sounds end with it
     project.duration = 10;
@@ -182,7 +195,9 @@ TEST(BinSounds, ASoundTooNearTheEndIsRefusedAsWhatItIs) {
          "title": "Song", "author": "", "page": null, "license": null, "duration": 30}},
         {"id": "aud-0123456789ac", "track": {"source": "file", "url": "media/music-0123456789ac.wav",
          "title": "Talk", "author": "", "page": null, "license": null, "duration": 30, "speech": true}}])");
-    Session session("p", kavro_core::editor_doc::EditorDoc::make(std::move(project), "/nowhere"));
+    const kavro_os::folders::TempFolder folder("kavro-bin-sounds");
+    write_sounds(folder.path(), {"media/music-0123456789ab.wav", "media/music-0123456789ac.wav"});
+    Session session("p", kavro_core::editor_doc::EditorDoc::make(std::move(project), folder.path()));
     const auto sounds = bf::sound_list(session.doc.project.extra);
     ASSERT_EQ(sounds.size(), 2u);
     using kavro_core::edits::music::AddKind;
@@ -204,6 +219,12 @@ TEST(BinSounds, ASoundTooNearTheEndIsRefusedAsWhatItIs) {
         EXPECT_EQ(added.error().sentence, c.said);
         EXPECT_TRUE(session.doc.music.empty());
     }
+    // An own sound whose file went from the project is refused wherever it would go, saying what to do.
+    fs::remove(folder.path() / "media/music-0123456789ab.wav");
+    const auto gone = session.add_sound(sounds[0].as_object(), std::nullopt, 1);
+    ASSERT_FALSE(gone.has_value());
+    EXPECT_EQ(gone.error().sentence, "The file of Song is no longer on this computer: import it again.");
+    EXPECT_TRUE(session.doc.music.empty());
 }
 
 TEST_F(Bin, FilesReadLandInTheOpenFolderAndFolderTreesBecomeBinFolders) {

@@ -1,5 +1,7 @@
 #include "detail/av.h"
 
+#include "detail/files.h"
+
 #include <fmt/format.h>
 
 extern "C" {
@@ -195,6 +197,24 @@ int stalled(void* opaque) {
     return now_ms() - w->last_ms.load(std::memory_order_relaxed) > STALL_LIMIT_MS.load(std::memory_order_relaxed);
 }
 
+// A failure of opening or first reading a file: what the system said of the file itself (gone, not allowed, a
+// folder, its disk) in `file_error`'s words, anything else in FFmpeg's.
+MediaError open_error(const std::filesystem::path& path, int code) {
+    switch (code) {
+        case AVERROR(ENOENT):
+        case AVERROR(ENOTDIR):
+        case AVERROR(EACCES):
+        case AVERROR(EPERM):
+        case AVERROR(EISDIR):
+        case AVERROR(ELOOP):
+        case AVERROR(ENAMETOOLONG):
+        case AVERROR(EIO):
+            return file_error(path, AVUNERROR(code), Access::Read);
+        default:
+            return av_error(code);
+    }
+}
+
 }  // namespace
 
 void Input::progress() {
@@ -218,11 +238,11 @@ tl::expected<Input, MediaError> open_input(const std::filesystem::path& path, Fo
     AVDictionary* o = guard_opts.release();
     int r = avformat_open_input(&raw, name.c_str(), nullptr, &o);
     guard_opts.reset(o);
-    if (r < 0) return tl::make_unexpected(av_error(r));
+    if (r < 0) return tl::make_unexpected(open_error(path, r));
     in.ctx_.reset(raw);
     if (facts == StreamFacts::Header) return in;
     r = avformat_find_stream_info(raw, nullptr);
-    if (r < 0) return tl::make_unexpected(av_error(r));
+    if (r < 0) return tl::make_unexpected(open_error(path, r));
     return in;
 }
 

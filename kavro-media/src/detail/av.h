@@ -161,7 +161,8 @@ class Input {
 };
 
 /// Opens a local file for reading and reads its stream facts (`facts`): file protocol only, the demuxers of
-/// `formats` only, bounded probing, reading stopped after STALL_LIMIT_MS without progress.
+/// `formats` only, bounded probing, reading stopped after STALL_LIMIT_MS without progress. A file that is gone,
+/// not allowed, a folder or on a failing disk is said in `file_error`'s words, naming it.
 [[nodiscard]] tl::expected<Input, MediaError> open_input(const std::filesystem::path& path,
                                                          Formats formats = Formats::Media,
                                                          StreamFacts facts = StreamFacts::Decoded);

@@ -1,27 +1,89 @@
 #include "detail/files.h"
 
+#include "detail/text.h"
+
+#include <kavro_core/utf8.h>
+
+#include <fmt/format.h>
+
 #include <cerrno>
 
 namespace kavro_media::detail {
 
-MediaError io_error(const kavro_os::IoError& e) { return MediaError{-e.code, e.text}; }
+namespace {
 
-MediaError io_error(const std::error_code& ec) { return io_error(kavro_os::os_error(ec)); }
+// The file as a person knows it: its name (the whole path when it has none), quoted.
+std::string named(const std::filesystem::path& file) {
+    const auto name = file_name_of(file);
+    return fmt::format("\u201c{}\u201d",
+                       kavro_core::utf8::quotable(kavro_core::utf8::lossy(name.value_or(file.string()))));
+}
+
+std::string read_sentence(const std::filesystem::path& file, int errno_value) {
+    const std::string name = named(file);
+    switch (errno_value) {
+        case ENOENT:
+        case ENOTDIR:
+            return fmt::format("{} is no longer on this computer. If it was moved, add it again from where it is now.",
+                               name);
+        case EACCES:
+        case EPERM:
+            return fmt::format(
+                "Kavro isn\u2019t allowed to read {}. Allow it to be read, or add a copy of it, then try "
+                "again.",
+                name);
+        case EISDIR:
+            return fmt::format("{} is a folder, not a file. Add the files in it instead.", name);
+        case EINVAL:  // a pipe, a socket or a device: what the reader refuses to open
+            return fmt::format("{} is not a regular file, so it was not read.", name);
+        case EFBIG:
+            return fmt::format("{} is too large to be read.", name);
+        default:
+            return fmt::format("{} couldn\u2019t be read. Check that the disk it is on is connected, then try again.",
+                               name);
+    }
+}
+
+std::string write_sentence(int errno_value) {
+    switch (errno_value) {
+        case ENOSPC:
+        case EDQUOT:
+            return "The disk is full. Make some room on it, then try again.";
+        case EACCES:
+        case EPERM:
+        case EROFS:
+            return "Kavro may not write in the project\u2019s folder.";
+        default:
+            return "The file couldn\u2019t be saved in the project. Try again.";
+    }
+}
+
+}  // namespace
+
+MediaError file_error(const std::filesystem::path& file, int errno_value, Access access) {
+    return MediaError{-errno_value,
+                      access == Access::Read ? read_sentence(file, errno_value) : write_sentence(errno_value)};
+}
+
+MediaError io_error(const std::filesystem::path& file, const kavro_os::IoError& e, Access access) {
+    return file_error(file, e.code, access);
+}
+
+MediaError io_error(const std::filesystem::path& file, const std::error_code& ec, Access access) {
+    return io_error(file, kavro_os::os_error(ec), access);
+}
 
 tl::expected<void, MediaError> write_atomically(const std::filesystem::path& target,
                                                 std::span<const std::uint8_t> bytes) {
     auto r =
         kavro_os::atomic_write(target, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-    if (!r) return tl::make_unexpected(io_error(r.error()));
+    if (!r) return tl::make_unexpected(io_error(target, r.error(), Access::Write));
     return {};
 }
 
 tl::expected<std::vector<std::uint8_t>, MediaError> read_bytes(const std::filesystem::path& path, std::uint64_t limit) {
     auto bytes = kavro_os::read_all(path, limit);
-    if (!bytes) {
-        if (bytes.error().code == EFBIG) return tl::make_unexpected(io_error(kavro_os::os_error(EFBIG)));
-        return tl::make_unexpected(io_error(bytes.error()));
-    }
+    if (!bytes) return tl::make_unexpected(io_error(path, bytes.error()));
     return std::vector<std::uint8_t>(bytes->begin(), bytes->end());
 }
 

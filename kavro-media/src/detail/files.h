@@ -15,16 +15,24 @@
 
 namespace kavro_media::detail {
 
-/// A system error as ours: the system's sentence ("No such file or directory (os error 2)") under the negated
-/// error number, as FFmpeg gives system errors.
-[[nodiscard]] MediaError io_error(const kavro_os::IoError& e);
-[[nodiscard]] MediaError io_error(const std::error_code& ec);
+/// What was being done with a file when the system refused it.
+enum class Access { Read, Write };
+
+/// The one place a system error about a file becomes what a person reads: one sentence that names the file by its
+/// name and says what happened and what to do ("“song.wav” is no longer on this computer. …"), never the system's
+/// own words or number, under the negated error number, as FFmpeg gives system errors. A write names no file: what
+/// is written is the program's own file in a project, which the person never named.
+[[nodiscard]] MediaError file_error(const std::filesystem::path& file, int errno_value, Access access);
+[[nodiscard]] MediaError io_error(const std::filesystem::path& file, const kavro_os::IoError& e,
+                                  Access access = Access::Read);
+[[nodiscard]] MediaError io_error(const std::filesystem::path& file, const std::error_code& ec,
+                                  Access access = Access::Read);
 
 /// `kavro_os::atomic_write` of bytes.
 [[nodiscard]] tl::expected<void, MediaError> write_atomically(const std::filesystem::path& target,
                                                               std::span<const std::uint8_t> bytes);
 
-/// The whole file, when it is a regular file of at most `limit` bytes; the system's "File too large" sentence above.
+/// The whole file, when it is a regular file of at most `limit` bytes; `file_error`'s sentences otherwise.
 [[nodiscard]] tl::expected<std::vector<std::uint8_t>, MediaError> read_bytes(const std::filesystem::path& path,
                                                                              std::uint64_t limit);
 

@@ -140,7 +140,8 @@ Swept sweep_temp_files_of(const fs::path& target, fs::file_time_type now, Earlie
 inline constexpr std::uint64_t MAX_READ_BYTES = std::uint64_t{256} << 20;
 
 /// The whole contents of a regular file (links followed) of at most `max_bytes`. Anything else (a folder, a FIFO,
-/// a device) is refused without blocking, and so is a larger file.
+/// a device) is refused without blocking (code EISDIR for a folder, EINVAL for the rest), and so is a larger file
+/// (EFBIG).
 [[nodiscard]] Io<std::string> read_all(const fs::path& path, std::uint64_t max_bytes = MAX_READ_BYTES);
 
 class ReadFile;

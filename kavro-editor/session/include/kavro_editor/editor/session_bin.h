@@ -81,7 +81,8 @@ class SessionBin : public SessionClips {
     /// Adds a bin sound as a music clip at `start` on music lane `lane` (none: the first free) as one step ("Add
     /// music", "Add a sound effect" or "Add a voice" with the defaults of that kind; none: a voice recording as a
     /// voice, any other sound as music), and picks it. Refused with a sentence when the project holds the most
-    /// music clips, the start is too near the end or the music lanes are full there.
+    /// music clips, the start is too near the end or the music lanes are full there, and as `bin_item_missing`
+    /// says when the sound is an own file that is no longer in the project.
     [[nodiscard]] commands::Result add_sound(const kavro_core::json::Object& sound, std::optional<std::uint64_t> lane,
                                              double start,
                                              std::optional<kavro_core::edits::music::AddKind> kind = std::nullopt);

@@ -17,6 +17,11 @@ namespace bf = kavro_core::bin_folders;
 namespace json = kavro_core::json;
 namespace model = kavro_core::model;
 
+// What is said of a bin item whose own file has gone from the project or from where it was linked.
+std::string gone_from_computer(std::string_view title) {
+    return fmt::format("The file of {} is no longer on this computer: import it again.", title);
+}
+
 }  // namespace
 
 bool Session::use_visual(model::Visual visual, double photo_seconds) {
@@ -39,6 +44,11 @@ commands::Result SessionBin::add_sound(const json::Object& sound, std::optional<
     const auto track = stored != nullptr ? kavro_core::music::track_of(*stored) : std::nullopt;
     if (!track) {
         return refuse("That sound can\u2019t be read.");
+    }
+    // An own sound whose file went from the project is refused however it is added (the bin, the Yours shelf, a
+    // drag), as the bin refuses a picture or clip whose file has gone.
+    if (track->source == "file" && !kavro_core::media_files::music_file(doc.folder, track->source, track->url)) {
+        return refuse(gone_from_computer(track->title));
     }
     if (doc.music.size() >= music::MAX_CLIPS) {
         return refuse(fmt::format("A video holds {} music clips at most.", music::MAX_CLIPS));
@@ -79,7 +89,7 @@ std::optional<std::string> SessionBin::bin_item_missing(const bin_view::BinItem&
     if (there) {
         return std::nullopt;
     }
-    return fmt::format("The file of {} is no longer on this computer: import it again.", item.title);
+    return gone_from_computer(item.title);
 }
 
 bool Session::use_bin_item(const bin_view::BinItem& item, double photo_seconds) {

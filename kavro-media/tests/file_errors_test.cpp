@@ -1,0 +1,122 @@
+// A file that cannot be read is said in one sentence naming it, whichever reader met it: the sound import's own
+// checks and the FFmpeg readers behind playback, waveforms and export alike, each under the system's error number.
+#include "kavro_media/audio.h"
+#include "kavro_media/own_music.h"
+
+#include "detail/files.h"
+#include "support/media.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/fsuid.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+
+namespace fs = std::filesystem;
+using kavro_media::MediaError;
+
+namespace {
+
+// Runs `read` as a reader the file's access bits apply to. Root reads whatever the bits say, so the reading thread
+// takes another file-system user first: on Linux that is the calling thread's own, and it drops the thread's
+// override of the bits. Any other user is held to them already.
+MediaError read_as_other_user(const std::function<MediaError()>& read) {
+    MediaError out;
+    std::thread([&] {
+        if (::geteuid() == 0) ::setfsuid(65534);
+        out = read();
+    }).join();
+    return out;
+}
+
+}  // namespace
+
+TEST(FileErrors, AGoneFileAFolderAndAFileNotAllowedAreSaidNamingTheFile) {
+    const fs::path dir = media_test::scratch();
+    fs::create_directories(dir / "moved.wav");  // a folder where the sound was
+    fs::copy_file(media_test::tone_wav(), dir / "locked.wav");
+    fs::permissions(dir / "locked.wav", fs::perms::none);
+    struct Case {
+        const char* what;
+        fs::path path;
+        int code;
+        std::string sentence;
+        bool other_user = false;
+    };
+    const Case cases[] = {
+        {"gone", dir / "Summer song.wav", ENOENT,
+         "\u201cSummer song.wav\u201d is no longer on this computer. If it was moved, add it again from where it is "
+         "now."},
+        {"its folder gone", dir / "old" / "song.wav", ENOENT,
+         "\u201csong.wav\u201d is no longer on this computer. If it was moved, add it again from where it is now."},
+        {"a folder", dir / "moved.wav", EISDIR,
+         "\u201cmoved.wav\u201d is a folder, not a file. Add the files in it instead."},
+        {"not allowed", dir / "locked.wav", EACCES,
+         "Kavro isn\u2019t allowed to read \u201clocked.wav\u201d. Allow it to be read, or add a copy of it, then "
+         "try again.",
+         true},
+    };
+    // Each way a sound is read: added again as an own file, and opened for its facts and its samples, as the
+    // timeline's playback, its waveforms and the export open it.
+    const std::pair<const char*, std::function<MediaError(const fs::path&)>> readers[] = {
+        {"read_music", [](const fs::path& p) { return kavro_media::own_music::read_music(p).error(); }},
+        {"import_music_to",
+         [&](const fs::path& p) { return kavro_media::own_music::import_music_to(dir / "project", p).error(); }},
+        {"sound_info", [](const fs::path& p) { return kavro_media::audio::sound_info(p).error(); }},
+        {"decode_sound_track",
+         [](const fs::path& p) {
+             return kavro_media::audio::decode_sound_track(p, std::nullopt, 8000, std::nullopt).error();
+         }},
+    };
+    for (const auto& c : cases) {
+        for (const auto& [name, read] : readers) {
+            SCOPED_TRACE(std::string(c.what) + " through " + name);
+            const MediaError e = c.other_user ? read_as_other_user([&] { return read(c.path); }) : read(c.path);
+            EXPECT_EQ(e.text, c.sentence);
+            EXPECT_EQ(e.code, -c.code) << "the system's number stays for the callers that decide by it";
+            EXPECT_EQ(e.text.find("os error"), std::string::npos);
+        }
+    }
+    EXPECT_FALSE(fs::exists(dir / "project" / "media")) << "nothing is written for a file that was not read";
+}
+
+// What the system says of a file becomes one sentence for the reads and another for the writes, each without the
+// system's words or number; the number is kept.
+TEST(FileErrors, EverySystemErrorOfAReadOrAWriteIsAPlainSentence) {
+    using kavro_media::detail::Access;
+    using kavro_media::detail::file_error;
+    struct Case {
+        int code;
+        Access access;
+        std::string sentence;
+    };
+    const fs::path file = "/home/ann/Music/Tide.mp3";
+    const Case cases[] = {
+        {ENOTDIR, Access::Read,
+         "\u201cTide.mp3\u201d is no longer on this computer. If it was moved, add it again from where it is now."},
+        {EPERM, Access::Read,
+         "Kavro isn\u2019t allowed to read \u201cTide.mp3\u201d. Allow it to be read, or add a copy of it, then try "
+         "again."},
+        {EINVAL, Access::Read, "\u201cTide.mp3\u201d is not a regular file, so it was not read."},
+        {EFBIG, Access::Read, "\u201cTide.mp3\u201d is too large to be read."},
+        {EIO, Access::Read,
+         "\u201cTide.mp3\u201d couldn\u2019t be read. Check that the disk it is on is connected, then try again."},
+        {ENOSPC, Access::Write, "The disk is full. Make some room on it, then try again."},
+        {EDQUOT, Access::Write, "The disk is full. Make some room on it, then try again."},
+        {EROFS, Access::Write, "Kavro may not write in the project\u2019s folder."},
+        {EACCES, Access::Write, "Kavro may not write in the project\u2019s folder."},
+        {EIO, Access::Write, "The file couldn\u2019t be saved in the project. Try again."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sentence);
+        const MediaError e = file_error(file, c.code, c.access);
+        EXPECT_EQ(e, (MediaError{-c.code, c.sentence}));
+    }
+    // A name that could break a line or turn the text around is shown escaped.
+    EXPECT_EQ(file_error("/a/b\nc.wav", ENOENT, Access::Read).text.find('\n'), std::string::npos);
+}
