@@ -90,6 +90,9 @@ TEST_F(ReadFilesAs, TakesPicturesVideosAndSoundsAndNamesEachRefusal) {
                             {"IMG_9.HEIC", HEIC},
                             {"pipe.wav", "\u201cpipe.wav\u201d is not a regular file, so it was not read."},
                         }));
+    // Each is shown naming its file once: before its sentence, or by the sentence itself.
+    EXPECT_EQ(r.failed[0].line(": "), "text.mp4: This video could not be read. Use an MP4 (H.264) or WebM file.");
+    EXPECT_EQ(r.failed[4].line(": "), "\u201cpipe.wav\u201d is not a regular file, so it was not read.");
 
     const model::Visual& pic = r.visuals[0];
     EXPECT_TRUE(std::regex_match(pic.id, std::regex("local-[0-9a-f]{12}")));

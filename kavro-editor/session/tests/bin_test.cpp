@@ -240,6 +240,7 @@ TEST_F(Bin, FilesReadLandInTheOpenFolderAndFolderTreesBecomeBinFolders) {
         read.failed.push_back({fmt::format("n{}.txt", k), "This file type can't be added."});
     }
     read.failed.push_back({"broken.mp4", "This video could not be read."});
+    read.failed.push_back({"gone.wav", "\u201cgone.wav\u201d is no longer on this computer."});
     session->messages.clear();
     session->add_read(std::move(read), false, 3);
 
@@ -254,8 +255,9 @@ TEST_F(Bin, FilesReadLandInTheOpenFolderAndFolderTreesBecomeBinFolders) {
     session->bin.folder = tree->id;
     EXPECT_EQ(shown(), "tree-pic");
     EXPECT_EQ(session->messages, (std::vector<std::string>{"7 files weren\u2019t added: This file type can't be added.",
-                                                           "broken.mp4: This video could not be read."}))
-        << "many files of one reason are said once";
+                                                           "broken.mp4: This video could not be read.",
+                                                           "\u201cgone.wav\u201d is no longer on this computer."}))
+        << "many files of one reason are said once, and a sentence naming its file is said alone";
 }
 
 TEST_F(Bin, UsingAPictureInAScriptProjectNeedsAPickedCut) {

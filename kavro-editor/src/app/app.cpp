@@ -229,7 +229,7 @@ void KavroApp::handle(Done done) {
                        }
                        const auto& left_out = std::get<std::vector<LeftOut>>(m.outcome);
                        for (std::size_t i = 0; i < left_out.size() && i < 3; ++i) {
-                           toast(fmt::format("{} wasn\u2019t added: {}", left_out[i].name, left_out[i].sentence), true);
+                           toast(left_out[i].line(" wasn\u2019t added: "), true);
                        }
                        if (m.open_after) {
                            open(m.id);

@@ -114,7 +114,7 @@ void KavroApp::take_template(done::Template made) {
     refresh_later();
     // The files left out are said here, once; the editor is given only what was read.
     for (std::size_t i = 0; i < made.read.failed.size() && i < 3; ++i) {
-        toast(fmt::format("{} wasn\u2019t added: {}", made.read.failed[i].name, made.read.failed[i].sentence), true);
+        toast(made.read.failed[i].line(" wasn\u2019t added: "), true);
     }
     made.read.failed.clear();
     const std::string id = made.id;

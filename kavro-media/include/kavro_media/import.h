@@ -40,6 +40,15 @@ using kavro_core::store::StoreError;
 struct Failure {
     std::string name;
     std::string sentence;
+    /// What a person reads of it: the name, `joiner` and the sentence, or the sentence alone where it names the file
+    /// itself ("“song.wav” is no longer on this computer. …"), so that no line names a file twice.
+    [[nodiscard]] std::string line(std::string_view joiner) const {
+        if (!name.empty() && sentence.find(name) != std::string::npos) return sentence;
+        std::string out = name;
+        out += joiner;
+        out += sentence;
+        return out;
+    }
     bool operator==(const Failure&) const = default;
 };
 

@@ -392,7 +392,7 @@ float file_section(const ui::Ui& ui, const tokens::Ed& ed, const theme::Palette&
 // A kit sound read into the project: kept in its bin, then a music clip at the playhead.
 bool use_music(const Services& host, Session& state, kavro_media::import::ReadFiles read) {
     if (read.sounds.empty()) {
-        for (const auto& f : read.failed) state.say(fmt::format("{}: {}", f.name, f.sentence));
+        for (const auto& f : read.failed) state.say(f.line(": "));
         if (read.failed.empty()) state.say("The music couldn’t be kept in the project.");
         return false;
     }
@@ -646,7 +646,7 @@ bool use_brand_file(const Services& host, Session& state, const kit::BrandKit& k
     if (file.kind == kit::BrandKind::Music) return use_music(host, state, std::move(read));
     if (read.visuals.empty()) {
         for (const auto& f : read.failed) {
-            state.say(fmt::format("{}: {}", f.name, f.sentence));
+            state.say(f.line(": "));
         }
         return false;
     }

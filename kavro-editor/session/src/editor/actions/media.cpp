@@ -66,7 +66,7 @@ void Session::say_failures(const std::vector<kavro_media::import::Failure>& fail
     for (const auto& failure : failed) {
         const std::size_t n = counts[failure.sentence];
         if (n <= NAMED) {
-            say(fmt::format("{}: {}", failure.name, failure.sentence));
+            say(failure.line(": "));
         } else if (counted.insert(failure.sentence).second) {
             say(fmt::format("{} files weren\u2019t added: {}", n, failure.sentence));
         }
