@@ -665,6 +665,30 @@ TEST_F(ChatVideoRun, TheChecksBeforeTheQuestions) {
     }
 }
 
+// What the chat has said, in order.
+std::vector<std::string> ai_texts(Host& host) {
+    std::vector<std::string> texts;
+    for (const auto& e : host.events()) {
+        if (e.at("type") == "ai-text") texts.emplace_back(e.at("text").get_string());
+    }
+    return texts;
+}
+
+// A script taken: the chat says `said` of the stand-in (if anything) and then asks its questions; answered, and the
+// run allowed, it starts.
+void answer_and_start(Host& host, const std::optional<std::string>& said) {
+    const auto texts = ai_texts(host);
+    ASSERT_EQ(texts.size(), said ? 2U : 1U);
+    EXPECT_EQ(texts.size() == 2 ? std::optional(texts.front()) : std::nullopt, said);
+    EXPECT_TRUE(texts.back().starts_with("Got the script")) << texts.back();
+    ASSERT_EQ(host.last_type(), "questions");
+    host.run.answers.emplace_back(*host.open_ + "-q2", std::array<std::size_t, 6>{});
+    vr::tick(host);
+    host.run.presses.emplace_back(*host.open_, vr::Press::Allow);
+    vr::tick(host);
+    ASSERT_TRUE(host.run.working);
+}
+
 TEST_F(ChatVideoRun, AReadyAiMakesThePartsWhenTheChosenOneIsNot) {
     using kavro_editor::chat::agent_run::Provider;
     using Keys = std::vector<std::pair<KeyField, std::string>>;
@@ -717,19 +741,7 @@ TEST_F(ChatVideoRun, AReadyAiMakesThePartsWhenTheChosenOneIsNot) {
         host.keys_ = kavro_net::keys::OwnKeys::of(c.keys);
         host.look_for_agents();
         ASSERT_TRUE(vr::send_script(host, SCRIPT));
-        std::vector<std::string> texts;
-        for (const auto& e : host.events()) {
-            if (e.at("type") == "ai-text") texts.emplace_back(e.at("text").get_string());
-        }
-        ASSERT_EQ(texts.size(), c.said ? 2U : 1U);
-        EXPECT_EQ(texts.size() == 2 ? std::optional(texts.front()) : std::nullopt, c.said);
-        EXPECT_TRUE(texts.back().starts_with("Got the script")) << texts.back();
-        EXPECT_EQ(host.last_type(), "questions");
-        host.run.answers.emplace_back(*host.open_ + "-q2", std::array<std::size_t, 6>{});
-        vr::tick(host);
-        host.run.presses.emplace_back(*host.open_, vr::Press::Allow);
-        vr::tick(host);
-        ASSERT_TRUE(host.run.working);
+        answer_and_start(host, c.said);
         EXPECT_EQ(host.parts_ai, c.parts);
     }
 }
@@ -821,24 +833,12 @@ TEST_F(ChatVideoRun, ThePartsAreMadeByTheAiTheWindowSaysIsSetUp) {
         } else {
             ASSERT_TRUE(vr::send_script(host, SCRIPT));
         }
-        std::vector<std::string> texts;
-        for (const auto& e : host.events()) {
-            if (e.at("type") == "ai-text") texts.emplace_back(e.at("text").get_string());
-        }
         if (!c.parts) {
-            ASSERT_EQ(texts, std::vector<std::string>{*c.said});
+            ASSERT_EQ(ai_texts(host), std::vector<std::string>{*c.said});
             EXPECT_EQ(host.events().back().at("actions"), (bj::array{"open-settings", "continue"}));
             return;
         }
-        ASSERT_EQ(texts.size(), c.said ? 2U : 1U);
-        EXPECT_EQ(texts.size() == 2 ? std::optional(texts.front()) : std::nullopt, c.said);
-        EXPECT_TRUE(texts.back().starts_with("Got the script")) << texts.back();
-        ASSERT_EQ(host.last_type(), "questions");
-        host.run.answers.emplace_back(*host.open_ + "-q2", std::array<std::size_t, 6>{});
-        vr::tick(host);
-        host.run.presses.emplace_back(*host.open_, vr::Press::Allow);
-        vr::tick(host);
-        ASSERT_TRUE(host.run.working);
+        answer_and_start(host, c.said);
         EXPECT_EQ(host.parts_ai, c.parts);
     };
     for (const auto& c : cases) {

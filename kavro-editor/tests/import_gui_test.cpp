@@ -325,11 +325,12 @@ TEST_F(Importing, DroppedFilesThatVanishedOrCannotBeReadAreSaidOneByOneAndTheRes
     };
     const Case cases[] = {
         {fifo, "pipe.mp4: " + BAD_VIDEO},
-        {fifo_sound, "pipe.mp3: "},
+        // A sentence that names its file is said by itself.
+        {fifo_sound, "\u201cpipe.mp3\u201d is not a regular file"},
         {dangling, "link.png: This picture could not be read. Use a JPEG, PNG or WebP file."},
         // Dropped, then gone before the job read it.
         {media / "vanished.mp4", "vanished.mp4: " + BAD_VIDEO},
-        {media / "vanished.wav", "vanished.wav: "},
+        {media / "vanished.wav", "\u201cvanished.wav\u201d is no longer on this computer."},
     };
     std::size_t bin = 0;
     for (const Case& c : cases) {

@@ -28,7 +28,8 @@ std::vector<std::string> names_in(const fs::path& folder, bool& listed) {
 // The refusal of a "project.json" that was not read: too large, or no regular file (a FIFO, a device, a folder).
 std::optional<StoreError> not_read(const kavro_os::IoError& e) {
     if (e.code == EFBIG) return errors::invalid(std::string(project_file::TOO_LONG));
-    if (e.code == EINVAL) return errors::invalid("This project file can't be opened: it is not a file.");
+    if (e.code == EINVAL || e.code == EISDIR)
+        return errors::invalid("This project file can't be opened: it is not a file.");
     return std::nullopt;
 }
 
