@@ -93,7 +93,8 @@ std::optional<Point> PointerTrack::follow_in_view(double start, double t, double
     const auto& a = (*path)[i - 1];
     const auto& b = (*path)[i];
     const double f = b.time > a.time ? std::clamp((t - a.time) / (b.time - a.time), 0.0, 1.0) : 1.0;
-    return Point{a.x + (b.x - a.x) * f, a.y + (b.y - a.y) * f};
+    // Clamped again: between the two ends of the view's reach the sum can round a hair past either.
+    return step.clamped({a.x + (b.x - a.x) * f, a.y + (b.y - a.y) * f});
 }
 
 }  // namespace kavro_core::recording::track

@@ -169,6 +169,23 @@ TEST(PointerTrackRead, HugeCoordinatesAreHeldFarOutsideTheFrame) {
     }
 }
 
+// A view that crosses its whole reach between two samples stays within it at every time between them: the
+// interpolation from one end of the reach to the other must not round a hair past the end.
+TEST(PointerTrackRead, AViewCrossingItsWholeReachStaysWithinIt) {
+    const auto t = parse_track(
+        R"({"size":[1000,800],"samples":[[0,500,400],[0.0333,33333,500],[3,-22220,20],[3,-1e12,7],[7,7,7]]})");
+    ASSERT_TRUE(t);
+    for (double time : {0.0, 1.0, 3.0, 5.0, 9.0}) {
+        SCOPED_TRACE(time);
+        const auto v = t->follow_in_view(0, time, 9, 2.5);
+        ASSERT_TRUE(v);
+        EXPECT_GE(v->x, 0.2);
+        EXPECT_LE(v->x, 0.8);
+        EXPECT_GE(v->y, 0.2);
+        EXPECT_LE(v->y, 0.8);
+    }
+}
+
 TEST(SampleAt, InterpolatesAndHoldsTheEnds) {
     const Path path{{1, 0, 0}, {2, 1, 2}, {2, 3, 4}, {4, 5, 4}};
     struct Case {
