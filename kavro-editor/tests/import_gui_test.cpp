@@ -327,9 +327,9 @@ TEST_F(Importing, DroppedFilesThatVanishedOrCannotBeReadAreSaidOneByOneAndTheRes
         {fifo, "pipe.mp4: " + BAD_VIDEO},
         // A sentence that names its file is said by itself.
         {fifo_sound, "\u201cpipe.mp3\u201d is not a regular file"},
-        {dangling, "link.png: This picture could not be read. Use a JPEG, PNG or WebP file."},
-        // Dropped, then gone before the job read it.
-        {media / "vanished.mp4", "vanished.mp4: " + BAD_VIDEO},
+        // A link to a file that has gone, and a file dropped, then gone before the job read it: each named.
+        {dangling, "\u201clink.png\u201d is no longer on this computer."},
+        {media / "vanished.mp4", "\u201cvanished.mp4\u201d is no longer on this computer."},
         {media / "vanished.wav", "\u201cvanished.wav\u201d is no longer on this computer."},
     };
     std::size_t bin = 0;

@@ -23,6 +23,7 @@
 #include <cmath>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <system_error>
 
 namespace kavro_media::import {
@@ -73,6 +74,18 @@ json::Object bin_of(std::int64_t added_at, std::uint64_t bytes) {
     b["addedAt"] = added_at;
     b["bytes"] = bytes;
     return b;
+}
+
+// A file a person picked that has gone since, or a folder where it was, said as what it is and naming it; the
+// probe's sentences are for a file that is there and can't be read as a picture or a video.
+std::optional<MediaError> not_here(const std::filesystem::path& file) {
+    std::error_code ec;
+    const auto status = std::filesystem::status(file, ec);
+    if (ec || status.type() == std::filesystem::file_type::not_found)
+        return io_error(file, ec ? ec : std::make_error_code(std::errc::no_such_file_or_directory));
+    if (status.type() == std::filesystem::file_type::directory)
+        return io_error(file, std::make_error_code(std::errc::is_a_directory));
+    return std::nullopt;
 }
 
 // Probe and thumbnail of one picture or video, with the sentence of the first failure.
@@ -197,6 +210,10 @@ ReadFiles read_files_as(Store& store, std::string_view project_id, const std::ve
             fail(std::string(NOT_TAKEN));
             continue;
         }
+        if (const auto gone = not_here(file)) {
+            fail(gone->text);
+            continue;
+        }
         auto ft = facts_and_thumb(file);
         if (!ft) {
             fail(ft.error().text);
@@ -224,6 +241,7 @@ ReadFiles read_files_as(Store& store, std::string_view project_id, const std::ve
 
 tl::expected<model::Visual, MediaError> own_visual_into(const std::filesystem::path& folder,
                                                         const std::filesystem::path& path) {
+    if (auto gone = not_here(path)) return tl::make_unexpected(std::move(*gone));
     auto ft = facts_and_thumb(path);
     if (!ft) return tl::make_unexpected(ft.error());
     const auto& [facts, thumb] = *ft;

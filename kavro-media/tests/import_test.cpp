@@ -75,8 +75,17 @@ TEST_F(ReadFilesAs, TakesPicturesVideosAndSoundsAndNamesEachRefusal) {
     const fs::path ogg =
         media_test::make("import-song.ogg", {"-f", "lavfi", "-i", "sine=f=440:r=48000:d=2", "-c:a", "libvorbis"});
     ASSERT_EQ(::mkfifo((dir / "pipe.wav").c_str(), 0600), 0);
-    const std::vector<fs::path> paths = {png,           clip, media_test::tone_wav(), dir / "text.mp4",
-                                         dir / "a.aac", ogg,  dir / "IMG_9.HEIC",     dir / "pipe.wav"};
+    fs::create_directories(dir / "folder.mov");
+    const std::vector<fs::path> paths = {png,
+                                         clip,
+                                         media_test::tone_wav(),
+                                         dir / "text.mp4",
+                                         dir / "a.aac",
+                                         ogg,
+                                         dir / "IMG_9.HEIC",
+                                         dir / "pipe.wav",
+                                         dir / "gone.jpg",
+                                         dir / "folder.mov"};
     ReadFiles r = read_files_as(store, id, paths, 300, Placement::Copy);
     ASSERT_EQ(r.visuals.size(), 2u);
     ASSERT_EQ(r.bin_entries.size(), 2u);
@@ -89,6 +98,12 @@ TEST_F(ReadFilesAs, TakesPicturesVideosAndSoundsAndNamesEachRefusal) {
                             {"import-song.ogg", takes},
                             {"IMG_9.HEIC", HEIC},
                             {"pipe.wav", "\u201cpipe.wav\u201d is not a regular file, so it was not read."},
+                            {"gone.jpg",
+                             "\u201cgone.jpg\u201d is no longer on this computer. If it was moved, add it "
+                             "again from where it is now."},
+                            {"folder.mov",
+                             "\u201cfolder.mov\u201d is a folder, not a file. Add the files in it "
+                             "instead."},
                         }));
     // Each is shown naming its file once: before its sentence, or by the sentence itself.
     EXPECT_EQ(r.failed[0].line(": "), "text.mp4: This video could not be read. Use an MP4 (H.264) or WebM file.");
