@@ -6,6 +6,7 @@
 #include <tuple>
 #include <vector>
 
+#include "detail/skipped.h"
 #include "detail/text.h"
 #include "vellumrig_captions/cea608.h"
 #include "vellumrig_captions/mcc.h"
@@ -166,19 +167,36 @@ std::optional<std::vector<Triplet>> cc_triplets(std::string_view bytes) {
 
 namespace {
 
-// The caption pairs of the packets by their frames: line 21's (CEA-608) and the digital service's (CEA-708).
+// The caption data of the packets by their frames: line 21's (CEA-608) decoded as it comes, and the digital
+// service's (CEA-708) pairs.
 struct CcStreams {
-    std::vector<std::tuple<std::int64_t, std::uint8_t, std::uint8_t>> cea608;
+    scc::Decoder cea608;
+    std::int64_t last_608 = 0;  // the frame after the last CEA-608 word
     std::vector<std::tuple<std::int64_t, bool, std::uint8_t, std::uint8_t>> cea708;
     bool has_608_text = false;
 };
+
+bool has_608_text(const std::vector<Triplet>& triplets) {
+    for (const auto& [b0, b1, b2] : triplets)
+        if ((b0 & 0x07) == 0x04 && ((b1 & 0x7F) != 0 || (b2 & 0x7F) != 0)) return true;
+    return false;
+}
+
+// Line 21 field 1's words of a packet.
+std::vector<scc::Pair> words_608(const std::vector<Triplet>& triplets) {
+    std::vector<scc::Pair> out;
+    for (const auto& [b0, b1, b2] : triplets)
+        if ((b0 & 0x07) == 0x04) out.emplace_back(b1, b2);
+    return out;
+}
 
 void keep_cc_triplets(const std::vector<Triplet>& triplets, std::int64_t frame, CcStreams& cc) {
     for (const auto& [b0, b1, b2] : triplets) {
         if ((b0 & 0x04) == 0) continue;
         switch (b0 & 0x03) {
             case 0:
-                cc.cea608.emplace_back(frame, b1, b2);
+                cc.cea608.pair(frame, b1, b2);
+                cc.last_608 = std::max(cc.last_608, vellumrig_time::saturate(static_cast<__int128>(frame) + 1));
                 cc.has_608_text = cc.has_608_text || (b1 & 0x7F) != 0 || (b2 & 0x7F) != 0;
                 break;
             case 1:
@@ -189,14 +207,17 @@ void keep_cc_triplets(const std::vector<Triplet>& triplets, std::int64_t frame, 
     }
 }
 
-// Whether a packet's caption data would put text on screen: line 21 field 1's characters or End Of Caption, or any
-// digital service data (its text and its window commands are not told apart here).
-bool shows_text(const std::vector<Triplet>& triplets) {
-    for (const auto& [b0, b1, b2] : triplets) {
-        if ((b0 & 0x04) == 0) continue;
-        if ((b0 & 0x03) == 0 && cea608::shows_text(b1, b2)) return true;
-        if ((b0 & 0x03) >= 2 && (b1 != 0 || b2 != 0)) return true;
-    }
+// Whether a packet's line 21 field 1 data would put text on screen: characters or End Of Caption.
+bool shows_608_text(const std::vector<Triplet>& triplets) {
+    for (const auto& [b0, b1, b2] : triplets)
+        if ((b0 & 0x07) == 0x04 && cea608::shows_text(b1, b2)) return true;
+    return false;
+}
+
+// Whether a packet carries digital service data (its text and its window commands are not told apart here).
+bool shows_708_text(const std::vector<Triplet>& triplets) {
+    for (const auto& [b0, b1, b2] : triplets)
+        if ((b0 & 0x04) != 0 && (b0 & 0x03) >= 2 && (b1 != 0 || b2 != 0)) return true;
     return false;
 }
 
@@ -233,11 +254,15 @@ tl::expected<Document, CaptionError> parse(std::string_view text) {
     Document doc;
     TimecodeRate rate;
     CcStreams cc;
-    bool run_counted = false;  // the lines passed over for their timecodes since the last read one are counted
-    // Whether any line reads as captions: a timecode's four numbers, or caption data that puts text on screen. A
-    // file of none is no caption file, and the first line that is no timecode line says why.
-    bool caption_like = false;
-    std::optional<CaptionError> not_captions;
+    detail::CaptionLike caption_like("MacCaption MCC");
+    // The data of lines passed over for their timecodes, counted in captions as the file's CEA-608 data would have
+    // shown them; a file whose only text is digital service data counts each run of such lines that carries some
+    // as one caption, since its packets are not decoded apart from the lines around them.
+    detail::SkippedRun skipped;
+    LeftOut lost_608;
+    LeftOut lost_708;
+    bool skipped_608_text = false;
+    bool run_708_counted = false;
     constexpr std::string_view RATE_KEY = "Time Code Rate=";
     for (++i; i < lines.size(); ++i) {
         const std::size_t number = i + 1;
@@ -260,26 +285,28 @@ tl::expected<Document, CaptionError> parse(std::string_view text) {
         const auto frame = written ? timecode_frame(tc, *written, rate) : std::nullopt;
         const auto bytes = expand(line.substr(gap + 1));
         if (!frame) {
-            // No timecode gives the line's data no frame. A run of such lines is one caption's data sent frame by
-            // frame, so it is counted once, when its data would have put text on screen; a line of text where a
-            // data line should be is counted on its own.
+            // No timecode gives the line's data no frame: it is passed over, and what its data would have shown
+            // is counted in captions with the lines passed over next to it. A line of text where a data line
+            // should be is counted on its own.
             doc.warnings.push_back(fmt::format("line {}: bad timecode \"{}\"; skipped", number, tc));
             const auto triplets = bytes ? cc_triplets(*bytes) : std::nullopt;
-            const bool shows = triplets && shows_text(*triplets);
             if (!written && !triplets) {
                 doc.left_out.bad(tc);
-            } else if (!run_counted && shows) {
-                doc.left_out.bad(tc);
-                run_counted = true;
+            } else if (triplets) {
+                skipped.line(cc.cea608, tc, words_608(*triplets));
+                skipped_608_text = skipped_608_text || has_608_text(*triplets);
+                if (!run_708_counted && shows_708_text(*triplets)) {
+                    lost_708.bad(tc);
+                    run_708_counted = true;
+                }
             }
-            caption_like = caption_like || written || shows;
-            if (!written && !not_captions)
-                not_captions = CaptionError{CaptionError::Kind::Invalid, "MacCaption MCC", number,
-                                            fmt::format("bad timecode \"{}\"", tc)};
+            caption_like.passed_over(number, tc, written.has_value(),
+                                     triplets && (shows_608_text(*triplets) || shows_708_text(*triplets)));
             continue;
         }
-        caption_like = true;
-        run_counted = false;
+        skipped.end(cc.cea608, lost_608);
+        run_708_counted = false;
+        caption_like.timecode();
         if (!bytes) {
             doc.warnings.push_back(fmt::format("line {}: bad caption data", number));
             continue;
@@ -291,9 +318,14 @@ tl::expected<Document, CaptionError> parse(std::string_view text) {
         }
         keep_cc_triplets(*triplets, *frame, cc);
     }
-    if (!caption_like && not_captions) return tl::make_unexpected(std::move(*not_captions));
-    if (cc.has_608_text) {
-        doc.cues = scc::decode_pairs(cc.cea608, rate.rate);
+    if (auto refused = caption_like.refusal()) return tl::make_unexpected(std::move(*refused));
+    skipped.end(cc.cea608, lost_608);
+    const bool from_608 = cc.has_608_text || (cc.cea708.empty() && skipped_608_text);
+    const LeftOut& lost = from_608 ? lost_608 : lost_708;
+    for (std::size_t k = 0; k < lost.bad_time; ++k) doc.left_out.bad(lost.first_bad_time);
+    doc.left_out.partial += lost.partial;
+    if (from_608) {
+        doc.cues = scc::finish(cc.cea608, cc.last_608, rate.rate);
     } else {
         doc.cues = cues_of_708(cc, rate);
     }

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "detail/scc_frame.h"
+#include "detail/skipped.h"
 #include "detail/text.h"
 #include "vellumrig_captions/cea608.h"
 #include "vellumrig_captions/scc.h"
@@ -87,8 +88,11 @@ void Decoder::write_char(char32_t c) {
 
 void CueTimeline::show(std::int64_t frame, std::string text) {
     if (open_cue_ ? open_cue_->second == text : text.empty()) return;
+    const bool grows = open_cue_ && text.starts_with(open_cue_->second);
     close(frame);
-    if (!text.empty()) open_cue_.emplace(frame, std::move(text));
+    if (text.empty()) return;
+    if (!grows) ++shown_;
+    open_cue_.emplace(frame, std::move(text));
 }
 
 void CueTimeline::close(std::int64_t frame) {
@@ -294,28 +298,33 @@ tl::expected<Document, CaptionError> parse(std::string_view text) {
     // The timecode of the line that put the cue now on screen there, to name it if a later line takes it off
     // before it came on.
     std::string_view shown_by;
-    // Whether any line reads as captions: a timecode's four numbers, or words that put text on screen. A file of
-    // none is no caption file, and the first line that is no timecode line says why.
-    bool caption_like = false;
-    std::optional<CaptionError> not_captions;
+    detail::CaptionLike caption_like("Scenarist SCC");
+    detail::SkippedRun skipped;
     for (++i; i < lines.size(); ++i) {
         const auto pieces = detail::words(lines[i]);
         if (pieces.empty()) continue;
         const auto written = written_timecode(pieces[0]);
         const auto start = written ? frame_of_written(*written) : std::nullopt;
         if (!start) {
-            // No frame for the line's words to be shown at: the line is passed over, and counted when it held a
-            // caption's text (its words would show text, or it is text where a timecode line should be).
+            // No frame for the line's words to be shown at: the line is passed over, and what its words would have
+            // done is counted in captions with the lines passed over next to it. Text where a timecode line should
+            // be is a caption's text of its own.
             doc.warnings.push_back(fmt::format("line {}: bad timecode \"{}\"; skipped", i + 1, pieces[0]));
-            const bool shows = shows_text(pieces);
-            if (shows || (!written && !code_words_only(pieces))) doc.left_out.bad(pieces[0]);
-            caption_like = caption_like || written || shows;
-            if (!written && !not_captions)
-                not_captions = CaptionError{CaptionError::Kind::Invalid, "Scenarist SCC", i + 1,
-                                            fmt::format("bad timecode \"{}\"", pieces[0])};
+            if (!written && !code_words_only(pieces)) {
+                doc.left_out.bad(pieces[0]);
+            } else {
+                std::vector<Pair> words;
+                for (std::size_t k = 1; k < pieces.size(); ++k)
+                    if (const auto word = code_word(pieces[k]))
+                        words.emplace_back(static_cast<std::uint8_t>(*word >> 8),
+                                           static_cast<std::uint8_t>(*word & 0xFF));
+                skipped.line(decoder, pieces[0], words);
+            }
+            caption_like.passed_over(i + 1, pieces[0], written.has_value(), shows_text(pieces));
             continue;
         }
-        caption_like = true;
+        skipped.end(decoder, doc.left_out);
+        caption_like.timecode();
         for (std::size_t k = 1; k < pieces.size(); ++k) {
             const std::int64_t frame = vellumrig_time::saturate(static_cast<__int128>(*start) + k - 1);
             const auto word = code_word(pieces[k]);
@@ -337,7 +346,8 @@ tl::expected<Document, CaptionError> parse(std::string_view text) {
             last = std::max(last, vellumrig_time::saturate(static_cast<__int128>(frame) + 1));
         }
     }
-    if (!caption_like && not_captions) return tl::make_unexpected(std::move(*not_captions));
+    if (auto refused = caption_like.refusal()) return tl::make_unexpected(std::move(*refused));
+    skipped.end(decoder, doc.left_out);
     if (const auto& open = decoder.open_cue())
         decoder.close(vellumrig_time::saturate(std::max<__int128>(last, static_cast<__int128>(open->first) + 1) + 30));
     for (const auto& closed : decoder.finished()) {
@@ -350,15 +360,8 @@ tl::expected<Document, CaptionError> parse(std::string_view text) {
     return doc;
 }
 
-std::vector<Cue> decode_pairs(const std::vector<std::tuple<std::int64_t, std::uint8_t, std::uint8_t>>& triples,
-                              FrameRate rate) {
+std::vector<Cue> finish(Decoder& decoder, std::int64_t last, FrameRate rate) {
     rate = rate.or_default();
-    Decoder decoder;
-    std::int64_t last = 0;
-    for (const auto& [frame, b1, b2] : triples) {
-        decoder.pair(frame, b1, b2);
-        last = std::max(last, vellumrig_time::saturate(static_cast<__int128>(frame) + 1));
-    }
     if (const auto& open = decoder.open_cue()) {
         const std::int64_t m = std::max<std::int64_t>(rate.num / rate.den, 1);
         decoder.close(vellumrig_time::saturate(std::max<__int128>(last, static_cast<__int128>(open->first) + 1) + m));
@@ -372,6 +375,17 @@ std::vector<Cue> decode_pairs(const std::vector<std::tuple<std::int64_t, std::ui
         out.push_back(std::move(cue));
     }
     return out;
+}
+
+std::vector<Cue> decode_pairs(const std::vector<std::tuple<std::int64_t, std::uint8_t, std::uint8_t>>& triples,
+                              FrameRate rate) {
+    Decoder decoder;
+    std::int64_t last = 0;
+    for (const auto& [frame, b1, b2] : triples) {
+        decoder.pair(frame, b1, b2);
+        last = std::max(last, vellumrig_time::saturate(static_cast<__int128>(frame) + 1));
+    }
+    return finish(decoder, last, rate);
 }
 
 }  // namespace vellumrig_captions::scc

@@ -3,10 +3,14 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <string>
 #include <vector>
 
+#include "cues.h"
+#include "vellumrig_captions/mcc.h"
 #include "vellumrig_captions/model.h"
+#include "vellumrig_captions/scc.h"
 
 namespace vellumrig_captions {
 namespace {
@@ -80,8 +84,12 @@ TEST(BadTimecodeLines, AreCountedAndTheFilesOtherCaptionsStay) {
          all_four,
          {1, 0, "-00:00:02;19"}},
         {"a signed SCC minute", Format::Scc, scc_file(scc_line("00:+0:02:19", 9)), all_four, {1, 0, "00:+0:02:19"}},
-        // A line that would only erase or move the cursor loses no caption: passed over, not counted.
-        {"an SCC erase with a broken timecode", Format::Scc, scc_file("xx:00:02:20\t942c 942c"), all_four, {}},
+        // A line that only erases loses the end of the caption it takes down, which stays up until the next one.
+        {"an SCC erase with a broken timecode",
+         Format::Scc,
+         scc_file("xx:00:02:20\t942c 942c"),
+         all_four,
+         {1, 0, "xx:00:02:20"}},
         {"a line of text in MCC", Format::Mcc, mcc_file("Hello there, this is no timecode"), all_four, {1, 0, "Hello"}},
         {"three numbers in MCC", Format::Mcc, mcc_file(mcc_line("00:02:15", 9)), all_four, {1, 0, "00:02:15"}},
         {"an MCC timecode of letters",
@@ -103,6 +111,73 @@ TEST(BadTimecodeLines, AreCountedAndTheFilesOtherCaptionsStay) {
         EXPECT_EQ(doc->left_out, c.left_out);
         EXPECT_EQ(doc->warnings.size(), 1U) << "the line passed over is said";
     }
+}
+
+// Every data line's frame made 99, a frame no clock shows.
+std::string with_frames_99(const std::string& text) {
+    static const std::regex TIMECODE(R"(^(\d\d:\d\d:\d\d[:;.,])\d\d)", std::regex::multiline);
+    return std::regex_replace(text, TIMECODE, "$0199");
+}
+
+// The same five captions written as SCC and as MCC (where each is sent a word a frame): the captions a file loses
+// to unreadable times are counted as captions, the same in both formats.
+TEST(BadTimecodeLines, AreCountedInCaptionsAlikeInSccAndMcc) {
+    using test::S;
+    std::vector<Cue> five;
+    for (int k = 0; k < 5; ++k)
+        five.push_back(test::cue((2 * k + 1) * S, (2 * k + 2) * S, fmt::format("CAPTION {}", k)));
+    const Document doc = test::doc_of(five);
+    const std::string scc = scc::write(doc, vellumrig_time::Drop::No);
+    const std::string mcc = mcc::write_with(doc, vellumrig_time::Drop::No, mcc::Cea608::On, mcc::Cea708::Off);
+    const struct Case {
+        const char* what;
+        Format format;
+        std::string text;
+    } cases[] = {{"SCC", Format::Scc, with_frames_99(scc)}, {"MCC", Format::Mcc, with_frames_99(mcc)}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NE(c.text, c.format == Format::Scc ? scc : mcc) << "the frames were made unreadable";
+        const auto read = parse(c.text, c.format);
+        ASSERT_TRUE(read) << read.error().sentence;
+        EXPECT_TRUE(read->cues.empty());
+        EXPECT_EQ(read->left_out.bad_time, 5U);
+        EXPECT_EQ(read->left_out.partial, 0U);
+    }
+}
+
+// A caption sent a word a frame, two of whose frames can't be read, still comes on at its time, without those words:
+// it is told as a caption read in part, not as frames left out.
+TEST(BadTimecodeLines, ACaptionMissingSomeOfItsFramesIsReadInPart) {
+    using test::S;
+    const Document doc = test::doc_of({test::cue(2 * S, 4 * S, "HELLO THERE FRIEND")});
+    const std::string mcc = mcc::write_with(doc, vellumrig_time::Drop::No, mcc::Cea608::On, mcc::Cea708::Off);
+    const auto clean = parse(mcc, Format::Mcc);
+    ASSERT_TRUE(clean);
+    ASSERT_EQ(clean->cues.size(), 1U);
+    ASSERT_EQ(clean->cues[0].text, "HELLO THERE FRIEND");
+    // The frames that carry the characters: the third and fourth data lines with text of their own.
+    std::vector<std::string> lines;
+    std::size_t from = 0;
+    while (from < mcc.size()) {
+        const std::size_t end = mcc.find('\n', from);
+        lines.push_back(mcc.substr(from, end == std::string::npos ? std::string::npos : end - from));
+        from = end == std::string::npos ? mcc.size() : end + 1;
+    }
+    std::size_t data_lines = 0;
+    for (std::string& line : lines) {
+        if (line.size() < 11 || line[2] != ':' || line.find('=') != std::string::npos) continue;
+        ++data_lines;
+        if (data_lines == 8 || data_lines == 9) line.replace(9, 2, "99");
+    }
+    std::string broken;
+    for (const std::string& line : lines) broken += line + "\n";
+    const auto read = parse(broken, Format::Mcc);
+    ASSERT_TRUE(read) << read.error().sentence;
+    ASSERT_EQ(read->cues.size(), 1U);
+    EXPECT_NE(read->cues[0].text, "HELLO THERE FRIEND");
+    EXPECT_EQ(read->cues[0].start, clean->cues[0].start);
+    EXPECT_EQ(read->left_out.bad_time, 0U);
+    EXPECT_EQ(read->left_out.partial, 1U);
 }
 
 TEST(BadTimecodeLines, AFileWithNothingCaptionLikeIsStillRefused) {

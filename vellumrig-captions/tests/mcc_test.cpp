@@ -242,10 +242,10 @@ TEST(MccParse, TimecodesAreReadWholeOrTheirCaptionsCounted) {
          {{ntsc.tick_of(59), ntsc.tick_of(60)}},
          {},
          {}},
-        {"an erase at frame 99 only loses its erasing",
+        {"an erase at frame 99 loses the end of the caption it takes down",
          file("30", "00:00:00:20", "00:00:01:00", "00:00:02:99"),
          {{ntsc.tick_of(30), ntsc.tick_of(31 + 29)}},
-         {},
+         {1, 0, "00:00:02:99"},
          {"line 5: bad timecode \"00:00:02:99\"; skipped"}},
     };
     for (const Case& c : cases) {

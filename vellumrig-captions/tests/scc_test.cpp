@@ -231,10 +231,10 @@ TEST(SccRead, TimecodesAreReadWholeOrTheirCaptionsCounted) {
          {"line 3: bad timecode \"00:00:01:99\"; skipped"}},
         {"hour 99 throughout", scc("99:00:00;21", "99:00:02;00"), hi("99:00:00;21", frame("99:00:02;00")), {}, {}},
         {"frame 29", scc("00:00:00;29", "00:00:02;00"), hi("00:00:00;29", 60), {}, {}},
-        {"an erase at frame 99 only loses its erasing",
+        {"an erase at frame 99 loses the end of the caption it takes down",
          scc("00:00:00;21", "00:00:02;99"),
          hi("00:00:00;21", 21 + 11 + 30),
-         {},
+         {1, 0, "00:00:02;99"},
          {"line 5: bad timecode \"00:00:02;99\"; skipped"}},
     };
     for (const Case& c : cases) {

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <regex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "kavro_editor/editor/captions/languages.h"
 #include "kavro_editor/editor/session.h"
 #include "kavro_text/captions/files.h"
+#include "vellumrig_captions/mcc.h"
 
 namespace captions_test {
 namespace {
@@ -58,6 +60,39 @@ std::vector<std::string> row_texts(const Session& s, std::size_t track = 0) {
 }
 
 std::size_t undo_steps(const Session& s) { return s.editing.history.undo_steps().size(); }
+
+// An MCC file of `texts`, one caption of a second every two seconds from 1 s, sent a word a frame as the writer
+// sends them.
+std::string mcc_of(const std::vector<std::string>& texts) {
+    constexpr vellumrig_captions::Tick S = 254'016'000'000;
+    vellumrig_captions::Document doc;
+    for (std::size_t k = 0; k < texts.size(); ++k) {
+        vellumrig_captions::Cue cue;
+        cue.start = static_cast<vellumrig_captions::Tick>(2 * k + 1) * S;
+        cue.end = cue.start + S;
+        cue.text = texts[k];
+        doc.cues.push_back(cue);
+    }
+    namespace mcc = vellumrig_captions::mcc;
+    return mcc::write_with(doc, vellumrig_time::Drop::No, mcc::Cea608::On, mcc::Cea708::Off);
+}
+
+// The text with the frame of each timecode of its lines from the `from`-th (1-based) to the `to`-th made 99, which
+// no clock shows.
+std::string frames_99(const std::string& text, std::size_t from = 1, std::size_t to = SIZE_MAX) {
+    static const std::regex TIMECODE(R"(^(\d\d:\d\d:\d\d[:;])\d\d)", std::regex::multiline);
+    std::string out;
+    std::size_t n = 0;
+    auto at = text.cbegin();
+    for (std::sregex_iterator it(text.begin(), text.end(), TIMECODE), end; it != end; ++it) {
+        ++n;
+        out.append(at, (*it)[0].first);
+        out += n >= from && n <= to ? (*it)[1].str() + "99" : (*it)[0].str();
+        at = (*it)[0].second;
+    }
+    out.append(at, text.cend());
+    return out;
+}
 
 TEST(CaptionImport, EveryFormatTheWritersWriteReadsIntoRowsAsOneStep) {
     // Frame-based formats keep times to a frame; the others to the millisecond.
@@ -186,6 +221,10 @@ TEST(CaptionImport, AFileWhoseEveryCueIsLeftOutSaysHowManyAndWhy) {
         {"SCC whose one caption is at frame 99", "talk.scc",
          "Scenarist_SCC V1.0\n\n00:00:00;99\t9420 9420 94ae 94ae 9476 9476 9723 9723 c849 942f 942f\n", std::nullopt,
          "No captions were read; 1 had a time that can\u2019t be read (\u201c00:00:00;99\u201d) and was left out."},
+        {"MCC of five captions whose every time is bad", "talk.mcc",
+         frames_99(mcc_of({"ONE", "TWO", "THREE", "FOUR", "FIVE"})), std::nullopt,
+         "No captions were read; 5 had times that can\u2019t be read (the first \u201c00:00:00:99\u201d) and were "
+         "left out."},
         {"a bad time beside a cue after a fixed-length project's end", "talk.srt",
          "1\n" + negative + "\nnegative\n\n2\n00:00:20,000 --> 00:00:21,000\nafter the end\n", 10.0,
          "No captions were read; 2 were left out: 1 had a time that can\u2019t be read (\u201c" + negative +
@@ -206,6 +245,18 @@ TEST(CaptionImport, AFileWhoseEveryCueIsLeftOutSaysHowManyAndWhy) {
         EXPECT_EQ(session->snapshot(), before);
         EXPECT_EQ(undo_steps(*session), 0u);
     }
+}
+
+// A caption whose words were partly sent at times that can't be read comes in, and what is said tells it as a
+// caption read in part, not as frames left out.
+TEST(CaptionImport, ACaptionMissingWordsSentAtBadTimesIsSaidAsReadInPart) {
+    auto session = session_of();
+    const std::string bytes = frames_99(mcc_of({"HELLO THERE FRIEND", "AND GOODBYE"}), 8, 9);
+    const auto read = cap::read_cues(bytes, std::string("talk.mcc"));
+    ASSERT_TRUE(read) << read.error();
+    ASSERT_TRUE(cap::import_cues(*session, 0, read->cues, read->left_out));
+    EXPECT_EQ(session->messages.back(), "Read 2 captions. 1 is missing words sent at a time that can\u2019t be read.");
+    EXPECT_EQ(row_texts(*session).size(), 2U);
 }
 
 TEST(CaptionImport, OverlappingCuesFollowOneAnotherAndACueInsideAnotherIsSaid) {

@@ -38,6 +38,9 @@ struct LeftOut {
     std::size_t bad_time = 0;
     std::size_t reversed = 0;    ///< ends where or before it starts
     std::string first_bad_time;  ///< the first of them as written (at most 200 bytes); empty for a binary format
+    /// Captions read, but without some of their words: those were sent on lines whose times can't be read. Not
+    /// among those left out.
+    std::size_t partial = 0;
 
     /// Counts one left out for the time written as `written`.
     void bad(std::string_view written);

@@ -75,10 +75,14 @@ class CueTimeline {
     [[nodiscard]] const std::optional<std::pair<std::int64_t, std::string>>& open_cue() const { return open_cue_; }
     /// How many cues were closed at a frame before the one they opened at (the times ran backwards).
     [[nodiscard]] std::size_t closed_before_start() const { return closed_before_start_; }
+    /// How many captions came on screen: each new text, but not a text that only adds to the one on screen (roll-up
+    /// and paint-on captions grow a word at a time).
+    [[nodiscard]] std::size_t shown() const { return shown_; }
 
   private:
     std::vector<Closed> finished_;
     std::size_t closed_before_start_ = 0;
+    std::size_t shown_ = 0;
     std::optional<std::pair<std::int64_t, std::string>> open_cue_;
 };
 
@@ -104,6 +108,10 @@ class Decoder {
     void close(std::int64_t frame) { cues_.close(frame); }
     /// How many cues were closed at a frame before the one they opened at.
     [[nodiscard]] std::size_t closed_before_start() const { return cues_.closed_before_start(); }
+    /// How many captions came on screen (see `CueTimeline::shown`).
+    [[nodiscard]] std::size_t shown() const { return cues_.shown(); }
+    /// The mode the last control code set.
+    [[nodiscard]] Mode mode() const { return mode_; }
 
   private:
     Memory& current() { return mode_ == Mode::PopOn ? non_displayed_ : displayed_; }
@@ -123,6 +131,10 @@ class Decoder {
     std::optional<Pair> last_control_;
     bool channel_one_ = true;
 };
+
+/// The cues of a decoder fed every word, frames at `rate`: a caption still shown at the end stays about a second
+/// after `last`, the frame after the last word.
+[[nodiscard]] std::vector<Cue> finish(Decoder& decoder, std::int64_t last, FrameRate rate);
 
 /// The cues of CEA-608 code words (frame, first byte, second byte) in the given order, frames at `rate`; a caption
 /// still shown at the end stays about a second after the last word.

@@ -54,17 +54,23 @@ std::string read_sentence(std::size_t read, const Dropped& d) {
         why.push_back(fmt::format("{} began after the video\u2019s end", n));
     }
     const std::size_t total = d.read.total() + d.inside + d.late;
+    // Captions read without the words sent at times that can't be read are read, not left out: said after.
+    const std::size_t partial = d.read.partial;
+    const std::string in_part =
+        partial == 0   ? std::string()
+        : partial == 1 ? std::string(" 1 is missing words sent at a time that can\u2019t be read.")
+                       : fmt::format(" {} are missing words sent at times that can\u2019t be read.", partial);
     if (why.empty()) {
-        return read == 0 ? std::string(NO_CAPTIONS_READ) : said + ".";
+        return read == 0 ? std::string(NO_CAPTIONS_READ) : said + "." + in_part;
     }
     if (why.size() == 1) {
-        return fmt::format("{}; {} and {} left out.", said, why.front(), total == 1 ? "was" : "were");
+        return fmt::format("{}; {} and {} left out.{}", said, why.front(), total == 1 ? "was" : "were", in_part);
     }
     std::string list = why.front();
     for (std::size_t k = 1; k < why.size(); ++k) {
         list += (k + 1 == why.size() ? " and " : ", ") + why[k];
     }
-    return fmt::format("{}; {} were left out: {}.", said, total, list);
+    return fmt::format("{}; {} were left out: {}.{}", said, total, list, in_part);
 }
 
 }  // namespace
