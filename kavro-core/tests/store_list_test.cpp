@@ -2,11 +2,15 @@
 
 #include "fixtures.h"
 
+#include <sys/fsuid.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <thread>
 
 namespace {
 
@@ -276,6 +280,41 @@ TEST(StoreList, HostileProjectFilesAreSkippedWithoutBlockingAndRefusedOnOpen) {
     }
     EXPECT_TRUE(f.store.open("good-1").has_value());
     EXPECT_EQ(contents_of(f.root), before) << "a file that was refused is left as it was";
+}
+
+// A project file Kavro may not read is said as one, in the list and when it is opened, not as a file that is no
+// project. Root reads whatever the access bits say, so the reads run on a thread that takes another file-system
+// user first (on Linux a thread's own); any other user is held to the bits already.
+TEST(StoreList, AProjectFileKavroMayNotReadIsSaidAsOne) {
+    Fixture f;
+    place(f.root, Doc("locked-1"));
+    // The folders may be listed and searched by anyone, so that only the file's own bits stand in the way.
+    for (const fs::path& p : {f.dir.path(), f.root, f.root / "locked-1"}) {
+        fs::permissions(p, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                               fs::perms::others_read | fs::perms::others_exec);
+    }
+    fs::permissions(f.root / "locked-1" / "project.json", fs::perms::none);
+    const auto as_other_user = [](const std::function<void()>& read) {
+        std::thread([&] {
+            if (::geteuid() == 0) ::setfsuid(65534);
+            read();
+        }).join();
+    };
+    std::vector<kavro_core::store::Unlisted> unlisted;
+    std::optional<kavro_core::store::StoreError> refused;
+    as_other_user([&] {
+        EXPECT_EQ(names_of(f.store.list(&unlisted)), "");
+        auto opened = f.store.open("locked-1");
+        if (!opened) refused = opened.error();
+    });
+    ASSERT_EQ(unlisted.size(), 1U);
+    EXPECT_EQ(unlisted[0].sentence,
+              "The folder \u201clocked-1\u201d in the projects folder isn\u2019t listed: its project.json "
+              "can\u2019t be opened: Kavro isn\u2019t allowed to read it.");
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->message, "This project file can't be opened: Kavro isn\u2019t allowed to read it.");
+    fs::permissions(f.root / "locked-1" / "project.json", fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_TRUE(f.store.open("locked-1").has_value()) << "nothing was changed by the refusals";
 }
 
 namespace {

@@ -319,12 +319,18 @@ TEST_F(Importing, DroppedFilesThatVanishedOrCannotBeReadAreSaidOneByOneAndTheRes
     ASSERT_EQ(::mkfifo(fifo_sound.c_str(), 0600), 0);
     const fs::path dangling = media / "link.png";
     fs::create_symlink(media / "nowhere.png", dangling);
+    const fs::path loop = media / "loop.mov";
+    fs::create_symlink("loop.mov", loop);
     struct Case {
         fs::path file;
         std::string said;
     };
     const Case cases[] = {
-        {fifo, "pipe.mp4: " + BAD_VIDEO},
+        // A pipe named as a video, a loop of links and too long a name are each said as what they are, not as a
+        // video that could not be read or a disk that is not connected.
+        {fifo, "\u201cpipe.mp4\u201d is not a regular file"},
+        {loop, "\u201cloop.mov\u201d is a link that leads round to itself"},
+        {media / (std::string(260, 'n') + ".png"), "The path of \u201cnnn"},
         // A sentence that names its file is said by itself.
         {fifo_sound, "\u201cpipe.mp3\u201d is not a regular file"},
         // A link to a file that has gone, and a file dropped, then gone before the job read it: each named.

@@ -1170,6 +1170,7 @@ TEST_F(McpApp, APathThatIsNoFileIsNamedForWhatItIsByEveryToolTakingOne) {
         std::string said;
     };
     const auto q = [](const fs::path& p) { return kavro_core::utf8::quotable(p.string()); };
+    const fs::path long_name = d / (std::string(260, 'n') + ".wav");
     const std::vector<Case> cases = {
         {d / "missing.wav", fmt::format("Not found on this computer: {}.", q(d / "missing.wav"))},
         {"", "An empty path names no file: give each file's full path on this computer."},
@@ -1178,6 +1179,7 @@ TEST_F(McpApp, APathThatIsNoFileIsNamedForWhatItIsByEveryToolTakingOne) {
         {"/dev/null", "Not a file but a pipe, socket or device: /dev/null."},
         {d / "zero.wav", fmt::format("A link to a pipe, socket or device, not to a file: {}.", q(d / "zero.wav"))},
         {d / "loop-a.wav", fmt::format("Links that go round in a loop and reach no file: {}.", q(d / "loop-a.wav"))},
+        {long_name, fmt::format("A name or path too long for this computer to open: {}.", q(long_name))},
         {unreadable, fmt::format("Can't be read on this computer: {}.", q(unreadable))},
         // Read from the editor's own working folder, which the caller can't know.
         {"media/tone.wav", "Not a full path: media/tone.wav \u2014 give each file's full path on this computer."},
@@ -1209,10 +1211,11 @@ TEST_F(McpApp, APathThatIsNoFileIsNamedForWhatItIsByEveryToolTakingOne) {
                           "empty path names no file: give each file's full path on this computer. Not found on "
                           "this computer: {}, {}. {} is a folder: name the files in it. Not a file but a pipe, socket "
                           "or device: {}, /dev/null. A link to a pipe, socket or device, not to a file: {}. Links "
-                          "that go round in a loop and reach no file: {}. Can't be read on this computer: {}. Nothing "
-                          "was added: {} can be read but was left out too.",
+                          "that go round in a loop and reach no file: {}. A name or path too long for this computer to "
+                          "open: {}. Can't be read on this computer: {}. Nothing was added: {} can be read but was "
+                          "left out too.",
                           q(d / "missing.wav"), q(d / "gone.wav"), q(d / "folder"), q(d / "pipe.wav"),
-                          q(d / "zero.wav"), q(d / "loop-a.wav"), q(unreadable), q(voice)));
+                          q(d / "zero.wav"), q(d / "loop-a.wav"), q(long_name), q(unreadable), q(voice)));
     EXPECT_EQ(kavro_core::json::to_text(ed().doc.data()), saved);
     // Thousands of paths that name nothing are answered in a line: the first ten named, the rest counted.
     bj::array gone;

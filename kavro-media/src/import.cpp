@@ -76,17 +76,10 @@ json::Object bin_of(std::int64_t added_at, std::uint64_t bytes) {
     return b;
 }
 
-// A file a person picked that has gone since, or a folder where it was, said as what it is and naming it; the
-// probe's sentences are for a file that is there and can't be read as a picture or a video.
-std::optional<MediaError> not_here(const std::filesystem::path& file) {
-    std::error_code ec;
-    const auto status = std::filesystem::status(file, ec);
-    if (ec || status.type() == std::filesystem::file_type::not_found)
-        return io_error(file, ec ? ec : std::make_error_code(std::errc::no_such_file_or_directory));
-    if (status.type() == std::filesystem::file_type::directory)
-        return io_error(file, std::make_error_code(std::errc::is_a_directory));
-    return std::nullopt;
-}
+// A file a person picked that is no file Kavro can read (gone since, a folder where it was, a pipe, a loop of links,
+// one it may not read), said as what it is and naming it; the probe's sentences are for a file that is there and
+// can't be read as a picture or a video.
+std::optional<MediaError> not_here(const std::filesystem::path& file) { return not_a_file(file); }
 
 // Probe and thumbnail of one picture or video, with the sentence of the first failure.
 tl::expected<std::pair<MediaFacts, std::string>, MediaError> facts_and_thumb(const std::filesystem::path& file,

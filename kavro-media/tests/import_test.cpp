@@ -8,13 +8,18 @@
 #include <kavro_core/media_files.h>
 #include <kavro_core/own_track.h>
 #include <kavro_core/store.h>
+#include <kavro_core/utf8.h>
 
 #include <gtest/gtest.h>
+
+#include <sys/fsuid.h>
+#include <unistd.h>
 
 #include <sys/stat.h>
 
 #include <fstream>
 #include <regex>
+#include <thread>
 
 namespace fs = std::filesystem;
 namespace json = kavro_core::json;
@@ -76,6 +81,9 @@ TEST_F(ReadFilesAs, TakesPicturesVideosAndSoundsAndNamesEachRefusal) {
         media_test::make("import-song.ogg", {"-f", "lavfi", "-i", "sine=f=440:r=48000:d=2", "-c:a", "libvorbis"});
     ASSERT_EQ(::mkfifo((dir / "pipe.wav").c_str(), 0600), 0);
     fs::create_directories(dir / "folder.mov");
+    ASSERT_EQ(::mkfifo((dir / "pipe.mp4").c_str(), 0600), 0);
+    fs::create_symlink("loop.png", dir / "loop.png");
+    const std::string long_name = std::string(300, 'n') + ".mp4";
     const std::vector<fs::path> paths = {png,
                                          clip,
                                          media_test::tone_wav(),
@@ -85,7 +93,10 @@ TEST_F(ReadFilesAs, TakesPicturesVideosAndSoundsAndNamesEachRefusal) {
                                          dir / "IMG_9.HEIC",
                                          dir / "pipe.wav",
                                          dir / "gone.jpg",
-                                         dir / "folder.mov"};
+                                         dir / "folder.mov",
+                                         dir / "pipe.mp4",
+                                         dir / "loop.png",
+                                         dir / long_name};
     ReadFiles r = read_files_as(store, id, paths, 300, Placement::Copy);
     ASSERT_EQ(r.visuals.size(), 2u);
     ASSERT_EQ(r.bin_entries.size(), 2u);
@@ -104,6 +115,15 @@ TEST_F(ReadFilesAs, TakesPicturesVideosAndSoundsAndNamesEachRefusal) {
                             {"folder.mov",
                              "\u201cfolder.mov\u201d is a folder, not a file. Add the files in it "
                              "instead."},
+                            // Neither a pipe named as a video, a loop of links nor too long a name is a video or a
+                            // disk that can't be read: each is said as what it is.
+                            {"pipe.mp4", "\u201cpipe.mp4\u201d is not a regular file, so it was not read."},
+                            {"loop.png",
+                             "\u201cloop.png\u201d is a link that leads round to itself, so there is no file to "
+                             "read. Add the file itself instead."},
+                            {long_name, "The path of \u201c" + kavro_core::utf8::quotable(long_name) +
+                                            "\u201d is too long for this computer to open. Move it to a folder "
+                                            "with a shorter path, then try again."},
                         }));
     // Each is shown naming its file once: before its sentence, or by the sentence itself.
     EXPECT_EQ(r.failed[0].line(": "), "text.mp4: This video could not be read. Use an MP4 (H.264) or WebM file.");
@@ -135,6 +155,22 @@ TEST_F(ReadFilesAs, TakesPicturesVideosAndSoundsAndNamesEachRefusal) {
 
     EXPECT_EQ(keys_of(r.sounds[0]), (std::vector<std::string>{"id", "track", "bin"}));
     EXPECT_TRUE(std::regex_match(std::string(*json::str_of(r.sounds[0], "id")), std::regex("aud-[0-9a-f]{12}")));
+}
+
+// A picture or video Kavro may not read is said as one, not as a video that could not be read. Root reads whatever
+// the access bits say, so the import runs on a thread that takes another file-system user first.
+TEST_F(ReadFilesAs, AFileKavroMayNotReadIsSaidAsOne) {
+    fs::copy_file(clip, dir / "locked.mp4");
+    fs::permissions(dir / "locked.mp4", fs::perms::none);
+    ReadFiles r;
+    std::thread([&] {
+        if (::geteuid() == 0) ::setfsuid(65534);
+        r = read_files_as(store, id, {dir / "locked.mp4"}, 300, Placement::Copy);
+    }).join();
+    EXPECT_TRUE(r.visuals.empty());
+    EXPECT_EQ(r.failed, (std::vector<Failure>{{"locked.mp4",
+                                               "Kavro isn\u2019t allowed to read \u201clocked.mp4\u201d. Allow it "
+                                               "to be read, or add a copy of it, then try again."}}));
 }
 
 TEST_F(ReadFilesAs, RoomCountsPicturesAndVideosOnly) {

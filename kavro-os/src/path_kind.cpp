@@ -20,11 +20,12 @@ PathKind failed_with(int error) {
         case EACCES:
         case EPERM:
             return PathKind::Unreadable;
-        // Nothing there, a file where the path goes on as if through a folder, a name longer than any file's.
+        // Nothing there, or a file where the path goes on as if through a folder.
         case ENOENT:
         case ENOTDIR:
-        case ENAMETOOLONG:
             return PathKind::Missing;
+        case ENAMETOOLONG:
+            return PathKind::LongName;
         default:
             return PathKind::Unreadable;
     }

@@ -75,7 +75,7 @@ TEST(PathKind, TellsEachKindOfPathWithoutOpeningWhatCouldBlock) {
         {d / "dangling", PathKind::Missing},
         {d / "song.wav" / "inside", PathKind::Missing},
         {fs::path(std::string("/tmp/a\0b", 8)), PathKind::Missing},
-        {d / std::string(300, 'n'), PathKind::Missing},
+        {d / std::string(300, 'n'), PathKind::LongName},
         {d / "folder", PathKind::Folder},
         {d / "to-folder", PathKind::Folder},
         {d / "fifo", PathKind::Special},

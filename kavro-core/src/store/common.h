@@ -5,10 +5,13 @@
 #include "kavro_core/json.h"
 #include "kavro_core/project_file.h"
 
+#include <kavro_os/fs.h>
+
 #include <array>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace kavro_core::store::detail {
@@ -26,6 +29,10 @@ inline constexpr std::array<std::string_view, 4> ASSET_FOLDERS = {"media", "cach
 /// "items" is a non-empty array.
 [[nodiscard]] bool has_items(const json::Value& document);
 [[nodiscard]] bool has_items(const json::Object& document);
+
+/// Why a project file the system would not read can't be opened, to follow "This project file can't be opened: "
+/// ("Kavro isn't allowed to read it."); none for a failure of the disk itself, which the file's checks then word.
+[[nodiscard]] std::optional<std::string> unread_reason(const kavro_os::IoError& e);
 
 /// A file read at most once, on first use.
 class LazyJson {

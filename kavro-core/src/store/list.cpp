@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 
 namespace kavro_core::store {
@@ -120,7 +121,15 @@ struct ListedRead {
 
 /// Reads and checks one project folder's file: it must open as a project whose id is the folder's name.
 ListedRead read_listed_project(const fs::path& path, const std::string& name, bool present) {
-    auto doc = project_file::read(path);
+    auto bytes = kavro_os::read_all(path, project_file::MAX_BYTES);
+    if (!bytes) {
+        if (!present) return {std::nullopt, ""};
+        if (auto why = detail::unread_reason(bytes.error()))
+            return {std::nullopt, fmt::format("its project.json can\u2019t be opened: {}", *why)};
+        return {std::nullopt, "its project.json can\u2019t be read as a project file."};
+    }
+    auto doc = project_file::parse(*bytes);
+    *bytes = std::string();
     if (!doc) return {std::nullopt, present ? "its project.json can\u2019t be read as a project file." : ""};
     auto valid = validate::validate(std::move(*doc), validate::Origin::Text);
     if (!valid) {
@@ -232,6 +241,23 @@ std::optional<Seen> Store::seen(std::string_view id) const {
 }
 
 namespace detail {
+
+std::optional<std::string> unread_reason(const kavro_os::IoError& e) {
+    switch (e.code) {
+        case EINVAL:
+        case EISDIR:
+            return "it is not a file.";
+        case EACCES:
+        case EPERM:
+            return "Kavro isn\u2019t allowed to read it.";
+        case ELOOP:
+            return "it is a link that leads round to itself.";
+        case ENAMETOOLONG:
+            return "its path is too long for this computer to open.";
+        default:
+            return std::nullopt;
+    }
+}
 
 std::uint8_t schema_byte(const json::Value& document) {
     const json::Object* o = document.if_object();

@@ -25,11 +25,11 @@ std::vector<std::string> names_in(const fs::path& folder, bool& listed) {
     return names;
 }
 
-// The refusal of a "project.json" that was not read: too large, or no regular file (a FIFO, a device, a folder).
+// The refusal of a "project.json" that was not read: too large, no regular file (a FIFO, a device, a folder), one
+// Kavro may not read, a loop of links or too long a path.
 std::optional<StoreError> not_read(const kavro_os::IoError& e) {
     if (e.code == EFBIG) return errors::invalid(std::string(project_file::TOO_LONG));
-    if (e.code == EINVAL || e.code == EISDIR)
-        return errors::invalid("This project file can't be opened: it is not a file.");
+    if (auto why = detail::unread_reason(e)) return errors::invalid("This project file can't be opened: " + *why);
     return std::nullopt;
 }
 

@@ -107,6 +107,8 @@ std::string said_of(PathKind kind, const Refused& refused) {
             return fmt::format("A link to a pipe, socket or device, not to a file: {}.", list);
         case PathKind::LinkLoop:
             return fmt::format("Links that go round in a loop and reach no file: {}.", list);
+        case PathKind::LongName:
+            return fmt::format("A name or path too long for this computer to open: {}.", list);
         case PathKind::Unreadable:
             return fmt::format("Can't be read on this computer: {}.", list);
         case PathKind::File:
@@ -121,9 +123,9 @@ std::string relative_said(const Refused& relative) {
 }
 
 // The order in which the kinds of path that are no file are said: what is missing first, as before.
-constexpr PathKind REFUSED_KINDS[] = {PathKind::Empty,     PathKind::Missing,       PathKind::Folder,
-                                      PathKind::Special,   PathKind::LinkToSpecial, PathKind::LinkLoop,
-                                      PathKind::Unreadable};
+constexpr PathKind REFUSED_KINDS[] = {PathKind::Empty,    PathKind::Missing,       PathKind::Folder,
+                                      PathKind::Special,  PathKind::LinkToSpecial, PathKind::LinkLoop,
+                                      PathKind::LongName, PathKind::Unreadable};
 
 // A file's identity as an ordered key, so that thousands of paths are told apart without comparing each pair.
 using FileKey = std::tuple<std::uint64_t, std::uint64_t, std::uint64_t, unsigned __int128>;

@@ -11,6 +11,7 @@
 #include <kavro_core/media_views.h>
 #include <kavro_core/model.h>
 #include <kavro_core/store/errors.h>
+#include <kavro_core/utf8.h>
 
 #include <tl/expected.hpp>
 
@@ -43,7 +44,10 @@ struct Failure {
     /// What a person reads of it: the name, `joiner` and the sentence, or the sentence alone where it names the file
     /// itself ("“song.wav” is no longer on this computer. …"), so that no line names a file twice.
     [[nodiscard]] std::string line(std::string_view joiner) const {
-        if (!name.empty() && sentence.find(name) != std::string::npos) return sentence;
+        // A sentence names a file as the one file sentence quotes it: a long name shortened in its middle.
+        if (!name.empty() && (sentence.find(name) != std::string::npos ||
+                              sentence.find(kavro_core::utf8::quotable(name)) != std::string::npos))
+            return sentence;
         std::string out = name;
         out += joiner;
         out += sentence;

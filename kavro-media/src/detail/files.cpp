@@ -3,6 +3,7 @@
 #include "detail/text.h"
 
 #include <kavro_core/utf8.h>
+#include <kavro_os/path_kind.h>
 
 #include <fmt/format.h>
 
@@ -38,6 +39,16 @@ std::string read_sentence(const std::filesystem::path& file, int errno_value) {
             return fmt::format("{} is not a regular file, so it was not read.", name);
         case EFBIG:
             return fmt::format("{} is too large to be read.", name);
+        case ELOOP:
+            return fmt::format(
+                "{} is a link that leads round to itself, so there is no file to read. Add the file "
+                "itself instead.",
+                name);
+        case ENAMETOOLONG:
+            return fmt::format(
+                "The path of {} is too long for this computer to open. Move it to a folder with a "
+                "shorter path, then try again.",
+                name);
         default:
             return fmt::format("{} couldn\u2019t be read. Check that the disk it is on is connected, then try again.",
                                name);
@@ -63,6 +74,29 @@ std::string write_sentence(int errno_value) {
 MediaError file_error(const std::filesystem::path& file, int errno_value, Access access) {
     return MediaError{-errno_value,
                       access == Access::Read ? read_sentence(file, errno_value) : write_sentence(errno_value)};
+}
+
+std::optional<MediaError> not_a_file(const std::filesystem::path& file) {
+    using kavro_os::PathKind;
+    switch (kavro_os::path_kind(file).kind) {
+        case PathKind::File:
+            return std::nullopt;
+        case PathKind::Empty:
+        case PathKind::Missing:
+            return file_error(file, ENOENT, Access::Read);
+        case PathKind::Folder:
+            return file_error(file, EISDIR, Access::Read);
+        case PathKind::Special:
+        case PathKind::LinkToSpecial:
+            return file_error(file, EINVAL, Access::Read);
+        case PathKind::LinkLoop:
+            return file_error(file, ELOOP, Access::Read);
+        case PathKind::LongName:
+            return file_error(file, ENAMETOOLONG, Access::Read);
+        case PathKind::Unreadable:
+            return file_error(file, EACCES, Access::Read);
+    }
+    return std::nullopt;
 }
 
 MediaError io_error(const std::filesystem::path& file, const kavro_os::IoError& e, Access access) {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 #include <system_error>
@@ -27,6 +28,11 @@ enum class Access { Read, Write };
                                   Access access = Access::Read);
 [[nodiscard]] MediaError io_error(const std::filesystem::path& file, const std::error_code& ec,
                                   Access access = Access::Read);
+
+/// What a path a person gave names when it is no file Kavro can read (gone, a folder, a pipe or a device, a loop of
+/// links, too long a path, not allowed), as `file_error` words it; none for a readable regular file. Opens nothing
+/// that could block.
+[[nodiscard]] std::optional<MediaError> not_a_file(const std::filesystem::path& file);
 
 /// `kavro_os::atomic_write` of bytes.
 [[nodiscard]] tl::expected<void, MediaError> write_atomically(const std::filesystem::path& target,

@@ -1,6 +1,6 @@
 // What a path someone gave names: a file to read, or which other thing it is (nothing, a folder, a pipe or a
-// device, a link to one, a loop of links, something this process may not read), told from the file system's
-// records so that nothing that can block or answer for ever (a FIFO, a device) is ever opened.
+// device, a link to one, a loop of links, too long a name, something this process may not read), told from the file
+// system's records so that nothing that can block or answer for ever (a FIFO, a device) is ever opened.
 #pragma once
 
 #include <cstdint>
@@ -15,11 +15,12 @@ namespace kavro_os {
 enum class PathKind {
     File,           ///< a regular file this process can read (links followed)
     Empty,          ///< the empty path, which names nothing
-    Missing,        ///< nothing at the path (a link to nothing, a path with a NUL byte or too long a name too)
+    Missing,        ///< nothing at the path (a link to nothing, a path with a NUL byte too)
     Folder,         ///< a folder (links followed)
     Special,        ///< a FIFO, a socket or a device itself
     LinkToSpecial,  ///< a link (or links in a row) ending at a FIFO, a socket or a device
     LinkLoop,       ///< links that lead round to themselves, or more in a row than the system follows
+    LongName,       ///< a name, or a whole path, longer than the system opens
     Unreadable,     ///< something this process may not read, or on a way it may not search
 };
 
