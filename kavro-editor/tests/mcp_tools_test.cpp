@@ -1876,3 +1876,41 @@ TEST_F(McpApp, ATextAtThePlayheadStartsOnTheFrameShown) {
     ASSERT_EQ(ed().doc.overlays.size(), 1u);
     EXPECT_NEAR(ed().doc.overlays.front().start, shown, 1e-6) << "times are kept to the microsecond";
 }
+
+namespace {
+
+// A system dialog that stays open until an outside call made while it shows has been answered: what that call got.
+class DialogAnsweringACall final : public kavro_os::dialogs::Native {
+  public:
+    explicit DialogAnsweringACall(std::shared_ptr<kavro_editor::mcp::Shared> shared) : shared_(std::move(shared)) {}
+    std::vector<fs::path> ask(const kavro_os::dialogs::Request&) override {
+        // The UI thread is this dialog's meanwhile: no frame runs until the person closes it.
+        auto shared = shared_;
+        answered_ = std::async(std::launch::async, [shared] {
+                        return shared->call("Test Client", "get_state", bj::object{}, std::chrono::seconds(5));
+                    }).get();
+        return {};
+    }
+    [[nodiscard]] const std::optional<Reply>& answered() const { return answered_; }
+
+  private:
+    std::shared_ptr<kavro_editor::mcp::Shared> shared_;
+    std::optional<Reply> answered_;
+};
+
+}  // namespace
+
+// A call that comes while a system file dialog waits for the person is answered at once, saying so, rather than
+// waiting unanswered until someone closes the dialog; once it has closed, calls are served again.
+TEST_F(McpApp, ACallWhileAFileDialogIsOpenIsToldSoAtOnce) {
+    open();
+    auto native = std::make_unique<DialogAnsweringACall>(app->mcp().hub().shared());
+    const auto& dialog = *native;
+    app->set_dialogs(kavro_editor::editor::Dialogs(std::move(native)));
+    EXPECT_TRUE(app->dialogs().pick_media().empty());
+    ASSERT_TRUE(dialog.answered().has_value());
+    EXPECT_TRUE(dialog.answered()->error);
+    EXPECT_EQ(text(*dialog.answered()), kavro_editor::app::mcp_tools::FILE_DIALOG_OPEN);
+    const Reply after = call("get_state");
+    EXPECT_FALSE(after.error) << text(after);
+}
