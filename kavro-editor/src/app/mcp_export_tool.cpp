@@ -49,7 +49,7 @@ std::optional<std::string> export_refusal(const mcp::Call& call) {
     if (const auto folder = text_arg(call, "folder")) {
         std::error_code ec;
         if (!std::filesystem::is_directory(*folder, ec)) {
-            return fmt::format("There is no folder at {}.", kavro_core::utf8::quotable(*folder));
+            return fmt::format("There is no folder at {}.", quoted_path(*folder));
         }
     }
     return std::nullopt;
