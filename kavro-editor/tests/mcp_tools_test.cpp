@@ -1169,7 +1169,8 @@ TEST_F(McpApp, APathThatIsNoFileIsNamedForWhatItIsByEveryToolTakingOne) {
         fs::path path;
         std::string said;
     };
-    const auto q = [](const fs::path& p) { return kavro_core::utf8::quotable(p.string()); };
+    // Paths are named whole, however deep the temporary folder lies.
+    const auto q = [](const fs::path& p) { return p.string(); };
     const std::vector<Case> cases = {
         {d / "missing.wav", fmt::format("Not found on this computer: {}.", q(d / "missing.wav"))},
         {"", "An empty path names no file: give each file's full path on this computer."},
@@ -1260,11 +1261,10 @@ TEST_F(McpApp, AFileNamedManyTimesInOneCallIsImportedOnce) {
     const std::size_t cuts = ed().doc.project.items.size();
     const Reply r = call("import_files", kavro_core::json::to_text(bj::value(bj::object{{"paths", paths}})));
     ASSERT_FALSE(r.error) << text(r);
-    EXPECT_EQ(text(r),
-              fmt::format("Added 2 file(s) to Media; 1 on the main track. Sounds stay in Media: add_music "
-                          "with a sound's path puts it on the timeline. Each file is read once: {} was named "
-                          "200 times, {} 2 times.",
-                          kavro_core::utf8::quotable(still.string()), kavro_core::utf8::quotable(voice.string())));
+    EXPECT_EQ(text(r), fmt::format("Added 2 file(s) to Media; 1 on the main track. Sounds stay in Media: add_music "
+                                   "with a sound's path puts it on the timeline. Each file is read once: {} was named "
+                                   "200 times, {} 2 times.",
+                                   still.string(), voice.string()));
     EXPECT_EQ(ed().doc.project.items.size(), cuts + 1);
     EXPECT_EQ(copies_of(still, project), 1u);
     EXPECT_EQ(copies_of(voice, project), 1u);

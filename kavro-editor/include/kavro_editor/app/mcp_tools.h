@@ -36,7 +36,8 @@ namespace mcp_tools {
 
 /// What an outside call is answered while a system dialog waits for the person.
 inline constexpr std::string_view FILE_DIALOG_OPEN =
-    "A file dialog is open in Kavro and waits for the person using it; ask them to choose or cancel, then try again.";
+    "A file dialog is open in Kavro and waits for the person using it to choose or cancel; Kavro answers calls again "
+    "once it is closed.";
 
 /// The preferences of AI connections: "mcpOn" (switched off unless set), "mcpWeb" (Claude on the web, off unless
 /// set), "mcpAllowed" and "mcpRefused" (the names of applications the person allowed or refused).
