@@ -254,6 +254,10 @@ struct Calls {
     };
     // Whether the request under `id` was cancelled (its response is then left out).
     std::function<bool(const bj::value& id)> cancelled = [](const bj::value&) { return false; };
+    // What tells the UI thread that the request under `id` was cancelled (`Call::cancel`).
+    std::function<std::shared_ptr<const std::atomic<bool>>(const bj::value& id)> cancel_of = [](const bj::value&) {
+        return std::shared_ptr<const std::atomic<bool>>();
+    };
 };
 
 // The response to one message that is not a batch; none for a notification or an answer.
@@ -293,7 +297,7 @@ std::optional<bj::value> respond(const bj::value& message, Session& session, Sha
     if (method == "tools/call") {
         auto call = tool_call(id, params);
         if (!call) return std::move(call.error());
-        auto answer = call_tool(std::move(*call), session.app, shared, calls.gone_for(id));
+        auto answer = call_tool(std::move(*call), session.app, shared, calls.gone_for(id), calls.cancel_of(id));
         if (calls.cancelled(id)) return std::nullopt;
         return answer;
     }
@@ -516,6 +520,9 @@ class Connection {
             Calls calls;
             calls.gone_for = [&](const bj::value& id) { return gone_with(flag_of(id)); };
             calls.cancelled = [&](const bj::value& id) { return flag_of(id)->load(); };
+            calls.cancel_of = [&](const bj::value& id) -> std::shared_ptr<const std::atomic<bool>> {
+                return flag_of(id);
+            };
             if (auto response = respond_batch(copy.get_array(), own, shared_, calls); response && !write(*response)) {
                 stream_.shutdown_both();  // the reader sees the end
             }

@@ -547,6 +547,22 @@ TEST(McpServer, BatchesAreTakenUnderTheRevisionThatHasThem) {
     EXPECT_EQ(a[4].at("id"), bj::value(1));
     EXPECT_EQ(a[4].at("error").at("message"), bj::value("Invalid Request: initialize is never part of a batch"));
 
+    // A call of a batch can be cancelled too: its tool learns it, and the batch's answer leaves it out.
+    Client waiting(served.socket());
+    (void)waiting.request(init("2025-03-26"));
+    served.answer_with([&](const Call& c) {
+        if (c.tool != "export") return echo(c);
+        EXPECT_TRUE(mcp_test::eventually([&] { return c.cancelled(); }));
+        return Reply::text("exported");
+    });
+    waiting.send("[" + call_line(8, "export", R"({"start":true,"wait":true})") +
+                 R"(,{"jsonrpc":"2.0","id":7,"method":"ping"}])");
+    waiting.send(R"({"jsonrpc":"2.0","method":"notifications/cancelled","params":{"requestId":8}})");
+    const auto left = waiting.receive();
+    ASSERT_TRUE(left.is_array()) << kavro_core::json::to_text(left);
+    ASSERT_EQ(left.as_array().size(), 1u) << kavro_core::json::to_text(left);
+    EXPECT_EQ(left.as_array()[0].at("id"), bj::value(7));
+
     const std::string notes_only = R"([{"jsonrpc":"2.0","method":"notifications/initialized"}])";
     agreed.send(notes_only);
     EXPECT_EQ(agreed.request(PING).at("id"), bj::value(7)) << "a batch of notifications gets no answer";
