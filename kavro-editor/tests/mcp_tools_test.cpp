@@ -1169,7 +1169,8 @@ TEST_F(McpApp, APathThatIsNoFileIsNamedForWhatItIsByEveryToolTakingOne) {
         fs::path path;
         std::string said;
     };
-    const auto q = [](const fs::path& p) { return kavro_core::utf8::quotable(p.string()); };
+    // Paths are named whole, however deep the temporary folder lies.
+    const auto q = [](const fs::path& p) { return p.string(); };
     const fs::path long_name = d / (std::string(260, 'n') + ".wav");
     const std::vector<Case> cases = {
         {d / "missing.wav", fmt::format("Not found on this computer: {}.", q(d / "missing.wav"))},
@@ -1263,11 +1264,10 @@ TEST_F(McpApp, AFileNamedManyTimesInOneCallIsImportedOnce) {
     const std::size_t cuts = ed().doc.project.items.size();
     const Reply r = call("import_files", kavro_core::json::to_text(bj::value(bj::object{{"paths", paths}})));
     ASSERT_FALSE(r.error) << text(r);
-    EXPECT_EQ(text(r),
-              fmt::format("Added 2 file(s) to Media; 1 on the main track. Sounds stay in Media: add_music "
-                          "with a sound's path puts it on the timeline. Each file is read once: {} was named "
-                          "200 times, {} 2 times.",
-                          kavro_core::utf8::quotable(still.string()), kavro_core::utf8::quotable(voice.string())));
+    EXPECT_EQ(text(r), fmt::format("Added 2 file(s) to Media; 1 on the main track. Sounds stay in Media: add_music "
+                                   "with a sound's path puts it on the timeline. Each file is read once: {} was named "
+                                   "200 times, {} 2 times.",
+                                   still.string(), voice.string()));
     EXPECT_EQ(ed().doc.project.items.size(), cuts + 1);
     EXPECT_EQ(copies_of(still, project), 1u);
     EXPECT_EQ(copies_of(voice, project), 1u);
@@ -1878,4 +1878,42 @@ TEST_F(McpApp, ATextAtThePlayheadStartsOnTheFrameShown) {
     ASSERT_FALSE(title.error) << text(title);
     ASSERT_EQ(ed().doc.overlays.size(), 1u);
     EXPECT_NEAR(ed().doc.overlays.front().start, shown, 1e-6) << "times are kept to the microsecond";
+}
+
+namespace {
+
+// A system dialog that stays open until an outside call made while it shows has been answered: what that call got.
+class DialogAnsweringACall final : public kavro_os::dialogs::Native {
+  public:
+    explicit DialogAnsweringACall(std::shared_ptr<kavro_editor::mcp::Shared> shared) : shared_(std::move(shared)) {}
+    std::vector<fs::path> ask(const kavro_os::dialogs::Request&) override {
+        // The UI thread is this dialog's meanwhile: no frame runs until the person closes it.
+        auto shared = shared_;
+        answered_ = std::async(std::launch::async, [shared] {
+                        return shared->call("Test Client", "get_state", bj::object{}, std::chrono::seconds(5));
+                    }).get();
+        return {};
+    }
+    [[nodiscard]] const std::optional<Reply>& answered() const { return answered_; }
+
+  private:
+    std::shared_ptr<kavro_editor::mcp::Shared> shared_;
+    std::optional<Reply> answered_;
+};
+
+}  // namespace
+
+// A call that comes while a system file dialog waits for the person is answered at once, saying so, rather than
+// waiting unanswered until someone closes the dialog; once it has closed, calls are served again.
+TEST_F(McpApp, ACallWhileAFileDialogIsOpenIsToldSoAtOnce) {
+    open();
+    auto native = std::make_unique<DialogAnsweringACall>(app->mcp().hub().shared());
+    const auto& dialog = *native;
+    app->set_dialogs(kavro_editor::editor::Dialogs(std::move(native)));
+    EXPECT_TRUE(app->dialogs().pick_media().empty());
+    ASSERT_TRUE(dialog.answered().has_value());
+    EXPECT_TRUE(dialog.answered()->error);
+    EXPECT_EQ(text(*dialog.answered()), kavro_editor::app::mcp_tools::FILE_DIALOG_OPEN);
+    const Reply after = call("get_state");
+    EXPECT_FALSE(after.error) << text(after);
 }

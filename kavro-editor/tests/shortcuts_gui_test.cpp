@@ -52,12 +52,27 @@ struct ShortcutsGui : support::AppOnProject {
     }
     /// The key chip shown on the row of an action: the label node that lies on the same line, right of it.
     std::optional<std::string> keys_on_row(std::string_view label) {
-        const Node* row = node(label);
+        // Only the card's own parts, recorded after the card (the widest part of its name): the editor under it
+        // lays its rows out by its own content (a deep project folder takes more lines), and one of them may share
+        // the row's height.
+        const auto& nodes = app->a11y().nodes();
+        std::size_t card = nodes.size();
+        for (std::size_t i = 0; i < nodes.size(); ++i) {
+            if (nodes[i].label == "Keyboard shortcuts" &&
+                (card == nodes.size() || nodes[i].bounds.width() > nodes[card].bounds.width())) {
+                card = i;
+            }
+        }
+        const Node* row = nullptr;
+        for (std::size_t i = card; i < nodes.size() && row == nullptr; ++i) {
+            if (nodes[i].label == label) row = &nodes[i];
+        }
         if (row == nullptr) {
             return std::nullopt;
         }
         const Node* best = nullptr;
-        for (const auto& n : app->a11y().nodes()) {
+        for (std::size_t i = card; i < nodes.size(); ++i) {
+            const Node& n = nodes[i];
             if (n.role == Role::Label && n.bounds.min_x > row->bounds.max_x &&
                 std::abs(n.bounds.center_y() - row->bounds.center_y()) < 4 &&
                 n.bounds.min_x - row->bounds.max_x < 360 && (best == nullptr || n.bounds.min_x < best->bounds.min_x)) {

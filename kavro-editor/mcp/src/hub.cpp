@@ -15,20 +15,40 @@ using kavro_os::unix_socket::Stream;
 
 Shared::Shared() : owner_uid(::geteuid()) {}
 
-Reply Shared::call(std::string_view app, std::string_view tool, bj::value args, std::chrono::milliseconds limit,
-                   const std::function<bool()>& gone) {
-    auto channel = std::make_shared<Channel<Reply>>(1);
-    std::uint64_t number = 0;
+Shared::Ticket Shared::queue(std::string_view app, std::string_view tool, bj::value args,
+                             std::shared_ptr<const std::atomic<bool>> cancel) {
+    Ticket ticket;
     {
         const std::lock_guard lock(calls_mutex_);
-        if (shut_ || calls_.size() >= MAX_QUEUED_CALLS) {
-            return Reply::text(shut_ ? NO_ANSWER : TOO_MANY_CALLS).failed();
+        if (shut_ || hold_ || calls_.size() >= MAX_QUEUED_CALLS) {
+            ticket.answered = Reply::text(shut_   ? std::string_view(NO_ANSWER)
+                                          : hold_ ? std::string_view(*hold_)
+                                                  : TOO_MANY_CALLS)
+                                  .failed();
+            return ticket;
         }
-        number = next_call_++;
-        calls_.push_back(Call{std::string(tool), std::string(app), std::move(args), Responder(channel), number});
+        ticket.channel = std::make_shared<Channel<Reply>>(1);
+        ticket.number = next_call_++;
+        calls_.push_back(Call{std::string(tool), std::string(app), std::move(args), Responder(ticket.channel),
+                              ticket.number, std::move(cancel)});
     }
     repaint();
-    // Waits in slices, so that a caller that has gone can take its call back before the UI thread runs it.
+    return ticket;
+}
+
+bool Shared::take_back(std::uint64_t number) {
+    const std::lock_guard lock(calls_mutex_);
+    const auto it = std::find_if(calls_.begin(), calls_.end(), [&](const Call& c) { return c.number == number; });
+    if (it == calls_.end()) return false;
+    calls_.erase(it);
+    return true;
+}
+
+Reply Shared::await(Ticket ticket, std::chrono::milliseconds limit, const std::function<bool()>& gone) {
+    if (ticket.answered) return std::move(*ticket.answered);
+    auto& channel = *ticket.channel;
+    // Waits in slices, so that a caller that has gone can take its call back before the UI thread runs it, and a
+    // hold reaches a call that waits.
     constexpr auto SLICE = std::chrono::milliseconds(100);
     const auto deadline = std::chrono::steady_clock::now() + limit;
     for (;;) {
@@ -36,26 +56,45 @@ Reply Shared::call(std::string_view app, std::string_view tool, bj::value args, 
         if (left <= std::chrono::milliseconds(0)) {
             break;
         }
-        const auto wait = gone ? std::min<std::chrono::steady_clock::duration>(left, SLICE) : left;
-        if (auto reply = channel->receive_for(wait)) {
+        if (auto reply = channel.receive_for(std::min<std::chrono::steady_clock::duration>(left, SLICE))) {
             return std::move(*reply);
         }
-        if (channel->closed()) {
+        if (channel.closed()) {
             break;
         }
         if (gone && gone()) {
-            const std::lock_guard lock(calls_mutex_);
-            const auto it =
-                std::find_if(calls_.begin(), calls_.end(), [&](const Call& c) { return c.number == number; });
-            if (it != calls_.end()) {
-                calls_.erase(it);
-                break;
-            }
-            // The UI thread has it already: its answer comes, and is dropped by the caller.
+            // Unrun if it still waits; else the UI thread's answer comes and is dropped.
+            (void)take_back(ticket.number);
+            break;
+        }
+        if (auto held = holding()) {
+            (void)take_back(ticket.number);
+            channel.stop();
+            return Reply::text(*held).failed();
         }
     }
-    channel->stop();
+    channel.stop();
     return Reply::text(NO_ANSWER).failed();
+}
+
+Reply Shared::call(std::string_view app, std::string_view tool, bj::value args, std::chrono::milliseconds limit,
+                   const std::function<bool()>& gone) {
+    return await(queue(app, tool, std::move(args)), limit, gone);
+}
+
+void Shared::hold(std::string sentence) {
+    const std::lock_guard lock(calls_mutex_);
+    hold_ = std::move(sentence);
+}
+
+void Shared::release_hold() {
+    const std::lock_guard lock(calls_mutex_);
+    hold_.reset();
+}
+
+std::optional<std::string> Shared::holding() const {
+    const std::lock_guard lock(calls_mutex_);
+    return hold_;
 }
 
 Answer Shared::answer_for(const std::string& app, std::chrono::milliseconds wait) {

@@ -49,12 +49,19 @@ void Hub::stop() {
 
 namespace {
 
+// Whether the next connection waiting at the socket can be taken now: into a place, or to be told why not.
+bool can_take(const Shared& shared, const TurnAway& away) {
+    return away.has_room() || shared.connection_count() < shared.max_connections;
+}
+
 // Takes the connections waiting at the socket: the owner's own are served each on a thread of its own while there
 // is a place, the rest are told why (`TurnAway`). A few at a time, so that the newcomers being told are read too.
 void accept_pending(const kavro_os::unix_socket::Listener& listener, const std::shared_ptr<Shared>& shared,
                     TurnAway& away) {
     constexpr int MOST_AT_ONCE = 64;
     for (int taken = 0; taken < MOST_AT_ONCE; ++taken) {
+        // At the cap with every newcomer being told still waiting for its request, the next waits in the backlog.
+        if (!can_take(*shared, away)) return;
         auto accepted = listener.accept();
         if (!accepted) {
             // Out of descriptors, say: the waiting ones stay in the backlog a moment.
@@ -90,13 +97,16 @@ void accept_loop(kavro_os::unix_socket::Listener listener, std::shared_ptr<std::
     TurnAway away(*shared);
     std::vector<kavro_os::unix_socket::Readable> watched;
     while (!stop->load()) {
-        watched.assign(1, {listener.fd(), false});
+        // The socket is watched only while a connection waiting there can be taken; a place that frees is seen
+        // within the wait's bound.
+        const bool taking = can_take(*shared, away);
+        watched.assign(1, {taking ? listener.fd() : -1, false});
         away.descriptors(watched);
         const auto wait = away.wait(std::chrono::steady_clock::now(), std::chrono::milliseconds(120));
         kavro_os::unix_socket::wait_readable(watched, static_cast<int>(wait.count()));
         // The newcomers first, as the wait found them; then the ones that came since.
         away.step(std::span(watched).subspan(1), std::chrono::steady_clock::now());
-        if (watched[0].ready) accept_pending(listener, shared, away);
+        if (watched[0].ready || (!taking && can_take(*shared, away))) accept_pending(listener, shared, away);
     }
 }
 

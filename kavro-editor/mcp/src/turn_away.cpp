@@ -11,9 +11,6 @@ namespace {
 
 namespace bj = boost::json;
 
-// How long a newcomer's requests are read and answered: time enough for a client's first request to come through
-// the stdio bridge.
-constexpr auto REFUSED_READ = std::chrono::seconds(2);
 // How long a told newcomer's end is waited for once its writing side is shut, reading and dropping what it sends.
 constexpr auto REFUSED_LINGER = std::chrono::seconds(2);
 // The longest line a newcomer is read for: its "initialize" is far shorter.
@@ -40,11 +37,16 @@ std::optional<bj::value> request_id(std::string_view line) {
 
 }  // namespace
 
+bool TurnAway::has_room() const {
+    return newcomers_.size() < Shared::MAX_TURNING_AWAY ||
+           std::any_of(newcomers_.begin(), newcomers_.end(), [](const Newcomer& n) { return n.told; });
+}
+
 void TurnAway::take(kavro_os::unix_socket::Stream stream, Clock::time_point now) {
     if (newcomers_.size() >= Shared::MAX_TURNING_AWAY) make_room();
     Newcomer n;
     n.stream = std::move(stream);
-    n.until = now + REFUSED_READ;
+    n.until = now + shared_.refused_read;
     // What it sent with its connect is answered at once.
     if (read(n, now)) newcomers_.push_back(std::move(n));
     count();
@@ -141,13 +143,13 @@ void TurnAway::end(Newcomer& n, Clock::time_point now) {
 }
 
 void TurnAway::make_room() {
-    if (newcomers_.empty()) return;
-    // Furthest on: one told whose end is awaited, else one told, else the one that came first.
+    // Furthest on: one told whose end is awaited, else one told. One not told yet is never ended early: its
+    // request may be on its way.
     auto it = std::find_if(newcomers_.begin(), newcomers_.end(), [](const Newcomer& n) { return n.ending; });
     if (it == newcomers_.end()) {
         it = std::find_if(newcomers_.begin(), newcomers_.end(), [](const Newcomer& n) { return n.told; });
     }
-    if (it == newcomers_.end()) it = newcomers_.begin();
+    if (it == newcomers_.end()) return;
     if (!it->ending) end(*it, Clock::now());
     // What it sent is dropped before it closes, as far as it is there at once.
     std::array<char, 16 << 10> buffer{};

@@ -20,8 +20,9 @@ namespace kavro_editor::mcp {
 /// writing side is shut and what it still sends is read and dropped until it closes, or a moment more, so that the
 /// close never discards an answer it has not read yet. Nothing here waits on a newcomer: reads and writes take what
 /// is there at once. At most `Shared::MAX_TURNING_AWAY` are kept; when another comes, the one furthest on is ended
-/// (told first if it was not), so that however many come at once and whatever they do, every one is told, in
-/// bounded descriptors, memory and no thread of its own. Used by the accept thread only.
+/// once told, and while none is the next waits to be taken, so that however many come at once and whatever they
+/// do, every one is told, a request under its own id, in bounded descriptors, memory and no thread of its own. Used
+/// by the accept thread only.
 class TurnAway {
   public:
     using Clock = std::chrono::steady_clock;
@@ -31,7 +32,11 @@ class TurnAway {
     TurnAway(const TurnAway&) = delete;
     TurnAway& operator=(const TurnAway&) = delete;
 
-    /// Takes a newcomer and answers what it sent already.
+    /// Whether another newcomer can be taken: the table has a free row, or one whose newcomer was told already.
+    /// A newcomer that has not sent its request yet keeps its row until its moment has passed, however many come
+    /// after it; they wait in the socket's backlog meanwhile.
+    [[nodiscard]] bool has_room() const;
+    /// Takes a newcomer and answers what it sent already; `has_room` must hold.
     void take(kavro_os::unix_socket::Stream stream, Clock::time_point now);
     /// The descriptors to wait on, one a newcomer in the order `step` takes them; appended to `out`.
     void descriptors(std::vector<kavro_os::unix_socket::Readable>& out) const;
@@ -58,7 +63,7 @@ class TurnAway {
     bool answer(Newcomer& n, std::string_view bytes);
     // Tells it why if it wasn't told, shuts its writing side, and waits a moment for its end.
     void end(Newcomer& n, Clock::time_point now);
-    // Makes room for one more: the newcomer furthest on is ended at once.
+    // Makes room for one more: the told newcomer furthest on is ended at once.
     void make_room();
     void count() const;
 

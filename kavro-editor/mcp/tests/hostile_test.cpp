@@ -303,4 +303,48 @@ TEST(McpHostile, EveryNewcomerThatReadsIsToldWhateverTheOnesThatNeverReadDo) {
     EXPECT_EQ(served.hub.shared()->connection_count(), 2U);
 }
 
+// At the cap, a newcomer that connected and has not sent its request yet (a client starting behind the stdio
+// bridge) keeps its row of turning away however many newcomers come after it: its request is answered under its own
+// id, not ended early with the error without one. The ones after it wait in the backlog until a row is free, and
+// are told too.
+TEST(McpHostile, ANewcomerYetToSendKeepsItsRowWhateverComesAfterIt) {
+    Served served;
+    served.hub.sync([] {}, served.data(), false, {}, {});
+    served.hub.shared()->max_connections = 1;
+    served.hub.shared()->refused_read = std::chrono::hours(1);  // none of them runs out of time to send
+    served.sync(true);
+    Client quiet(served.socket());
+    ASSERT_EQ(quiet.request(PING).at("id"), bj::value(7));
+    Client first(served.socket());
+    ASSERT_TRUE(eventually([&] { return served.hub.shared()->turning_away() == 1; }));
+    // More than the rows of turning away, each sending nothing; the ones beyond the rows wait in the backlog.
+    std::vector<std::unique_ptr<Client>> after;
+    std::vector<std::jthread> connecting;
+    std::mutex after_mutex;
+    for (std::size_t i = 0; i < Shared::MAX_TURNING_AWAY + 8; ++i) {
+        connecting.emplace_back([&] {
+            auto c = std::make_unique<Client>(served.socket());
+            const std::lock_guard lock(after_mutex);
+            after.push_back(std::move(c));
+        });
+    }
+    ASSERT_TRUE(eventually([&] { return served.hub.shared()->turning_away() == Shared::MAX_TURNING_AWAY; }));
+    const auto told = first.request(PING);
+    ASSERT_TRUE(told.is_object()) << "a line it can read, not a closed connection";
+    EXPECT_EQ(told.at("id"), bj::value(7)) << kavro_core::json::to_text(told);
+    EXPECT_EQ(told.at("error").at("message"), bj::value(protocol::TOO_MANY_CONNECTIONS));
+    connecting.clear();
+    for (auto& c : after) {
+        const auto later = c->request(PING);
+        ASSERT_TRUE(later.is_object()) << "every one after it is told too, once a row is free";
+        EXPECT_EQ(later.at("id"), bj::value(7));
+        EXPECT_EQ(later.at("error").at("message"), bj::value(protocol::TOO_MANY_CONNECTIONS));
+    }
+    // Told, each keeps its row while it may still ask (an hour here) or until it goes.
+    after.clear();
+    first.stream().shutdown_both();
+    ASSERT_TRUE(eventually([&] { return served.hub.shared()->turning_away() == 0; }));
+    EXPECT_EQ(served.hub.shared()->connection_count(), 1u);
+}
+
 }  // namespace mcp_hostile

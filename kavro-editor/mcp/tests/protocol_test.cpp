@@ -30,6 +30,9 @@ TEST(McpProtocol, AnswersEachKindOfMessage) {
     Shared shared;  // AI connections off: nothing may be queued
     const std::string deep = std::string(10000, '[') + std::string(10000, ']');
     const std::string INVALID = R"({"jsonrpc":"2.0","id":null,"error":{"code":-32600,"message":"Invalid Request"}})";
+    const std::string NO_BATCH =
+        R"({"jsonrpc":"2.0","id":null,"error":{"code":-32600,"message":"Invalid Request: this server takes batches only )"
+        R"(under protocol 2025-03-26; send one message a line"}})";
     struct Case {
         const char* name;
         std::string line;
@@ -41,9 +44,12 @@ TEST(McpProtocol, AnswersEachKindOfMessage) {
         {"ping keeps a text id", R"({"jsonrpc":"2.0","id":"a","method":"ping"})",
          R"({"jsonrpc":"2.0","id":"a","result":{}})"},
         {"a notification gets nothing", R"({"jsonrpc":"2.0","method":"notifications/initialized"})", std::nullopt},
-        {"a null id gets nothing, even for ping", R"({"jsonrpc":"2.0","id":null,"method":"ping"})", std::nullopt},
-        {"a batch is an invalid request", R"([{"jsonrpc":"2.0","id":1,"method":"ping"}])", INVALID},
-        {"an array", "[1,2,3]", INVALID},
+        {"a null id is an invalid request, even for ping", R"({"jsonrpc":"2.0","id":null,"method":"ping"})", INVALID},
+        {"a null id of a tool call", R"({"jsonrpc":"2.0","id":null,"method":"tools/call","params":{"name":"undo"}})",
+         INVALID},
+        {"a batch before any revision is agreed says batches need one", R"([{"jsonrpc":"2.0","id":1,"method":"ping"}])",
+         NO_BATCH},
+        {"an array", "[1,2,3]", NO_BATCH},
         {"a number", "42", INVALID},
         {"a text", R"("ping")", INVALID},
         {"an object without a method", R"({"jsonrpc":"2.0","id":9})",

@@ -257,7 +257,8 @@ TEST(McpServer, AFloodOfCallsStaysBounded) {
     }
     callers.clear();
 
-    // Ten thousand calls down one connection, each answered in turn.
+    // Ten thousand calls down one connection, each answered once (answers of calls running at once may pass each
+    // other: a client matches them by id).
     served.answer_with([](const Call&) { return Reply::text("ok"); });
     Client client(served.socket());
     (void)client.request(INIT);
@@ -266,16 +267,19 @@ TEST(McpServer, AFloodOfCallsStaysBounded) {
             client.send(call_line(i, "get_state"));
         }
     });
-    int answered = 0;
+    std::vector<bool> answered(10000, false);
     for (int i = 0; i < 10000; ++i) {
         const auto r = client.receive();
         if (r.is_null()) {
             break;
         }
-        answered += r.at("id") == bj::value(i) && !is_error(r) ? 1 : 0;
+        const auto id = r.at("id").to_number<std::int64_t>();
+        ASSERT_TRUE(id >= 0 && id < 10000 && !answered[static_cast<std::size_t>(id)] && !is_error(r))
+            << kavro_core::json::to_text(r);
+        answered[static_cast<std::size_t>(id)] = true;
     }
     writer.join();
-    EXPECT_EQ(answered, 10000);
+    EXPECT_EQ(std::count(answered.begin(), answered.end(), true), 10000);
 }
 
 TEST(McpServer, ACallerThatHangsUpTakesItsCallBackUnrun) {
@@ -472,4 +476,148 @@ TEST(McpBridge, AnswersEveryRequestWhenTheEditorCannotBeReached) {
         ::close(out[0]);
         ::close(err[0]);
     }
+}
+
+// A call that runs long holds nothing behind it on its connection: a ping and another call are answered meanwhile.
+// Cancelled, its tool on the UI thread sees it and the call is never answered, however its tool ends.
+TEST(McpServer, ALongCallHoldsNothingBehindItAndACancelledOneIsNotAnswered) {
+    Served served;
+    Client client(served.socket());
+    (void)client.request(INIT);
+    client.send(call_line(2, "export", R"({"start":true,"wait":true})"));
+    ASSERT_TRUE(eventually([&] { return served.hub.shared()->queued() == 1; }));
+    auto running = served.hub.take_calls();  // the UI thread works on it for a while
+    ASSERT_EQ(running.size(), 1u);
+    EXPECT_FALSE(running[0].cancelled());
+
+    EXPECT_EQ(client.request(PING).at("id"), bj::value(7)) << "a ping is answered while the call runs";
+    client.send(call_line(3, "get_state"));
+    ASSERT_TRUE(eventually([&] { return served.hub.shared()->queued() == 1; }));
+    for (auto& c : served.hub.take_calls()) c.reply.send(Reply::text("the state"));
+    const auto state = client.receive();
+    EXPECT_EQ(state.at("id"), bj::value(3));
+    EXPECT_EQ(text_of(state), "the state");
+
+    client.send(R"({"jsonrpc":"2.0","method":"notifications/cancelled","params":{"requestId":2,"reason":"stop"}})");
+    ASSERT_TRUE(eventually([&] { return running[0].cancelled(); })) << "the tool learns that its call was cancelled";
+    (void)running[0].reply.send(Reply::text("exported"));  // a tool that ends anyway is not heard
+    running.clear();
+    // A cancel of a call that is not running, and one of another shape, are let be.
+    client.send(R"({"jsonrpc":"2.0","method":"notifications/cancelled","params":{"requestId":99}})");
+    client.send(R"({"jsonrpc":"2.0","method":"notifications/cancelled","params":{"requestId":{}}})");
+    const std::string PING_8 = R"({"jsonrpc":"2.0","id":8,"method":"ping"})";
+    EXPECT_EQ(client.request(PING_8).at("id"), bj::value(8)) << "the cancelled call got no answer";
+
+    // A call cancelled while it still waits in the queue is taken back unrun.
+    client.send(call_line(4, "run_action", R"({"id":"split"})"));
+    ASSERT_TRUE(eventually([&] { return served.hub.shared()->queued() == 1; }));
+    client.send(R"({"jsonrpc":"2.0","method":"notifications/cancelled","params":{"requestId":4}})");
+    ASSERT_TRUE(eventually([&] { return served.hub.shared()->queued() == 0; }));
+    EXPECT_TRUE(served.hub.take_calls().empty());
+    EXPECT_EQ(client.request(PING_8).at("id"), bj::value(8));
+}
+
+// Under the revision that has them, a batch is answered with one array in its order, its notifications and answers
+// left out; under another, and when it is empty, too long or holds "initialize", the refusal says why.
+TEST(McpServer, BatchesAreTakenUnderTheRevisionThatHasThem) {
+    Served served;
+    served.answer_with(echo);
+    const auto init = [](std::string_view version) {
+        return fmt::format(
+            R"({{"jsonrpc":"2.0","id":1,"method":"initialize","params":{{"protocolVersion":"{}","clientInfo":{{"name":"test-client"}}}}}})",
+            version);
+    };
+    Client agreed(served.socket());
+    EXPECT_EQ(agreed.request(init("2025-03-26")).at("result").at("protocolVersion"), bj::value("2025-03-26"));
+    const auto answers = agreed.request(
+        "[" + call_line(2, "set_playhead", R"({"seconds":1})") +
+        R"(,{"jsonrpc":"2.0","method":"notifications/initialized"},{"jsonrpc":"2.0","id":"p","method":"ping"},)"
+        R"({"jsonrpc":"2.0","id":5,"result":{}},5,{"jsonrpc":"2.0","id":null,"method":"ping"},)" +
+        init("2025-03-26") + "]");
+    ASSERT_TRUE(answers.is_array()) << kavro_core::json::to_text(answers);
+    const auto& a = answers.as_array();
+    ASSERT_EQ(a.size(), 5u) << kavro_core::json::to_text(answers);
+    EXPECT_EQ(a[0].at("id"), bj::value(2));
+    EXPECT_EQ(text_of(a[0]), R"(set_playhead by Test Client: {"seconds":1})");
+    EXPECT_EQ(a[1], *kavro_core::json::parse(R"({"jsonrpc":"2.0","id":"p","result":{}})"));
+    for (std::size_t i : {2u, 3u}) {
+        EXPECT_TRUE(a[i].at("id").is_null());
+        EXPECT_EQ(a[i].at("error").at("code"), bj::value(-32600));
+    }
+    EXPECT_EQ(a[4].at("id"), bj::value(1));
+    EXPECT_EQ(a[4].at("error").at("message"), bj::value("Invalid Request: initialize is never part of a batch"));
+
+    // A call of a batch can be cancelled too: its tool learns it, and the batch's answer leaves it out.
+    Client waiting(served.socket());
+    (void)waiting.request(init("2025-03-26"));
+    served.answer_with([&](const Call& c) {
+        if (c.tool != "export") return echo(c);
+        EXPECT_TRUE(mcp_test::eventually([&] { return c.cancelled(); }));
+        return Reply::text("exported");
+    });
+    waiting.send("[" + call_line(8, "export", R"({"start":true,"wait":true})") +
+                 R"(,{"jsonrpc":"2.0","id":7,"method":"ping"}])");
+    waiting.send(R"({"jsonrpc":"2.0","method":"notifications/cancelled","params":{"requestId":8}})");
+    const auto left = waiting.receive();
+    ASSERT_TRUE(left.is_array()) << kavro_core::json::to_text(left);
+    ASSERT_EQ(left.as_array().size(), 1u) << kavro_core::json::to_text(left);
+    EXPECT_EQ(left.as_array()[0].at("id"), bj::value(7));
+
+    const std::string notes_only = R"([{"jsonrpc":"2.0","method":"notifications/initialized"}])";
+    agreed.send(notes_only);
+    EXPECT_EQ(agreed.request(PING).at("id"), bj::value(7)) << "a batch of notifications gets no answer";
+    std::string too_long = "[";
+    for (std::size_t i = 0; i <= protocol::MAX_BATCH; ++i) too_long += std::string(i ? "," : "") + PING;
+    too_long.erase(std::remove(too_long.begin(), too_long.end(), '\n'), too_long.end());
+    struct Case {
+        const char* name;
+        std::string version;
+        std::string line;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"an empty batch", "2025-03-26", "[]", "Invalid Request"},
+        {"a batch too long", "2025-03-26", too_long + "]",
+         fmt::format("Invalid Request: a batch holds at most {} messages", protocol::MAX_BATCH)},
+        {"a later revision", "2025-06-18", "[" + call_line(2, "undo") + "]",
+         "Invalid Request: this server takes batches only under protocol 2025-03-26; send one message a line"},
+        {"an earlier revision", "2024-11-05", "[" + call_line(2, "undo") + "]",
+         "Invalid Request: this server takes batches only under protocol 2025-03-26; send one message a line"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Client client(served.socket());
+        (void)client.request(init(c.version));
+        const auto refused = client.request(c.line);
+        ASSERT_TRUE(refused.is_object()) << kavro_core::json::to_text(refused);
+        EXPECT_TRUE(refused.at("id").is_null());
+        EXPECT_EQ(refused.at("error").at("code"), bj::value(-32600));
+        EXPECT_EQ(refused.at("error").at("message"), bj::value(c.message));
+    }
+}
+
+// While the hub holds calls (the UI thread waits on the person), a call that comes and one that waits in the queue
+// are each answered at once with the hold's sentence, the queued one unrun; once released, calls are served again.
+TEST(McpServer, WhileCallsAreHeldEachIsAnsweredAtOnceWithWhy) {
+    Served served;
+    auto& shared = *served.hub.shared();
+    Client client(served.socket());
+    (void)client.request(INIT);
+    client.send(call_line(2, "run_action", R"({"id":"split"})"));
+    ASSERT_TRUE(eventually([&] { return shared.queued() == 1; }));
+    const std::string why = "A dialog waits for the person.";
+    shared.hold(why);
+    const auto queued = client.receive();
+    EXPECT_EQ(queued.at("id"), bj::value(2));
+    EXPECT_TRUE(is_error(queued));
+    EXPECT_EQ(text_of(queued), why);
+    EXPECT_EQ(shared.queued(), 0u) << "the queued call is taken back unrun";
+    const auto coming = client.request(call_line(3, "get_state"));
+    EXPECT_EQ(text_of(coming), why);
+    EXPECT_EQ(shared.queued(), 0u);
+    EXPECT_EQ(shared.holding(), std::optional<std::string>(why));
+
+    shared.release_hold();
+    served.answer_with(echo);
+    EXPECT_EQ(text_of(client.request(call_line(4, "get_state"))), "get_state by Test Client: {}");
 }

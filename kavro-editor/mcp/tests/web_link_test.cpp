@@ -203,7 +203,7 @@ TEST(WebLink, AnAssistantOnTheWebIsAskedAboutAndAnsweredLikeAnyApplication) {
              Case{"Claude", R"({"jsonrpc":"2.0","method":"notifications/initialized"})",
                   R"({"jsonrpc":"2.0","id":null,"result":{}})"},
              Case{"Claude", R"({"jsonrpc":"2.0","id":null,"method":"ping"})",
-                  R"({"jsonrpc":"2.0","id":null,"result":{}})"},
+                  R"({"jsonrpc":"2.0","id":null,"error":{"code":-32600,"message":"Invalid Request"}})"},
              Case{"Claude", "not json",
                   R"({"jsonrpc":"2.0","id":null,"error":{"code":-32700,"message":"Parse error"}})"},
              Case{"Claude", R"({"jsonrpc":"2.0","id":"p","method":"ping"})",

@@ -156,6 +156,8 @@ KavroApp::KavroApp(Folders folders, kavro_os::window::Context& ctx, JobMode jobs
     cloud_->inline_calls = jobs_.mode() != JobMode::Threads;
     first_start_.allowed = jobs_.mode() == JobMode::Threads;
     dialogs_.set_wake(waker());
+    // A system dialog holds this thread until the person closes it: outside calls are told so meanwhile.
+    dialogs_.set_showing([this](bool open) { mcp_.system_dialog(open); });
     // While a file dialog is open the window keeps being drawn, its controls taking no input.
     kavro_os::dialogs::set_pump(kavro_os::window::dialog_pump(ctx));
     add_app_commands(commands_);

@@ -49,7 +49,7 @@ std::optional<std::string> export_refusal(const mcp::Call& call) {
     if (const auto folder = text_arg(call, "folder")) {
         std::error_code ec;
         if (!std::filesystem::is_directory(*folder, ec)) {
-            return fmt::format("There is no folder at {}.", kavro_core::utf8::quotable(*folder));
+            return fmt::format("There is no folder at {}.", quoted_path(*folder));
         }
     }
     return std::nullopt;
@@ -226,7 +226,12 @@ std::optional<Wait> export_video(KavroApp& app, mcp::Call call) {
                 [project, note](KavroApp& a, kavro_os::window::Context&) -> std::optional<Reply> {
                     return poll_export(a, project, note);
                 },
-                LONG_WAIT_FRAMES, "The export took too long."};
+                LONG_WAIT_FRAMES, "The export took too long.",
+                // A cancelled call stops its export as the window's Cancel button does.
+                [](KavroApp& a) {
+                    const auto parts = editor::export_window::open_parts(a.editor_services());
+                    if (parts && parts->win && parts->win->running) parts->win->running->cells->cancel.store(true);
+                }};
 }
 
 }  // namespace kavro_editor::app::mcp_tools::kit

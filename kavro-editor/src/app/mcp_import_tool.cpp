@@ -144,10 +144,8 @@ std::string repeated_of(const std::vector<std::filesystem::path>& files, const s
             ++more;
             continue;
         }
-        named.push_back(
-            named.empty()
-                ? fmt::format("{} was named {} times", kavro_core::utf8::quotable(files[i].string()), times[i])
-                : fmt::format("{} {} times", kavro_core::utf8::quotable(files[i].string()), times[i]));
+        named.push_back(named.empty() ? fmt::format("{} was named {} times", quoted_path(files[i].string()), times[i])
+                                      : fmt::format("{} {} times", quoted_path(files[i].string()), times[i]));
     }
     if (named.empty()) return {};
     std::string said = fmt::format("Each file is read once: {}", fmt::join(named, ", "));
@@ -166,14 +164,14 @@ tl::expected<NamedFiles, std::string> named_files(std::span<const std::string> p
     for (const auto& text : paths) {
         // A path that is not a full one would be read from Kavro's own working folder, which the caller can't know.
         if (!text.empty() && !std::filesystem::path(text).is_absolute()) {
-            if (relative.quoted.size() < NAMED_LEFT_OUT) relative.quoted.push_back(kavro_core::utf8::quotable(text));
+            if (relative.quoted.size() < NAMED_LEFT_OUT) relative.quoted.push_back(quoted_path(text));
             ++relative.count;
             continue;
         }
         const auto given = kavro_os::path_kind(std::filesystem::path(text));
         if (given.kind != PathKind::File || !given.file) {
             auto& of_kind = refused[given.kind];
-            if (of_kind.quoted.size() < NAMED_LEFT_OUT) of_kind.quoted.push_back(kavro_core::utf8::quotable(text));
+            if (of_kind.quoted.size() < NAMED_LEFT_OUT) of_kind.quoted.push_back(quoted_path(text));
             ++of_kind.count;
             continue;
         }
@@ -194,7 +192,7 @@ tl::expected<NamedFiles, std::string> named_files(std::span<const std::string> p
         // Nothing is added while any path names no file: the files that could be read are said to be left out too.
         if (out.files.size() == 1) {
             said.push_back(fmt::format("Nothing was added: {} can be read but was left out too.",
-                                       kavro_core::utf8::quotable(out.files.front().string())));
+                                       quoted_path(out.files.front().string())));
         } else if (out.files.size() > 1) {
             said.push_back(
                 fmt::format("Nothing was added: {} files that can be read were left out too.", out.files.size()));

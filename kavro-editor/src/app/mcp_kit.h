@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "kavro_core/utf8.h"
 #include "kavro_editor/app/mcp_tools.h"
 #include "kavro_editor/editor/target.h"
 #include "kavro_editor/mcp/hub.h"
@@ -34,6 +35,13 @@ inline constexpr std::string_view NO_PROJECT = "No project is open (open_project
 inline constexpr std::string_view NOT_SIGNED_IN = "Kavro isn't signed in.";
 inline constexpr std::string_view SETTINGS_OPEN =
     "Settings are open in Kavro; AI apps can't use Settings. Ask the person to close them.";
+/// How many characters of a path an answer repeats: as many as a path on this system may have, so that the caller
+/// reads a file's path whole and can act on it, while text sent as a flood stays bounded.
+inline constexpr std::size_t PATH_CHARACTERS = 4096;
+/// A path as an answer names it: whole, escaped as `kavro_core::utf8::quotable` escapes any outside text.
+[[nodiscard]] inline std::string quoted_path(std::string_view path) {
+    return kavro_core::utf8::quotable(path, PATH_CHARACTERS);
+}
 /// Acting tools answer after this many frames, so that the answer follows what the screen shows.
 inline constexpr int SHOWN_AFTER = 2;
 /// Waits for work of the application (a project made and opened, files read, an export) end after this many frames.

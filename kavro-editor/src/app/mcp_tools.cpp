@@ -319,8 +319,8 @@ std::optional<Wait> add_text(KavroApp& app, mcp::Call call) {
     if (app.editor() == nullptr || kavro_text::live::world()) {
         return add_text_now(app, std::move(call));
     }
-    auto args =
-        std::make_shared<mcp::Call>(mcp::Call{call.tool, call.app, call.args, mcp::Responder(nullptr), call.number});
+    auto args = std::make_shared<mcp::Call>(
+        mcp::Call{call.tool, call.app, call.args, mcp::Responder(nullptr), call.number, call.cancel});
     auto added = std::make_shared<std::optional<Wait>>();
     return Wait{std::move(call),
                 [args, added](KavroApp& a, kavro_os::window::Context& ctx) -> std::optional<Reply> {
@@ -558,6 +558,14 @@ std::optional<Wait> run(KavroApp& app, kavro_os::window::Context& ctx, mcp::Call
     return tool->run(app, ctx, std::move(call));
 }
 
+void Server::system_dialog(bool open) {
+    if (open) {
+        hub_.shared()->hold(std::string(FILE_DIALOG_OPEN));
+    } else {
+        hub_.shared()->release_hold();
+    }
+}
+
 void Server::frame_done(const ui::a11y::Tree& tree) {
     if (plugin_.parts_wanted()) {
         plugin_.output_hook(ui_parts(tree));
@@ -584,6 +592,11 @@ void Server::frame(KavroApp& app, kavro_os::window::Context& ctx) {
     // The calls that wait for later frames.
     std::vector<std::pair<Wait, std::chrono::steady_clock::time_point>> still;
     for (auto& [w, until] : waits_) {
+        if (w.call.cancelled()) {
+            // Its caller asked for it to stop: the work it waits for stops too, and nobody reads an answer.
+            if (w.cancel) w.cancel(app);
+            continue;
+        }
         if (!w.call.reply.waiting()) {
             continue;  // the caller has gone
         }

@@ -176,6 +176,7 @@ class AppParts : public chat::AppSide {
     [[nodiscard]] Dialogs& dialogs() override { return dialogs_; }
     void set_dialogs(Dialogs dialogs) {
         dialogs.set_wake(dialogs_.wake());
+        dialogs.set_showing(dialogs_.showing());
         dialogs_ = std::move(dialogs);
     }
 

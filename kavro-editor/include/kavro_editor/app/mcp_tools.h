@@ -34,6 +34,11 @@ class KavroApp;
 
 namespace mcp_tools {
 
+/// What an outside call is answered while a system dialog waits for the person.
+inline constexpr std::string_view FILE_DIALOG_OPEN =
+    "A file dialog is open in Kavro and waits for the person using it to choose or cancel; Kavro answers calls again "
+    "once it is closed.";
+
 /// The preferences of AI connections: "mcpOn" (switched off unless set), "mcpWeb" (Claude on the web, off unless
 /// set), "mcpAllowed" and "mcpRefused" (the names of applications the person allowed or refused).
 struct Settings {
@@ -47,12 +52,15 @@ struct Settings {
 void put_settings(prefs::Prefs& prefs, const Settings& settings);
 
 /// A call answered in a later frame: `poll` runs once a frame until it gives the reply; after `frames` frames
-/// without one, or once it has waited `mcp::TOOL_WAIT_LIMIT`, the call is answered with `late`.
+/// without one, or once it has waited `mcp::TOOL_WAIT_LIMIT`, the call is answered with `late`. Once its caller
+/// cancels the call (`mcp::Call::cancelled`), `cancel` (when set) stops the work the call waits for, and the wait
+/// ends unanswered.
 struct Wait {
     mcp::Call call;
     std::function<std::optional<mcp::Reply>(KavroApp&, kavro_os::window::Context&)> poll;
     int frames = 0;
     std::string late;
+    std::function<void(KavroApp&)> cancel{};
 };
 
 /// The `get_state` report: page, window, settings sheet, and with a project open its id, name, length, playhead,
@@ -81,6 +89,9 @@ class Server {
     [[nodiscard]] bool busy() const { return !waits_.empty() || hub_.shared()->queued() > 0 || !plugin_.idle(); }
     /// The input replay of the input tools and the pointer it moves.
     [[nodiscard]] mcp::plugin::McpPlugin& plugin() { return plugin_; }
+    /// While a system dialog is open (`open`), every outside call is answered at once with `FILE_DIALOG_OPEN`, as
+    /// the UI thread is the dialog's until the person closes it.
+    void system_dialog(bool open);
     /// The application of the latest call ("" before the first).
     [[nodiscard]] const std::string& last_app() const { return last_app_; }
 

@@ -118,9 +118,11 @@ DetailsAsk project_details(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rec
     view::text(in, widgets::LEFT_CENTER, "Path", 400, ed.text_muted, x, y, 12);
     const float wrap = std::max(area.width() - 212, 80.0f);
     const std::string path = session.doc.folder.string();
-    const auto laid = widgets::text(in, widgets::LEFT_TOP, path, fonts::sf(400, 11), ed.text, x + 124, y - 7, wrap);
-    const float path_h = std::max(laid.height, 14.0f);
-    const float reveal_x = x + 124 + std::min(laid.width, wrap) + 4;
+    // Wrapped whole: a folder cut short could name another.
+    const auto font = fonts::sf(400, 11);
+    const float path_w = widgets::wrapped_size(font, path, wrap).first;
+    const float path_h = std::max(widgets::paragraph(in, path, font, ed.text, x + 124, y - 7, wrap), 14.0f);
+    const float reveal_x = x + 124 + std::min(path_w, wrap) + 4;
     const ui::Rect reveal{reveal_x, y - 7 + path_h + 3 - 22, reveal_x + 22, y - 7 + path_h + 3};
     if (view::icon_btn(in, ed, reveal, "square-arrow-out-up-right", os::REVEAL_LABEL, ed.text_muted, 12, true)
             .clicked) {

@@ -85,6 +85,18 @@ std::vector<fs::path> Dialogs::native(const dialogs::Request& request) {
         problem_ = "No file dialog can be shown: install zenity to choose files.";
         return {};
     }
+    // The person answers it, so whatever else waits is told so until it has closed.
+    struct Shown {
+        Dialogs& d;
+        explicit Shown(Dialogs& dialogs) : d(dialogs) {
+            if (d.showing_count_++ == 0 && d.showing_) d.showing_(true);
+        }
+        ~Shown() {
+            if (--d.showing_count_ == 0 && d.showing_) d.showing_(false);
+        }
+        Shown(const Shown&) = delete;
+        Shown& operator=(const Shown&) = delete;
+    } shown(*this);
     return native_->ask(request);
 }
 

@@ -96,6 +96,12 @@ struct Call {
     boost::json::value args;   ///< as the application sent them (an empty object when it sent none)
     Responder reply;           ///< answered exactly once by the UI side
     std::uint64_t number = 0;  ///< the call's place in arrival order
+    /// Set once its caller has asked for the call to stop ("notifications/cancelled"): a tool whose work goes on
+    /// over frames stops it, and its answer is not read. None for a call that can't be cancelled.
+    std::shared_ptr<const std::atomic<bool>> cancel{};
+
+    /// Whether the caller has asked for the call to stop.
+    [[nodiscard]] bool cancelled() const { return cancel && cancel->load(); }
 };
 
 /// The state the hub shares with the server's threads. Every member function is safe from any thread unless it
@@ -110,12 +116,35 @@ class Shared {
     /// thread; one more ends the one of them furthest on, told, so that every newcomer is told.
     static constexpr std::size_t MAX_TURNING_AWAY = 32;
 
-    /// Queues a call and blocks until the UI thread answers it or `limit` passes (then `NO_ANSWER`). `gone`, when
-    /// given, is asked now and then while the call still waits in the queue: once it says the caller has gone, the
-    /// call is taken out unrun and `NO_ANSWER` returned. Never called on the UI thread.
+    /// A call queued for the UI thread (`queue`), to be waited for with `await`.
+    struct Ticket {
+        std::shared_ptr<kavro_core::work::Channel<Reply>> channel;
+        std::uint64_t number = 0;
+        std::optional<Reply> answered;  ///< refused at once, never queued
+    };
+    /// Queues a call for the UI thread without waiting: in the order of the calls to `queue`, whichever thread
+    /// waits for it. Refused at once (`Ticket::answered`) when the hub is shut, the queue is full or the hub holds
+    /// calls (`hold`). `cancel` travels with the call (`Call::cancel`).
+    [[nodiscard]] Ticket queue(std::string_view app, std::string_view tool, boost::json::value args,
+                               std::shared_ptr<const std::atomic<bool>> cancel = {});
+    /// Blocks until the UI thread answers the queued call or `limit` passes (then `NO_ANSWER`). `gone`, when given,
+    /// is asked now and then: once it says the caller has gone (or cancelled), the call is taken back unrun if it
+    /// still waits in the queue, and `NO_ANSWER` returned at once. While the hub holds calls, a call not answered
+    /// yet is answered at once with the hold's sentence. Never called on the UI thread.
+    [[nodiscard]] Reply await(Ticket ticket, std::chrono::milliseconds limit, const std::function<bool()>& gone = {});
+    /// `queue`, then `await`.
     [[nodiscard]] Reply call(std::string_view app, std::string_view tool, boost::json::value args,
                              std::chrono::milliseconds limit = std::chrono::seconds(180),
                              const std::function<bool()>& gone = {});
+
+    /// Holds every call while the UI thread can't serve them (a system dialog waits for the person): each call
+    /// that comes, and each that waits unanswered, is answered at once with `sentence`, a queued one unrun, until
+    /// `release_hold`. Any thread.
+    void hold(std::string sentence);
+    /// Ends the hold: calls are queued and served again.
+    void release_hold();
+    /// The sentence of the hold in force; none while calls are served.
+    [[nodiscard]] std::optional<std::string> holding() const;
 
     /// The application's permission, asking the person when it is unknown (its entry becomes "asking" and the UI
     /// is woken to show the question). Blocks at most `wait` while the question is open.
@@ -184,6 +213,9 @@ class Shared {
     /// How long an answer may take to be written whole: a connection whose application doesn't read its answers
     /// ends then, and its place is free again. Set before serving.
     std::chrono::milliseconds write_limit{std::chrono::seconds(10)};
+    /// How long a newcomer beyond the last place may take to send its request, which is then answered under its id;
+    /// one that sends none by then is told without an id. A seam for tests, set before serving.
+    std::chrono::milliseconds refused_read{std::chrono::seconds(2)};
     /// How many connections are served at once; a seam for tests, set before serving.
     std::size_t max_connections = MAX_CONNECTIONS;
 
@@ -196,9 +228,13 @@ class Shared {
         std::size_t held = 0;
     };
 
+    // Takes a call back out of the queue; false when the UI thread has taken it already.
+    bool take_back(std::uint64_t number);
+
     mutable std::mutex calls_mutex_;
     std::deque<Call> calls_;
     std::uint64_t next_call_ = 0;
+    std::optional<std::string> hold_;  // guarded by `calls_mutex_`
 
     mutable std::mutex permissions_mutex_;
     std::condition_variable answered_;

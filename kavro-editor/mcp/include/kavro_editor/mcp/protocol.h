@@ -1,8 +1,9 @@
 #pragma once
-// The server side of the Model Context Protocol as the editor speaks it: JSON-RPC 2.0, one JSON object a line.
-// `serve` runs one socket connection on its own thread; `handle` turns one incoming line into at most one
-// response. The methods are "initialize", "ping", "tools/list" and "tools/call"; a tool call is checked against
-// the tool table, the on switch and the application's permission, then queued for the UI thread through the hub.
+// The server side of the Model Context Protocol as the editor speaks it: JSON-RPC 2.0, one JSON message a line.
+// `serve` runs one socket connection on its own thread, each tool call on a thread of its own so that it can be
+// cancelled and holds no other request behind it; `handle` turns one incoming line into at most one response. The
+// methods are "initialize", "ping", "tools/list" and "tools/call"; a tool call is checked against the tool table, the
+// on switch and the application's permission, then queued for the UI thread through the hub.
 
 #include <boost/json/value.hpp>
 
@@ -22,6 +23,13 @@ namespace kavro_editor::mcp::protocol {
 /// The longest line a connection reads; a longer one is skipped as it arrives and answered with a parse error.
 inline constexpr std::size_t MAX_LINE_BYTES = 16u << 20;
 
+/// The protocol revision under which JSON-RPC batches are taken; under any other a batch is refused, saying so.
+inline constexpr std::string_view BATCH_VERSION = "2025-03-26";
+/// The most messages one batch may hold.
+inline constexpr std::size_t MAX_BATCH = 64;
+/// The most tool calls (a batch counts as one) a connection runs at once; the next line waits for one to end.
+inline constexpr std::size_t MAX_RUNNING_CALLS = 16;
+
 /// The name of an application that has not introduced itself.
 inline constexpr std::string_view DEFAULT_APP = "An AI app";
 /// The -32000 message to a process of another user, whose connection is closed at once.
@@ -33,11 +41,14 @@ inline constexpr std::string_view OFF = "AI connections are off in Kavro (Settin
 
 /// Serves one connection, entered in the hub's table as `number`, until it ends (the peer closes it, a read fails,
 /// a line is not UTF-8 or not whole within `Shared::line_limit`, an answer is not read within `Shared::write_limit`,
-/// or `Shared::close_all`), then removes its entry. Runs on the connection's own thread. Between its lines the
-/// connection keeps nothing of the last one.
+/// or `Shared::close_all`), then waits for its calls still running and removes its entry. Runs on the connection's
+/// own thread; each tool call and each batch (taken once `BATCH_VERSION` is agreed) runs on a thread of its own,
+/// at most `MAX_RUNNING_CALLS` at once, and "notifications/cancelled" stops the call it names, which is then not
+/// answered. Between its lines the connection keeps nothing of the last one.
 void serve(kavro_os::unix_socket::Stream stream, std::shared_ptr<Shared> shared, std::uint64_t number);
 
-/// The response to one message line, or none for a notification or a message without an id (or a null one).
+/// The response to one message line, or none for a notification or an answer; a null id is an invalid request. A
+/// batch is refused (no revision is agreed here).
 /// `app` is the connection's application name, replaced by "initialize". Blocks while a tool call waits for the
 /// UI thread. `gone`, when given, tells whether the caller has gone (its queued call is then taken back).
 [[nodiscard]] std::optional<boost::json::value> handle(std::string_view line, std::string& app, Shared& shared,

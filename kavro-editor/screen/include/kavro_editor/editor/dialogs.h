@@ -78,6 +78,10 @@ class Dialogs {
     /// Called from a reveal's job when it has ended, to ask for a frame.
     void set_wake(std::function<void()> wake) { wake_ = std::move(wake); }
     [[nodiscard]] const std::function<void()>& wake() const { return wake_; }
+    /// Called with true as a system dialog opens and with false once it has closed: the person alone can answer
+    /// it, and until then the rest of the application waits.
+    void set_showing(std::function<void(bool)> showing) { showing_ = std::move(showing); }
+    [[nodiscard]] const std::function<void(bool)>& showing() const { return showing_; }
 
     /// Any other question: canned, an open dialog takes the first queued path whose extension is in its filters
     /// (any path when it has none), a folder dialog the first queued existing folder, a multi-file dialog every
@@ -117,6 +121,8 @@ class Dialogs {
     std::vector<std::string> opened_;
     std::vector<kavro_core::work::Job> reveals_;
     std::function<void()> wake_;
+    std::function<void(bool)> showing_;
+    int showing_count_ = 0;  // dialogs open now (a second one asked for meanwhile is refused by the system's side)
 };
 
 }  // namespace kavro_editor::editor
