@@ -250,7 +250,10 @@ TEST(ExportJob, AFolderItMayNotWriteInIsSaidNamingItBeforeAnyFrame) {
     fs::permissions(fx.out, read_only);
     const auto as_other_user = [](const auto& work) {
         std::thread([&] {
-            if (::geteuid() == 0) ::setfsuid(65534);
+            if (::geteuid() == 0) {
+                ::setfsgid(65534);
+                ::setfsuid(65534);
+            }
             work();
         }).join();
     };
