@@ -464,7 +464,7 @@ tl::expected<VideoWriter, MediaError> VideoWriter::create(const std::filesystem:
     }
     const int header = avformat_write_header(oc, &header_options);
     av_dict_free(&header_options);
-    if (header < 0) return tl::make_unexpected(err("The file's header", av_error(header)));
+    if (header < 0) return tl::make_unexpected(w->out.failed("The file's header", header));
     auto packet = new_packet();
     if (!packet) return tl::make_unexpected(err("Encoding", packet.error()));
     w->packet = std::move(*packet);

@@ -227,7 +227,7 @@ tl::expected<void, MediaError> write_sound(const std::filesystem::path& path, st
     auto sound = Sound::open(*out, rate, count, out->global_headers ? Headers::Global : Headers::InStream, format);
     if (!sound) return tl::make_unexpected(sound.error());
     if (int r = avformat_write_header(out->ctx.get(), nullptr); r < 0) {
-        return tl::make_unexpected(err("The file's header", av_error(r)));
+        return tl::make_unexpected(out->failed("The file's header", r));
     }
     std::vector<std::span<const float>> slices;
     for (std::size_t c = 0; c < std::min<std::size_t>(channels.size(), 2); ++c) slices.emplace_back(channels[c]);

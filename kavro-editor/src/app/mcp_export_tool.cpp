@@ -15,6 +15,7 @@
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/editor/export_win.h"
 #include "kavro_editor/editor/export_window.h"
+#include "kavro_editor/editor/services.h"
 #include "kavro_editor/editor/state.h"
 #include "mcp_kit.h"
 
@@ -116,6 +117,18 @@ bj::array export_files_of(const kavro_export::job::ExportResult& made) {
 
 using ExportOutcome = tl::expected<kavro_export::job::ExportResult, kavro_export::job::ExportError>;
 
+// What an export leaves out, one sentence each, under "left_out" when there is anything.
+void put_left_out(bj::object& out, const std::vector<std::string>& sentences) {
+    if (sentences.empty()) {
+        return;
+    }
+    bj::array left;
+    for (const auto& sentence : sentences) {
+        left.emplace_back(sentence);
+    }
+    out["left_out"] = std::move(left);
+}
+
 // What an ended export made or why it made nothing, as a waited call answers it: its files and what it left out
 // (and `note`, what the call's options turned into), or the failure's sentence.
 Reply ended_reply(const ExportOutcome& ended, const std::vector<std::string>& rows,
@@ -127,13 +140,7 @@ Reply ended_reply(const ExportOutcome& ended, const std::vector<std::string>& ro
         return fail(ended.error().message);
     }
     bj::object made{{"files", export_files_of(*ended)}};
-    bj::array left;
-    for (auto& sentence : editor::export_window::left_out(*ended, rows)) {
-        left.emplace_back(std::move(sentence));
-    }
-    if (!left.empty()) {
-        made["left_out"] = std::move(left);
-    }
+    put_left_out(made, editor::export_window::left_out(*ended, rows));
     if (note) {
         made["note"] = *note;
     }
@@ -180,30 +187,56 @@ bj::object state_of(const editor::export_window::Running* running, const ExportO
                        {"of", now.p.total},
                        {"left", editor::export_window::run_status(now)},
                        {"files", std::move(files)}};
-        bj::array left;
-        for (const auto& row : running->rows_left_out) {
-            left.emplace_back(row);
-        }
-        if (!left.empty()) {
-            out["left_out"] = std::move(left);
-        }
+        put_left_out(out, running->rows_left_out);
         return out;
     }
     if (*ended) {
         bj::object out{{"state", "done"}, {"files", export_files_of(**ended)}};
-        bj::array left;
-        for (auto& sentence : editor::export_window::left_out(**ended, rows)) {
-            left.emplace_back(std::move(sentence));
-        }
-        if (!left.empty()) {
-            out["left_out"] = std::move(left);
-        }
+        put_left_out(out, editor::export_window::left_out(**ended, rows));
         return out;
     }
     if (ended->error().kind == kavro_export::job::ExportError::Kind::Cancelled) {
         return bj::object{{"state", "cancelled"}};
     }
     return bj::object{{"state", "failed"}, {"error", ended->error().message}};
+}
+
+// Starts the call's export in a window of the project's saved settings with the call's options set, behind the
+// editor; what the call's options turned into when a codec and a container did not go together. The window as it
+// was (shown or not, with the last export's outcome) is put back whole when the start is refused, so that a refused
+// call changes nothing; what the call set is put back when its export fails.
+tl::expected<std::optional<std::string>, std::string> start_from_call(const editor::Services& host,
+                                                                      editor::export_window::Parts& parts,
+                                                                      const mcp::Call& call) {
+    std::optional<editor::ExportWin> shown = std::exchange(parts.win, std::nullopt);
+    editor::export_window::open(host);
+    if (!parts.win) {
+        parts.win = std::move(shown);
+        return tl::make_unexpected("The export window couldn't open.");
+    }
+    auto& win = *parts.win;
+    const auto before = editor::export_window::before_of(host.prefs.prefs(), parts.session.id, shown ? *shown : win);
+    const auto settings = win.settings;
+    set_export_window(win, call);
+    auto note = container_note(settings, win.settings, call);
+    editor::export_window::start(host);
+    if (!win.running) {
+        // A start the window refuses (a name too long or holding "/", a folder gone or not writable) says why in
+        // its result.
+        const bool said = win.result.has_value() && !win.result->has_value();
+        std::string why = said ? win.result->error().message : "The export couldn't start.";
+        editor::export_window::discard(host, win);
+        parts.win = std::move(shown);
+        return tl::make_unexpected(std::move(why));
+    }
+    if (shown) {
+        editor::export_window::discard(host, *shown);
+    }
+    win.running->before = before;
+    // The export goes on behind the editor, as when the window's "Keep editing" is pressed: the person keeps
+    // editing, and opening the window shows it.
+    win.background = true;
+    return note;
 }
 
 }  // namespace
@@ -257,37 +290,11 @@ std::optional<Wait> export_video(KavroApp& app, mcp::Call call) {
     if (parts->win && parts->win->running) {
         return after_frames(std::move(call), fail("An export runs already (get_state shows how far)."), 0);
     }
-    // The window as it is, shown or not, with the last export's outcome: put back whole when the start is refused,
-    // so that a refused call changes nothing. A started export replaces it with a window of the saved settings.
-    std::optional<editor::ExportWin> shown = std::exchange(parts->win, std::nullopt);
-    editor::export_window::open(host);
-    if (!parts->win) {
-        parts->win = std::move(shown);
-        return after_frames(std::move(call), fail("The export window couldn't open."), 0);
+    auto started = start_from_call(host, *parts, call);
+    if (!started) {
+        return after_frames(std::move(call), fail(started.error()), 0);
     }
-    auto& win = *parts->win;
-    // What the call changes, put back when its export fails.
-    const auto before = editor::export_window::before_of(host.prefs.prefs(), parts->session.id, shown ? *shown : win);
-    const auto settings = win.settings;
-    set_export_window(win, call);
-    const auto note = container_note(settings, win.settings, call);
-    editor::export_window::start(host);
-    if (!win.running) {
-        // A start the window refuses (a name too long or holding "/", a folder gone or not writable) says why in
-        // its result.
-        const bool said = win.result.has_value() && !win.result->has_value();
-        const std::string why = said ? win.result->error().message : "The export couldn't start.";
-        editor::export_window::discard(host, win);
-        parts->win = std::move(shown);
-        return after_frames(std::move(call), fail(why), 0);
-    }
-    if (shown) {
-        editor::export_window::discard(host, *shown);
-    }
-    win.running->before = before;
-    // The export goes on behind the editor, as when its window's "Keep editing" is pressed: the person keeps
-    // editing, and opening the window shows it.
-    win.background = true;
+    const auto& note = *started;
     if (!bool_arg(call, "wait").value_or(false)) {
         const std::string said = "The export runs (get_state shows how far).";
         return after_frames(std::move(call), Reply::text(note ? fmt::format("{} {}", *note, said) : said));
