@@ -32,9 +32,13 @@ std::int64_t frame_at(const kavro_core::editor_doc::EditorDoc& doc, double t, do
 // The project frame rate, 30 when the project has none usable.
 double project_fps(const kavro_core::editor_doc::EditorDoc& doc) { return doc.frame_rate(); }
 
-std::optional<Picture> draw(const frames::Project& project, std::int64_t frame, double fps,
-                            frames::FrameDrawer& drawer) {
+std::optional<Picture> draw(const frames::Project& project, std::int64_t frame, double fps, frames::FrameDrawer& drawer,
+                            std::vector<std::string>* missing = nullptr) {
     auto drawn = drawer.draw(project, frame, fps, frames::Alpha::Premultiplied);
+    if (drawn && missing != nullptr) {
+        for (const auto& m : drawn->missing)
+            if (std::find(missing->begin(), missing->end(), m) == missing->end()) missing->push_back(m);
+    }
     if (!drawn || !drawn->rgba) return std::nullopt;
     const std::size_t need = std::size_t{drawn->width} * drawn->height * 4;
     if (drawn->rgba->size() < need) return std::nullopt;
@@ -103,14 +107,14 @@ std::optional<std::string> cover_jpeg(const std::vector<std::uint8_t>& rgba, std
 }
 
 std::vector<Picture> frames_at(const kavro_core::editor_doc::EditorDoc& doc, const std::vector<double>& times,
-                               frames::FrameDrawer& drawer) {
+                               frames::FrameDrawer& drawer, std::vector<std::string>* missing) {
     std::vector<Picture> out;
     out.reserve(times.size());
     if (times.empty()) return out;
     const double fps = project_fps(doc);
     const frames::Project project = frames::Project::of(doc, frames::Project::Burn::Captions);
     for (const double t : times)
-        out.push_back(draw(project, frame_at(doc, safe(t), fps), fps, drawer).value_or(Picture{}));
+        out.push_back(draw(project, frame_at(doc, safe(t), fps), fps, drawer, missing).value_or(Picture{}));
     return out;
 }
 

@@ -49,6 +49,7 @@ tl::expected<EachResult, ExportError> run_each(const ExportJob& job,
         }
         out.result.files.insert(out.result.files.end(), files.begin(), files.end());
         add_new(out.result.missing, run->missing);
+        add_new(out.result.unheard, run->unheard);
         add_new(out.result.effects, run->effects);
         out.result.frames += run->frames;
         out.result.seconds += run->seconds;

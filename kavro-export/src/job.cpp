@@ -369,6 +369,20 @@ tl::expected<void, ExportError> commit(const std::filesystem::path& temporary, c
     return {};
 }
 
+std::optional<std::string> folder_refusal(const std::filesystem::path& folder) {
+    std::error_code ec;
+    // A folder still to be made is made in the nearest one that is there.
+    std::filesystem::path there = folder;
+    while (!std::filesystem::is_directory(there, ec) && there.has_relative_path()) there = there.parent_path();
+    // Trying is the one sure test: permission bits, a read-only disk, a folder locked against change and the
+    // rights of the user who runs this all decide, and only the system knows them all. The trial file goes by this
+    // program's temporary naming and is removed at once.
+    auto trial = kavro_os::TempFile::create(there / ".kavro-export");
+    if (trial) return std::nullopt;
+    if (auto refused = kavro_media::write_refusal(folder, trial.error().code)) return std::move(refused->text);
+    return std::nullopt;
+}
+
 std::pair<std::uint32_t, std::uint32_t> picture_size(const settings::ExportSettings& s, std::string_view frame) {
     return kavro_core::frames::picture_size(settings::short_side(s.resolution), frame);
 }
@@ -419,7 +433,12 @@ tl::expected<settings::Targets, ExportError> output_targets(const ExportJob& job
     for (const auto f : stills) still_labels.push_back(settings::still_label(f, project_fps));
     std::error_code ec;
     std::filesystem::create_directories(job.folder, ec);
-    if (ec) return tl::make_unexpected(ExportError::failed(fmt::format("The folder: {}", ec.message())));
+    if (ec) {
+        if (auto refused = kavro_media::write_refusal(job.folder, ec.value()))
+            return tl::make_unexpected(ExportError::failed(std::move(refused->text)));
+        return tl::make_unexpected(ExportError::failed(fmt::format("The folder: {}", ec.message())));
+    }
+    if (auto refused = folder_refusal(job.folder)) return tl::make_unexpected(ExportError::failed(std::move(*refused)));
     if (captions.any() && (s.video || s.audio)) {
         if (auto problem = settings::caption_format_problem(s.captions_format))
             return tl::make_unexpected(ExportError::failed(std::move(*problem)));
@@ -543,6 +562,8 @@ tl::expected<ExportResult, ExportError> run_with(const ExportJob& job, std::opti
     if (frames <= 0)
         return tl::make_unexpected(ExportError::failed("The project is empty: there is nothing to export."));
     add_sound(job, input);
+    // The sounds whose files are gone play nowhere in what is made: said with the pictures drawn black.
+    if (s.video || s.audio) result.unheard = sound::missing_sounds(job.doc, job.muted);
     if (s.video) {
         result.effects =
             kavro_render::effects::effects_not_kept(job.doc.effects, input.first / input.fps, input.end / input.fps);

@@ -10,7 +10,11 @@
 #include "kavro_render/lab/library.h"
 #include "vellumrig_captions/model.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
+
+#include <sys/fsuid.h>
+#include <unistd.h>
 
 #include "frame_checks.h"
 
@@ -23,6 +27,8 @@ extern "C" {
 
 #include <cmath>
 #include <functional>
+#include <optional>
+#include <thread>
 
 namespace {
 
@@ -226,12 +232,69 @@ TEST(ExportJob, BadInputGivesOneSentenceAndNoFile) {
     }
 }
 
+// A folder the export may not write in is said naming it, before a frame is drawn, whether the export was to make
+// it or to write into it; before, the writer answered "The file: Permission denied" once everything was planned.
+// Root writes wherever the bits say no, so the export runs on a thread of another file-system user.
+TEST(ExportJob, AFolderItMayNotWriteInIsSaidNamingItBeforeAnyFrame) {
+    DissolveWithMusic fx("locked");
+    const auto read_only = fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                           fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec;
+    // Every folder of this test's own on the way can be passed by that user; the folder written into cannot be
+    // written.
+    const fs::path ours = media_test::scratch().parent_path();
+    for (fs::path p = fx.project; p.has_relative_path(); p = p.parent_path()) {
+        fs::permissions(p, fs::perms::others_exec | fs::perms::others_read, fs::perm_options::add);
+        if (p == ours) break;
+    }
+    fs::create_directories(fx.out);
+    fs::permissions(fx.out, read_only);
+    const auto as_other_user = [](const auto& work) {
+        std::thread([&] {
+            if (::geteuid() == 0) {
+                ::setfsgid(65534);
+                ::setfsuid(65534);
+            }
+            work();
+        }).join();
+    };
+    for (const fs::path& folder : {fx.out, fx.out / "made here"}) {
+        SCOPED_TRACE(folder.string());
+        ExportJob job = fx.job;
+        job.folder = folder;
+        std::optional<tl::expected<ExportResult, ExportError>> r;
+        std::optional<std::string> asked;
+        std::uint64_t reports = 0;
+        as_other_user([&] {
+            asked = folder_refusal(folder);
+            r = run(job, [&](const Progress&) { ++reports; });
+        });
+        const std::string said = fmt::format("Kavro may not write in \u201c{}\u201d.", folder.string());
+        EXPECT_EQ(asked, said);
+        ASSERT_TRUE(r && !*r);
+        EXPECT_EQ(r->error().debug(), ExportError::failed(said).debug());
+        EXPECT_EQ(reports, 0u) << "nothing was drawn";
+    }
+    EXPECT_TRUE(names_in(fx.out).empty());
+    fs::permissions(fx.out, fs::perms::owner_all, fs::perm_options::add);
+    EXPECT_EQ(folder_refusal(fx.out), std::nullopt);
+    EXPECT_EQ(folder_refusal(fx.out / "new" / "deeper"), std::nullopt);
+    EXPECT_TRUE(names_in(fx.out).empty()) << "the trial leaves nothing and makes no folder";
+}
+
 TEST(ExportJob, MissingMediaIsNamedAndDrawnBlack) {
     DissolveWithMusic fx("missing");
     fs::remove(fx.project / "media" / "b.mp4");
     auto r = run(fx.job);
     ASSERT_TRUE(r) << r.error().debug();
     EXPECT_EQ(r->missing, std::vector<std::string>{"v1"});
+    EXPECT_TRUE(r->unheard.empty());
+    // A song whose file has gone is left out of the sound, and said so by its title, once.
+    fs::remove(fx.project / "media" / "music-0123456789ab.wav");
+    ExportJob silent = fx.job;
+    silent.name = "Silent";
+    auto without = run(silent);
+    ASSERT_TRUE(without) << without.error().debug();
+    EXPECT_EQ(without->unheard, std::vector<std::string>{"\u201ct\u201d"});
     const auto last = frame_of(*r->video, 2.9);
     ASSERT_FALSE(last.empty());
     EXPECT_LT(last[0], 20);

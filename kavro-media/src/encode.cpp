@@ -267,7 +267,7 @@ struct VideoWriter::Impl {
             if (packet->duration <= 0) packet->duration = 1;
             av_packet_rescale_ts(packet.get(), encoder->time_base, stream->time_base);
             r = out.write(packet.get());
-            if (r < 0) return tl::make_unexpected(err("Writing the video", av_error(r)));
+            if (r < 0) return tl::make_unexpected(out.failed("Writing the video", r));
         }
     }
 };
@@ -464,7 +464,7 @@ tl::expected<VideoWriter, MediaError> VideoWriter::create(const std::filesystem:
     }
     const int header = avformat_write_header(oc, &header_options);
     av_dict_free(&header_options);
-    if (header < 0) return tl::make_unexpected(err("The file's header", av_error(header)));
+    if (header < 0) return tl::make_unexpected(w->out.failed("The file's header", header));
     auto packet = new_packet();
     if (!packet) return tl::make_unexpected(err("Encoding", packet.error()));
     w->packet = std::move(*packet);
@@ -659,7 +659,7 @@ tl::expected<void, MediaError> VideoWriter::finish() {
     }
     if (auto r = w->drain(); !r) return r;
     if (int r = av_write_trailer(w->out.ctx.get()); r < 0) {
-        return tl::make_unexpected(err("Closing the file", av_error(r)));
+        return tl::make_unexpected(w->out.failed("Closing the file", r));
     }
     return {};
 }

@@ -40,7 +40,7 @@ struct Sound::Impl {
             (*pkt)->stream_index = stream->index;
             av_packet_rescale_ts(pkt->get(), encoder->time_base, stream->time_base);
             r = out.write(pkt->get());
-            if (r < 0) return tl::make_unexpected(err("Writing the sound", av_error(r)));
+            if (r < 0) return tl::make_unexpected(out.failed("Writing the sound", r));
         }
     }
 
@@ -185,6 +185,13 @@ void Sound::set_title(std::string_view title) {
     av_dict_set(&impl_->stream->metadata, "handler_name", t.c_str(), 0);
 }
 
+MediaError Output::failed(std::string_view stage, int r) const {
+    // FFmpeg gives system errors as their negated numbers: a folder the file may not go in, or a full disk, is said
+    // as every refused write is.
+    if (auto refused = write_refusal(folder, -r)) return std::move(*refused);
+    return err(stage, av_error(r));
+}
+
 int Output::write(AVPacket* packet) {
     const std::lock_guard lock(*writing);
     return av_interleaved_write_frame(ctx.get(), packet);
@@ -197,12 +204,13 @@ tl::expected<Output, MediaError> Output::create(const std::filesystem::path& pat
     if (r < 0 || raw == nullptr) return tl::make_unexpected(err("The file", av_error(r < 0 ? r : AVERROR(ENOMEM))));
     Output out;
     out.ctx.reset(raw);
+    out.folder = path.parent_path();
     if ((raw->oformat->flags & AVFMT_NOFILE) == 0) {
         AVDictionary* opts = nullptr;
         av_dict_set(&opts, "protocol_whitelist", "file", 0);
         r = avio_open2(&raw->pb, url.c_str(), AVIO_FLAG_WRITE, nullptr, &opts);
         av_dict_free(&opts);
-        if (r < 0) return tl::make_unexpected(err("The file", av_error(r)));
+        if (r < 0) return tl::make_unexpected(out.failed("The file", r));
     }
     out.global_headers = (raw->oformat->flags & AVFMT_GLOBALHEADER) != 0;
     return out;
@@ -219,14 +227,14 @@ tl::expected<void, MediaError> write_sound(const std::filesystem::path& path, st
     auto sound = Sound::open(*out, rate, count, out->global_headers ? Headers::Global : Headers::InStream, format);
     if (!sound) return tl::make_unexpected(sound.error());
     if (int r = avformat_write_header(out->ctx.get(), nullptr); r < 0) {
-        return tl::make_unexpected(err("The file's header", av_error(r)));
+        return tl::make_unexpected(out->failed("The file's header", r));
     }
     std::vector<std::span<const float>> slices;
     for (std::size_t c = 0; c < std::min<std::size_t>(channels.size(), 2); ++c) slices.emplace_back(channels[c]);
     if (auto r = sound->push(*out, slices); !r) return r;
     if (auto r = sound->finish(*out); !r) return r;
     if (int r = av_write_trailer(out->ctx.get()); r < 0) {
-        return tl::make_unexpected(err("Closing the file", av_error(r)));
+        return tl::make_unexpected(out->failed("Closing the file", r));
     }
     return {};
 }

@@ -1,11 +1,13 @@
 // A file that cannot be read is said in one sentence naming it, whichever reader met it: the sound import's own
 // checks and the FFmpeg readers behind playback, waveforms and export alike, each under the system's error number.
 #include "kavro_media/audio.h"
+#include "kavro_media/encode.h"
 #include "kavro_media/own_music.h"
 
 #include "detail/files.h"
 #include "support/media.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <sys/fsuid.h>
@@ -14,6 +16,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -119,4 +122,55 @@ TEST(FileErrors, EverySystemErrorOfAReadOrAWriteIsAPlainSentence) {
     }
     // A name that could break a line or turn the text around is shown escaped.
     EXPECT_EQ(file_error("/a/b\nc.wav", ENOENT, Access::Read).text.find('\n'), std::string::npos);
+}
+
+// A video or a sound file written into a folder the system refuses says so naming that folder, as every refused
+// write is said; before, it was "The file: Permission denied", which names neither the folder nor the file. The
+// sentences of a refused folder and of a full disk are the same wherever a write meets them.
+TEST(FileErrors, AFileWrittenWhereItMayNotBeSaysSoNamingTheFolder) {
+    namespace encode = kavro_media::encode;
+    const fs::path dir = media_test::scratch() / "Locked exports";
+    fs::create_directories(dir);
+    fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read | fs::perms::group_exec |
+                             fs::perms::others_read | fs::perms::others_exec);
+    const std::string refused = fmt::format("Kavro may not write in \u201c{}\u201d.", dir.string());
+    encode::EncodeSpec spec;
+    spec.width = 64;
+    spec.height = 36;
+    spec.fps_num = 30;
+    spec.fps_den = 1;
+    spec.bitrate = 1'000'000;
+    spec.codec = encode::VideoCodec{encode::VideoCodec::H264};
+    const MediaError video = read_as_other_user([&] {
+        auto w = encode::VideoWriter::create(dir / "clip.mp4", spec);
+        return w ? MediaError{} : w.error();
+    });
+    EXPECT_EQ(video, (MediaError{-EACCES, refused}));
+    const MediaError sound = read_as_other_user([&] {
+        auto w = encode::write_sound(dir / "clip.wav", "wav", {std::vector<float>(480, 0.0f)}, 48'000);
+        return w ? MediaError{} : w.error();
+    });
+    EXPECT_EQ(sound, (MediaError{-EACCES, refused}));
+    EXPECT_TRUE(fs::is_empty(dir));
+
+    struct Case {
+        int code;
+        std::optional<std::string> sentence;
+    };
+    const Case cases[] = {
+        {EROFS, refused},
+        {EPERM, refused},
+        {ENOSPC, "The disk is full. Make some room on it, then try again."},
+        {EDQUOT, "The disk is full. Make some room on it, then try again."},
+        {EIO, std::nullopt},
+        {ENOENT, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        const auto e = kavro_media::write_refusal(dir, c.code);
+        EXPECT_EQ(e.has_value(), c.sentence.has_value());
+        if (e && c.sentence) {
+            EXPECT_EQ(*e, (MediaError{-c.code, *c.sentence}));
+        }
+    }
 }

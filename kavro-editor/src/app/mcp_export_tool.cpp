@@ -8,12 +8,14 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "kavro_core/json.h"
 #include "kavro_core/utf8.h"
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/editor/export_win.h"
 #include "kavro_editor/editor/export_window.h"
+#include "kavro_editor/editor/services.h"
 #include "kavro_editor/editor/state.h"
 #include "mcp_kit.h"
 
@@ -113,11 +115,53 @@ bj::array export_files_of(const kavro_export::job::ExportResult& made) {
     return files;
 }
 
-// The export of `project` waited for: its files once it is done, none while it runs.
+using ExportOutcome = tl::expected<kavro_export::job::ExportResult, kavro_export::job::ExportError>;
+
+// What an export leaves out, one sentence each, under "left_out" when there is anything.
+void put_left_out(bj::object& out, const std::vector<std::string>& sentences) {
+    if (sentences.empty()) {
+        return;
+    }
+    bj::array left;
+    for (const auto& sentence : sentences) {
+        left.emplace_back(sentence);
+    }
+    out["left_out"] = std::move(left);
+}
+
+// What an ended export made or why it made nothing, as a waited call answers it: its files and what it left out
+// (and `note`, what the call's options turned into), or the failure's sentence.
+Reply ended_reply(const ExportOutcome& ended, const std::vector<std::string>& rows,
+                  const std::optional<std::string>& note) {
+    if (!ended) {
+        if (ended.error().kind == kavro_export::job::ExportError::Kind::Cancelled) {
+            return fail("The export was cancelled.");
+        }
+        return fail(ended.error().message);
+    }
+    bj::object made{{"files", export_files_of(*ended)}};
+    put_left_out(made, editor::export_window::left_out(*ended, rows));
+    if (note) {
+        made["note"] = *note;
+    }
+    return Reply::json(made);
+}
+
+// The export of `project` waited for: its files once it is done, none while it runs. A project left meanwhile
+// does not end its export: the application keeps it, and the answer comes when it ends, saying the project was
+// left.
 std::optional<Reply> poll_export(KavroApp& a, const std::string& project, const std::optional<std::string>& note) {
     const auto* e = a.editor();
     if (e == nullptr || e->id != project) {
-        return fail("The project was closed during its export.");
+        const auto kept = a.carried_exports().of(project);
+        if (!kept) {
+            return fail("The project was left during its export, and how that export ended is no longer kept.");
+        }
+        if (kept->ended == nullptr) {
+            return std::nullopt;
+        }
+        const std::string left = "The project was left during its export; the export went on to its end.";
+        return ended_reply(*kept->ended, *kept->rows, note ? fmt::format("{} {}", left, *note) : left);
     }
     const auto& host = a.editor_services();
     editor::export_window::poll(host);
@@ -125,50 +169,97 @@ std::optional<Reply> poll_export(KavroApp& a, const std::string& project, const 
     if (!p || !p->win || p->win->running || !p->win->result) {
         return std::nullopt;
     }
-    const auto& w = *p->win;
-    if (!*w.result) {
-        return fail(w.result->error().message);
+    return ended_reply(*p->win->result, p->win->result_rows, note);
+}
+
+// An export's state as get_state shows it: running with its frames, the time left and the files it makes, or how
+// it ended with its files and what it left out, or the failure's sentence.
+bj::object state_of(const editor::export_window::Running* running, const ExportOutcome* ended,
+                    const std::filesystem::path& folder, const std::vector<std::string>& rows) {
+    if (running != nullptr) {
+        const auto now = editor::export_window::RunNow::of(*running);
+        bj::array files;
+        for (const auto& name : running->files) {
+            files.emplace_back((folder / name).string());
+        }
+        bj::object out{{"state", "running"},
+                       {"frames", now.p.done},
+                       {"of", now.p.total},
+                       {"left", editor::export_window::run_status(now)},
+                       {"files", std::move(files)}};
+        put_left_out(out, running->rows_left_out);
+        return out;
     }
-    bj::object made{{"files", export_files_of(**w.result)}};
-    if (note) {
-        made["note"] = *note;
+    if (*ended) {
+        bj::object out{{"state", "done"}, {"files", export_files_of(**ended)}};
+        put_left_out(out, editor::export_window::left_out(**ended, rows));
+        return out;
     }
-    return Reply::json(made);
+    if (ended->error().kind == kavro_export::job::ExportError::Kind::Cancelled) {
+        return bj::object{{"state", "cancelled"}};
+    }
+    return bj::object{{"state", "failed"}, {"error", ended->error().message}};
+}
+
+// Starts the call's export in a window of the project's saved settings with the call's options set, behind the
+// editor; what the call's options turned into when a codec and a container did not go together. The window as it
+// was (shown or not, with the last export's outcome) is put back whole when the start is refused, so that a refused
+// call changes nothing; what the call set is put back when its export fails.
+tl::expected<std::optional<std::string>, std::string> start_from_call(const editor::Services& host,
+                                                                      editor::export_window::Parts& parts,
+                                                                      const mcp::Call& call) {
+    std::optional<editor::ExportWin> shown = std::exchange(parts.win, std::nullopt);
+    editor::export_window::open(host);
+    if (!parts.win) {
+        parts.win = std::move(shown);
+        return tl::make_unexpected("The export window couldn't open.");
+    }
+    auto& win = *parts.win;
+    const auto before = editor::export_window::before_of(host.prefs.prefs(), parts.session.id, shown ? *shown : win);
+    const auto settings = win.settings;
+    set_export_window(win, call);
+    auto note = container_note(settings, win.settings, call);
+    editor::export_window::start(host);
+    if (!win.running) {
+        // A start the window refuses (a name too long or holding "/", a folder gone or not writable) says why in
+        // its result.
+        const bool said = win.result.has_value() && !win.result->has_value();
+        std::string why = said ? win.result->error().message : "The export couldn't start.";
+        editor::export_window::discard(host, win);
+        parts.win = std::move(shown);
+        return tl::make_unexpected(std::move(why));
+    }
+    if (shown) {
+        editor::export_window::discard(host, *shown);
+    }
+    win.running->before = before;
+    // The export goes on behind the editor, as when the window's "Keep editing" is pressed: the person keeps
+    // editing, and opening the window shows it.
+    win.background = true;
+    return note;
 }
 
 }  // namespace
 
 // The open project's export while it runs, and after it ends until the next starts: its state ("running", "done",
-// "failed", "cancelled"), while it runs the frames made of all and the time left as the window shows them, and the
-// files it makes (or made), or the failure's sentence. None when the project has exported nothing since it opened.
+// "failed", "cancelled"), while it runs the frames made of all and the time left as the window shows them, the
+// files it makes (or made) and what it leaves out, or the failure's sentence. Without one of the open project's
+// own, the export that goes on (or ended) after its project was left, naming that project: at home or in another
+// project too. None when no export was asked for since the editor started.
 std::optional<bj::object> export_state(KavroApp& app) {
     const auto parts = editor::export_window::open_parts(app.editor_services());
-    if (!parts || !parts->win) {
+    if (parts && parts->win && (parts->win->running || parts->win->result)) {
+        const auto& w = *parts->win;
+        return state_of(w.running ? &*w.running : nullptr, w.result ? &*w.result : nullptr, w.folder, w.result_rows);
+    }
+    const auto kept = parts ? app.carried_exports().of(parts->session.id) : app.carried_exports().last();
+    const auto shown = kept ? kept : app.carried_exports().last();
+    if (!shown) {
         return std::nullopt;
     }
-    const auto& w = *parts->win;
-    if (w.running) {
-        const auto now = editor::export_window::RunNow::of(*w.running);
-        bj::array files;
-        for (const auto& name : w.running->files) {
-            files.emplace_back((w.folder / name).string());
-        }
-        return bj::object{{"state", "running"},
-                          {"frames", now.p.done},
-                          {"of", now.p.total},
-                          {"left", editor::export_window::run_status(now)},
-                          {"files", std::move(files)}};
-    }
-    if (!w.result) {
-        return std::nullopt;
-    }
-    if (*w.result) {
-        return bj::object{{"state", "done"}, {"files", export_files_of(**w.result)}};
-    }
-    if (w.result->error().kind == kavro_export::job::ExportError::Kind::Cancelled) {
-        return bj::object{{"state", "cancelled"}};
-    }
-    return bj::object{{"state", "failed"}, {"error", w.result->error().message}};
+    bj::object out = state_of(shown->running, shown->ended, shown->folder, *shown->rows);
+    out["project"] = shown->project;
+    return out;
 }
 
 std::optional<Wait> export_video(KavroApp& app, mcp::Call call) {
@@ -184,39 +275,26 @@ std::optional<Wait> export_video(KavroApp& app, mcp::Call call) {
         return after_frames(std::move(call), fail(*refused), 0);
     }
     const auto& host = app.editor_services();
-    editor::export_window::open(host);
     auto parts = editor::export_window::open_parts(host);
-    if (!parts || !parts->win) {
-        return after_frames(std::move(call), fail("The export window couldn't open."), 0);
+    if (!parts) {
+        return after_frames(std::move(call), fail(NO_PROJECT), 0);
     }
-    auto& win = *parts->win;
     if (!start) {
+        editor::export_window::open(host);
+        if (!parts->win) {
+            return after_frames(std::move(call), fail("The export window couldn't open."), 0);
+        }
         return after_frames(std::move(call),
                             Reply::text("The export window is open; take a screenshot, set it, then click Export."));
     }
-    if (win.running) {
+    if (parts->win && parts->win->running) {
         return after_frames(std::move(call), fail("An export runs already (get_state shows how far)."), 0);
     }
-    // What the window shows, put back when its start is refused: a refused call changes nothing.
-    const auto settings = win.settings;
-    const auto name = win.name;
-    const auto folder = win.folder;
-    const auto range = std::tuple(win.in_out, win.selection, win.each);
-    const auto result = std::exchange(win.result, std::nullopt);
-    set_export_window(win, call);
-    const auto note = container_note(settings, win.settings, call);
-    editor::export_window::start(host);
-    if (!win.running) {
-        // A start the window refuses (a name too long or holding "/", a folder gone) says why in its result.
-        const bool said = win.result.has_value() && !win.result->has_value();
-        const std::string why = said ? win.result->error().message : "The export couldn't start.";
-        win.settings = settings;
-        win.name = name;
-        win.folder = folder;
-        std::tie(win.in_out, win.selection, win.each) = range;
-        win.result = result;
-        return after_frames(std::move(call), fail(why), 0);
+    auto started = start_from_call(host, *parts, call);
+    if (!started) {
+        return after_frames(std::move(call), fail(started.error()), 0);
     }
+    const auto& note = *started;
     if (!bool_arg(call, "wait").value_or(false)) {
         const std::string said = "The export runs (get_state shows how far).";
         return after_frames(std::move(call), Reply::text(note ? fmt::format("{} {}", *note, said) : said));

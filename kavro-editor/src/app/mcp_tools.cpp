@@ -425,6 +425,10 @@ bj::object state(KavroApp& app, kavro_os::window::Context& ctx) {
                                          {"height", content.height()},
                                          {"unit", "points (= screenshot pixels)"}}},
                    {"settings_open", app.sheets().settings_page().has_value()}};
+    // An export is told on every page: one that goes on, or ended, after its project was left too.
+    if (auto exported = export_state(app)) {
+        out["export"] = std::move(*exported);
+    }
     const auto* ed = app.editor();
     if (ed == nullptr) {
         return out;
@@ -437,9 +441,6 @@ bj::object state(KavroApp& app, kavro_os::window::Context& ctx) {
     out["selection"] = pick_json(ed->editing.pick);
     out["undo"] = label_or_null(ed->editing.history.undo_steps());
     out["redo"] = label_or_null(ed->editing.history.redo_steps());
-    if (auto exported = export_state(app)) {
-        out["export"] = std::move(*exported);
-    }
     return out;
 }
 

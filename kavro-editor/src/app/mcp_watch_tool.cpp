@@ -23,6 +23,8 @@
 #include "kavro_editor/editor/transitions.h"
 #include "kavro_editor/mcp/watch.h"
 #include "kavro_export/cover.h"
+#include "kavro_export/job.h"
+#include "kavro_export/sound.h"
 #include "kavro_media/picture.h"
 #include "kavro_render/frames.h"
 #include "kavro_text/captions/cues.h"
@@ -214,11 +216,33 @@ struct Slot {
 };
 
 // Draws the frames and makes the reply; runs on the worker thread with its own copy of the project.
+// What an export made now would leave out, as its answer says it: the media of the frames shown that is not on
+// this computer, the sounds whose files are gone, and the rows muted or hidden in the editor (`rows`).
+std::string left_out_lines(const kavro_core::editor_doc::EditorDoc& doc, std::vector<std::string> missing,
+                           const kavro_core::timeline::scene::TrackSet& muted, const std::vector<std::string>& rows) {
+    kavro_export::job::ExportResult would;
+    would.missing = std::move(missing);
+    would.unheard = kavro_export::sound::missing_sounds(doc, muted);
+    const auto left = editor::export_window::left_out(would, rows);
+    if (left.empty()) {
+        return {};
+    }
+    std::string out = "\n\nWhat an export leaves out now:\n";
+    for (const auto& sentence : left) {
+        out += fmt::format("- {}\n", sentence);
+    }
+    return out;
+}
+
 Reply answer(const kavro_core::editor_doc::EditorDoc& doc, const std::vector<double>& times, mcp::watch::Cell cell,
-             const std::string& text) {
+             const std::string& summary_text, const kavro_core::timeline::scene::TrackSet& muted,
+             const std::vector<std::string>& rows) {
     kavro_render::frames::FrameDrawer drawer(cell.width, cell.height);
     std::vector<std::vector<std::uint8_t>> pictures;
-    for (auto& p : kavro_export::cover::frames_at(doc, times, drawer)) {
+    std::vector<std::string> missing;
+    auto drawn = kavro_export::cover::frames_at(doc, times, drawer, &missing);
+    const std::string text = summary_text + left_out_lines(doc, std::move(missing), muted, rows);
+    for (auto& p : drawn) {
         pictures.push_back(p.width == cell.width && p.height == cell.height ? std::move(p.rgba)
                                                                             : std::vector<std::uint8_t>{});
     }
@@ -256,17 +280,18 @@ std::optional<Wait> watch_video(KavroApp& app, Context& ctx, Call call) {
     auto text = summary(ed->doc, times);
     auto slot = std::make_shared<Slot>();
     // The job outlives the frame that started it: the wait holds it until the reply is taken.
-    auto job = std::make_shared<kavro_core::work::Job>([slot, doc = editor::export_window::doc_copy(*ed), times, cell,
-                                                        text = std::move(text), wake = ctx.waker()]() mutable {
-        Reply made = answer(doc, times, cell, text);
-        {
-            const std::lock_guard<std::mutex> hold(slot->lock);
-            slot->reply = std::move(made);
-        }
-        if (wake) {
-            wake();
-        }
-    });
+    auto job = std::make_shared<kavro_core::work::Job>(
+        [slot, doc = editor::export_window::doc_copy(*ed), times, cell, text = std::move(text),
+         muted = ed->editing.muted, rows = editor::export_window::rows_left_out(*ed), wake = ctx.waker()]() mutable {
+            Reply made = answer(doc, times, cell, text, muted, rows);
+            {
+                const std::lock_guard<std::mutex> hold(slot->lock);
+                slot->reply = std::move(made);
+            }
+            if (wake) {
+                wake();
+            }
+        });
     return Wait{std::move(call),
                 [slot, job](KavroApp&, Context&) -> std::optional<Reply> {
                     const std::lock_guard<std::mutex> hold(slot->lock);

@@ -36,9 +36,12 @@ inline constexpr int COVER_QUALITY = 92;
                                                     std::uint32_t height);
 
 /// One picture per time, in the order of the times: the project's frame at each (times before the start give the
-/// first frame, past the end the last). A frame that cannot be drawn gives an empty picture (no pixels).
+/// first frame, past the end the last). A frame that cannot be drawn gives an empty picture (no pixels). `missing`,
+/// when given, receives the media these frames wanted and did not find (drawn black), each once, as an export
+/// names them.
 [[nodiscard]] std::vector<Picture> frames_at(const kavro_core::editor_doc::EditorDoc& doc,
                                              const std::vector<double>& times,
-                                             kavro_render::frames::FrameDrawer& drawer);
+                                             kavro_render::frames::FrameDrawer& drawer,
+                                             std::vector<std::string>* missing = nullptr);
 
 }  // namespace kavro_export::cover

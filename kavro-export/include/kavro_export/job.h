@@ -94,6 +94,9 @@ struct ExportResult {
     std::vector<std::filesystem::path> caption_files;
     std::vector<std::filesystem::path> files;
     std::vector<std::string> missing;  ///< media wanted and not found, each once, in the order first met
+    /// Sounds the mix left out because their files are gone (`sound::missing_sounds`), each once; empty when the
+    /// export made no sound.
+    std::vector<std::string> unheard;
     std::vector<std::uint64_t> transitions;
     std::vector<std::string> effects;
     std::string encoder;
@@ -148,6 +151,11 @@ using EachProgressFn = std::function<void(std::size_t span, const Progress&)>;
 /// name; "Saving {final}: {reason}" when it cannot.
 [[nodiscard]] tl::expected<void, ExportError> commit(const std::filesystem::path& temporary,
                                                      const std::filesystem::path& final);
+
+/// Why no export can be written in `folder` (made first when it is missing), as the one sentence every refused
+/// write gives: "Kavro may not write in “{folder}”." or the full disk's; none when a file can be made there, or when
+/// the system gives another reason, which the export itself then meets and tells. Tries: writes and removes a file.
+[[nodiscard]] std::optional<std::string> folder_refusal(const std::filesystem::path& folder);
 
 /// The picture size of an export: the resolution's short side and the frame shape's long side (even).
 [[nodiscard]] std::pair<std::uint32_t, std::uint32_t> picture_size(const settings::ExportSettings& s,

@@ -1,6 +1,8 @@
 // The one error value of kavro-media: the sentence a person reads, with FFmpeg's error code when FFmpeg gave one.
 #pragma once
 
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -21,5 +23,11 @@ struct MediaError {
 
 /// The same failure named by its stage: "{stage}: {text}", for example "Encoding: Invalid argument".
 [[nodiscard]] MediaError err(std::string_view stage, const MediaError& e);
+
+/// Why nothing can be written in `folder`, as a person reads it, under the negated error number: "Kavro may not
+/// write in “/media/usb/Exports”." when the system refuses writing there (its permissions, a read-only disk), "The
+/// disk is full. Make some room on it, then try again." when the disk has no room; none for any other error, which
+/// is not about the folder.
+[[nodiscard]] std::optional<MediaError> write_refusal(const std::filesystem::path& folder, int errno_value);
 
 }  // namespace kavro_media

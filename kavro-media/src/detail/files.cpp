@@ -55,7 +55,8 @@ std::string read_sentence(const std::filesystem::path& file, int errno_value) {
     }
 }
 
-std::string write_sentence(int errno_value) {
+// What a refused write says, `where` naming the folder; none when the error is not a refusal.
+std::optional<std::string> refusal_sentence(std::string_view where, int errno_value) {
     switch (errno_value) {
         case ENOSPC:
         case EDQUOT:
@@ -63,10 +64,15 @@ std::string write_sentence(int errno_value) {
         case EACCES:
         case EPERM:
         case EROFS:
-            return "Kavro may not write in the project\u2019s folder.";
+            return fmt::format("Kavro may not write in {}.", where);
         default:
-            return "The file couldn\u2019t be saved in the project. Try again.";
+            return std::nullopt;
     }
+}
+
+std::string write_sentence(int errno_value) {
+    return refusal_sentence("the project\u2019s folder", errno_value)
+        .value_or("The file couldn\u2019t be saved in the project. Try again.");
 }
 
 }  // namespace
@@ -122,3 +128,17 @@ tl::expected<std::vector<std::uint8_t>, MediaError> read_bytes(const std::filesy
 }
 
 }  // namespace kavro_media::detail
+
+namespace kavro_media {
+
+std::optional<MediaError> write_refusal(const std::filesystem::path& folder, int errno_value) {
+    // The whole path, however long: the person has to find that folder (a path is bounded by the system anyway).
+    constexpr std::size_t PATH_CHARACTERS = 4096;
+    const std::string where = fmt::format(
+        "\u201c{}\u201d", kavro_core::utf8::quotable(kavro_core::utf8::lossy(folder.string()), PATH_CHARACTERS));
+    auto sentence = detail::refusal_sentence(where, errno_value);
+    if (!sentence) return std::nullopt;
+    return MediaError{-errno_value, std::move(*sentence)};
+}
+
+}  // namespace kavro_media

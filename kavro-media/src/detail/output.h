@@ -10,6 +10,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace kavro_media::encode {
 
@@ -22,6 +23,11 @@ class Output {
     /// Writes one encoded packet into the file, interleaved with the other streams' (`av_interleaved_write_frame`).
     /// Streams may write from threads of their own: the writes are taken in turn.
     [[nodiscard]] int write(AVPacket* packet);
+    /// A failed write or close of the file as a person reads it: the folder's refusal or the full disk in the
+    /// sentence every refused write gives, else "{stage}: {FFmpeg's words}".
+    [[nodiscard]] MediaError failed(std::string_view stage, int r) const;
+
+    std::filesystem::path folder;  ///< where the file is
 
     detail::OutputPtr ctx;
     bool global_headers = false;

@@ -165,6 +165,8 @@ class AppParts : public chat::AppSide {
     [[nodiscard]] const editor::EditorState* editor() const { return editor_.get(); }
     /// Whether an export of a project that was left still goes on.
     [[nodiscard]] bool exports_carried() const { return carried_exports_.any(); }
+    /// The exports going on, or ended, since their project was left.
+    [[nodiscard]] const editor::CarriedExports& carried_exports() const { return carried_exports_; }
     /// The open project's editing session (its editor's), or null.
     [[nodiscard]] editor::Session* session();
     [[nodiscard]] const editor::Session* session() const;

@@ -65,6 +65,19 @@ struct Cells {
     kavro_core::work::Channel<Outcome> outcome;  ///< the worker's one message, sent as it ends
 };
 
+/// What the window showed and the project kept before a call set its own options and started an export: put back
+/// when that export fails, so that the next export is not made with the options of a call that failed.
+struct Before {
+    ExportSettings settings;
+    std::filesystem::path folder;
+    std::string name;
+    bool in_out = false;
+    bool selection = false;
+    bool each = false;
+    std::optional<kavro_core::json::Value> kept_settings;  ///< the project's "exports" entry; none when it had none
+    std::optional<kavro_core::json::Value> kept_folder;    ///< its "exportFolders" entry; none when it had none
+};
+
 /// A running export as the window holds it (or, once its project was left, the application). Dropped while its
 /// worker works (the app closes), it cancels the export and waits for it, so that the engine removes its partial
 /// files and no thread outlives the app.
@@ -76,6 +89,8 @@ struct Running {
     std::shared_ptr<Cells> cells = std::make_shared<Cells>();
     kavro_core::work::Job worker;  ///< sends its outcome on `cells->outcome`
     std::uint32_t targets = 1;     ///< number of targets, at least 1
+    std::optional<Before> before;  ///< what to put back when the run fails; none for a run started in the window
+    std::vector<std::string> rows_left_out;  ///< the timeline rows the run leaves out, as `rows_left_out` says them
 
     /// The finished share of the whole run, 0 to 1.
     [[nodiscard]] float share() const;
@@ -120,6 +135,7 @@ struct ExportWin {
     std::optional<Running> running;
     std::optional<tl::expected<ExportResult, ExportError>> result;
     std::vector<std::string> result_files;
+    std::vector<std::string> result_rows;  ///< the rows the result's run left out, as `rows_left_out` says them
     std::optional<export_player::ResultPlayer> player;  ///< plays the last result
     bool background = false;                            ///< hidden while its export goes on
 };

@@ -64,6 +64,13 @@ void put_presets(kavro_editor::prefs::Prefs& prefs, const ExportWin& win);
 /// or the name is empty.
 bool save_named_preset(ExportWin& win);
 
+/// What a call is about to change: the window's options as it shows them and what the project `project` keeps
+/// of them, to be put back when the export the call starts fails.
+[[nodiscard]] Before before_of(const kavro_editor::prefs::Prefs& prefs, std::string_view project, const ExportWin& win);
+/// Puts back what a call set when the export it started failed: the window's options, when the window is still
+/// there, and what the project `project` keeps of them, written to disk.
+void put_back(const Services& host, std::string_view project, ExportWin* win, const Before& before);
+
 // ---- The run ----
 
 /// Starts an export of the open project with the window's settings on a worker thread and remembers the settings
@@ -97,10 +104,23 @@ void upload_live(const Services& host, ExportWin& win);
 [[nodiscard]] std::vector<std::string> planned_files(const ExportWin& win, std::size_t stills, bool captions);
 /// The path as text shortened to at most `max` characters: "~" for the home folder, then the middle left out.
 [[nodiscard]] std::string short_path(const std::filesystem::path& path, std::size_t max);
-/// Why the window's folder and name cannot take an export, as one sentence; none when they can.
+/// Why the window's folder and name cannot take an export, as one sentence; none when they can. Tries writing in
+/// the folder.
 [[nodiscard]] std::optional<std::string> target_problem(const ExportWin& win);
 
+/// The timeline rows an export of the open project leaves out because they are hidden or muted in the editor
+/// (which the project does not keep), one sentence each, in the timeline's order: "The main track’s sound is muted
+/// in the editor, so it is left out."
+[[nodiscard]] std::vector<std::string> rows_left_out(const Session& session);
+/// Everything an export left out, one sentence each: the pictures drawn black and the sounds left out because their
+/// files are gone, each named once, then the rows of `rows` (`rows_left_out` at its start). What the window, the
+/// outside tools' answers and the editor's state all say of an export.
+[[nodiscard]] std::vector<std::string> left_out(const ExportResult& result, const std::vector<std::string>& rows);
+
 // ---- The dialog ----
+
+/// Frees what a window holds for drawing (its pictures, its result's player) before the window is dropped.
+void discard(const Services& host, ExportWin& win);
 
 /// The per-frame pass of the export window: polls the run, draws the card (unless closed or in the background)
 /// and carries out the action the card asked for.

@@ -87,7 +87,9 @@ void card(const ui::Ui& ui, const Ed& ed, const ui::Rect& screen, ExportWin& win
     }
 }
 
-void free_textures(const Services& host, ExportWin& win) {
+}  // namespace
+
+void discard(const Services& host, ExportWin& win) {
     auto& window = host.gui.window();
     if (win.live_tex) window.free_texture(win.live_tex->second.id);
     if (win.cover_tex) window.free_texture(win.cover_tex->second.id);
@@ -98,6 +100,8 @@ void free_textures(const Services& host, ExportWin& win) {
         win.player.reset();
     }
 }
+
+namespace {
 
 void act(const Services& host, const std::string& action) {
     const auto parts = open_parts(host);
@@ -125,7 +129,7 @@ void act(const Services& host, const std::string& action) {
     }
     ExportWin& win = *parts->win;
     if (action == "close") {
-        free_textures(host, win);
+        discard(host, win);
         parts->win.reset();
     } else if (action == "background") {
         win.background = true;
@@ -192,6 +196,7 @@ void window(const Services& host, const ui::Ui& ui, const ui::Rect& screen) {
     in.captions = win.main_captions || !win.langs.empty();
     in.mark_in = parts->session.mark_in;
     in.mark_out = parts->session.mark_out;
+    in.rows = rows_left_out(parts->session);
 
     const Ed ed = Ed::of(host.prefs.prefs().night);
     CardOut out;

@@ -24,6 +24,7 @@ struct CardIn {
     bool captions = false;  ///< the project has captions to export
     std::optional<double> mark_in;
     std::optional<double> mark_out;
+    std::vector<std::string> rows;  ///< the rows an export leaves out, as `rows_left_out` says them
 };
 
 /// What the card asked for while drawing; the pass carries it out afterwards.

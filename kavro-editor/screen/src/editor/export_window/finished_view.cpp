@@ -141,17 +141,15 @@ float finished_files(const ui::Ui& ui, const Ed& ed, const ExportWin& win, CardO
 }
 
 // What the video lacks: media not on this computer, transitions drawn plain, effects left out.
-void finished_notices(const ui::Ui& ui, const Ed& ed, const ExportResult& r, float x, float w, float next) {
+void finished_notices(const ui::Ui& ui, const Ed& ed, const ExportWin& win, float x, float w, float next) {
+    const ExportResult& r = **win.result;
     const auto joined = [](const std::vector<std::string>& items) {
         std::string s;
         for (const auto& i : items) s += s.empty() ? i : fmt::format(", {}", i);
         return s;
     };
-    if (!r.missing.empty()) {
-        next += notice(ui, ed, "triangle-alert",
-                       fmt::format("Not on this computer \u2014 black in the video: {}", joined(r.missing)), ed.amber,
-                       x, next, w) +
-                8;
+    for (const auto& left : left_out(r, win.result_rows)) {
+        next += notice(ui, ed, "triangle-alert", left, ed.amber, x, next, w) + 8;
     }
     if (!r.transitions.empty()) {
         std::vector<std::string> cuts;
@@ -180,7 +178,7 @@ void finished_view(const ui::Ui& ui, const Ed& ed, const ui::Rect& c, ExportWin&
     const float x = c.min_x + 348;
     const float w = c.max_x - 20 - x;
     const float next = finished_summary(ui, ed, c, win, in, x, w);
-    finished_notices(ui, ed, **win.result, x, w, finished_files(ui, ed, win, out, x, w, next));
+    finished_notices(ui, ed, win, x, w, finished_files(ui, ed, win, out, x, w, next));
 
     const float foot = c.max_y - FOOTER;
     if (button_icon(ui, ed, {left, foot + 12, left + 140, foot + 44}, "Show in folder", "folder-open", false, true)) {

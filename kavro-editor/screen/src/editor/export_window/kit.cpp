@@ -150,6 +150,7 @@ float notice(const ui::Ui& ui, const Ed& ed, std::string_view icon, std::string_
     const ui::Rect box{x, y, x + width, y + h};
     ui::fill_rect(ui, box, colour.times(0.14f), 8);
     ui::stroke_rect(ui, box, colour.times(0.45f), 8, 1);
+    widgets::readable(ui, box, text);  // read whole, however its lines wrap
     icons::paint(ui, ui::Rect::xywh(x + 18 - 7.5f, y + 18 - 7.5f, 15, 15), icon, colour, 15);
     float at = y + 10;
     for (const auto& line : lines) {

@@ -165,6 +165,7 @@ void start(const Services& host) {
     run.name = win.name;
     run.files = planned_files(win, still_count(win.settings, parts->session), captions);
     run.targets = targets.empty() ? 1 : static_cast<std::uint32_t>(targets.size());
+    run.rows_left_out = rows_left_out(parts->session);
 
     job::ExportJob export_job = export_job_of(parts->session, win);
     const auto wake = host.gui.window().waker();
@@ -304,6 +305,12 @@ void poll(const Services& host) {
 
     Said said = take_outcome(win, run, outcome);
     notify_when_away(host, run, outcome, said);
+    const bool failed = !outcome && outcome.error().kind == ExportError::Kind::Failed;
+    if (failed && run.before) {
+        // The options of a call whose export failed are not left for the next export.
+        put_back(host, parts->session.id, &win, *run.before);
+    }
+    win.result_rows = std::move(run.rows_left_out);
     show_outcome(host, win, std::move(outcome));
     free_texture(host, win.live_tex);
     if (said) {

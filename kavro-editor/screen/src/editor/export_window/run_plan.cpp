@@ -6,9 +6,11 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <tuple>
 
 #include "kavro_core/utf8.h"
 #include "kavro_editor/applog.h"
+#include "kavro_editor/editor/edit/rules.h"
 #include "kavro_editor/editor/export_window.h"
 #include "kavro_editor/editor/services.h"
 #include "kavro_editor/editor/session.h"
@@ -148,6 +150,71 @@ std::string short_path(const fs::path& path, std::size_t max) {
     return fmt::format("\u2026{}", utf8::last(text, keep));
 }
 
+namespace {
+
+using kavro_core::timeline::scene::TrackId;
+using kavro_core::timeline::scene::TrackSet;
+
+// The rows of a set in the timeline's order.
+std::vector<TrackId> in_order(const TrackSet& rows) {
+    std::vector<TrackId> out(rows.begin(), rows.end());
+    std::sort(out.begin(), out.end(), [](const TrackId& a, const TrackId& b) {
+        return std::make_tuple(a.kind, a.has_lane() ? a.lane : 0) < std::make_tuple(b.kind, b.has_lane() ? b.lane : 0);
+    });
+    return out;
+}
+
+std::string hidden_sentence(const TrackId& row) {
+    switch (row.kind) {
+        case TrackId::Kind::Captions:
+            return "The captions are hidden in the editor, so they are left out.";
+        case TrackId::Kind::Main:
+            return "The main track is hidden in the editor, so its pictures are left out.";
+        default:
+            return fmt::format("{} is hidden in the editor, so it is left out.", edit::track_name(row));
+    }
+}
+
+std::string muted_sentence(const TrackId& row) {
+    switch (row.kind) {
+        case TrackId::Kind::Main:
+            return "The main track\u2019s sound is muted in the editor, so it is left out.";
+        case TrackId::Kind::Voice:
+            return "The voiceover is muted in the editor, so it is left out.";
+        case TrackId::Kind::Overlay:
+            return fmt::format("{}\u2019s sound is muted in the editor, so it is left out.", edit::track_name(row));
+        default:
+            return fmt::format("{} is muted in the editor, so it is left out.", edit::track_name(row));
+    }
+}
+
+std::string listed(const std::vector<std::string>& names) {
+    std::string out;
+    for (const auto& n : names) out += out.empty() ? n : fmt::format(", {}", n);
+    return out;
+}
+
+}  // namespace
+
+std::vector<std::string> rows_left_out(const Session& session) {
+    std::vector<std::string> out;
+    for (const auto& row : in_order(session.editing.hidden)) out.push_back(hidden_sentence(row));
+    for (const auto& row : in_order(session.editing.muted)) out.push_back(muted_sentence(row));
+    return out;
+}
+
+std::vector<std::string> left_out(const ExportResult& result, const std::vector<std::string>& rows) {
+    std::vector<std::string> out;
+    if (!result.missing.empty()) {
+        out.push_back(fmt::format("Not on this computer \u2014 black in the video: {}", listed(result.missing)));
+    }
+    if (!result.unheard.empty()) {
+        out.push_back(fmt::format("Not on this computer \u2014 left out of the sound: {}", listed(result.unheard)));
+    }
+    out.insert(out.end(), rows.begin(), rows.end());
+    return out;
+}
+
 std::optional<std::string> target_problem(const ExportWin& win) {
     if (win.name.find('/') != std::string::npos || win.name.find('\\') != std::string::npos) {
         return "A file name can\u2019t hold \u201c/\u201d or \u201c\\\u201d: choose another name.";
@@ -166,6 +233,7 @@ std::optional<std::string> target_problem(const ExportWin& win) {
                                short_path(win.folder, 60));
         }
     }
-    return std::nullopt;
+    // Said before anything starts, in the words the export itself would end with.
+    return kavro_export::job::folder_refusal(win.folder);
 }
 }  // namespace kavro_editor::editor::export_window

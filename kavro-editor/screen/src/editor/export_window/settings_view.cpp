@@ -109,10 +109,16 @@ void settings_left(const ui::Ui& ui, const Ed& ed, const ui::Rect& card, ExportW
     if (win.result && !*win.result) {
         const auto& e = win.result->error();
         if (e.kind == ExportError::Kind::Cancelled) {
-            notice(ui, ed, "info", "Export cancelled.", ed.text_muted, left, y, 300);
+            y += notice(ui, ed, "info", "Export cancelled.", ed.text_muted, left, y, 300) + 8;
         } else {
-            notice(ui, ed, "triangle-alert", fmt::format("Export failed: {}", e.message), ed.red_text, left, y, 300);
+            y += notice(ui, ed, "triangle-alert", fmt::format("Export failed: {}", e.message), ed.red_text, left, y,
+                        300) +
+                 8;
         }
+    }
+    // What the editor leaves out now is left out of the export too, said before it is made.
+    for (const auto& row : in.rows) {
+        y += notice(ui, ed, "triangle-alert", row, ed.amber, left, y, 300) + 8;
     }
 }
 

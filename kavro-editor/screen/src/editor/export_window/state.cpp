@@ -2,6 +2,7 @@
 // changes it, and the per-project lists it keeps in the preferences.
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -168,6 +169,51 @@ bool save_named_preset(ExportWin& win) {
         win.presets.resize(MAX_PRESETS);
     }
     return true;
+}
+
+Before before_of(const kavro_editor::prefs::Prefs& prefs, std::string_view project, const ExportWin& win) {
+    return Before{win.settings,
+                  win.folder,
+                  win.name,
+                  win.in_out,
+                  win.selection,
+                  win.each,
+                  kept_for(prefs, "exports", project),
+                  kept_for(prefs, "exportFolders", project)};
+}
+
+void put_back(const Services& host, std::string_view project, ExportWin* win, const Before& before) {
+    if (win != nullptr) {
+        win->settings = before.settings;
+        win->folder = before.folder;
+        win->name = before.name;
+        win->in_out = before.in_out;
+        win->selection = before.selection;
+        win->each = before.each;
+        win->custom_text = shortest(win->settings.custom_mbps);
+    }
+    auto& prefs = host.prefs.prefs();
+    const auto again = [&](std::string_view key, const std::optional<json::Value>& value) {
+        if (value) {
+            keep_for(prefs, key, project, *value);
+            return;
+        }
+        json::Object kept = kept_object(prefs);
+        if (auto* list = kept.if_contains(key); list != nullptr && list->is_array()) {
+            auto& entries = list->get_array();
+            entries.erase(std::remove_if(entries.begin(), entries.end(),
+                                         [&](const json::Value& entry) {
+                                             const auto* pair = entry.if_array();
+                                             return pair != nullptr && !pair->empty() && (*pair)[0].is_string() &&
+                                                    (*pair)[0].get_string() == project;
+                                         }),
+                          entries.end());
+            prefs.kept = json::to_text(kept);
+        }
+    };
+    again("exports", before.kept_settings);
+    again("exportFolders", before.kept_folder);
+    host.prefs.save();
 }
 
 void open(const Services& host) {
