@@ -19,6 +19,7 @@
 #include "kavro_editor/chat/tools_socket.h"
 #include "kavro_editor/editor/edit/project_store.h"
 #include "kavro_editor/editor/session_core.h"
+#include "kavro_editor/editor/stored_edit.h"
 #include "kavro_os/fs.h"
 
 namespace kavro_editor::chat::agent_chat {
@@ -689,44 +690,23 @@ bool AppWorld::own_project() {
 std::optional<agent_tools::Items> AppWorld::edit(std::string_view label, const agent_tools::TrackChange& track,
                                                  agent_tools::CaptionsEdit captions) {
     if (!record_.project_id) return std::nullopt;
+    // The track is changed inside the step, on the copy whose cuts carry the marks by which the layers linked to
+    // them follow: a track made before the step would leave them behind. The editor's step when it holds the
+    // project, else the same step on the stored project.
+    const auto change = [&](editor::Snapshot s) {
+        if (track) s.items = track(s.items);
+        if (std::holds_alternative<agent_tools::CaptionsEdit::Remove>(captions.what)) s.captions.reset();
+        if (auto* set = std::get_if<agent_tools::CaptionsEdit::Set>(&captions.what)) s.captions = set->value;
+        return s;
+    };
     if (editor_on_it()) {
-        // The track is changed inside the editor's step, on the copy whose cuts carry the marks by which the
-        // layers linked to them follow: a track made before the step would leave them behind.
-        const bool done = editor_->edit(label, [&](editor::Snapshot s) {
-            if (track) s.items = track(s.items);
-            if (std::holds_alternative<agent_tools::CaptionsEdit::Remove>(captions.what)) s.captions.reset();
-            if (auto* set = std::get_if<agent_tools::CaptionsEdit::Set>(&captions.what)) s.captions = set->value;
-            return s;
-        });
-        if (!done) return std::nullopt;
+        if (!editor_->edit(label, change)) return std::nullopt;
         return editor_->snapshot().items;
     }
-    auto opened = store_.open(*record_.project_id);
-    if (!opened) return std::nullopt;
-    agent_tools::Items items = opened->project().items;
-    bool new_items = false;
-    if (track) {
-        agent_tools::Items next = track(items);
-        new_items = !(next == items);
-        items = std::move(next);
-    }
-    if (!new_items && std::holds_alternative<agent_tools::CaptionsEdit::Keep>(captions.what)) return std::nullopt;
-    jv::Object doc = opened->take_data();
-    if (new_items) jv::set(doc, "items", bj::value(kavro_core::model::write_items(items)));
-    if (std::holds_alternative<agent_tools::CaptionsEdit::Remove>(captions.what)) {
-        if (auto* o = doc.if_contains("options"); o != nullptr && o->is_object())
-            jv::remove(o->as_object(), "captions");
-    } else if (auto* set = std::get_if<agent_tools::CaptionsEdit::Set>(&captions.what)) {
-        auto* o = doc.if_contains("options");
-        if (o == nullptr || !o->is_object()) {
-            jv::set(doc, "options", bj::value(bj::object{}));
-            o = doc.if_contains("options");
-        }
-        jv::set(o->as_object(), "captions", set->value);
-    }
-    jv::set(doc, "updatedAt", bj::value(now_iso()));
-    if (!store_.save(*record_.project_id, bj::value(std::move(doc)))) return std::nullopt;
-    return items;
+    auto after = editor::edit_stored(store_, *record_.project_id, label, change,
+                                     editor::EditSwitches::of(editing_, editor::EditSwitches{}));
+    if (!after) return std::nullopt;
+    return std::move(after->items);
 }
 
 }  // namespace kavro_editor::chat::agent_chat
