@@ -436,6 +436,73 @@ TEST(ChatAgent, FallbacksLeaveOneNoteApartFromTheReplyAndAFailureOfEveryAISaysSo
     }
 }
 
+// A message goes to the AI the pill names, not to the composer's pick behind it, and its reply is signed by the AI
+// that answered: by none when no AI was there to ask, in the file and in the thread.
+TEST(ChatAgent, ATurnGoesToTheAiThePillNamesAndIsSignedByTheOneThatAnswered) {
+    namespace rc = kavro_editor::chat::real_chat;
+    using P = ar::Provider;
+    const ar::Answerer gemini{P::GeminiKey, "gemini-flash-lite-latest", true};
+    const struct {
+        std::string name;
+        std::optional<ar::Answerer> pill;
+        std::optional<P> ready;  ///< the one AI the turn finds set up
+        std::string sent_to, provider, model, head, text, state;
+    } cases[] = {
+        {"nothing set up", std::nullopt, std::nullopt, "none", "none", "", "No AI answered", "", "error"},
+        {"only Gemini, standing in for Claude", gemini, P::GeminiKey, "gemini-api", "gemini-api",
+         "gemini-flash-lite-latest", "Gemini \u00b7 gemini-flash-lite-latest", "Hello!", "done"},
+        {"the pill's AI gone before the turn looked", gemini, std::nullopt, "gemini-api", "none", "", "No AI answered",
+         "", "error"},
+        // The pick is asked when the pill names none: a login made since the pill looked answers.
+        {"Claude signed in since the pill looked", std::nullopt, P::ClaudeCli, "none", "claude-cli", "sonnet",
+         "Claude \u00b7 sonnet", "Hello!", "done"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Host host;
+        host.hold_project_chat();
+        host.pill = c.pill;
+        host.providers_.ready = [&](P p, const auto&) { return c.ready == p; };
+        std::vector<std::pair<P, std::string>> asked;
+        host.providers_.attempt = [&](P p, const std::string& model, const ar::TurnRequest&,
+                                      kavro_ai::tools::ToolBridge&, const kavro_ai::CancelFlag&, ar::Out& out) {
+            asked.emplace_back(p, model);
+            out.text("Hello!");
+            return ar::TurnEnd{ar::TurnEnd::Done{}};
+        };
+        ASSERT_TRUE(ac::send(host, "Hello"));
+        EXPECT_EQ(host.reply(1).at("provider"), bj::value(c.sent_to)) << "while it works";
+        host.pump();
+        EXPECT_EQ(asked.size(), c.ready ? 1u : 0u);
+        if (!asked.empty()) {
+            EXPECT_EQ(asked.front(), std::make_pair(*c.ready, c.model));
+        }
+
+        // On disk, read back as every chat is.
+        const auto back = kavro_core::chats::read_chat_file(host.held_->path);
+        ASSERT_TRUE(back) << back.error();
+        const auto& reply = back->tree.at("events").as_array()[1].as_object();
+        EXPECT_EQ(reply.at("provider"), bj::value(c.provider));
+        EXPECT_EQ(reply.at("model"), bj::value(c.model));
+        EXPECT_EQ(reply.at("state"), bj::value(c.state));
+        EXPECT_EQ(reply.at("text"), bj::value(c.text)) << "no note of an AI standing in for another";
+
+        rc::Pics pics;
+        const auto thread = rc::events_live(back->record, std::nullopt, pics, false);
+        const auto it = std::find_if(thread.items.begin(), thread.items.end(),
+                                     [](const auto& e) { return std::holds_alternative<rc::item::AiReply>(e); });
+        ASSERT_NE(it, thread.items.end());
+        const auto& shown = std::get<rc::item::AiReply>(*it);
+        EXPECT_TRUE(shown.head.starts_with(c.head + " \u00b7 ")) << shown.head;
+        if (c.state == "error") {
+            EXPECT_EQ(shown.body,
+                      "Set up an AI in Settings \u2192 AI & keys (a login or an API key). Then send the "
+                      "message again.");
+            EXPECT_EQ(shown.foot, "0 actions \u00b7 0 edits \u00b7 no answer");
+        }
+    }
+}
+
 // A turn still answering is shown as answering, not as one the app's closing stopped.
 TEST(ChatAgent, AReplyBeingWrittenIsShownAsLive) {
     namespace rc = kavro_editor::chat::real_chat;

@@ -53,6 +53,11 @@ class AppHost final : public agent_chat::ChatHost, public video_run::VideoHost {
     std::pair<agent_run::Provider, std::string> choice() override {
         return composer::choice(s_.agent, s_.provider, s_.model);
     }
+    std::optional<agent_run::Answerer> answering() override {
+        // The keys as the pill reads them, so that the message goes to the AI the pill names.
+        const auto& keys = app_.network().keys;
+        return composer::answering(s_, keys ? keys->loaded() : std::nullopt);
+    }
     std::vector<std::pair<agent_run::Provider, std::string>> ai_keys() override {
         std::vector<std::pair<agent_run::Provider, std::string>> out;
         const auto& keys = app_.network().keys;

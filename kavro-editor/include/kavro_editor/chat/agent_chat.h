@@ -204,6 +204,9 @@ class ChatHost {
     [[nodiscard]] virtual std::optional<NewChatPlace> new_chat_place() { return std::nullopt; }
     /// The composer's provider and model.
     [[nodiscard]] virtual std::pair<Provider, std::string> choice() = 0;
+    /// Who a message sent now goes to: the AI the composer's pill names (`composer::answering`), standing in for
+    /// the pick when that isn't set up; none when no AI is set up.
+    [[nodiscard]] virtual std::optional<agent_run::Answerer> answering() = 0;
     /// The owner's AI keys, none blank; and every service key text, for redaction.
     [[nodiscard]] virtual std::vector<std::pair<Provider, std::string>> ai_keys() = 0;
     [[nodiscard]] virtual std::vector<std::string> service_secrets() = 0;
