@@ -239,6 +239,32 @@ TEST(ChatAgent, TheWorldsEditsTakeTheLayersLinkedToTheCutsTheyMoveAlong) {
     }
 }
 
+// A project the editor doesn't hold is edited with the owner's editing switches: with the linkage off in the
+// preferences, the layers stay where they are when a cut is taken out before them.
+TEST(ChatAgent, AStoredProjectIsEditedWithTheOwnersSwitches) {
+    namespace at = kavro_editor::chat::agent_tools;
+    for (const bool linkage : {true, false}) {
+        SCOPED_TRACE(linkage ? "linkage on" : "linkage off");
+        Host host;
+        const fs::path folder = host.dir / "projects" / std::string(OWN);
+        kavro_test::put(folder / "project.json", own_project());
+        kavro_core::chats::ChatRecord chat;
+        chat.id = "chat-0123456789ab";
+        chat.project_id = std::string(OWN);
+        kavro_core::preferences::EditorGroup prefs;
+        prefs.linkage = linkage;
+        ac::Marks marks;
+        ac::AppWorld world(std::move(chat), marks, nullptr, *host.store, prefs);
+        ASSERT_TRUE(world.edit(
+            "AI \u00b7 Beach", [](const at::Items& now) { return kavro_core::own_track::ripple_delete(now, {0}); },
+            at::CaptionsEdit{at::CaptionsEdit::Keep{}}));
+        auto stored = host.store->open(OWN);
+        ASSERT_TRUE(stored);
+        const auto doc = kavro_core::editor_doc::EditorDoc::make(stored->take_project(), folder);
+        EXPECT_NEAR(layer_start(doc, "title"), linkage ? 5 : 9, 1e-6);
+    }
+}
+
 TEST(ChatAgent, SendingRefusesWithOneSentenceAndKeepsTheChat) {
     Host host;
     host.hold_project_chat();
