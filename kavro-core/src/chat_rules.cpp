@@ -179,13 +179,15 @@ bool model_ok(std::string_view provider, const Value& v) {
     if (provider == "openai-api") return m.empty() || matches_pattern(openai_model(), m);
     if (provider == "codex-cli") return matches_pattern(codex_model(), m);
     if (provider == "gemini-api") return matches_pattern(gemini_model(), m);
+    if (provider == NO_PROVIDER) return m.empty();
     return false;
 }
 
 bool agent_ok(const Object& o) {
     std::string_view provider = "claude-cli";
     if (const auto* p = get(o, "provider")) {
-        if (!one_of(*p, {"anthropic-api", "claude-cli", "gemini-api", "openai-api", "codex-cli"})) return false;
+        if (!one_of(*p, {"anthropic-api", "claude-cli", "gemini-api", "openai-api", "codex-cli", NO_PROVIDER}))
+            return false;
         provider = p->get_string();
     }
     return must(o, "model", [provider](const Value& v) { return model_ok(provider, v); }) &&

@@ -240,6 +240,10 @@ TEST(EventOk, TheConversationKindsKeepTheirRules) {
         {agent(R"(,"provider":"codex-cli","model":"")"), true},
         {agent(fmt::format(R"(,"provider":"anthropic-api","model":"{}")", model_65)), false},
         {agent(R"(,"provider":"other","model":"sonnet")"), false},
+        // A reply no AI answered names none, and no model.
+        {agent(R"(,"provider":"none","model":"")"), true},
+        {agent(R"(,"provider":"none","model":"sonnet")"), false},
+        {agent(R"(,"provider":"None","model":"")"), false},
         {R"({"type":"agent","startedAt":"s","state":"done","text":"x","tools":[],"model":"sonnet"})", false},
         {agent(R"(,"model":"sonnet","sources":[{"ref":"1","title":"t","domain":"pexels.com","url":"https://x"}])"),
          true},

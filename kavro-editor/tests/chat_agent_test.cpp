@@ -140,58 +140,128 @@ std::string own_project() {
         OWN, cut(0), cut(1), cut(2), graphic("title", 0, "text"), graphic("sticker", 1, "sticker"));
 }
 
-double layer_start(const kavro_editor::editor::Session& s, std::string_view id) {
-    for (const auto& o : s.doc.overlays) {
+double layer_start(const kavro_core::editor_doc::EditorDoc& doc, std::string_view id) {
+    for (const auto& o : doc.overlays) {
         if (o.id == id) return o.start;
     }
     ADD_FAILURE() << "no layer " << id;
     return -1;
 }
 
-// The world's edits of an open project are steps of its editor: with the linkage on, what is linked to a cut
-// follows whatever the change does to the cut.
+double layer_start(const kavro_editor::editor::Session& s, std::string_view id) { return layer_start(s.doc, id); }
+
+// The world's edits are steps of an editor: of the one open on the project, else of a session of their own over the
+// stored project. Either way, with the linkage on, what is linked to a cut follows whatever the change does to the
+// cut, and the change gives the same project.
 TEST(ChatAgent, TheWorldsEditsTakeTheLayersLinkedToTheCutsTheyMoveAlong) {
     namespace at = kavro_editor::chat::agent_tools;
     namespace own_track = kavro_core::own_track;
-    const auto still = kavro_core::model::read_visual_text(
-                           R"({"id":"still","kind":"image","source":"local","localPath":"media/still.png"})")
-                           .value();
+    const auto still =
+        kavro_core::model::read_visual_text(
+            R"({"id":"still","kind":"image","source":"local","localPath":"media/still.png","pexelsId":0,)"
+            R"("sourceUrl":"","thumbnailUrl":""})")
+            .value();
     const struct {
         const char* what;
         at::TrackChange change;
         std::size_t third;   ///< where the third cut is after the change
         double third_start;  ///< and where it starts
+        double duration;     ///< the project's length after it
     } cases[] = {
-        {"the first cut made 3 s long", [](const at::Items& now) { return own_track::trim_own_end(now, 0, 3); }, 2, 7},
-        {"the first cut taken out", [](const at::Items& now) { return own_track::ripple_delete(now, {0}); }, 1, 4},
+        {"the first cut made 3 s long", [](const at::Items& now) { return own_track::trim_own_end(now, 0, 3); }, 2, 7,
+         11},
+        {"the first cut taken out", [](const at::Items& now) { return own_track::ripple_delete(now, {0}); }, 1, 4, 8},
         {"the first cut put after the second", [](const at::Items& now) { return own_track::move_own_cut(now, 0, 1); },
-         2, 8},
+         2, 8, 12},
         {"another picture on the third cut",
-         [&](const at::Items& now) { return kavro_core::edits::visuals::replace_visual(now, 2, still, 1); }, 2, 8},
+         [&](const at::Items& now) { return kavro_core::edits::visuals::replace_visual(now, 2, still, 1); }, 2, 8, 12},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        // The project as the change left it, with the editor open on it or not.
+        const auto edited = [&](bool open) -> std::optional<kavro_core::editor_doc::EditorDoc> {
+            SCOPED_TRACE(open ? "open in the editor" : "not open");
+            Host host;
+            const fs::path folder = host.dir / "projects" / std::string(OWN);
+            kavro_test::put(folder / "project.json", own_project());
+            if (open) {
+                host.open_editor(OWN);
+                EXPECT_TRUE(host.session->editing.linkage);
+            }
+            kavro_core::chats::ChatRecord chat;
+            chat.id = "chat-0123456789ab";
+            chat.project_id = std::string(OWN);
+            ac::Marks marks;
+            ac::AppWorld world(std::move(chat), marks, host.session.get(), *host.store);
+            const auto track = world.edit("AI \u00b7 Beach", c.change, at::CaptionsEdit{at::CaptionsEdit::Keep{}});
+            if (!track) {
+                ADD_FAILURE() << "the change was refused";
+                return std::nullopt;
+            }
+            if (open) {
+                EXPECT_EQ(*track, host.session->snapshot().items) << "the world answers the track the editor holds";
+                kavro_core::editor_doc::EditorDoc doc = host.session->doc;
+                doc.project.items = *track;
+                // One step of the editor takes the cuts and the layers back together.
+                EXPECT_EQ(host.session->undo(), "AI \u00b7 Beach");
+                EXPECT_NEAR(layer_start(*host.session, "title"), 9, 1e-9);
+                EXPECT_NEAR(host.session->snapshot().items[2].start, 8, 1e-9);
+                return doc;
+            }
+            // The stored project, saved as the editor saves: the step named in its history after the project as
+            // it was.
+            auto stored = host.store->open(OWN);
+            if (!stored) {
+                ADD_FAILURE() << stored.error().message;
+                return std::nullopt;
+            }
+            auto doc = kavro_core::editor_doc::EditorDoc::make(stored->take_project(), folder);
+            EXPECT_EQ(*track, doc.project.items) << "the world answers the track it saved";
+            const auto versions = host.store->versions(folder);
+            EXPECT_EQ(versions.size(), 2u);
+            if (versions.size() == 2) {
+                EXPECT_EQ(versions[0].labels, std::vector<std::string>{"AI \u00b7 Beach"});
+                EXPECT_EQ(versions[1].labels, std::vector<std::string>{"Opened"});
+            }
+            return doc;
+        };
+        for (const bool open : {true, false}) {
+            SCOPED_TRACE(open ? "open in the editor" : "not open");
+            const auto doc = edited(open);
+            ASSERT_TRUE(doc);
+            const auto& items = doc->project.items;
+            ASSERT_GT(items.size(), c.third);
+            EXPECT_NEAR(items[c.third].start, c.third_start, 1e-6);
+            EXPECT_NEAR(layer_start(*doc, "title"), c.third_start + 1, 1e-6);
+            EXPECT_NEAR(layer_start(*doc, "sticker"), c.third_start + 1, 1e-6);
+            EXPECT_NEAR(doc->project.duration, c.duration, 1e-6);
+        }
+    }
+}
+
+// A project the editor doesn't hold is edited with the owner's editing switches: with the linkage off in the
+// preferences, the layers stay where they are when a cut is taken out before them.
+TEST(ChatAgent, AStoredProjectIsEditedWithTheOwnersSwitches) {
+    namespace at = kavro_editor::chat::agent_tools;
+    for (const bool linkage : {true, false}) {
+        SCOPED_TRACE(linkage ? "linkage on" : "linkage off");
         Host host;
-        kavro_test::put(host.dir / "projects" / std::string(OWN) / "project.json", own_project());
-        host.open_editor(OWN);
-        ASSERT_TRUE(host.session->editing.linkage);
+        const fs::path folder = host.dir / "projects" / std::string(OWN);
+        kavro_test::put(folder / "project.json", own_project());
         kavro_core::chats::ChatRecord chat;
         chat.id = "chat-0123456789ab";
         chat.project_id = std::string(OWN);
+        kavro_core::preferences::EditorGroup prefs;
+        prefs.linkage = linkage;
         ac::Marks marks;
-        ac::AppWorld world(std::move(chat), marks, host.session.get(), *host.store);
-
-        const auto track = world.edit("AI \u00b7 Beach", c.change, at::CaptionsEdit{at::CaptionsEdit::Keep{}});
-        ASSERT_TRUE(track);
-        EXPECT_EQ(*track, host.session->snapshot().items) << "the world answers the track the editor holds";
-        ASSERT_GT(track->size(), c.third);
-        EXPECT_NEAR((*track)[c.third].start, c.third_start, 1e-6);
-        EXPECT_NEAR(layer_start(*host.session, "title"), c.third_start + 1, 1e-6);
-        EXPECT_NEAR(layer_start(*host.session, "sticker"), c.third_start + 1, 1e-6);
-        // One step of the editor takes the cuts and the layers back together.
-        EXPECT_EQ(host.session->undo(), "AI \u00b7 Beach");
-        EXPECT_NEAR(layer_start(*host.session, "title"), 9, 1e-9);
-        EXPECT_NEAR(host.session->snapshot().items[2].start, 8, 1e-9);
+        ac::AppWorld world(std::move(chat), marks, nullptr, *host.store, prefs);
+        ASSERT_TRUE(world.edit(
+            "AI \u00b7 Beach", [](const at::Items& now) { return kavro_core::own_track::ripple_delete(now, {0}); },
+            at::CaptionsEdit{at::CaptionsEdit::Keep{}}));
+        auto stored = host.store->open(OWN);
+        ASSERT_TRUE(stored);
+        const auto doc = kavro_core::editor_doc::EditorDoc::make(stored->take_project(), folder);
+        EXPECT_NEAR(layer_start(doc, "title"), linkage ? 5 : 9, 1e-6);
     }
 }
 
@@ -388,6 +458,73 @@ TEST(ChatAgent, FallbacksLeaveOneNoteApartFromTheReplyAndAFailureOfEveryAISaysSo
             // A stopped reply says under the note why it stopped and how to go on.
             EXPECT_EQ(shown.body,
                       c.state == "stopped" ? c.text + "\n\nYou stopped the AI here. Send a message to go on." : c.text);
+        }
+    }
+}
+
+// A message goes to the AI the pill names, not to the composer's pick behind it, and its reply is signed by the AI
+// that answered: by none when no AI was there to ask, in the file and in the thread.
+TEST(ChatAgent, ATurnGoesToTheAiThePillNamesAndIsSignedByTheOneThatAnswered) {
+    namespace rc = kavro_editor::chat::real_chat;
+    using P = ar::Provider;
+    const ar::Answerer gemini{P::GeminiKey, "gemini-flash-lite-latest", true};
+    const struct {
+        std::string name;
+        std::optional<ar::Answerer> pill;
+        std::optional<P> ready;  ///< the one AI the turn finds set up
+        std::string sent_to, provider, model, head, text, state;
+    } cases[] = {
+        {"nothing set up", std::nullopt, std::nullopt, "none", "none", "", "No AI answered", "", "error"},
+        {"only Gemini, standing in for Claude", gemini, P::GeminiKey, "gemini-api", "gemini-api",
+         "gemini-flash-lite-latest", "Gemini \u00b7 gemini-flash-lite-latest", "Hello!", "done"},
+        {"the pill's AI gone before the turn looked", gemini, std::nullopt, "gemini-api", "none", "", "No AI answered",
+         "", "error"},
+        // The pick is asked when the pill names none: a login made since the pill looked answers.
+        {"Claude signed in since the pill looked", std::nullopt, P::ClaudeCli, "none", "claude-cli", "sonnet",
+         "Claude \u00b7 sonnet", "Hello!", "done"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Host host;
+        host.hold_project_chat();
+        host.pill = c.pill;
+        host.providers_.ready = [&](P p, const auto&) { return c.ready == p; };
+        std::vector<std::pair<P, std::string>> asked;
+        host.providers_.attempt = [&](P p, const std::string& model, const ar::TurnRequest&,
+                                      kavro_ai::tools::ToolBridge&, const kavro_ai::CancelFlag&, ar::Out& out) {
+            asked.emplace_back(p, model);
+            out.text("Hello!");
+            return ar::TurnEnd{ar::TurnEnd::Done{}};
+        };
+        ASSERT_TRUE(ac::send(host, "Hello"));
+        EXPECT_EQ(host.reply(1).at("provider"), bj::value(c.sent_to)) << "while it works";
+        host.pump();
+        EXPECT_EQ(asked.size(), c.ready ? 1u : 0u);
+        if (!asked.empty()) {
+            EXPECT_EQ(asked.front(), std::make_pair(*c.ready, c.model));
+        }
+
+        // On disk, read back as every chat is.
+        const auto back = kavro_core::chats::read_chat_file(host.held_->path);
+        ASSERT_TRUE(back) << back.error();
+        const auto& reply = back->tree.at("events").as_array()[1].as_object();
+        EXPECT_EQ(reply.at("provider"), bj::value(c.provider));
+        EXPECT_EQ(reply.at("model"), bj::value(c.model));
+        EXPECT_EQ(reply.at("state"), bj::value(c.state));
+        EXPECT_EQ(reply.at("text"), bj::value(c.text)) << "no note of an AI standing in for another";
+
+        rc::Pics pics;
+        const auto thread = rc::events_live(back->record, std::nullopt, pics, false);
+        const auto it = std::find_if(thread.items.begin(), thread.items.end(),
+                                     [](const auto& e) { return std::holds_alternative<rc::item::AiReply>(e); });
+        ASSERT_NE(it, thread.items.end());
+        const auto& shown = std::get<rc::item::AiReply>(*it);
+        EXPECT_TRUE(shown.head.starts_with(c.head + " \u00b7 ")) << shown.head;
+        if (c.state == "error") {
+            EXPECT_EQ(shown.body,
+                      "Set up an AI in Settings \u2192 AI & keys (a login or an API key). Then send the "
+                      "message again.");
+            EXPECT_EQ(shown.foot, "0 actions \u00b7 0 edits \u00b7 no answer");
         }
     }
 }

@@ -374,4 +374,29 @@ TEST_F(CaptionsTool, AScriptedReplyChangesTheCaptionsAndIsUndoneWithIt) {
     EXPECT_NE(host.session->snapshot().captions, before) << "undoing the undo brings the reply's captions back";
 }
 
+// With the project not open in the editor, the same reply changes the stored captions, and its undo puts them back.
+TEST_F(CaptionsTool, AReplyChangesTheCaptionsOfAStoredProjectAndIsUndoneWithIt) {
+    const SmallWorld small;
+    host.hold_project_chat();
+    const auto stored_captions = [&]() -> std::string {
+        auto opened = host.store->open(Host::PROJECT);
+        if (!opened) return "(unread)";
+        const auto* c = opened->data().if_contains("options");
+        c = c != nullptr && c->is_object() ? c->get_object().if_contains("captions") : nullptr;
+        return c != nullptr ? jv::to_text(*c) : "(none)";
+    };
+    const std::string before = stored_captions();
+    host.agent_.script = {
+        ac::Step{ac::Step::Tool{"set_captions", bj::parse(R"({"template": "Karaoke Fill", "size": 1.5})")}}};
+    ASSERT_TRUE(ac::send(host, "karaoke captions please"));
+    const std::size_t agent_index = host.agent_.working->agent_index;
+    host.pump();
+    EXPECT_EQ(host.reply(agent_index).at("tools").as_array()[0].at("ok"), true)
+        << bj::serialize(host.reply(agent_index));
+    const std::string after = stored_captions();
+    EXPECT_NE(after.find(R"("template":"karaoke-fill")"), std::string::npos) << after;
+    ASSERT_TRUE(ac::undo_reply(host, agent_index));
+    EXPECT_EQ(stored_captions(), before);
+}
+
 }  // namespace

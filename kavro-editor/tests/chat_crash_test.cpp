@@ -69,6 +69,7 @@ class CrashHost final : public ac::ChatHost {
     std::optional<ac::ChatFile>& held() override { return held_; }
     std::optional<std::string>& open_chat() override { return open_; }
     std::pair<ar::Provider, std::string> choice() override { return {ar::Provider::ClaudeCli, "sonnet"}; }
+    std::optional<ar::Answerer> answering() override { return ar::Answerer{ar::Provider::ClaudeCli, "sonnet", false}; }
     std::vector<std::pair<ar::Provider, std::string>> ai_keys() override { return {}; }
     std::vector<std::string> service_secrets() override { return {}; }
     ar::Providers providers(std::shared_ptr<kavro_editor::chat::tools_socket::ToolsServer> server) override {

@@ -105,6 +105,7 @@ class Host : public ac::ChatHost {
     std::optional<ac::ChatFile>& held() override { return held_; }
     std::optional<std::string>& open_chat() override { return open; }
     std::pair<ar::Provider, std::string> choice() override { return {provider, model}; }
+    std::optional<ar::Answerer> answering() override { return pill ? *pill : ar::Answerer{provider, model, false}; }
     std::vector<std::pair<ar::Provider, std::string>> ai_keys() override { return keys; }
     std::vector<std::string> service_secrets() override { return secrets; }
     ar::Providers providers(std::shared_ptr<kavro_editor::chat::tools_socket::ToolsServer> server) override {
@@ -138,6 +139,8 @@ class Host : public ac::ChatHost {
     std::optional<std::string> open;
     ar::Provider provider = ar::Provider::ClaudeCli;
     std::string model = "sonnet";
+    /// Who the pill names; unset: the pick (`provider`, `model`), as when it is set up.
+    std::optional<std::optional<ar::Answerer>> pill;
     std::vector<std::pair<ar::Provider, std::string>> keys;
     std::vector<std::string> secrets;
     ar::Providers providers_;  ///< replacements of the built-in drivers' parts, when set

@@ -26,6 +26,7 @@
 #include "kavro_net/library.h"
 #include "kavro_net_testing/ai_sites.h"
 #include "kavro_os/folders.h"
+#include "kavro_test/env.h"
 #include "support/drive.h"
 
 namespace {
@@ -152,6 +153,72 @@ TEST_F(LoopbackChat, ARequestEditsTheProjectThroughTheProviderAndTheRepliesUndoP
     ASSERT_EQ(events.size(), 2u);
     EXPECT_EQ(events[1].at("provider"), "gemini-api");
     EXPECT_EQ(events[1].at("undone"), true);
+}
+
+// With only a Gemini key and Claude left picked, the pill names Gemini and the message goes to Gemini as the pill
+// says: no note that Claude isn't set up, the reply signed by Gemini in the window and in the file. With no key at
+// all, the reply is signed by none.
+TEST_F(LoopbackChat, AMessageGoesToTheAiThePillNames) {
+    // No command-line AI to be found, whatever this computer has.
+    const fs::path bin = data / "bin";
+    fs::create_directories(bin);
+    fs::create_directories(data / "home");
+    kavro_test::EnvGuard env;
+    env.set("PATH", bin.string());
+    env.set("HOME", (data / "home").string());
+    const struct {
+        std::string name;
+        std::string key, pill, provider, model, head;
+    } cases[] = {
+        {"a Gemini key", "loopback-key", "Gemini \u00b7 Flash-Lite", "gemini-api", "gemini-flash-lite-latest",
+         "Gemini \u00b7 gemini-flash-lite-latest"},
+        {"nothing set up", "", "No AI set up", "none", "", "No AI answered"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        app::KavroApp app(app::Folders{data / "d", data / "p"}, window, app::JobMode::Inline);
+        support::Drive drive(app);
+        window.frame(drive);
+        ASSERT_TRUE(app.editor_services().net.keys->save(kavro_net::keys::KeyField::GeminiApiKey, c.key));
+        (void)app.editor_services().net.keys->load();
+        const auto click = [&](std::string_view label, std::optional<ui::a11y::Role> role = std::nullopt) {
+            const auto* node = role ? app.a11y().find_label(label, *role) : app.a11y().find_label(label);
+            ASSERT_NE(node, nullptr) << label;
+            window.click(drive, node->bounds.center_x(), node->bounds.center_y());
+            window.frame(drive);
+            window.frame(drive);
+        };
+        window.frame(drive);
+        chat::screens::new_chat(*app.chat);
+        ASSERT_EQ(app.chat->provider, chat::agent_run::Provider::ClaudeCli) << "Claude is the pick";
+        window.frame(drive);
+        EXPECT_NE(app.a11y().find_label(c.pill), nullptr) << "the pill";
+        const std::size_t hits = server.total_hits();
+        click("Message Kavro AI", ui::a11y::Role::TextField);
+        window.type_text(drive, "Hello");
+        window.frame(drive);
+        click("Send prompt", ui::a11y::Role::Button);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (app.chat->agent.working && std::chrono::steady_clock::now() < until) {
+            window.frame(drive);
+            std::this_thread::yield();
+        }
+        ASSERT_FALSE(app.chat->agent.working);
+        window.frame(drive);
+        EXPECT_EQ(server.total_hits() > hits, !c.key.empty());
+
+        ASSERT_TRUE(app.chat->held);
+        const auto back = kavro_core::chats::read_chat_file(app.chat->held->path);
+        ASSERT_TRUE(back) << back.error();
+        const auto& reply = back->tree.at("events").as_array().back().as_object();
+        EXPECT_EQ(reply.at("provider"), boost::json::value(c.provider));
+        EXPECT_EQ(reply.at("model"), boost::json::value(c.model));
+        EXPECT_EQ(std::string(reply.at("text").as_string()).find("isn't set up"), std::string::npos)
+            << reply.at("text");
+        bool signed_so = false;
+        for (const auto& n : app.a11y().nodes()) signed_so = signed_so || n.label.starts_with(c.head + " \u00b7 ");
+        EXPECT_TRUE(signed_so) << "the reply is headed " << c.head;
+    }
 }
 
 // "New chat in project" begins a chat that belongs to the project: its first message is filed in the project's

@@ -136,8 +136,13 @@ struct Review {
     std::optional<json::Value> review;
 };
 
+/// The "provider" of a reply no AI answered (its "model" is then empty): no AI was set up to be asked.
+inline constexpr std::string_view NO_PROVIDER = "none";
+
 struct Agent {
     std::string turn;
+    /// Who answered: "claude-cli", "codex-cli", "gemini-api", "anthropic-api", "openai-api", or `NO_PROVIDER`;
+    /// none (older chats) reads as "claude-cli".
     std::optional<std::string> provider;
     std::string model, started_at;
     std::optional<std::string> ended_at;

@@ -19,6 +19,7 @@
 #include "kavro_editor/chat/tools_socket.h"
 #include "kavro_editor/editor/edit/project_store.h"
 #include "kavro_editor/editor/session_core.h"
+#include "kavro_editor/editor/stored_edit.h"
 #include "kavro_os/fs.h"
 
 namespace kavro_editor::chat::agent_chat {
@@ -66,6 +67,18 @@ std::size_t char_count(std::string_view s) {
     std::size_t count = 0;
     for (std::size_t at = 0; at < s.size(); at = kavro_core::utf8::decode(s, at).next) ++count;
     return count;
+}
+
+// Who a reply is by: the AI that answers it and the model it is asked for.
+struct Signer {
+    Provider provider;
+    std::string model;
+};
+
+// Signs a reply with who answers it; none marks a reply no AI answered.
+void sign(bj::object& reply, const std::optional<Signer>& by) {
+    jv::set(reply, "provider", bj::value(by ? agent_run::provider_id(by->provider) : ch::NO_PROVIDER));
+    jv::set(reply, "model", bj::value(by ? by->model : std::string()));
 }
 
 bj::object* agent_event(ChatFile& file, std::size_t index) {
@@ -199,19 +212,16 @@ std::optional<ChatFile> chat_for(ChatHost& host, const std::string& message, con
     return ChatFile::make(host.data_dir() / "chats", message, now);
 }
 
-// The owner's message and the reply that is being written, stamped into the chat.
-void add_turn(ChatFile& file, const std::string& message, const std::string& turn_id, agent_run::Provider provider,
-              const std::string& model, const std::string& now) {
+// The owner's message and the reply that is being written, stamped into the chat and signed by the AI it goes to
+// (none: no AI is set up).
+void add_turn(ChatFile& file, const std::string& message, const std::string& turn_id,
+              const std::optional<agent_run::Answerer>& to, const std::string& now) {
     auto& events = file.events_mut();
     events.push_back(bj::object{{"type", "user"}, {"text", message}});
-    events.push_back(bj::object{{"type", "agent"},
-                                {"turn", turn_id},
-                                {"provider", agent_run::provider_id(provider)},
-                                {"model", model},
-                                {"startedAt", now},
-                                {"state", "working"},
-                                {"text", ""},
-                                {"tools", bj::array{}}});
+    bj::object reply{{"type", "agent"},  {"turn", turn_id},    {"provider", ""}, {"model", ""},
+                     {"startedAt", now}, {"state", "working"}, {"text", ""},     {"tools", bj::array{}}};
+    sign(reply, to ? std::optional(Signer{to->provider, to->model}) : std::nullopt);
+    events.push_back(std::move(reply));
     auto& doc = file.doc.as_object();
     jv::set(doc, "updatedAt", bj::value(now));
     const auto* version = doc.if_contains("version");
@@ -288,8 +298,11 @@ bool send(ChatHost& host, std::string_view message_in) {
     if (!file) return false;
     const std::size_t n = file->events_mut().size();
     const std::string turn_id = new_turn_id();
-    const auto [provider, model] = host.choice();
-    add_turn(*file, message, turn_id, provider, model, now);
+    // The turn goes to the AI the pill names. With none named, the pick is asked all the same: the turn looks
+    // again, and an AI set up since (a login in a terminal) answers.
+    const auto to = host.answering();
+    const auto [provider, model] = to ? std::pair(to->provider, to->model) : host.choice();
+    add_turn(*file, message, turn_id, to, now);
     auto record = ch::validate_chat(file->doc);
     if (!record) {
         host.toast("This chat can't take another message (it is full) \u2014 start a new chat.");
@@ -492,8 +505,7 @@ std::pair<std::optional<TurnEnd>, bool> take_events(ChatHost& host, AgentChat& a
             return t != nullptr && t->is_string() ? std::string(t->get_string()) : std::string();
         };
         if (auto* a = std::get_if<RunEvent::Attempt>(&event->what)) {
-            jv::set(*reply, "provider", bj::value(agent_run::provider_id(a->provider)));
-            jv::set(*reply, "model", bj::value(a->model));
+            sign(*reply, Signer{a->provider, a->model});
             ++w.attempts;
             if (a->note) jv::set(*reply, "text", bj::value(with_note(w, current(), *a->note)));
         } else if (auto* t = std::get_if<RunEvent::Text>(&event->what)) {
@@ -548,6 +560,8 @@ void end_turn(ChatHost& host, const Working& w, const TurnEnd& end) {
     if (reply == nullptr) return;
     const std::string now = now_iso();
     jv::set(*reply, "endedAt", bj::value(now));
+    // A turn that asked no AI (none was set up when it looked) is by none.
+    if (w.attempts == 0) sign(*reply, std::nullopt);
     if (w.edits > 0) jv::set(*reply, "edits", bj::value(w.edits));
     if (!w.context.swaps.empty()) {
         jv::set(*reply, "pictures", bj::value(bj::array(w.context.swaps.begin(), w.context.swaps.end())));
@@ -689,44 +703,23 @@ bool AppWorld::own_project() {
 std::optional<agent_tools::Items> AppWorld::edit(std::string_view label, const agent_tools::TrackChange& track,
                                                  agent_tools::CaptionsEdit captions) {
     if (!record_.project_id) return std::nullopt;
+    // The track is changed inside the step, on the copy whose cuts carry the marks by which the layers linked to
+    // them follow: a track made before the step would leave them behind. The editor's step when it holds the
+    // project, else the same step on the stored project.
+    const auto change = [&](editor::Snapshot s) {
+        if (track) s.items = track(s.items);
+        if (std::holds_alternative<agent_tools::CaptionsEdit::Remove>(captions.what)) s.captions.reset();
+        if (auto* set = std::get_if<agent_tools::CaptionsEdit::Set>(&captions.what)) s.captions = set->value;
+        return s;
+    };
     if (editor_on_it()) {
-        // The track is changed inside the editor's step, on the copy whose cuts carry the marks by which the
-        // layers linked to them follow: a track made before the step would leave them behind.
-        const bool done = editor_->edit(label, [&](editor::Snapshot s) {
-            if (track) s.items = track(s.items);
-            if (std::holds_alternative<agent_tools::CaptionsEdit::Remove>(captions.what)) s.captions.reset();
-            if (auto* set = std::get_if<agent_tools::CaptionsEdit::Set>(&captions.what)) s.captions = set->value;
-            return s;
-        });
-        if (!done) return std::nullopt;
+        if (!editor_->edit(label, change)) return std::nullopt;
         return editor_->snapshot().items;
     }
-    auto opened = store_.open(*record_.project_id);
-    if (!opened) return std::nullopt;
-    agent_tools::Items items = opened->project().items;
-    bool new_items = false;
-    if (track) {
-        agent_tools::Items next = track(items);
-        new_items = !(next == items);
-        items = std::move(next);
-    }
-    if (!new_items && std::holds_alternative<agent_tools::CaptionsEdit::Keep>(captions.what)) return std::nullopt;
-    jv::Object doc = opened->take_data();
-    if (new_items) jv::set(doc, "items", bj::value(kavro_core::model::write_items(items)));
-    if (std::holds_alternative<agent_tools::CaptionsEdit::Remove>(captions.what)) {
-        if (auto* o = doc.if_contains("options"); o != nullptr && o->is_object())
-            jv::remove(o->as_object(), "captions");
-    } else if (auto* set = std::get_if<agent_tools::CaptionsEdit::Set>(&captions.what)) {
-        auto* o = doc.if_contains("options");
-        if (o == nullptr || !o->is_object()) {
-            jv::set(doc, "options", bj::value(bj::object{}));
-            o = doc.if_contains("options");
-        }
-        jv::set(o->as_object(), "captions", set->value);
-    }
-    jv::set(doc, "updatedAt", bj::value(now_iso()));
-    if (!store_.save(*record_.project_id, bj::value(std::move(doc)))) return std::nullopt;
-    return items;
+    auto after = editor::edit_stored(store_, *record_.project_id, label, change,
+                                     editor::EditSwitches::of(editing_, editor::EditSwitches{}));
+    if (!after) return std::nullopt;
+    return std::move(after->items);
 }
 
 }  // namespace kavro_editor::chat::agent_chat

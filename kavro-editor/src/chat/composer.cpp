@@ -44,11 +44,20 @@ constexpr std::array<BuiltIn, 2> GEMINI = {
     {{"Flash-Lite", "Most chats a day on the free tier"}, {"Flash", "Stronger; few requests a day on the free tier"}}};
 constexpr std::string_view ACCOUNT_LINES[] = {"Your Claude login", "Your ChatGPT login", "Your Gemini key"};
 
-std::size_t menu_index(Provider p) { return p == Provider::CodexCli ? 1 : p == Provider::GeminiKey ? 2 : 0; }
+// The providers of the model menu's tabs, in the order of `MENU_PROVIDERS`: each command-line AI and Gemini; the
+// other API-key AIs have no tab. Whether a provider is in the menu is decided here alone.
+constexpr Provider MENU[] = {Provider::ClaudeCli, Provider::CodexCli, Provider::GeminiKey};
+static_assert(std::size(MENU) == std::size(MENU_PROVIDERS));
 
-Provider menu_provider(std::size_t tab) {
-    return tab == 1 ? Provider::CodexCli : tab == 2 ? Provider::GeminiKey : Provider::ClaudeCli;
+// The menu's tab of a provider; none for one the menu has no tab for.
+std::optional<std::size_t> menu_tab(Provider p) {
+    const auto at = std::find(std::begin(MENU), std::end(MENU), p);
+    if (at == std::end(MENU)) return std::nullopt;
+    return static_cast<std::size_t>(at - std::begin(MENU));
 }
+
+// The provider of a menu tab (0–2; a later one counts as the last).
+Provider menu_provider(std::size_t tab) { return MENU[std::min(tab, std::size(MENU) - 1)]; }
 
 // The usage line of a menu tab: the first limit row of that provider (marked when it is a sample's), or the
 // Gemini key's own words once a key is saved.
@@ -125,11 +134,9 @@ std::vector<ModelRow> models_of(const agent_chat::AgentChat& agent, std::size_t 
 }
 
 std::pair<Provider, std::string> choice(const agent_chat::AgentChat& agent, Provider provider, std::size_t model) {
-    // Only the three menu providers have rows; the API-key providers always take their defaults.
-    const bool in_menu =
-        provider == Provider::ClaudeCli || provider == Provider::CodexCli || provider == Provider::GeminiKey;
-    if (in_menu) {
-        const auto rows = models_of(agent, menu_index(provider));
+    // Only the menu's providers have rows; the other API-key providers always take their defaults.
+    if (const auto tab = menu_tab(provider)) {
+        const auto rows = models_of(agent, *tab);
         if (model < rows.size() && !rows[model].id.empty()) return {provider, rows[model].id};
     }
     return {provider, std::string(agent_run::fallback_model(provider))};
@@ -166,12 +173,12 @@ std::optional<agent_run::Answerer> answering(const screens::ChatUi& state,
 std::string answer_label(const agent_chat::AgentChat& agent, const std::optional<agent_run::Answerer>& answerer) {
     if (!answerer) return std::string(NO_AI);
     const Provider p = answerer->provider;
-    const bool in_menu = p == Provider::ClaudeCli || p == Provider::CodexCli || p == Provider::GeminiKey;
+    const auto in_menu = menu_tab(p);
     if (!in_menu) {
         return fmt::format("{} \u00b7 {}", agent_run::label(p),
                            answerer->model.empty() ? std::string("its default model") : answerer->model);
     }
-    const std::size_t tab = menu_index(p);
+    const std::size_t tab = *in_menu;
     const auto rows = models_of(agent, tab);
     // The row of the model asked for; a model of no row (or the provider's own default) shows as the first row.
     auto row = std::find_if(rows.begin(), rows.end(), [&](const ModelRow& r) { return r.id == answerer->model; });
@@ -324,7 +331,7 @@ void model_pill(AppSide& app, screens::ChatUi& state, const ui::Ui& ui, float ri
     icons::paint(ui, Rect::xywh(pill.max_x - 20.5f, middle - 6.5f, 13, 13), "chevron-down", p.faint, 13);
     if (r.clicked) {
         state.menu_open = !state.menu_open;
-        state.menu_tab = menu_index(state.provider);
+        state.menu_tab = menu_tab(state.provider).value_or(0);
     }
     state.menu_anchor = pill;
 }
@@ -360,7 +367,7 @@ void model_menu(AppSide& app, screens::ChatUi& state, const Rect& view) {
     const auto answerer = answering(state, keys);
     std::string line = account_line(state, tab, keys);
     // The tab of the pick that isn't set up says who answers for it.
-    if (!ready && menu_index(state.provider) == tab && answerer && answerer->stands_in) {
+    if (!ready && menu_tab(state.provider) == tab && answerer && answerer->stands_in) {
         line += fmt::format(" \u00b7 {} answers", agent_run::label(answerer->provider));
     }
     const auto account =
@@ -376,9 +383,7 @@ void model_menu(AppSide& app, screens::ChatUi& state, const Rect& view) {
 
     // The tick marks the model that answers: the pick while its AI is set up, else the one standing in for it.
     std::optional<std::size_t> ticked;
-    if (answerer && menu_index(answerer->provider) == tab &&
-        (answerer->provider == Provider::ClaudeCli || answerer->provider == Provider::CodexCli ||
-         answerer->provider == Provider::GeminiKey)) {
+    if (answerer && menu_tab(answerer->provider) == tab) {
         if (!answerer->stands_in) {
             ticked = state.model < rows.size() ? state.model : 0;
         } else {

@@ -481,7 +481,9 @@ void push_agent(std::vector<Event>& items, std::size_t index, const ch::Agent& e
     AiReply r;
     const auto time = local_clock(e.started_at);
     const std::string model = e.model.empty() ? std::string("its own model") : e.model;
-    r.head = fmt::format("{}{}{}", provider_label(e.provider), SEP, model);
+    // A reply no AI answered is signed by none.
+    r.head = e.provider == ch::NO_PROVIDER ? std::string(NO_AI_ANSWERED)
+                                           : fmt::format("{}{}{}", provider_label(e.provider), SEP, model);
     if (!time.empty()) r.head += fmt::format("{}{}", SEP, time);
     const double edits = e.edits ? std::trunc(*e.edits) : 0;
     r.foot = fmt::format("{} action{}{}{} edit{}", e.tools.size(), plural(static_cast<double>(e.tools.size())), SEP,

@@ -4,6 +4,7 @@
 #include <boost/json/parse.hpp>
 
 #include "kavro_ai/key_ais.h"
+#include "kavro_core/preferences.h"
 #include "kavro_core/text.h"
 #include "kavro_editor/applog.h"
 #include "kavro_editor/chat/agent_chat.h"
@@ -52,6 +53,11 @@ class AppHost final : public agent_chat::ChatHost, public video_run::VideoHost {
     std::pair<agent_run::Provider, std::string> choice() override {
         return composer::choice(s_.agent, s_.provider, s_.model);
     }
+    std::optional<agent_run::Answerer> answering() override {
+        // The keys as the pill reads them, so that the message goes to the AI the pill names.
+        const auto& keys = app_.network().keys;
+        return composer::answering(s_, keys ? keys->loaded() : std::nullopt);
+    }
     std::vector<std::pair<agent_run::Provider, std::string>> ai_keys() override {
         std::vector<std::pair<agent_run::Provider, std::string>> out;
         const auto& keys = app_.network().keys;
@@ -77,7 +83,11 @@ class AppHost final : public agent_chat::ChatHost, public video_run::VideoHost {
     }
     std::unique_ptr<agent_tools::ChatWorld> world(kavro_core::chats::ChatRecord record,
                                                   agent_chat::Marks& marks) override {
-        return std::make_unique<agent_chat::AppWorld>(std::move(record), marks, app_.editor(), app_.store());
+        // A project the editor doesn't hold is edited with the switches it would be edited with there.
+        const auto kept = kavro_core::json::parse(app_.prefs().kept);
+        const auto group = kept && kept->is_object() ? kavro_core::preferences::editor_group_of(kept->get_object())
+                                                     : kavro_core::preferences::EditorGroup{};
+        return std::make_unique<agent_chat::AppWorld>(std::move(record), marks, app_.editor(), app_.store(), group);
     }
     void start_write(std::function<void()> body) override {
         app_.jobs().start(ctx_ != nullptr ? ctx_->waker() : std::function<void()>{},

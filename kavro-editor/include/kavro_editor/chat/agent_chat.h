@@ -19,6 +19,7 @@
 #include "kavro_ai/turn.h"
 #include "kavro_core/chats.h"
 #include "kavro_core/json.h"
+#include "kavro_core/preferences.h"
 #include "kavro_editor/chat/agent_run.h"
 #include "kavro_editor/chat/agent_tools.h"
 #include "kavro_editor/chat/chat_writes.h"
@@ -203,6 +204,9 @@ class ChatHost {
     [[nodiscard]] virtual std::optional<NewChatPlace> new_chat_place() { return std::nullopt; }
     /// The composer's provider and model.
     [[nodiscard]] virtual std::pair<Provider, std::string> choice() = 0;
+    /// Who a message sent now goes to: the AI the composer's pill names (`composer::answering`), standing in for
+    /// the pick when that isn't set up; none when no AI is set up.
+    [[nodiscard]] virtual std::optional<agent_run::Answerer> answering() = 0;
     /// The owner's AI keys, none blank; and every service key text, for redaction.
     [[nodiscard]] virtual std::vector<std::pair<Provider, std::string>> ai_keys() = 0;
     [[nodiscard]] virtual std::vector<std::string> service_secrets() = 0;
@@ -266,12 +270,13 @@ void copy_done(ChatHost& host);
 [[nodiscard]] std::string io_text(const std::error_code& ec);
 
 /// The application world: the chat's project is the editor's when it is open on it (edits become undo steps),
-/// else the stored project (edits rewrite it).
+/// else the stored project (an edit is the same step on it, in a session of its own, saved as the editor saves,
+/// with the editing switches of the owner's editor preferences `editing`).
 class AppWorld final : public agent_tools::ChatWorld {
   public:
     AppWorld(kavro_core::chats::ChatRecord record, Marks& marks, editor::SessionCore* editor,
-             editor::edit::ProjectStore& store)
-        : record_(std::move(record)), marks_(marks), editor_(editor), store_(store) {}
+             editor::edit::ProjectStore& store, kavro_core::preferences::EditorGroup editing = {})
+        : record_(std::move(record)), marks_(marks), editor_(editor), store_(store), editing_(std::move(editing)) {}
 
     std::optional<kavro_core::chats::ChatRecord> chat() override { return record_; }
     std::optional<kavro_core::model::Project> project() override;
@@ -290,6 +295,7 @@ class AppWorld final : public agent_tools::ChatWorld {
     Marks& marks_;
     editor::SessionCore* editor_;
     editor::edit::ProjectStore& store_;
+    kavro_core::preferences::EditorGroup editing_;
 };
 
 }  // namespace kavro_editor::chat::agent_chat

@@ -32,6 +32,8 @@ struct Script {
 struct Owner {
     std::string text;
 };
+/// The head of a reply no AI answered, before its time.
+inline constexpr std::string_view NO_AI_ANSWERED = "No AI answered";
 struct AiReply {
     std::string head, body, foot;
     std::vector<std::pair<std::string, std::string>> sources;  ///< (title, address), in display order

@@ -11,6 +11,7 @@
 #include "kavro_editor/editor/player_tools.h"
 #include "kavro_editor/editor/record_screen.h"
 #include "kavro_editor/editor/session.h"
+#include "kavro_editor/editor/stored_edit.h"
 #include "kavro_editor/editor/text/panel.h"
 
 #include <algorithm>
@@ -84,8 +85,7 @@ namespace {
 // The "editor" group's switches, sizes and player tools.
 void take_editor_group(const Parts& p, const preferences::EditorGroup& ed) {
     take_flag(ed.snapping, p.editing.snapping);
-    take_flag(ed.magnet, p.editing.magnet);
-    take_flag(ed.linkage, p.editing.linkage);
+    EditSwitches::of(ed, EditSwitches::from(p.editing)).put(p.editing);
     p.layout.timeline_height = size_of(ed.timeline_height);
     p.layout.left_width = size_of(ed.left_width);
     p.layout.right_width = size_of(ed.right_width);
@@ -131,10 +131,6 @@ void take_editor_group(const Parts& p, const preferences::EditorGroup& ed) {
     p.bin.sort = static_cast<media_actions::BinSort>(
         choice(ed.bin_sort, std::array<std::string_view, 4>{"added", "name", "length", "size"}, 0));
     take_flag(ed.bin_descending, p.bin.descending);
-    if (ed.link_kinds) {
-        const auto& l = *ed.link_kinds;
-        p.editing.link_kinds = {l[0], l[1], l[2], l[3], l[4], l[5], l[6], l[7]};
-    }
 }
 
 // The panels' lists, and the folders and library they read with.
