@@ -147,8 +147,14 @@ TEST_F(ChatRows, AChatIsRenamedPinnedArchivedBroughtBackAndDeletedAfterAQuestion
     click("Rename", Role::Button);
     ASSERT_TRUE(app->chat->dialog);
     EXPECT_EQ(app->chat->dialog_text, "Notes");
-    app->chat->dialog_text = "  Shopping list ";
+    // Typed at once, over the old name: the field has the keyboard as the dialog opens, its caret after the name.
+    for (int i = 0; i < 5; ++i) {
+        window.press_combo(*drive, "Backspace");
+        frames(1);
+    }
+    window.type_text(*drive, "  Shopping list ");
     frames(1);
+    EXPECT_EQ(app->chat->dialog_text, "  Shopping list ");
     click("Rename", Role::Button);
     EXPECT_FALSE(app->chat->dialog);
     EXPECT_TRUE(toasted("Renamed to \u201cShopping list\u201d"));
@@ -270,7 +276,11 @@ TEST_F(ChatRows, AProjectIsRenamedPinnedAndExportedAsThePackageTheImportReads) {
     menu_of(app->chat->data.projects.front().name);
     EXPECT_TRUE(app->chat->menu_project);
     click("Rename", Role::Button);
-    app->chat->dialog_text = "Spices at dawn";
+    for (std::size_t i = app->chat->dialog_text.size(); i > 0; --i) {
+        window.press_combo(*drive, "Backspace");
+        frames(1);
+    }
+    window.type_text(*drive, "Spices at dawn");
     frames(1);
     click("Rename", Role::Button);
     frames(3);
