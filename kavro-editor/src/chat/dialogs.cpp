@@ -150,6 +150,25 @@ std::string point_words(const kavro_core::restore_points::Point& point, bool ope
     return words;
 }
 
+// The question under the row `r` of a point asked to be restored: true for "Yes, restore"; "Cancel" folds it.
+bool asks_restore(const ui::Ui& ui, const theme::Palette& p, const kavro_core::restore_points::Points& all,
+                  const kavro_core::restore_points::Point& row, const Rect& r, screens::dialog::RestorePoints& next) {
+    float ty = r.min_y + 48;
+    if (all.now && row.clips * 2 < all.now->first) {
+        widgets::text(
+            ui, LEFT_CENTER,
+            fmt::format("Far fewer cuts than the version open now ({}).", figures(all.now->first, all.now->second)),
+            fonts::sf(590, 11.5f), p.danger, r.min_x + 12, ty + 6, r.width() - 24);
+        ty += 18;
+    }
+    widgets::text(ui, LEFT_CENTER, "Restore this version? The one open now is kept as a restore point.",
+                  fonts::sf(400, 11.5f), p.text, r.min_x + 12, ty + 8, r.width() - 24);
+    const auto [cancel, left] =
+        button(ui, p, "Cancel", std::nullopt, ButtonKind::Outline, true, r.max_x - 8, r.max_y - 40);
+    if (cancel) next.open.reset();
+    return button(ui, p, "Yes, restore", std::nullopt, ButtonKind::Primary, true, left - 6, r.max_y - 40).first;
+}
+
 // The restore points as they came in; until then, a line that they are being read.
 bool restore_points(AppSide& app, screens::ChatUi& state, const ui::Ui& ui, const theme::Palette& p, const Rect& screen,
                     screens::dialog::RestorePoints& next) {
@@ -198,24 +217,9 @@ bool restore_points(AppSide& app, screens::ChatUi& state, const ui::Ui& ui, cons
             can) {
             next.open = i;
         }
-        if (open) {
-            float ty = r.min_y + 48;
-            if (all.now && row.clips * 2 < all.now->first) {
-                widgets::text(ui, LEFT_CENTER,
-                              fmt::format("Far fewer cuts than the version open now ({}).",
-                                          figures(all.now->first, all.now->second)),
-                              fonts::sf(590, 11.5f), p.danger, r.min_x + 12, ty + 6, r.width() - 24);
-                ty += 18;
-            }
-            widgets::text(ui, LEFT_CENTER, "Restore this version? The one open now is kept as a restore point.",
-                          fonts::sf(400, 11.5f), p.text, r.min_x + 12, ty + 8, r.width() - 24);
-            const auto [cancel, left] =
-                button(ui, p, "Cancel", std::nullopt, ButtonKind::Outline, true, r.max_x - 8, r.max_y - 40);
-            if (cancel) next.open.reset();
-            if (button(ui, p, "Yes, restore", std::nullopt, ButtonKind::Primary, true, left - 6, r.max_y - 40).first) {
-                run(app, fmt::format("projectRestore:{}:{}", cur.project, row.id));
-                return true;
-            }
+        if (open && asks_restore(ui, p, all, row, r, next)) {
+            run(app, fmt::format("projectRestore:{}:{}", cur.project, row.id));
+            return true;
         }
         y += h + 8;
     }
