@@ -122,7 +122,7 @@ TEST(History, NotesOfEveryEventKind) {
         {ch::Run{}, "Video run: stopped"},
         {ended, "Video run: ended"},
         {video, "Video made: 2:05, 14 cuts, 2 weak"},
-        {ch::Error{"  it   broke ", {}, {}}, "Error: it broke"},
+        {ch::Error{"  it   broke ", {}, {}, {}}, "Error: it broke"},
         {failed, "Review & fix (by you): failed"},
         {done, "Review & fix (by the owner): watched 12 cuts, fixed 3, 0 still weak"},
         {other, "Review & fix (by the owner): stopped before it ended"},

@@ -164,7 +164,7 @@ bool voice_ok(const Object& o) {
 
 bool error_ok(const Object& o) {
     return must(o, "message", text_of(4000)) && maybe(o, "step", words({"voiceover"})) &&
-           maybe(o, "service", words({"ai33pro", "elevenlabs"}));
+           maybe(o, "service", words({"ai33pro", "elevenlabs"})) && maybe(o, "stopped", is_bool);
 }
 
 // The registered domains of the services a reply may cite.

@@ -314,6 +314,7 @@ Read<ChatEvent> error_event(const json::Object& o) {
         if (k == "message") return put(e.message, str(x));
         if (k == "step") return put(e.step, opt_text(x));
         if (k == "service") return put(e.service, opt_text(x));
+        if (k == "stopped") return put(e.stopped, opt_flag(x));
         return false;
     });
 }

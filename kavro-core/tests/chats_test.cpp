@@ -128,6 +128,14 @@ TEST(ValidateChat, BuildsTheTypedRecordAndLeavesTheTreeAsItWas) {
     EXPECT_EQ(agent.model, "sonnet");
     EXPECT_EQ(std::get<chats::Hook>(r->events[2]).title, "T");
 
+    // The owner's stop is read as one, and an error without the flag as none.
+    const auto stops = validate_chat(
+        parse(chat(R"({"type":"error","message":"Stopped.","stopped":true},{"type":"error","message":"It broke."})")));
+    ASSERT_TRUE(stops) << stops.error();
+    ASSERT_EQ(stops->events.size(), 2u);
+    EXPECT_EQ(std::get<chats::Error>(stops->events[0]).stopped, true);
+    EXPECT_EQ(std::get<chats::Error>(stops->events[1]).stopped, std::nullopt);
+
     // A copy shares nothing with its origin.
     chats::ChatRecord copy = *r;
     std::get<chats::Hook>(copy.events[2]).line = "changed";
@@ -267,6 +275,8 @@ TEST(EventOk, TheConversationKindsKeepTheirRules) {
         {R"({"type":"voice","decision":"maybe"})", false},
         {R"({"type":"error","message":"m","step":"voiceover","service":"elevenlabs"})", true},
         {R"({"type":"error","message":"m","step":"export"})", false},
+        {R"({"type":"error","message":"Stopped.","stopped":true})", true},
+        {R"({"type":"error","message":"Stopped.","stopped":"yes"})", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.event.substr(0, 200));

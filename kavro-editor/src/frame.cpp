@@ -26,12 +26,17 @@ struct RailItem {
 
 float search_width(float bar_width) { return std::clamp(bar_width - 600.0f, 200.0f, 560.0f); }
 
-std::optional<float> meter_width(std::optional<std::uint64_t> free, std::optional<std::uint64_t> total) {
-    if (!free || !total) {
-        return std::nullopt;
-    }
-    const double used = *total == 0 ? 0.0 : 1.0 - static_cast<double>(*free) / static_cast<double>(*total);
-    return 56.0f * static_cast<float>(std::clamp(used, 0.02, 1.0));
+float meter_width(std::uint64_t projects, std::uint64_t free) {
+    // The figure above the bar is the projects' size, so the bar measures the projects too (what else fills the
+    // disk is not theirs): against the room they have, which runs out as the bar fills.
+    const double room = static_cast<double>(projects) + static_cast<double>(free);
+    const double taken = room == 0 ? 1.0 : static_cast<double>(projects) / room;
+    return 56.0f * static_cast<float>(std::clamp(taken, 0.02, 1.0));
+}
+
+std::string meter_words(std::uint64_t projects, std::uint64_t free) {
+    return fmt::format("Projects {} \u00b7 {} free on this disk", home::view::size_words(projects),
+                       home::view::size_words(free));
 }
 
 void rail(app::PageServices& app, const ui::Ui& ui, const Rect& r) {
@@ -91,10 +96,11 @@ void rail(app::PageServices& app, const ui::Ui& ui, const Rect& r) {
     widgets::text(ui, {widgets::HAlign::Center, widgets::VAlign::Bottom},
                   fmt::format("{} free", home::view::size_words(disk->free)), fonts::jk(500, 10), p.faint, cx, y0, 0);
     ui::fill_rect(ui, Rect{cx - 28, y0 - 20, cx + 28, y0 - 16}, p.control, 4);
-    const float w = meter_width(disk->free, disk->total).value_or(0);
+    const float w = meter_width(used, disk->free);
     ui::fill_rect(ui, Rect{cx - 28, y0 - 20, cx - 28 + w, y0 - 16}, p.accent_fill, 4);
     widgets::text(ui, {widgets::HAlign::Center, widgets::VAlign::Bottom}, home::view::size_words(used),
                   fonts::jk(600, 10), p.muted, cx, y0 - 26, 0);
+    widgets::readable(ui, Rect{cx - 32, y0 - 40, cx + 32, y0}, meter_words(used, disk->free));
 }
 
 namespace {

@@ -229,8 +229,21 @@ TEST_F(AiKeysPage, PictureSourcesAndTheTabsKeyRowsKeepTheirKeysAndClearKeysRemov
     EXPECT_FALSE(sheet().ai.nasa_on);
     EXPECT_FALSE(sheet().ai.youtube_cc_only);
 
+    // Clearing every key is asked first: Cancel keeps them, the question's "Clear keys" removes them.
     click("AI", ui::a11y::Role::RadioButton);
+    const auto kept = stored().entries();
+    ASSERT_FALSE(kept.empty());
     click("Clear all API keys: Clear keys");
+    frame();
+    ASSERT_NE(node("Clear all API keys?"), nullptr);
+    click("Cancel", ui::a11y::Role::Button);
+    frame();
+    EXPECT_EQ(node("Clear all API keys?"), nullptr);
+    EXPECT_EQ(stored().entries(), kept) << "nothing goes without a yes";
+    EXPECT_FALSE(toasted("Every saved key is removed."));
+    click("Clear all API keys: Clear keys");
+    frame();
+    click("Clear keys", ui::a11y::Role::Button);
     ASSERT_TRUE(frames_until([&] { return toasted("Every saved key is removed."); }));
     EXPECT_TRUE(stored().entries().empty());
 }

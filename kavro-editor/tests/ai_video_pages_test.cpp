@@ -436,9 +436,19 @@ TEST_F(AiDefaultsPages, TheUsagePageShowsTheReadLimitsAndRefreshReadsThemAgain) 
     EXPECT_NE(node("62% used"), nullptr);
     EXPECT_NE(node("Claude \u00b7 5 hours"), nullptr);
     EXPECT_NE(node(account::ai_pages::USAGE_FOOT), nullptr);
+    EXPECT_NE(node("Your usage"), nullptr);
     click("Refresh");
     EXPECT_FALSE(chat->agent.limits_started) << "the readers start again at the next step";
     EXPECT_TRUE(toasted(account::ai_pages::usage_refreshed(account::ai_pages::Figures::Owners, true)));
+
+    // With no ChatGPT sign-in here, Refresh says there are no ChatGPT limits to read, and looks for a sign-in again.
+    chat->agent.set_up = chat::agent_chat::SetUp{true, false};
+    chat->agent.set_up_started = true;
+    chat->agent.limits_started = true;
+    frame();
+    click("Refresh");
+    EXPECT_TRUE(toasted(std::string(account::ai_pages::USAGE_NO_CHATGPT)));
+    EXPECT_FALSE(chat->agent.set_up_started) << "a sign-in made since is found";
 
     // The home's sample figures are marked as samples here too, and Refresh reads nothing over them.
     chat->sample = true;
@@ -448,6 +458,8 @@ TEST_F(AiDefaultsPages, TheUsagePageShowsTheReadLimitsAndRefreshReadsThemAgain) 
     EXPECT_NE(node("ChatGPT \u00b7 5 hours \u00b7 sample"), nullptr);
     EXPECT_NE(node("Claude \u00b7 5 hours \u00b7 sample"), nullptr);
     EXPECT_NE(node(account::ai_pages::USAGE_SAMPLE), nullptr);
+    EXPECT_NE(node("Sample usage"), nullptr);
+    EXPECT_EQ(node("Your usage"), nullptr) << "sample figures are nobody's";
     EXPECT_EQ(node("ChatGPT \u00b7 this week is the tightest: 59% left (Resets mon)."), nullptr);
     chat->agent.limits_started = true;
     click("Refresh");
@@ -455,9 +467,32 @@ TEST_F(AiDefaultsPages, TheUsagePageShowsTheReadLimitsAndRefreshReadsThemAgain) 
     EXPECT_TRUE(toasted(std::string(account::ai_pages::USAGE_SAMPLE)));
 }
 
+// The Remote page names the account server the phones go through: the maker's for its own, else the one set up.
+TEST(RemotePage, NamesTheAccountServerSetUp) {
+    namespace pages = account::ai_pages;
+    const std::pair<std::optional<std::string_view>, std::string_view> cases[] = {
+        {std::nullopt, "kavro.app"},
+        {"https://api.kavro.app", "kavro.app"},
+        {"https://kavro.app/", "kavro.app"},
+        {"http://127.0.0.1:43117", "127.0.0.1"},
+        {"https://accounts.example.org/kavro", "accounts.example.org"},
+        {"https://notkavro.app", "notkavro.app"},
+    };
+    for (const auto& [base, name] : cases) {
+        SCOPED_TRACE(base.value_or("(none)"));
+        EXPECT_EQ(pages::server_name(base), name);
+    }
+    EXPECT_EQ(pages::remote_tip("127.0.0.1"),
+              "While this is on and you are signed in, this computer stays connected to 127.0.0.1 for your phones.");
+    EXPECT_TRUE(
+        pages::remote_lead("127.0.0.1").ends_with("through the account server set up for this copy, 127.0.0.1."));
+    EXPECT_EQ(pages::remote_lead("127.0.0.1").find("kavro.app"), std::string::npos);
+    EXPECT_TRUE(pages::remote_lead("kavro.app").ends_with("through Kavro\u2019s own server at kavro.app."));
+}
+
 TEST_F(AiDefaultsPages, TheRemotePageShowsItsTwoRowsAndItsSwitchSaysOnOrOff) {
     open(account::AI_REMOTE_PAGE);
-    EXPECT_NE(node(account::ai_pages::REMOTE_LEAD), nullptr);
+    EXPECT_NE(node(account::ai_pages::remote_lead("kavro.app")), nullptr) << "the local test account";
     EXPECT_NE(node("Install the app on your phone and sign in with the same Kavro account. No code to scan."), nullptr);
     EXPECT_NE(node("Kavro Remote for Android"), nullptr);
     EXPECT_EQ(node("This page is not part of this version yet."), nullptr);
@@ -479,12 +514,12 @@ TEST_F(AiDefaultsPages, TheRemotePageShowsItsTwoRowsAndItsSwitchSaysOnOrOff) {
 
     // A run without an account server says so on the card, and its remote is off with no switch to turn on.
     EXPECT_EQ(node(kavro_net::account::NO_SERVER_WORDS), nullptr);
-    EXPECT_NE(node(account::ai_pages::REMOTE_TIP), nullptr);
+    EXPECT_NE(node(account::ai_pages::remote_tip("kavro.app")), nullptr);
     app->use_no_account_server();
     open(account::AI_REMOTE_PAGE);
     EXPECT_NE(node(kavro_net::account::NO_SERVER_WORDS), nullptr);
     EXPECT_NE(node(account::ai_pages::REMOTE_NO_SERVER), nullptr);
-    EXPECT_EQ(node(account::ai_pages::REMOTE_TIP), nullptr) << "nothing says it stays connected";
+    EXPECT_EQ(node(account::ai_pages::remote_tip("kavro.app")), nullptr) << "nothing says it stays connected";
     EXPECT_NE(node("Kavro Remote: Off"), nullptr);
     EXPECT_EQ(support::last_node(app->a11y(), "Kavro Remote", ui::a11y::Role::CheckBox), nullptr);
 }

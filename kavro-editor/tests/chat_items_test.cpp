@@ -323,8 +323,11 @@ TEST(ThreadItems, SmallKindsAndNames) {
               "Voice allowed \u00b7 Rachel \u00b7 120 characters");
     EXPECT_TRUE(std::holds_alternative<VoiceAsk>(items_of(ch::Voice{}, true).at(0)));
     EXPECT_EQ(only<StepLine>(items_of(ch::Voice{}, false)).mark, rc::Mark::NotDone);
-    EXPECT_EQ(only<Failure>(items_of(ch::Error{"No key", std::string("voiceover"), {}})).title,
+    EXPECT_EQ(only<Failure>(items_of(ch::Error{"No key", std::string("voiceover"), {}, {}})).title,
               "The voice wasn't made");
+    EXPECT_EQ(only<Failure>(items_of(ch::Error{"It broke", {}, {}, {}})).title, "Something went wrong");
+    EXPECT_EQ(only<Failure>(items_of(ch::Error{"Stopped.", {}, {}, true})).title, "You stopped the video")
+        << "the owner's own stop is no fault";
     ch::Questions q;
     q.answers = ch::Answers{"9:16 \u00b7 720p", "Clips only", "Wipe", std::string("on"), std::nullopt, std::nullopt};
     const auto& look = only<LookAsk>(items_of(q));

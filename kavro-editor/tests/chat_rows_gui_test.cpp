@@ -29,6 +29,7 @@
 #include "kavro_core/history.h"
 #include "kavro_core/json.h"
 #include "kavro_core/media_files.h"
+#include "kavro_core/store.h"
 #include "kavro_editor/account/ai_pages.h"
 #include "kavro_editor/account/settings_sheet.h"
 #include "kavro_editor/app/app.h"
@@ -146,8 +147,14 @@ TEST_F(ChatRows, AChatIsRenamedPinnedArchivedBroughtBackAndDeletedAfterAQuestion
     click("Rename", Role::Button);
     ASSERT_TRUE(app->chat->dialog);
     EXPECT_EQ(app->chat->dialog_text, "Notes");
-    app->chat->dialog_text = "  Shopping list ";
+    // Typed at once, over the old name: the field has the keyboard as the dialog opens, its caret after the name.
+    for (int i = 0; i < 5; ++i) {
+        window.press_combo(*drive, "Backspace");
+        frames(1);
+    }
+    window.type_text(*drive, "  Shopping list ");
     frames(1);
+    EXPECT_EQ(app->chat->dialog_text, "  Shopping list ");
     click("Rename", Role::Button);
     EXPECT_FALSE(app->chat->dialog);
     EXPECT_TRUE(toasted("Renamed to \u201cShopping list\u201d"));
@@ -269,7 +276,11 @@ TEST_F(ChatRows, AProjectIsRenamedPinnedAndExportedAsThePackageTheImportReads) {
     menu_of(app->chat->data.projects.front().name);
     EXPECT_TRUE(app->chat->menu_project);
     click("Rename", Role::Button);
-    app->chat->dialog_text = "Spices at dawn";
+    for (std::size_t i = app->chat->dialog_text.size(); i > 0; --i) {
+        window.press_combo(*drive, "Backspace");
+        frames(1);
+    }
+    window.type_text(*drive, "Spices at dawn");
     frames(1);
     click("Rename", Role::Button);
     frames(3);
@@ -800,8 +811,9 @@ TEST_F(ChatRows, RestorePointsListTheProjectsOwnVersionsAndRestoringOneChangesTh
     start();
     menu_of("Spice market");
     click("Restore points\u2026", Role::Button);
-    EXPECT_NE(node("3 cuts \u00b7 0:06 \u00b7 open now"), nullptr);
-    EXPECT_NE(node("1 cut \u00b7 0:02"), nullptr);
+    ASSERT_TRUE(support::frames_until([&] { frames(1); },
+                                      [&] { return node("More cuts \u00b7 3 cuts \u00b7 0:06 \u00b7 open now"); }));
+    EXPECT_NE(node("Made \u00b7 1 cut \u00b7 0:02"), nullptr);
     EXPECT_EQ(node("44 cuts \u00b7 1:02"), nullptr) << "no row of anyone else's";
     // The version open now can't be restored over itself; the older one can.
     std::vector<ui::a11y::Node> restores;
@@ -834,6 +846,62 @@ TEST_F(ChatRows, RestorePointsListTheProjectsOwnVersionsAndRestoringOneChangesTh
     EXPECT_TRUE(toasted("That didn\u2019t work: That restore point can\u2019t be read, so nothing changed."))
         << ::testing::PrintToString(toasts());
     EXPECT_EQ(kavro_core::history::list(project_dir()).size(), 3u);
+}
+
+// A video the run made and a chat then edited keeps its restore points through the store's saves, not the
+// editor's: they are listed with what each was kept for, and restoring one works as for the editor's versions.
+TEST_F(ChatRows, RestorePointsTheStoreKeptForAChatMadeVideoAreListedAndRestored) {
+    auto three = kavro_core::json::parse(chat_fixture::script_project(SPICES)).value();
+    auto none = three;
+    none.as_object()["items"].as_array().clear();
+    none.as_object()["duration"] = 0;
+    auto two = three;
+    two.as_object()["items"].as_array().resize(2);
+    two.as_object()["duration"] = 4;
+    const auto now = std::chrono::system_clock::now();
+    const auto keep = [&](const kavro_core::json::Value& document, std::chrono::minutes ago) {
+        const auto id = kavro_core::store::point_id(now - ago);
+        kavro_test::put(project_dir() / "restore" / (id + ".json"), bj::serialize(document));
+    };
+    keep(none, std::chrono::minutes(30));
+    keep(three, std::chrono::minutes(10));
+    kavro_test::put(project_dir() / "project.json", bj::serialize(two));
+    start();
+    menu_of("Spice market");
+    click("Restore points\u2026", Role::Button);
+    ASSERT_TRUE(
+        support::frames_until([&] { frames(1); }, [&] { return node("Before a save \u00b7 3 cuts \u00b7 0:06"); }));
+    EXPECT_NE(node("Before the video was made"), nullptr);
+    EXPECT_EQ(node("This project has no restore points yet: one is kept each time its video or an edit is saved."),
+              nullptr);
+    std::vector<ui::a11y::Node> restores;
+    for (const auto& n : app->a11y().nodes()) {
+        if (n.role == Role::Button && n.label.starts_with("Restore ") && n.label != "Restore points\u2026") {
+            restores.push_back(n);
+        }
+    }
+    ASSERT_EQ(restores.size(), 2u);
+    EXPECT_TRUE(restores[0].enabled) << restores[0].label;
+    EXPECT_FALSE(restores[1].enabled) << "nothing to restore before the video: " << restores[1].label;
+    window.click(*drive, restores[0].bounds.center_x(), restores[0].bounds.center_y());
+    frames(2);
+    click("Yes, restore", Role::Button);
+    ASSERT_TRUE(support::frames_until([&] { frames(1); },
+                                      [&] {
+                                          const auto project = kavro_core::json::parse(
+                                              kavro_test::slurp(project_dir() / "project.json"));
+                                          return project && project->as_object().at("items").as_array().size() == 3;
+                                      }));
+    // The chat's edit is kept before the restore, and the video's copy is the one open now.
+    const auto steps = kavro_core::history::list(project_dir());
+    ASSERT_EQ(steps.size(), 1u);
+    EXPECT_EQ(steps.front().labels, std::vector<std::string>{"Before a restore"});
+    EXPECT_EQ(steps.front().clips, 2u);
+    menu_of("Spice market");
+    click("Restore points\u2026", Role::Button);
+    EXPECT_TRUE(support::frames_until([&] { frames(1); },
+                                      [&] { return node("Before a save \u00b7 3 cuts \u00b7 0:06 \u00b7 open now"); }));
+    EXPECT_NE(node("Before a restore \u00b7 2 cuts \u00b7 0:04"), nullptr);
 }
 
 // Settings › General lists the owner's archived chats; Restore brings one back, Delete asks first in a dialog.

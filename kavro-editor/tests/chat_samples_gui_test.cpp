@@ -180,6 +180,27 @@ TEST_F(SampleChats, CardControlsWithNothingToDoAreDrawnDisabledAndSayWhyOnHover)
     EXPECT_EQ(app->settings_sheet().page(), account::AI_VOICE_PAGE);
 }
 
+// A sample row's menu changes nothing and says so, without promising the act for later: it works on the owner's.
+TEST_F(SampleChats, ASampleRowsMenuSaysItsActWorksOnTheOwnersRows) {
+    start();
+    // The sidebar's row: the leftmost of the buttons so named.
+    std::optional<ui::Rect> at;
+    for (const auto& n : app->a11y().nodes()) {
+        if (n.label == "Sea salt" && n.role == Role::Button && (!at || n.bounds.min_x < at->min_x)) at = n.bounds;
+    }
+    ASSERT_TRUE(at);
+    window.move_pointer(at->center_x(), at->center_y());
+    frames(2);
+    click("More", Role::Button);
+    ASSERT_TRUE(app->chat->menu_for);
+    const auto before = app->chat->data;
+    click("Pin", Role::Button);
+    frames(2);
+    EXPECT_TRUE(toasted("Pin works on your own projects and chats \u2014 this one is a sample, so nothing changed."));
+    for (const auto& t : app->toasts()) EXPECT_EQ(t.text.find("next step"), std::string::npos) << t.text;
+    EXPECT_EQ(app->chat->data, before);
+}
+
 TEST_F(SampleChats, SampleCardsAndDialogsOnlyPretend) {
     start();
     (void)walk("c-sixty");

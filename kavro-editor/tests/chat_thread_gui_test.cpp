@@ -248,11 +248,12 @@ TEST_F(AssistantPages, TheNewProjectDialogAndTheRowMenu) {
     EXPECT_FALSE(app->chat->dialog);
     EXPECT_TRUE(app->chat->dialog_text.empty());
 
-    // Escape closes a dialog and empties its field.
+    // The name field has the keyboard as the dialog opens; Escape closes a dialog and empties its field.
     click("New project", Role::Button);
-    click("Project name", Role::TextField);
+    frames(2);
     window.type_text(*drive, "Sea");
     frames(1);
+    EXPECT_EQ(app->chat->dialog_text, "Sea") << "typed with no click into the field";
     window.press_combo(*drive, "Escape");
     frames(2);
     EXPECT_FALSE(app->chat->dialog);
@@ -269,6 +270,10 @@ TEST_F(AssistantPages, TheNewProjectDialogAndTheRowMenu) {
     for (const char* item : {"Rename", "Pin", "Move to\u2026", "Archive", "Delete"}) EXPECT_NE(node(item), nullptr);
     click("Rename", Role::Button);
     EXPECT_FALSE(app->chat->menu_for);
+    frames(2);
+    window.type_text(*drive, " 2");
+    frames(1);
+    EXPECT_EQ(app->chat->dialog_text, "Notes 2") << "the new name is typed at once, after the old one";
 }
 
 TEST(ChatRowMenu, ProjectMenusOfferTheEditorOnlyWithAVideo) {

@@ -128,7 +128,7 @@ class Store final : public ProjectStore {
         }
         return name;
     }
-    std::uint64_t folder_bytes(std::string_view) override { return 2'500'000; }
+    kavro_os::FolderSize folder_size(std::string_view) override { return {2'500'000, {}}; }
     std::optional<DiskSpace> disk_space() override { return DiskSpace{40'000'000'000, 100'000'000'000}; }
     StoreResult<void> trash(std::span<const std::string> ids) override {
         {
@@ -308,6 +308,10 @@ class Store final : public ProjectStore {
         readers.push_back(std::this_thread::get_id());
         const auto it = version_documents.find(std::string(id));
         return it != version_documents.end() ? std::optional(it->second) : std::nullopt;
+    }
+    kavro_core::restore_points::Points restore_points(const std::filesystem::path&) override { return {}; }
+    std::optional<kavro_core::json::Value> read_restore_point(const std::filesystem::path&, std::string_view) override {
+        return std::nullopt;
     }
     bool set_current(const std::filesystem::path&, std::string_view id) override {
         std::lock_guard lock(m_);

@@ -252,6 +252,8 @@ TEST_F(Onboarding, AFailedModelShowsWhyAndContinueGoesOn) {
     const std::string why = "The model couldn't be downloaded. Check the internet connection and try again.";
     ASSERT_TRUE(frames_until([&] { return node(why) != nullptr; }));
     EXPECT_TRUE(app->onboarding().sad) << "the mascot is sad while the error shows";
+    EXPECT_NE(node(onboarding::STOPPED), nullptr);
+    for (const auto& n : app->a11y().nodes()) EXPECT_FALSE(n.label.starts_with("Downloading")) << n.label;
     EXPECT_FALSE(onboarded());
     const int first = asked->load();
     click("Try again", Role::Button);

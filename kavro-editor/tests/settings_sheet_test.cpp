@@ -302,8 +302,8 @@ TEST_F(SettingsSheet, RemoveDownloadsAsksFirstThenDeletesTheDownloadedLibrary) {
     click("Remove downloads", Role::Button);
     step();
     const std::string asked =
-        "3.0 KB of downloaded transitions, effects, fonts and more are deleted from this "
-        "computer. The starter library stays, and removed items download again the next time "
+        "The library\u2019s 3.0 KB are deleted from this computer: the transitions, effects, fonts and more you "
+        "downloaded, and the starter library, which comes back at once. Removed items download again the next time "
         "you use them.";
     EXPECT_NE(node("Remove the downloaded library?"), nullptr);
     EXPECT_NE(node(asked), nullptr);
@@ -316,7 +316,8 @@ TEST_F(SettingsSheet, RemoveDownloadsAsksFirstThenDeletesTheDownloadedLibrary) {
     step();
     click("Remove", Role::Button);
     ASSERT_TRUE(support::frames_until(
-        [&] { step(); }, [&] { return toasted("Downloaded library removed \u2014 items download again when used"); }));
+        [&] { step(); },
+        [&] { return toasted("Downloaded library removed \u2014 3.0 KB freed; items download again when used"); }));
     EXPECT_FALSE(fs::exists(item));
     EXPECT_EQ(node("Remove the downloaded library?"), nullptr);
     ASSERT_TRUE(app->network().library.live()->current());

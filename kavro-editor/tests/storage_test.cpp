@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "kavro_editor/frame.h"
 #include "kavro_editor/home/view.h"
 #include "kavro_editor/storage.h"
 
@@ -126,6 +127,10 @@ TEST(Usage, CountsProjectsCacheLibraryAndPlaybackCopies) {
     aged(base / "projects" / "p1" / "cache" / "proxy-2.part.mp4", 7, std::chrono::hours(1));
     aged(base / "data" / "cache" / "c.bin", 20, std::chrono::hours(1));
     aged(base / "data" / "library" / "l.bin", 30, std::chrono::hours(1));
+    // The previous save and a restore point are hard links to the project file: it takes its room once.
+    fs::create_directories(base / "projects" / "p1" / "restore");
+    fs::create_hard_link(base / "projects" / "p1" / "project.json", base / "projects" / "p1" / "project.json.bak");
+    fs::create_hard_link(base / "projects" / "p1" / "project.json", base / "projects" / "p1" / "restore" / "1.json");
     const auto u = storage::usage(base / "projects", base / "data");
     EXPECT_EQ(u.projects, 157u);
     EXPECT_EQ(u.cache, 20u);
@@ -134,4 +139,44 @@ TEST(Usage, CountsProjectsCacheLibraryAndPlaybackCopies) {
     EXPECT_GT(u.free, 0u);
     EXPECT_EQ(storage::usage_words({2048, 0, 1'048'576, 0, 0}),
               "Projects 2.0 KB \u00B7 Cache 0 B \u00B7 Library 1.0 MB \u00B7 0 B free");
+}
+
+// What removing the library's downloads says it did: what went, and the starter library that comes back at once.
+TEST(RemoveDownloads, SaysWhatWentAndWhatCameBack) {
+    const struct {
+        std::uint64_t before, after;
+        const char* said;
+    } cases[] = {
+        {7'600'000, 7'600'000,
+         "Library removed \u2014 the starter library (7.6 MB) is back, so no room was freed; items download again "
+         "when used"},
+        {50'000'000, 7'600'000,
+         "Downloaded library removed \u2014 42 MB freed; the starter library (7.6 MB) is back, and items download "
+         "again when used"},
+        {3'000, 0, "Downloaded library removed \u2014 3.0 KB freed; items download again when used"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.before);
+        EXPECT_EQ(storage::downloads_removed(c.before, c.after), c.said);
+    }
+}
+
+// The rail's meter measures one thing: the projects, whose size stands above it, against the room they have.
+TEST(StorageMeter, TheBarMeasuresTheProjectsItsFigureNames) {
+    const struct {
+        std::uint64_t projects;
+        std::uint64_t free;
+        float width;
+    } cases[] = {
+        {0, 20ull << 30, 56 * 0.02f},            // a fresh folder: an empty bar, however full the disk is
+        {184'600'000, 20ull << 30, 56 * 0.02f},  // a small share: the least
+        {30ull << 30, 10ull << 30, 56 * 0.75f},  // three quarters of the room is theirs
+        {1 << 20, 0, 56},                        // no room left
+        {0, 0, 56},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.projects << " of " << c.free);
+        EXPECT_FLOAT_EQ(frame::meter_width(c.projects, c.free), c.width);
+    }
+    EXPECT_EQ(frame::meter_words(0, 20'000'000'000), "Projects 0 B \u00b7 20 GB free on this disk");
 }

@@ -7,6 +7,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace kavro_os {
@@ -76,26 +77,63 @@ Io<void> sync_folder(const fs::path& folder) {
     return sync_fd(fd.get());
 }
 
-std::uint64_t folder_bytes(const fs::path& folder) {
+namespace {
+
+void measure_into(const fs::path& folder, FolderSize& out) {
     std::error_code ec;
     fs::directory_iterator it(folder, ec);
-    if (ec) return 0;
-    std::uint64_t total = 0;
+    if (ec) return;
     for (; it != fs::directory_iterator(); it.increment(ec)) {
         if (ec) break;
-        const auto& entry = *it;
-        std::error_code e;
-        auto status = entry.symlink_status(e);
-        if (e) continue;
-        if (fs::is_directory(status)) {
-            total += folder_bytes(entry.path());
-        } else if (fs::is_regular_file(status)) {
-            auto size = entry.file_size(e);
-            if (!e) total += size;
+        struct stat st {};
+        // The entry itself, never what a link points at.
+        if (has_nul(it->path()) || ::lstat(it->path().c_str(), &st) != 0) continue;
+        if (S_ISDIR(st.st_mode)) {
+            measure_into(it->path(), out);
+        } else if (S_ISREG(st.st_mode)) {
+            const auto bytes = static_cast<std::uint64_t>(st.st_size);
+            if (st.st_nlink > 1) {
+                out.shared.push_back(
+                    {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino), bytes});
+            } else {
+                out.bytes += bytes;
+            }
         }
+    }
+}
+
+bool same_file(const SharedFile& a, const SharedFile& b) { return a.device == b.device && a.inode == b.inode; }
+bool file_order(const SharedFile& a, const SharedFile& b) {
+    return a.device != b.device ? a.device < b.device : a.inode < b.inode;
+}
+
+}  // namespace
+
+FolderSize measure_folder(const fs::path& folder) {
+    FolderSize out;
+    measure_into(folder, out);
+    std::sort(out.shared.begin(), out.shared.end(), file_order);
+    out.shared.erase(std::unique(out.shared.begin(), out.shared.end(), same_file), out.shared.end());
+    for (const auto& f : out.shared) out.bytes += f.bytes;
+    return out;
+}
+
+std::uint64_t bytes_together(const std::vector<const FolderSize*>& sizes) {
+    std::uint64_t total = 0;
+    std::vector<SharedFile> shared;
+    for (const FolderSize* s : sizes) {
+        total += s->bytes;
+        shared.insert(shared.end(), s->shared.begin(), s->shared.end());
+    }
+    // What each tree counted of a file that another tree names too is taken off once per extra tree.
+    std::sort(shared.begin(), shared.end(), file_order);
+    for (std::size_t i = 1; i < shared.size(); ++i) {
+        if (same_file(shared[i], shared[i - 1])) total -= shared[i].bytes;
     }
     return total;
 }
+
+std::uint64_t folder_bytes(const fs::path& folder) { return measure_folder(folder).bytes; }
 
 std::optional<DiskSpace> disk_space(const fs::path& path) {
     if (has_nul(path)) return std::nullopt;

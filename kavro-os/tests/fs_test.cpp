@@ -275,6 +275,33 @@ TEST(FolderBytes, AddsRegularFilesAndSkipsLinks) {
     EXPECT_EQ(folder_bytes(dir.path() / "f"), 15u);
 }
 
+// A project keeps its voiceover under three names (the file and two restore points) and its previous save as a
+// hard link: each file takes its room once, in one tree and across trees.
+TEST(FolderBytes, CountsAFileWithSeveralNamesOnce) {
+    TempDir dir;
+    const fs::path a = dir.path() / "a";
+    const fs::path b = dir.path() / "b";
+    ASSERT_TRUE(atomic_write(a / "voiceover.wav", std::string(1000, 'v')));
+    ASSERT_TRUE(atomic_write(a / "project.json", std::string(10, 'p')));
+    fs::create_directories(a / "restore");
+    ASSERT_TRUE(hard_link(a / "voiceover.wav", a / "restore" / "1.wav"));
+    ASSERT_TRUE(hard_link(a / "voiceover.wav", a / "restore" / "2.wav"));
+    ASSERT_TRUE(hard_link(a / "project.json", a / "project.json.bak"));
+    ASSERT_TRUE(atomic_write(b / "own.mp4", std::string(100, 'o')));
+    ASSERT_TRUE(hard_link(a / "voiceover.wav", b / "voice.wav"));
+    fs::create_symlink(a / "voiceover.wav", b / "link.wav");
+
+    const FolderSize one = measure_folder(a);
+    const FolderSize other = measure_folder(b);
+    EXPECT_EQ(one.bytes, 1010u);
+    EXPECT_EQ(folder_bytes(a), 1010u);
+    EXPECT_EQ(one.shared.size(), 2u) << "the voiceover and the project file";
+    EXPECT_EQ(other.bytes, 1100u);
+    EXPECT_EQ(bytes_together({&one, &other}), 1110u) << "the voiceover once for both";
+    EXPECT_EQ(bytes_together({&one}), 1010u);
+    EXPECT_EQ(bytes_together({}), 0u);
+}
+
 TEST(Identity, FollowsLinksAndIsAbsentForMissingFiles) {
     TempDir dir;
     EXPECT_FALSE(identity(dir.path() / "missing"));

@@ -125,6 +125,8 @@ struct Video {
 struct Error {
     std::string message;
     std::optional<std::string> step, service;
+    /// The owner stopped the run: nothing went wrong.
+    std::optional<bool> stopped;
 };
 
 struct Review {

@@ -171,6 +171,9 @@ kavro_os::Swept sweep_leftovers(const fs::path& project_folder, fs::file_time_ty
 /// A restore-point id: RFC 3339 UTC with milliseconds, ":" and "." as "-": "2025-03-04T10-20-30-123Z".
 [[nodiscard]] std::string point_id(utc::Time t);
 
+/// The shape of `point_id`: 24 characters, digits with "-" at 4, 7, 13, 16 and 19, "T" at 10 and "Z" at 23.
+[[nodiscard]] bool is_point_id(std::string_view id);
+
 /// Copies `path` in full to "project.json.cuts-{point id}.bak" in `folder` and keeps the newest 3 such copies.
 [[nodiscard]] fsx::Io<void> keep_cuts_copy(const fs::path& folder, const fs::path& path, utc::Time now);
 

@@ -33,10 +33,12 @@ std::optional<StoreError> not_read(const kavro_os::IoError& e) {
     return std::nullopt;
 }
 
-bool is_point_name(std::string_view name) {
-    if (name.size() != 29 || !name.ends_with(".json")) return false;
-    for (std::size_t i = 0; i < 24; ++i) {
-        char c = name[i];
+}  // namespace
+
+bool is_point_id(std::string_view id) {
+    if (id.size() != 24) return false;
+    for (std::size_t i = 0; i < id.size(); ++i) {
+        char c = id[i];
         bool ok = i == 4 || i == 7 || i == 13 || i == 16 || i == 19 ? c == '-'
                   : i == 10                                         ? c == 'T'
                   : i == 23                                         ? c == 'Z'
@@ -45,8 +47,6 @@ bool is_point_name(std::string_view name) {
     }
     return true;
 }
-
-}  // namespace
 
 std::string point_id(utc::Time t) {
     std::string s = utc::rfc3339_ms(t);
@@ -236,7 +236,7 @@ void Store::maybe_keep_point(std::string_view id, const fs::path& folder, const 
     bool listed = false;
     std::vector<std::string> points;
     for (auto& name : names_in(restore, listed)) {
-        if (is_point_name(name)) points.push_back(name);
+        if (name.size() == 29 && name.ends_with(".json") && is_point_id(name.substr(0, 24))) points.push_back(name);
     }
     for (std::size_t i = 0; i + MAX_POINTS < points.size(); ++i) {
         std::error_code ec;

@@ -138,10 +138,7 @@ std::uint64_t clean_cache(const fs::path& cache, std::uint32_t max_days, std::ui
 }
 
 std::uint64_t clear_cache(const fs::path& cache) {
-    std::uint64_t total = 0;
-    for (const auto& e : files(cache)) {
-        total += e.bytes;
-    }
+    const std::uint64_t total = kavro_os::folder_bytes(cache);
     std::error_code ec;
     std::vector<fs::path> entries;
     for (fs::directory_iterator it(cache, ec), end; !ec && it != end; it.increment(ec)) {
@@ -156,14 +153,6 @@ std::uint64_t clear_cache(const fs::path& cache) {
 }
 
 namespace {
-
-std::uint64_t bytes_under(const fs::path& folder) {
-    std::uint64_t total = 0;
-    for (const auto& e : files(folder)) {
-        total += e.bytes;
-    }
-    return total;
-}
 
 // The smooth-playback copies of every project: "proxy-{}.mp4" in the project's `cache` folder (a copy still being
 // written ends in ".part.mp4").
@@ -185,9 +174,10 @@ std::vector<FileEntry> copies_of(const fs::path& projects) {
 
 Usage usage(const fs::path& projects, const fs::path& data) {
     Usage u;
-    u.projects = bytes_under(projects);
-    u.cache = bytes_under(data / "cache");
-    u.library = bytes_under(data / "library");
+    // A file kept under several names (a backup or a restore point linked to the file) takes its room once.
+    u.projects = kavro_os::folder_bytes(projects);
+    u.cache = kavro_os::folder_bytes(data / "cache");
+    u.library = kavro_os::folder_bytes(data / "library");
     if (const auto disk = kavro_os::disk_space(data)) {
         u.free = disk->free;
     }
@@ -206,6 +196,23 @@ std::uint64_t delete_copies(const fs::path& projects) {
         }
     }
     return freed;
+}
+
+std::string downloads_removed(std::uint64_t before, std::uint64_t after) {
+    if (after == 0) {
+        return fmt::format("Downloaded library removed \u2014 {} freed; items download again when used",
+                           size_words(before));
+    }
+    if (before <= after) {
+        return fmt::format(
+            "Library removed \u2014 the starter library ({}) is back, so no room was freed; items "
+            "download again when used",
+            size_words(after));
+    }
+    return fmt::format(
+        "Downloaded library removed \u2014 {} freed; the starter library ({}) is back, and items "
+        "download again when used",
+        size_words(before - after), size_words(after));
 }
 
 std::string usage_words(const Usage& u) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "kavro_core/weburl.h"
 #include "kavro_editor/account/ai_pages.h"
 #include "kavro_editor/account/prefs_widgets.h"
 #include "kavro_editor/fonts.h"
@@ -12,8 +13,33 @@
 
 namespace kavro_editor::account::ai_pages {
 
-PageResult remote_page(const ui::Ui& ui, const theme::Palette& p, AiPagesUi& state, bool no_server, float x, float y,
-                       float width) {
+std::string server_name(std::optional<std::string_view> base) {
+    if (!base) return std::string(MAKERS_SERVER);
+    const auto url = kavro_core::weburl::WebUrl::parse(*base);
+    if (!url) return std::string(*base);
+    if (url->host == MAKERS_SERVER || url->host.ends_with(fmt::format(".{}", MAKERS_SERVER))) {
+        return std::string(MAKERS_SERVER);
+    }
+    return url->host;
+}
+
+std::string remote_lead(std::string_view server) {
+    const std::string through = server == MAKERS_SERVER
+                                    ? fmt::format("through Kavro\u2019s own server at {}", server)
+                                    : fmt::format("through the account server set up for this copy, {}", server);
+    return fmt::format(
+        "Use Kavro AI from your phone: sign in to Kavro Remote for Android with this account to watch videos being "
+        "made, send a message or a script, answer the cards, and stop or try again \u2014 {}.",
+        through);
+}
+
+std::string remote_tip(std::string_view server) {
+    return fmt::format("While this is on and you are signed in, this computer stays connected to {} for your phones.",
+                       server);
+}
+
+PageResult remote_page(const ui::Ui& ui, const theme::Palette& p, AiPagesUi& state, bool no_server,
+                       std::string_view server, float x, float y, float width) {
     PageResult out;
     out.height = prefs_pages::group(
         ui, p, "smartphone", REMOTE_APP,
@@ -24,8 +50,9 @@ PageResult remote_page(const ui::Ui& ui, const theme::Palette& p, AiPagesUi& sta
                 const float top = rows.next();
                 // With no account server there is nothing to stay connected to: the remote is off and has no
                 // switch, and its row says why.
-                const float h = prefs_pages::label_tip(u, p, REMOTE_APP, no_server ? REMOTE_NO_SERVER : REMOTE_TIP, "",
-                                                       cx, top, cw - 180);
+                const float h = prefs_pages::label_tip(u, p, REMOTE_APP,
+                                                       no_server ? std::string(REMOTE_NO_SERVER) : remote_tip(server),
+                                                       "", cx, top, cw - 180);
                 if (!no_server && prefs_pages::toggle(u, p, REMOTE_APP, state.remote_on, right, top)) {
                     state.remote_on = !state.remote_on;
                 }

@@ -71,8 +71,11 @@ std::string usage_lead(const std::vector<UsageRow>& rows, Figures figures) {
     return fmt::format("{} is the tightest: {}% left ({}).", tightest->name, left, tightest->detail);
 }
 
-std::string usage_refreshed(Figures figures, bool asked) {
+std::string_view usage_title(Figures figures) { return figures == Figures::Samples ? "Sample usage" : "Your usage"; }
+
+std::string usage_refreshed(Figures figures, bool asked, std::optional<bool> chatgpt) {
     if (figures == Figures::Samples) return std::string(USAGE_SAMPLE);
+    if (chatgpt == false) return std::string(USAGE_NO_CHATGPT);
     // Only the ChatGPT limits have a reader; Claude reports its own with each reply.
     return asked ? "Reading your ChatGPT limits again \u2014 Claude reports its own with each reply."
                  : "Your ChatGPT limits are being read.";
@@ -84,7 +87,7 @@ PageResult usage_page(const ui::Ui& ui, const theme::Palette& p, const std::vect
     const float top = y;
     y += prefs_pages::lead(ui, p, "Usage", "", x, y, width);
     const auto [clicked, h] = prefs_pages::group_act(
-        ui, p, "gauge", "Your usage", std::pair{std::string_view("refresh-cw"), std::string_view("Refresh")},
+        ui, p, "gauge", usage_title(figures), std::pair{std::string_view("refresh-cw"), std::string_view("Refresh")},
         [&](const ui::Ui& u, float cx, float cy, float cw) {
             const auto soft = fonts::sf(400, 12.5f);
             float ry = cy + widgets::paragraph(u, usage_lead(rows, figures), soft, p.muted, cx, cy, cw) + 12;

@@ -241,8 +241,10 @@ void progress(const ui::Ui& ui, const Where& w, float cx, float cy, float left, 
                          ui::Rect{cx - 160, cy - 18, cx + 160, cy + 10}, true, std::nullopt});
     const LibraryCount& lib = w.lib;
     const std::uint64_t all_total = w.model_total + lib.total;
-    const std::string subtitle =
-        all_total == 0 ? std::string("Downloading\u2026") : fmt::format("Downloading {} MB", megabytes(all_total));
+    // Once something stops the downloads nothing is downloading: the line says so, over the reason below.
+    const std::string subtitle = w.error          ? std::string(STOPPED)
+                                 : all_total == 0 ? std::string("Downloading\u2026")
+                                                  : fmt::format("Downloading {} MB", megabytes(all_total));
     widgets::text(ui, widgets::CENTER, subtitle, fonts::sf(400, 14), GREY, cx, cy + 33, 600);
 
     const Progress shown_progress = progress_of(w.model_total, w.model_done, lib);

@@ -165,9 +165,13 @@ prefs_pages::PageOut SettingsSheet::ai_usage(app::PageServices& app, const ui::U
     bool refresh = false;
     const auto out = ai_pages::usage_page(ui, app.palette(), rows, figures, refresh, x, y, width);
     if (refresh) {
-        const bool asked =
-            figures == ai_pages::Figures::Owners && chat != nullptr && chat::agent_chat::refresh_limits(chat->agent);
-        ai_act_ = ai_pages::AiAct::say(ai_pages::usage_refreshed(figures, asked));
+        // Whether this computer has a ChatGPT sign-in, as last looked for; looked for again, for a sign-in made since.
+        const std::optional<bool> chatgpt =
+            chat != nullptr && chat->agent.set_up ? std::optional<bool>(chat->agent.set_up->codex) : std::nullopt;
+        const bool owners = figures == ai_pages::Figures::Owners && chat != nullptr;
+        if (owners && chatgpt == false) (void)chat::agent_chat::refresh_set_up(chat->agent);
+        const bool asked = owners && chat::agent_chat::refresh_limits(chat->agent);
+        ai_act_ = ai_pages::AiAct::say(ai_pages::usage_refreshed(figures, asked, chatgpt));
     }
     return {out.height, false, std::nullopt};
 }

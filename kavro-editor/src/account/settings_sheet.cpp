@@ -65,7 +65,7 @@ struct Header {
     std::string_view title;
     std::string_view paragraph;
 };
-constexpr std::array<Header, 8> HEADERS = {{
+constexpr std::array<Header, 7> HEADERS = {{
     {5, "Account", "Your profile, your email, and what is saved to your account."},
     {6, "Security", "Your password, 2-step verification and signed-in computers."},
     {7, "Keys", "Optional. Your own keys for stock sites, sounds and voices \u2014 never shown in full."},
@@ -74,7 +74,6 @@ constexpr std::array<Header, 8> HEADERS = {{
     {10, "AI connections",
      "Let Claude (on the web, Desktop or Code) and other AI apps edit your videos in Kavro. Every change is one "
      "Undo."},
-    {13, "Remote", ai_pages::REMOTE_LEAD},
     {17, "Picture check", "An AI ranks each stock picture Strong, Usable or Rejected, and remembers it."},
 }};
 
@@ -221,10 +220,7 @@ std::optional<bool> question_box(const ui::Ui& area, const theme::Palette& p, co
 // the library, none while neither is clicked.
 std::optional<bool> remove_downloads_box(const ui::Ui& area, const theme::Palette& p, const Rect& sheet,
                                          std::uint64_t bytes) {
-    const std::string body = fmt::format(
-        "{} of downloaded transitions, effects, fonts and more are deleted from this computer. The "
-        "starter library stays, and removed items download again the next time you use them.",
-        storage::size_words(bytes));
+    const std::string body = fmt::format(storage::REMOVE_DOWNLOADS_ASKED, storage::size_words(bytes));
     return question_box(area, p, sheet, "remove-downloads-box", "Remove the downloaded library?", body, "Remove");
 }
 
@@ -445,8 +441,15 @@ prefs_pages::PageOut SettingsSheet::headed_page(app::PageServices& app, const ui
     const theme::Palette p = app.palette();
     const auto header = std::find_if(HEADERS.begin(), HEADERS.end(), [&](const Header& h) { return h.page == shown; });
     float top = y;
+    // The Remote page names the account server set up, which its paragraph says the phones go through.
+    const auto* account = app.account_ui();
+    const std::string server = ai_pages::server_name(account != nullptr && account->client
+                                                         ? std::optional<std::string_view>(account->client->base())
+                                                         : std::nullopt);
     if (header != HEADERS.end()) {
         top += prefs_pages::lead(ui, p, header->title, header->paragraph, x, y, width);
+    } else if (shown == AI_REMOTE_PAGE) {
+        top += prefs_pages::lead(ui, p, "Remote", ai_pages::remote_lead(server), x, y, width);
     }
     if (shown == AI_CONNECTIONS_PAGE) {
         if (const auto drawn = app.ai_connections_page(ui, p, x, top, width)) {
@@ -472,9 +475,8 @@ prefs_pages::PageOut SettingsSheet::headed_page(app::PageServices& app, const ui
         return ai_usage(app, ui, x, y, width);
     }
     if (shown == AI_REMOTE_PAGE) {
-        const auto* account = app.account_ui();
         const bool none = account == nullptr || account->no_server;
-        const auto out = ai_pages::remote_page(ui, app.palette(), ai, none, x, top, width);
+        const auto out = ai_pages::remote_page(ui, app.palette(), ai, none, server, x, top, width);
         return {top + out.height + 14 - y, false, std::nullopt};
     }
     if (shown == KEYS_PAGE) {
@@ -681,7 +683,27 @@ void SettingsSheet::over_sheet(app::PageServices& app, const ui::Ui& ui, const R
         }
     }
     if (ai_act_) {
-        carry_out(app, *std::exchange(ai_act_, std::nullopt));
+        // Every saved key goes at once and can't be brought back: asked first, as deleting a chat is.
+        if (ai_act_->kind == ai_pages::AiAct::Kind::ClearKeys) {
+            confirm_clear_keys_ = std::exchange(ai_act_, std::nullopt);
+        } else {
+            carry_out(app, *std::exchange(ai_act_, std::nullopt));
+        }
+    }
+    if (confirm_clear_keys_) {
+        const ui::Ui over = ui::begin_floating(ui.gui(), "clear-keys", sheet);
+        const auto answer = question_box(over, p, sheet, "clear-keys-box", "Clear all API keys?",
+                                         "Every key saved here goes from this computer, for every service, and "
+                                         "can\u2019t be brought back: you paste them again to use them. Logins "
+                                         "and defaults stay.",
+                                         "Clear keys");
+        ui::end_floating();
+        if (escaped || answer == false) {
+            confirm_clear_keys_.reset();
+            escaped = false;
+        } else if (answer == true) {
+            carry_out(app, *std::exchange(confirm_clear_keys_, std::nullopt));
+        }
     }
     if (confirm_delete_chat_) {
         const ui::Ui over = ui::begin_floating(ui.gui(), "delete-archived-chat", sheet);

@@ -45,14 +45,15 @@ void KavroApp::failed(const StoreError& error) { toast(fmt::format("That didn\u2
 
 std::function<void()> KavroApp::waker() { return gui_.window().waker(); }
 
-done::Listed list_projects(ProjectStore& store, std::map<std::string, std::pair<std::string, std::uint64_t>> sizes) {
+done::Listed list_projects(ProjectStore& store,
+                           std::map<std::string, std::pair<std::string, kavro_os::FolderSize>> sizes) {
     done::Listed out;
     // Every project of the folder is measured and backed up, however it was made; which of them the home page
     // shows is the page's choice (`on_home`).
     for (Summary& s : store.list_naming_unlisted(out.unlisted)) {
         auto known = sizes.find(s.id);
         if (known == sizes.end() || known->second.first != s.updated_at || known->second.first.empty()) {
-            out.sizes[s.id] = {s.updated_at, store.folder_bytes(s.id)};
+            out.sizes[s.id] = {s.updated_at, store.folder_size(s.id)};
         } else {
             out.sizes[s.id] = std::move(known->second);
         }
@@ -106,7 +107,7 @@ void KavroApp::take_listing(done::Listed listed) {
     std::vector<home::view::HomeProject> list;
     std::vector<std::pair<std::string, std::string>> seen;
     for (const Summary& s : listed.projects) {
-        if (on_home(s, flavor::FLAVOR.load())) list.push_back(home_project(s, listed.sizes[s.id].second));
+        if (on_home(s, flavor::FLAVOR.load())) list.push_back(home_project(s, listed.sizes[s.id].second.bytes));
         seen.emplace_back(s.id, s.updated_at);
     }
     cloud_->saw(seen);
@@ -130,9 +131,10 @@ void KavroApp::take_listing(done::Listed listed) {
 }
 
 std::uint64_t AppParts::projects_bytes() const {
-    std::uint64_t bytes = 0;
-    for (const auto& [id, size] : lists_.sizes) bytes += size.second;
-    return bytes;
+    // A file several projects name (a video linked into each) takes its room once.
+    std::vector<const kavro_os::FolderSize*> sizes;
+    for (const auto& [id, size] : lists_.sizes) sizes.push_back(&size.second);
+    return kavro_os::bytes_together(sizes);
 }
 
 std::vector<home::view::HomeProject> KavroApp::shown() const {

@@ -121,6 +121,7 @@ void KavroApp::remove_library_downloads(std::function<void()> then) {
                 done::Said{"The library is still being downloaded, so nothing was removed. Try again in a "
                            "moment."}};
         }
+        const std::uint64_t before = kavro_os::folder_bytes(folder);
         std::error_code ec;
         std::filesystem::remove_all(folder, ec);
         if (const auto starter = kavro_starter::starter_folder()) {
@@ -138,7 +139,7 @@ void KavroApp::remove_library_downloads(std::function<void()> then) {
             return Done{
                 done::Said{fmt::format("Some of the downloaded library couldn’t be removed: {}", ec.message())}};
         }
-        return Done{done::Said{"Downloaded library removed — items download again when used"}};
+        return Done{done::Said{storage::downloads_removed(before, kavro_os::folder_bytes(folder))}};
     });
 }
 

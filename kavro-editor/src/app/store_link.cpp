@@ -46,8 +46,8 @@ class CoreStore final : public ProjectStore {
     std::string day_name(std::chrono::year_month_day date, std::span<const std::string> existing) override {
         return core::names::month_day_name(date, existing);
     }
-    std::uint64_t folder_bytes(std::string_view id) override {
-        return core::fsx::folder_bytes(store_.root() / std::string(id));
+    kavro_os::FolderSize folder_size(std::string_view id) override {
+        return kavro_os::measure_folder(store_.root() / std::string(id));
     }
     std::optional<DiskSpace> disk_space() override { return core::shelf::disk_space(store_.root()); }
     StoreResult<void> trash(std::span<const std::string> ids) override { return done_or_error(shelf_.trash(ids)); }
@@ -95,6 +95,12 @@ class CoreStore final : public ProjectStore {
     }
     std::optional<core::json::Value> read_version(const fs::path& folder, std::string_view id) override {
         return core::history::read(folder, id);
+    }
+    core::restore_points::Points restore_points(const fs::path& folder) override {
+        return core::restore_points::list(folder);
+    }
+    std::optional<core::json::Value> read_restore_point(const fs::path& folder, std::string_view id) override {
+        return core::restore_points::read(folder, id);
     }
     bool set_current(const fs::path& folder, std::string_view id) override {
         return core::history::set_current(folder, id).has_value();

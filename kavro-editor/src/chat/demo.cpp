@@ -1,9 +1,16 @@
 #include "kavro_editor/chat/demo.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <system_error>
 
 namespace kavro_editor::chat::demo {
+
+std::string sample_row_act(std::string_view item) {
+    return fmt::format("{} works on your own projects and chats \u2014 this one is a sample, so nothing changed.",
+                       item);
+}
 
 namespace it = real_chat::item;
 using real_chat::Event;

@@ -5,9 +5,13 @@
 #include <algorithm>
 #include <chrono>
 #include <ctime>
+#include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
+#include <utility>
 
+#include "kavro_core/restore_points.h"
 #include "kavro_core/text.h"
 #include "kavro_core/utc.h"
 #include "kavro_editor/backdrop.h"
@@ -16,6 +20,7 @@
 #include "kavro_editor/chat/rows.h"
 #include "kavro_editor/chat/screens.h"
 #include "kavro_editor/chat/thread.h"
+#include "kavro_editor/field_focus.h"
 #include "kavro_editor/fonts.h"
 #include "kavro_editor/icons.h"
 #include "kavro_editor/widgets.h"
@@ -65,7 +70,7 @@ void run(AppSide& app, const std::string& command) {
 
 // "New project": a name is asked for and the project is made; the next message begins its first chat.
 bool new_project(AppSide& app, screens::ChatUi& state, const ui::Ui& ui, const theme::Palette& p, const Rect& screen,
-                 std::optional<std::string>& toast) {
+                 screens::dialog::NewProject& next, std::optional<std::string>& toast) {
     const auto f = frame(ui, p, screen, 460, 250);
     if (f.backdrop_clicked) return true;
     const Rect& c = f.card;
@@ -74,6 +79,8 @@ bool new_project(AppSide& app, screens::ChatUi& state, const ui::Ui& ui, const t
     const Rect box{c.min_x + 20, c.min_y + 84, c.max_x - 20, c.min_y + 124};
     ui::fill_rect(ui, box, p.field, 12);
     ui::stroke_rect(ui, box, p.line, 12, 1);
+    // The name is typed at once: the field has the keyboard as the dialog opens.
+    if (!std::exchange(next.focused, true)) widgets::focus_next_field(ui);
     (void)widgets::text_area(ui, Rect{box.min_x + 12, box.min_y + 10, box.max_x - 12, box.max_y - 10},
                              ui.id_of("ai-new-project"), state.dialog_text, fonts::sf(400, 13.5f), p.text, p.faint,
                              "Project name", "e.g. Honey and its 7 cures", widgets::AreaEnter::Leaves);
@@ -119,19 +126,63 @@ std::string point_time(std::string_view at) {
     return fmt::format("{} {} {}", w.tm_mday, MONTHS[static_cast<std::size_t>(w.tm_mon) % 12], clock);
 }
 
-// "44 cuts · 1:02": a restore point's figures as its record keeps them.
-std::string point_figures(const kavro_core::history::Step& step) {
-    return fmt::format("{} cut{} \u00b7 {}", step.clips, step.clips == 1 ? "" : "s", demo::clock(step.duration));
+// "44 cuts · 1:02": a version's figures.
+std::string figures(std::uint64_t clips, double duration) {
+    return fmt::format("{} cut{} \u00b7 {}", clips, clips == 1 ? "" : "s", demo::clock(duration));
 }
 
+// What a restore point was kept for and what it holds: "Before a restore · 44 cuts · 1:02 · open now".
+std::string point_words(const kavro_core::restore_points::Point& point, bool open_now) {
+    namespace rp = kavro_core::restore_points;
+    std::string words = point.kept_for;
+    const auto add = [&](std::string_view part) {
+        if (part.empty() || part == words) return;
+        words += words.empty() ? std::string(part) : fmt::format(" \u00b7 {}", part);
+    };
+    if (!point.readable) {
+        add("Can\u2019t be read");
+    } else if (point.duration > 0) {
+        add(figures(point.clips, point.duration));
+    } else {
+        add(rp::BEFORE_THE_VIDEO);
+    }
+    if (open_now) add("open now");
+    return words;
+}
+
+// The question under the row `r` of a point asked to be restored: true for "Yes, restore"; "Cancel" folds it.
+bool asks_restore(const ui::Ui& ui, const theme::Palette& p, const kavro_core::restore_points::Points& all,
+                  const kavro_core::restore_points::Point& row, const Rect& r, screens::dialog::RestorePoints& next) {
+    float ty = r.min_y + 48;
+    if (all.now && row.clips * 2 < all.now->first) {
+        widgets::text(
+            ui, LEFT_CENTER,
+            fmt::format("Far fewer cuts than the version open now ({}).", figures(all.now->first, all.now->second)),
+            fonts::sf(590, 11.5f), p.danger, r.min_x + 12, ty + 6, r.width() - 24);
+        ty += 18;
+    }
+    widgets::text(ui, LEFT_CENTER, "Restore this version? The one open now is kept as a restore point.",
+                  fonts::sf(400, 11.5f), p.text, r.min_x + 12, ty + 8, r.width() - 24);
+    const auto [cancel, left] =
+        button(ui, p, "Cancel", std::nullopt, ButtonKind::Outline, true, r.max_x - 8, r.max_y - 40);
+    if (cancel) next.open.reset();
+    return button(ui, p, "Yes, restore", std::nullopt, ButtonKind::Primary, true, left - 6, r.max_y - 40).first;
+}
+
+// The restore points as they came in; until then, a line that they are being read.
 bool restore_points(AppSide& app, screens::ChatUi& state, const ui::Ui& ui, const theme::Palette& p, const Rect& screen,
                     screens::dialog::RestorePoints& next) {
     const auto& cur = std::get<screens::dialog::RestorePoints>(*state.dialog);
-    const auto& points = cur.points;
+    if (!cur.points && cur.reading) {
+        if (auto got = cur.reading->try_receive()) {
+            next.points = std::move(*got);
+            next.reading.reset();
+        }
+    }
+    static const kavro_core::restore_points::Points NONE;
+    const auto& all = cur.points ? *cur.points : NONE;
+    const auto& points = all.points;
     const std::size_t shown = std::min<std::size_t>(points.size(), 6);
-    // The version open now, whose figures a much smaller restore point is held against.
-    const auto open_now =
-        std::find_if(points.begin(), points.end(), [&](const auto& s) { return s.id == cur.current; });
     float height = 74 + (shown == 0 ? 60.0f : 0.0f);
     for (std::size_t i = 0; i < shown; ++i) height += cur.open == i ? 136.0f : 52.0f;
     const auto f = frame(ui, p, screen, 460, height);
@@ -139,46 +190,36 @@ bool restore_points(AppSide& app, screens::ChatUi& state, const ui::Ui& ui, cons
     const Rect& c = f.card;
     if (title(ui, p, c, fmt::format("Restore points \u00b7 {}", project_name(state, cur.project)))) return true;
     float y = c.min_y + 62;
-    if (shown == 0) {
+    if (!cur.points) {
+        (void)para(ui, "Reading this project\u2019s restore points\u2026", p.muted, c.min_x + 20, y, c.width() - 40,
+                   12.5f);
+    } else if (shown == 0) {
         (void)para(ui, "This project has no restore points yet: one is kept each time its video or an edit is saved.",
                    p.muted, c.min_x + 20, y, c.width() - 40, 12.5f);
     }
     for (std::size_t i = 0; i < shown; ++i) {
         const auto& row = points[i];
         const bool open = cur.open == i;
-        const bool is_current = cur.current == row.id;
+        const bool is_current = all.open_now == row.id;
         const float h = open ? 128.0f : 44.0f;
         const Rect r{c.min_x + 20, y, c.max_x - 20, y + h};
         const std::string label = point_time(row.at);
         ui::fill_rect(ui, r, p.hover, 10);
         widgets::text(ui, LEFT_CENTER, label, fonts::sf(590, 13), p.text, r.min_x + 12, r.min_y + 14, 0);
-        const std::string under =
-            is_current ? fmt::format("{} \u00b7 open now", point_figures(row)) : point_figures(row);
-        widgets::text(ui, LEFT_CENTER, under, fonts::sf(400, 11.5f), p.muted, r.min_x + 12, r.min_y + 31, 0);
         const float bw = widgets::small_button_width(ui, "Restore");
+        widgets::text(ui, LEFT_CENTER, point_words(row, is_current), fonts::sf(400, 11.5f), p.muted, r.min_x + 12,
+                      r.min_y + 31, r.width() - 32 - bw);
+        // Only a readable point with a video can be restored, and not over itself.
+        const bool can = row.readable && row.duration > 0 && !is_current;
         if (widgets::named_button(ui, p, Rect{r.max_x - 8 - bw, r.min_y + 7, r.max_x - 8, r.min_y + 37}, "Restore",
-                                  fmt::format("Restore {}", label), std::nullopt, ButtonKind::Plain, true, !is_current)
+                                  fmt::format("Restore {}", label), std::nullopt, ButtonKind::Plain, true, can)
                 .clicked &&
-            !is_current) {
+            can) {
             next.open = i;
         }
-        if (open) {
-            float ty = r.min_y + 48;
-            if (open_now != points.end() && row.clips * 2 < open_now->clips) {
-                widgets::text(ui, LEFT_CENTER,
-                              fmt::format("Far fewer cuts than the version open now ({}).", point_figures(*open_now)),
-                              fonts::sf(590, 11.5f), p.danger, r.min_x + 12, ty + 6, r.width() - 24);
-                ty += 18;
-            }
-            widgets::text(ui, LEFT_CENTER, "Restore this version? The one open now is kept as a restore point.",
-                          fonts::sf(400, 11.5f), p.text, r.min_x + 12, ty + 8, r.width() - 24);
-            const auto [cancel, left] =
-                button(ui, p, "Cancel", std::nullopt, ButtonKind::Outline, true, r.max_x - 8, r.max_y - 40);
-            if (cancel) next.open.reset();
-            if (button(ui, p, "Yes, restore", std::nullopt, ButtonKind::Primary, true, left - 6, r.max_y - 40).first) {
-                run(app, fmt::format("projectRestore:{}:{}", cur.project, row.id));
-                return true;
-            }
+        if (open && asks_restore(ui, p, all, row, r, next)) {
+            run(app, fmt::format("projectRestore:{}:{}", cur.project, row.id));
+            return true;
         }
         y += h + 8;
     }
@@ -212,7 +253,7 @@ bool pinned(const screens::ChatUi& state, std::string_view id, bool project) {
 
 // A new name for a chat or a project, asked in one field that starts with the name it has.
 bool rename(AppSide& app, screens::ChatUi& state, const ui::Ui& ui, const theme::Palette& p, const Rect& screen,
-            const screens::dialog::Rename& d) {
+            screens::dialog::Rename& d) {
     const auto f = frame(ui, p, screen, 460, 178);
     if (f.backdrop_clicked) return true;
     const Rect& c = f.card;
@@ -220,6 +261,7 @@ bool rename(AppSide& app, screens::ChatUi& state, const ui::Ui& ui, const theme:
     const Rect box{c.min_x + 20, c.min_y + 64, c.max_x - 20, c.min_y + 104};
     ui::fill_rect(ui, box, p.field, 12);
     ui::stroke_rect(ui, box, p.line, 12, 1);
+    if (!std::exchange(d.focused, true)) widgets::focus_next_field(ui);
     const auto typed = widgets::text_area(ui, Rect{box.min_x + 12, box.min_y + 10, box.max_x - 12, box.max_y - 10},
                                           ui.id_of("ai-rename"), state.dialog_text, fonts::sf(400, 13.5f), p.text,
                                           p.faint, "New name", "", widgets::AreaEnter::Leaves);
@@ -339,13 +381,13 @@ void draw(AppSide& app, screens::ChatUi& state, const ui::Ui&) {
     auto next = *state.dialog;
     std::optional<std::string> toast;
     bool close = escape_pressed(ui);
-    if (std::holds_alternative<screens::dialog::NewProject>(*state.dialog)) {
-        close = new_project(app, state, ui, p, screen, toast) || close;
+    if (auto* np = std::get_if<screens::dialog::NewProject>(&next)) {
+        close = new_project(app, state, ui, p, screen, *np, toast) || close;
     } else if (auto* rp = std::get_if<screens::dialog::RestorePoints>(&next)) {
         close = restore_points(app, state, ui, p, screen, *rp) || close;
     } else if (std::holds_alternative<screens::dialog::VoicePicker>(*state.dialog)) {
         close = voice_picker::draw(app, state.voice_pick, ui, p, screen, toast) || close;
-    } else if (const auto* r = std::get_if<screens::dialog::Rename>(&*state.dialog)) {
+    } else if (auto* r = std::get_if<screens::dialog::Rename>(&next)) {
         close = rename(app, state, ui, p, screen, *r) || close;
     } else if (const auto* m = std::get_if<screens::dialog::MoveChat>(&*state.dialog)) {
         close = move_chat(app, state, ui, p, screen, *m) || close;
@@ -414,13 +456,16 @@ void run_row_choice(AppSide& app, screens::ChatUi& state, const std::string& id,
             app.toast(demo::SAMPLE_ONLY, false);
             return;
         }
-        // The project's own kept versions, read from its folder once as the dialog opens (a short index file).
-        const auto folder = app.folders().projects / id;
-        state.dialog = screens::dialog::RestorePoints{std::nullopt, id, app.store().versions(folder),
-                                                      app.store().current_version(folder)};
+        // The project's restore points, read on a job as the dialog opens: the store's kept copies are whole
+        // project documents.
+        auto reading = std::make_shared<kavro_core::work::Channel<kavro_core::restore_points::Points>>();
+        app.jobs().start(app.gui().window().waker(),
+                         [store = app.shared_store(), folder = app.folders().projects / id,
+                          to = reading](const std::stop_token&) { (void)to->send(store->restore_points(folder)); });
+        state.dialog = screens::dialog::RestorePoints{std::nullopt, id, std::nullopt, std::move(reading)};
     } else if (state.sample) {
-        // The sample rows are no one's: their actions only pretend.
-        app.toast(fmt::format("{} \u2014 comes with the next step", chosen), false);
+        // The sample rows are no one's: their actions change nothing, though the same act works on the owner's.
+        app.toast(demo::sample_row_act(chosen), false);
     } else if (chosen == "Rename") {
         state.dialog_text = state.menu_project ? project_name(state, id) : chat_title(state, id);
         state.dialog = screens::dialog::Rename{id, state.menu_project};

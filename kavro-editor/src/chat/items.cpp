@@ -639,10 +639,10 @@ void push_event(std::vector<Event>& items, std::size_t index, const ch::ChatEven
             } else if constexpr (std::is_same_v<T, ch::Video>) {
                 push_video(items, e, title, voice, pics);
             } else if constexpr (std::is_same_v<T, ch::Error>) {
-                items.emplace_back(
-                    Failure{e.step && *e.step == "voiceover" ? "The voice wasn't made" : "Something went wrong",
-                            e.message,
-                            {"Try again"}});
+                const std::string_view title = e.stopped.value_or(false)          ? "You stopped the video"
+                                               : e.step && *e.step == "voiceover" ? "The voice wasn't made"
+                                                                                  : "Something went wrong";
+                items.emplace_back(Failure{std::string(title), e.message, {"Try again"}});
             } else if constexpr (std::is_same_v<T, ch::Review>) {
                 if (e.state == "done") {
                     items.emplace_back(StepLine{

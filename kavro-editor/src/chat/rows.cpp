@@ -10,6 +10,7 @@
 #include "kavro_core/fsx.h"
 #include "kavro_core/history.h"
 #include "kavro_core/json.h"
+#include "kavro_core/restore_points.h"
 #include "kavro_core/store.h"
 #include "kavro_core/text.h"
 #include "kavro_core/validate.h"
@@ -463,7 +464,7 @@ app::StoreResult<void> restore_point_in(app::ProjectStore& store, const std::str
     if (!kavro_core::validate::is_project_id(id))
         return tl::make_unexpected(kavro_core::store::errors::invalid_project());
     const fs::path folder = store.root() / id;
-    auto data = store.read_version(folder, step);
+    auto data = store.read_restore_point(folder, step);
     if (!data) {
         return tl::make_unexpected(
             app::StoreError{"restore-point-unreadable", "That restore point can\u2019t be read, so nothing changed."});
@@ -478,7 +479,8 @@ app::StoreResult<void> restore_point_in(app::ProjectStore& store, const std::str
                             "The version open now couldn\u2019t be kept as a restore point, so nothing changed."});
     }
     if (auto saved = store.save(id, *data); !saved) return tl::make_unexpected(saved.error());
-    (void)store.set_current(folder, step);  // the marker only guides the lists of versions
+    // The marker only guides the editor's list of versions, which holds the history's steps alone.
+    if (kavro_core::restore_points::is_history_step(step)) (void)store.set_current(folder, step);
     return {};
 }
 

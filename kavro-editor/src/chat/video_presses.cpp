@@ -285,6 +285,8 @@ void write_end(VideoHost& host, const Working& run, Msg& end) {
     } else if (auto* ended = std::get_if<Msg::Ended>(&end.what)) {
         if (auto chat = write_run(host, run, now, std::nullopt, std::nullopt)) {
             bj::object e{{"type", "error"}, {"message", rn::Ended::message(ended->ended)}};
+            // The owner's own stop: nothing went wrong, and the card says so.
+            if (ended->ended.stopped()) e["stopped"] = true;
             if (ended->voice_failed) {
                 e["step"] = "voiceover";
                 e["service"] = str_at(host.voice_prefs(), "service") == "ai33pro" ? "ai33pro" : "elevenlabs";

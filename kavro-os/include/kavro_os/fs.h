@@ -24,6 +24,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kavro_os {
 
@@ -227,8 +228,30 @@ class NewFile {
 /// Flushes a folder's entries (a rename or a new file in it) to the medium.
 [[nodiscard]] Io<void> sync_folder(const fs::path& folder);
 
-/// The total size of the regular files in a folder tree; links count 0 and are not followed; unreadable
-/// entries and folders count 0.
+/// A regular file with more than one name (hard links), as a folder's size counts it.
+struct SharedFile {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::uint64_t bytes = 0;
+    bool operator==(const SharedFile&) const = default;
+};
+
+/// The size of a folder tree: each regular file counted once however many names it has in the tree (a backup
+/// kept as a hard link takes no room of its own), and the files with more than one name, which other trees may
+/// name too.
+struct FolderSize {
+    std::uint64_t bytes = 0;
+    std::vector<SharedFile> shared;  ///< ordered by device and inode
+    bool operator==(const FolderSize&) const = default;
+};
+
+/// Measures a folder tree; symbolic links count 0 and are not followed; unreadable entries and folders count 0.
+[[nodiscard]] FolderSize measure_folder(const fs::path& folder);
+
+/// The bytes of several measured trees together, a file named in more than one of them counted once.
+[[nodiscard]] std::uint64_t bytes_together(const std::vector<const FolderSize*>& sizes);
+
+/// The bytes of a folder tree as `measure_folder` counts them.
 [[nodiscard]] std::uint64_t folder_bytes(const fs::path& folder);
 
 /// Bytes free for an unprivileged user and total bytes of the volume holding `path`.

@@ -171,9 +171,15 @@ enum class Figures : std::uint8_t { Owners, Samples };
 inline constexpr std::string_view USAGE_UNREAD = "ChatGPT and Claude report their limits once you chat with them.";
 inline constexpr std::string_view USAGE_SAMPLE =
     "These are sample figures, not yours: ChatGPT and Claude report your own limits once you chat with them.";
-/// What the Usage page's Refresh says: over samples, that nothing of the owner's can be read yet; else whether a
-/// reading of the ChatGPT limits was started now (`asked`) or already runs.
-[[nodiscard]] std::string usage_refreshed(Figures figures, bool asked);
+/// What the Usage page's Refresh says: over samples, that nothing of the owner's can be read yet; where this computer
+/// has no ChatGPT sign-in (`chatgpt` false; none while that is not known yet), that there are no ChatGPT limits to
+/// read; else whether a reading of them was started now (`asked`) or already runs.
+[[nodiscard]] std::string usage_refreshed(Figures figures, bool asked, std::optional<bool> chatgpt = std::nullopt);
+inline constexpr std::string_view USAGE_NO_CHATGPT =
+    "There is no ChatGPT sign-in on this computer, so no ChatGPT limits to read: sign in to ChatGPT (codex login). "
+    "Claude reports its own with each reply.";
+/// The Usage card's title: the owner's figures, or the home's samples.
+[[nodiscard]] std::string_view usage_title(Figures figures);
 inline constexpr std::string_view USAGE_FOOT =
     "Only the ChatGPT and Claude sign-ins report their limits. Keys of other services show no usage here.";
 /// The "Usage" page over `rows`; `refresh` is set when its Refresh was clicked.
@@ -220,22 +226,25 @@ std::optional<AiAct> dialog_box(const ui::Ui& ui, const theme::Palette& p, const
 float pill(const ui::Ui& ui, const theme::Palette& p, std::string_view text, std::uint8_t tone, float right,
            float middle);
 
-/// The name of the maker's phone remote app, and the Remote page's paragraph under its title.
+/// The name of the maker's phone remote app.
 inline constexpr std::string_view REMOTE_APP = "Kavro Remote";
-inline constexpr std::string_view REMOTE_LEAD =
-    "Use Kavro AI from your phone: sign in to Kavro Remote for Android with this account to watch videos being "
-    "made, send a message or a script, answer the cards, and stop or try again \u2014 through Kavro\u2019s own "
-    "server at kavro.app.";
-/// The remote app's row: what the switch does, and what is so where this copy has no account server.
-inline constexpr std::string_view REMOTE_TIP =
-    "While this is on and you are signed in, this computer stays connected to kavro.app for your phones.";
+/// The maker's own server as the Remote page names it.
+inline constexpr std::string_view MAKERS_SERVER = "kavro.app";
+/// The account server set up, as the Remote page names it: `MAKERS_SERVER` for the maker's own (`base` none: the
+/// local test account, or an address on the maker's domain), else the host of the address set up.
+[[nodiscard]] std::string server_name(std::optional<std::string_view> base);
+/// The Remote page's paragraph under its title, naming the account server `server`.
+[[nodiscard]] std::string remote_lead(std::string_view server);
+/// The remote app's row: what the switch does, naming `server`; and what is so where this copy has no account
+/// server.
+[[nodiscard]] std::string remote_tip(std::string_view server);
 inline constexpr std::string_view REMOTE_NO_SERVER =
     "Off: this copy of Kavro has no account server, so your phones can\u2019t reach this computer.";
 /// The Remote page's card: the remote app's row with its switch over `state.remote_on` and a pill saying whether it
 /// is on, and the Android app's row. `no_server`: this run has no account server, which the card says; the remote
-/// is off then, with no switch.
-PageResult remote_page(const ui::Ui& ui, const theme::Palette& p, AiPagesUi& state, bool no_server, float x, float y,
-                       float width);
+/// is off then, with no switch. `server`: the account server's name (`server_name`).
+PageResult remote_page(const ui::Ui& ui, const theme::Palette& p, AiPagesUi& state, bool no_server,
+                       std::string_view server, float x, float y, float width);
 
 /// What was chosen on an archived chat's row: bring it back, or delete it (the sheet asks first, in a dialog).
 struct ArchivedPick {

@@ -29,6 +29,8 @@ namespace kavro_editor::account::onboarding {
 inline constexpr std::array<std::string_view, 7> KINDS{"text",     "effect",    "filter",    "caption",
                                                        "template", "animation", "transition"};
 inline constexpr std::string_view TITLE = "Getting Kavro ready";
+/// The line under the title while something stops the downloads.
+inline constexpr std::string_view STOPPED = "The download stopped";
 inline constexpr std::string_view NO_SERVER =
     "Kavro can\u2019t reach its server right now. Check the internet connection and try again.";
 

@@ -169,6 +169,8 @@ class SettingsSheet final : public services::Sheets {
     std::optional<ai_pages::AiAct> ai_act_;
     /// "Remove downloads" asked and waiting for its confirmation: the downloaded library's size as measured.
     std::optional<std::uint64_t> confirm_remove_;
+    /// "Clear keys" asked and waiting for its confirmation: what it does once confirmed.
+    std::optional<ai_pages::AiAct> confirm_clear_keys_;
     /// An archived chat whose deletion is asked and waiting for its answer: its id and title.
     std::optional<std::pair<std::string, std::string>> confirm_delete_chat_;
     std::optional<prefs::EditSettings> pending_edit_;

@@ -19,9 +19,9 @@ struct HomeLists {
     std::vector<Unlisted> unlisted;  ///< folders of the projects root with a project file the list leaves out
     std::vector<Trashed> trashed;
     std::optional<DiskSpace> free_disk;
-    std::map<std::string, std::pair<std::string, std::uint64_t>> sizes;  ///< id → (updated at, bytes)
-    std::uint64_t generation = 0;                                        ///< raised by every listing started
-    bool listing = false;                                                ///< a listing job is under way
+    std::map<std::string, std::pair<std::string, kavro_os::FolderSize>> sizes;  ///< id → (updated at, size)
+    std::uint64_t generation = 0;                                               ///< raised by every listing started
+    bool listing = false;                                                       ///< a listing job is under way
     bool list_again = false;           ///< another listing was asked for while one was under way
     std::vector<StoreChange> changes;  ///< changes waiting for the next listing's job, in order
     bool listed = false;

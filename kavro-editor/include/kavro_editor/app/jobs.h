@@ -119,7 +119,7 @@ struct Listed {
     bool changed = false;  ///< the job made changes before it listed
     std::vector<Summary> projects;
     std::vector<Unlisted> unlisted;  ///< folders with a project file that the list leaves out
-    std::map<std::string, std::pair<std::string, std::uint64_t>> sizes;  ///< id → (updated at, bytes)
+    std::map<std::string, std::pair<std::string, kavro_os::FolderSize>> sizes;  ///< id → (updated at, size)
     std::optional<DiskSpace> free_disk;
     std::vector<Trashed> trashed;
 };
@@ -148,7 +148,7 @@ using StoreChange = std::function<StoreResult<void>()>;
 
 /// Reads the home lists from `store`; `sizes` holds the folder sizes known so far. Any thread.
 [[nodiscard]] done::Listed list_projects(ProjectStore& store,
-                                         std::map<std::string, std::pair<std::string, std::uint64_t>> sizes);
+                                         std::map<std::string, std::pair<std::string, kavro_os::FolderSize>> sizes);
 
 /// Whether jobs run on their own threads or on the calling thread (tests).
 enum class JobMode { Threads, Inline };

@@ -18,6 +18,9 @@ namespace kavro_editor::chat::demo {
 inline constexpr std::string_view SAMPLE_ONLY =
     "This is a sample chat \u2014 send a script and your own video shows here.";
 
+/// What a sample row's menu item says instead of acting: "Pin works on your own projects and chats …".
+[[nodiscard]] std::string sample_row_act(std::string_view item);
+
 /// The sample projects, chats and limits.
 [[nodiscard]] live::Data data();
 

@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "kavro_core/history.h"
+#include "kavro_core/restore_points.h"
+#include "kavro_core/work/channel.h"
 #include "kavro_editor/chat/agent_chat.h"
 #include "kavro_editor/chat/faces.h"
 #include "kavro_editor/chat/items.h"
@@ -36,14 +38,16 @@ namespace kavro_editor::chat::screens {
 /// The dialogs of the chat screens; one is open at a time.
 namespace dialog {
 struct NewProject {
+    bool focused = false;  ///< the name field was given the keyboard as the dialog opened
     bool operator==(const NewProject&) const = default;
 };
 struct RestorePoints {
     std::optional<std::size_t> open;  ///< the row asking to be restored
     std::string project;
-    /// The project's kept versions, newest first, and the current one's id, read when the dialog opens.
-    std::vector<kavro_core::history::Step> points;
-    std::optional<std::string> current;
+    /// The project's restore points, whoever kept them; none until the job that reads them as the dialog opens
+    /// has sent them on `reading`.
+    std::optional<kavro_core::restore_points::Points> points;
+    std::shared_ptr<kavro_core::work::Channel<kavro_core::restore_points::Points>> reading;
     bool operator==(const RestorePoints&) const = default;
 };
 struct AccountProjects {
@@ -57,6 +61,7 @@ struct VoicePicker {
 struct Rename {
     std::string id;
     bool project = false;
+    bool focused = false;  ///< the name field was given the keyboard as the dialog opened
     bool operator==(const Rename&) const = default;
 };
 /// The projects a chat can be moved into.

@@ -58,6 +58,15 @@ std::uint64_t clear_cache(const std::filesystem::path& cache);
 /// folder) and returns the bytes of those deleted; a copy that cannot be deleted stays and is not counted.
 std::uint64_t delete_copies(const std::filesystem::path& projects);
 
+/// What "Remove downloads" asks, with the library's size: everything in the library goes, and the starter library,
+/// which is part of that size, comes back at once.
+inline constexpr std::string_view REMOVE_DOWNLOADS_ASKED =
+    "The library\u2019s {} are deleted from this computer: the transitions, effects, fonts and more you downloaded, "
+    "and the starter library, which comes back at once. Removed items download again the next time you use them.";
+/// What removing the library's downloads did, from the library's size before and after (the starter library put
+/// back): the room freed, and what came back.
+[[nodiscard]] std::string downloads_removed(std::uint64_t before, std::uint64_t after);
+
 /// How much room the program uses, in bytes.
 struct Usage {
     std::uint64_t projects = 0;  ///< every file under the projects root

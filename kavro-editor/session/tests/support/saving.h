@@ -37,7 +37,7 @@ class CoreStore final : public ProjectStore {
     }
     StoreResult<void> rename(std::string_view id, std::string_view name) override { return store_.rename(id, name); }
     std::string day_name(std::chrono::year_month_day, std::span<const std::string>) override { return {}; }
-    std::uint64_t folder_bytes(std::string_view) override { return 0; }
+    kavro_os::FolderSize folder_size(std::string_view) override { return {}; }
     std::optional<DiskSpace> disk_space() override { return std::nullopt; }
     StoreResult<void> trash(std::span<const std::string>) override { return {}; }
     std::vector<Trashed> trash_list() override { return {}; }
@@ -63,6 +63,10 @@ class CoreStore final : public ProjectStore {
     }
     std::optional<std::string> current_version(const fs::path&) override { return std::nullopt; }
     std::optional<kavro_core::json::Value> read_version(const fs::path&, std::string_view) override {
+        return std::nullopt;
+    }
+    kavro_core::restore_points::Points restore_points(const fs::path&) override { return {}; }
+    std::optional<kavro_core::json::Value> read_restore_point(const fs::path&, std::string_view) override {
         return std::nullopt;
     }
     bool set_current(const fs::path&, std::string_view) override { return true; }

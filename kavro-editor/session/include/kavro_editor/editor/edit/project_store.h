@@ -18,6 +18,7 @@
 
 #include "kavro_core/history.h"
 #include "kavro_core/json.h"
+#include "kavro_core/restore_points.h"
 #include "kavro_core/shelf.h"
 #include "kavro_core/store.h"
 #include "kavro_media/import.h"
@@ -70,8 +71,11 @@ class ProjectStore {
     /// The default name of a project made on `date`: the day's name, or its first free copy name.
     [[nodiscard]] virtual std::string day_name(std::chrono::year_month_day date,
                                                std::span<const std::string> existing) = 0;
-    /// Bytes of a project folder under the root; 0 when it cannot be read.
-    [[nodiscard]] virtual std::uint64_t folder_bytes(std::string_view id) = 0;
+    /// The size of a project folder under the root, each file once (0 when it cannot be read), with its files
+    /// that have more names, which other folders may share.
+    [[nodiscard]] virtual kavro_os::FolderSize folder_size(std::string_view id) = 0;
+    /// The bytes of `folder_size`.
+    [[nodiscard]] std::uint64_t folder_bytes(std::string_view id) { return folder_size(id).bytes; }
     /// The space of the volume holding the root; none when it cannot be asked.
     [[nodiscard]] virtual std::optional<DiskSpace> disk_space() = 0;
 
@@ -115,6 +119,12 @@ class ProjectStore {
                                                                               std::string_view id) = 0;
     /// Marks version `id` as the current one; false when that could not be written.
     virtual bool set_current(const std::filesystem::path& folder, std::string_view id) = 0;
+    /// Every restore point of the project, whoever kept it: the saved versions and the copies kept before the
+    /// store's saves. Reads project documents: off the UI thread.
+    [[nodiscard]] virtual kavro_core::restore_points::Points restore_points(const std::filesystem::path& folder) = 0;
+    /// The document kept as restore point `id`; none for an unknown id or one that cannot be read.
+    [[nodiscard]] virtual std::optional<kavro_core::json::Value> read_restore_point(const std::filesystem::path& folder,
+                                                                                    std::string_view id) = 0;
 
     /// Copies picked files into saved project `id`, files them in its bins, lays its pictures and videos after
     /// the last cut (a picture lasting `still_seconds`) and saves it.

@@ -1,0 +1,126 @@
+#include "kavro_core/restore_points.h"
+
+#include "kavro_core/history.h"
+#include "kavro_core/project_file.h"
+#include "kavro_core/store.h"
+#include "kavro_core/validate.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <system_error>
+
+namespace kavro_core::restore_points {
+
+namespace {
+
+fs::path kept_copy(const fs::path& project_folder, std::string_view id) {
+    return project_folder / "restore" / fmt::format("{}.json", id);
+}
+
+// "2025-03-04T10-20-30-123Z" → "2025-03-04T10:20:30.123Z".
+std::string time_of_point(std::string_view id) {
+    std::string at(id);
+    at[13] = ':';
+    at[16] = ':';
+    at[19] = '.';
+    return at;
+}
+
+double duration_of(const json::Value& document) {
+    if (!document.is_object()) return 0;
+    return json::num_of(document.get_object(), "duration").value_or(0);
+}
+
+// The same project apart from when it was written: the store writes a document as validation cleans it (the
+// defaults it fills in) and sets both times as it writes.
+bool same_project(const json::Value& a, const json::Value& b) {
+    const auto cleaned = [](const json::Value& document) -> std::optional<json::Object> {
+        auto valid = validate::validate(document);
+        if (!valid) return document.is_object() ? std::optional(document.get_object()) : std::nullopt;
+        json::Object o = valid->take_data();
+        o.erase("createdAt");
+        o.erase("updatedAt");
+        return o;
+    };
+    const auto x = cleaned(a);
+    return x && x == cleaned(b);
+}
+
+// The copies the store kept before its saves, with their documents (none for one that can't be read).
+std::vector<std::pair<Point, std::optional<json::Value>>> kept_copies(const fs::path& project_folder) {
+    std::vector<std::pair<Point, std::optional<json::Value>>> out;
+    std::error_code ec;
+    for (fs::directory_iterator it(project_folder / "restore", ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().native();
+        if (name.size() != 29 || !name.ends_with(".json") || !store::is_point_id(name.substr(0, 24))) continue;
+        Point p;
+        p.id = name.substr(0, 24);
+        p.at = time_of_point(p.id);
+        auto document = project_file::read(it->path());
+        p.readable = document && document->is_object();
+        if (p.readable) {
+            p.clips = history::count_clips(*document);
+            p.duration = duration_of(*document);
+        } else {
+            document.reset();
+        }
+        p.kept_for = std::string(p.readable && p.clips == 0 && p.duration <= 0 ? BEFORE_THE_VIDEO : BEFORE_A_SAVE);
+        out.emplace_back(std::move(p), std::move(document));
+    }
+    return out;
+}
+
+}  // namespace
+
+bool is_history_step(std::string_view id) { return history::is_step_id(id) && !store::is_point_id(id); }
+
+std::string kept_for(const std::vector<std::string>& labels) {
+    if (labels.empty()) return "Saved in the editor";
+    if (labels.size() == 1) return labels.front();
+    const std::size_t more = labels.size() - 1;
+    return fmt::format("{} and {} more edit{}", labels.back(), more, more == 1 ? "" : "s");
+}
+
+Points list(const fs::path& project_folder) {
+    Points out;
+    const auto file = project_file::read(project_folder / "project.json");
+    if (file) out.now = std::pair{history::count_clips(*file), duration_of(*file)};
+    for (const auto& step : history::list(project_folder)) {
+        out.points.push_back(Point{step.id, step.at, kept_for(step.labels), true, step.clips, step.duration});
+    }
+    auto copies = kept_copies(project_folder);
+    for (const auto& [point, document] : copies) out.points.push_back(point);
+    // Both kinds of time are RFC 3339 in UTC with milliseconds: their text sorts as the times do.
+    std::stable_sort(out.points.begin(), out.points.end(), [](const Point& a, const Point& b) { return a.at > b.at; });
+    if (!file) return out;
+    // The newest point the file is the same as. Of the history only its current version can be: every other one
+    // was left by a later save or a revert.
+    const auto current = history::current(project_folder);
+    for (const auto& point : out.points) {
+        std::optional<json::Value> kept;
+        if (point.id == current) {
+            kept = history::read(project_folder, point.id);
+        } else if (const auto copy = std::find_if(copies.begin(), copies.end(),
+                                                  [&](const auto& c) { return c.first.id == point.id; });
+                   copy != copies.end()) {
+            kept = std::move(copy->second);
+        }
+        if (kept && same_project(*kept, *file)) {
+            out.open_now = point.id;
+            break;
+        }
+    }
+    return out;
+}
+
+std::optional<json::Value> read(const fs::path& project_folder, std::string_view id) {
+    if (store::is_point_id(id)) {
+        auto document = project_file::read(kept_copy(project_folder, id));
+        if (!document || !document->is_object()) return std::nullopt;
+        return document;
+    }
+    return history::read(project_folder, id);
+}
+
+}  // namespace kavro_core::restore_points
