@@ -2,10 +2,14 @@
 #include "kavro_core/frame_grid.h"
 
 #include "kavro_core/edits/effects.h"
+#include "kavro_core/edits/timed.h"
 #include "kavro_core/own_track.h"
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <string>
+#include <utility>
 
 namespace kavro_core::edits::span_cut {
 
@@ -33,6 +37,32 @@ void split_at(Tracks& tracks, const side::IdMaker& new_id, double t, double fps)
         if (auto split = effects::split_effect_at(std::move(tracks.effects), id, new_id("fx"), t, fps)) {
             tracks.effects = std::move(*split);
         }
+    }
+}
+
+// A layer or sound whose tail (or head) lies in [start, end] ends (or starts) at the span the way trimming that
+// edge would: a sound keeps its fade-out (or fade-in), a layer its exit (or entrance), moved to the new edge, where
+// a split would leave the piece without it. A clip across the whole span, or one a trim can't bring to the edge (a
+// piece shorter than a trim leaves), is split as the other tracks are.
+template <class Clip>
+void trim_into(lists::List<Clip>& clips, double start, double end, double limit) {
+    std::vector<std::pair<std::string, timed::Edge>> edges;
+    for (const Clip& c : clips) {
+        const bool from_before = c.start < start - SAME && start + SAME < c.end;
+        const bool past_end = end + SAME < c.end;
+        if (from_before && !past_end) {
+            edges.emplace_back(c.id, timed::Edge::End);
+        } else if (!from_before && past_end && c.start < end - SAME) {
+            edges.emplace_back(c.id, timed::Edge::Start);
+        }
+    }
+    for (const auto& [id, edge] : edges) {
+        const double to = edge == timed::Edge::End ? start : end;
+        auto trimmed = timed::trim(clips, id, edge, to, limit);
+        if (!trimmed) continue;
+        const auto c = std::find_if(trimmed->begin(), trimmed->end(), [&](const Clip& t) { return t.id == id; });
+        const double reached = edge == timed::Edge::End ? c->end : c->start;
+        if (std::abs(reached - to) <= SAME) clips = std::move(*trimmed);
     }
 }
 
@@ -81,6 +111,8 @@ std::optional<Tracks> cut_span(const Tracks& tracks, const side::IdMaker& new_id
     if (!(end - start > SAME)) return std::nullopt;
     const double length = end - start;
     Tracks out = tracks;
+    trim_into(out.overlays, start, end, std::numeric_limits<double>::max());
+    trim_into(out.music, start, end, kavro_core::music::MAX_CLIP_TIME);
     split_at(out, new_id, end, fps);
     split_at(out, new_id, start, fps);
     // Closing up behind a clip that still lies across an end of the span would lay it over its neighbours, and a

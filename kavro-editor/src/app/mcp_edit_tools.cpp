@@ -126,9 +126,9 @@ std::vector<std::pair<double, double>> spans_of(const Call& call) {
     return out;
 }
 
-enum class Cut { Spans, AllBut };
+using mcp::direct::Take;
 
-std::optional<Wait> cut_spans(KavroApp& app, Call call, Cut how) {
+std::optional<Wait> cut_spans(KavroApp& app, Call call, Take how) {
     auto* ed = app.editor();
     if (ed == nullptr) {
         return now(call, fail(NO_PROJECT));
@@ -140,28 +140,28 @@ std::optional<Wait> cut_spans(KavroApp& app, Call call, Cut how) {
     if (!kavro_core::model::is_own(ed->doc.project)) {
         return now(call, fail("Cutting stretches out works on own videos (made from your files)."));
     }
-    const double length = std::max(0.0, ed->length());
-    const auto cut = how == Cut::Spans ? spans : mcp::direct::gaps_between(spans, length);
-    double taken = 0;
+    const auto take = mcp::direct::spans_to_cut(spans, ed->length(), how);
+    if (!take) {
+        return now(call, fail(take.error()));
+    }
     std::vector<editor::captions::transcript::Span> out;
-    for (const auto& [start, end] : cut) {
-        taken += std::max(0.0, std::min(end, length) - std::max(start, 0.0));
+    for (const auto& [start, end] : take->cut) {
         out.push_back({start, end});
     }
-    const std::string_view label = how == Cut::Spans ? "Cut stretches out" : "Kept the chosen parts";
+    const std::string_view label = how == Take::Spans ? "Cut stretches out" : "Kept the chosen parts";
     if (!editor::captions::transcript::cut_out_spans(*ed, label, std::move(out))) {
         return now(call, fail("Nothing was cut (the stretches are outside the video, or it can't be edited here)."));
     }
     return after_frames(std::move(call),
-                        Reply::text(fmt::format("{}: {:.1f} s taken out; the video is {} now (one undo step).", label,
-                                                taken, mcp::watch::clock(ed->length()))));
+                        Reply::text(fmt::format("{}: {:.1f} s taken out; the video is {} now (one undo step).{}",
+                                                label, take->taken, mcp::watch::clock(ed->length()), take->note)));
 }
 
 constexpr Tool TOOLS[] = {
     {"open_tab", open_tab},
     {"close_gaps", close_gaps},
-    {"cut_out", [](KavroApp& app, Context&, Call call) { return cut_spans(app, std::move(call), Cut::Spans); }},
-    {"keep_only", [](KavroApp& app, Context&, Call call) { return cut_spans(app, std::move(call), Cut::AllBut); }},
+    {"cut_out", [](KavroApp& app, Context&, Call call) { return cut_spans(app, std::move(call), Take::Spans); }},
+    {"keep_only", [](KavroApp& app, Context&, Call call) { return cut_spans(app, std::move(call), Take::AllBut); }},
 };
 
 }  // namespace

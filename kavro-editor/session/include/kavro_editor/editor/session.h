@@ -75,16 +75,14 @@ class Session : public SessionProject {
     // ---- Gaps and the magnet (see actions/gaps.cpp) ----
 
     /// Closes the gaps at these main-track indexes as one step ("Closed a gap", "Closed {} gaps"): an own project
-    /// closes up behind them, a script project gives each gap's time to a neighbouring cut. Picks the cut before
-    /// the first one closed.
+    /// closes up behind them, a script project gives each gap's time to a neighbouring cut. The room an own video
+    /// keeps after its last picture for what reaches past it closes too, last: the video then ends at its last
+    /// picture, cut there on every track (what ran past is trimmed, a song keeping its fade-out). Picks the cut
+    /// before the first one closed.
     bool close_gaps(std::vector<std::size_t> indexes);
     /// Closes the gap at `index`; false when the item there is no gap.
     bool close_gap_at(std::size_t index);
-    /// Ends an own video at its last picture: the gap after it (room the main track keeps for what reaches past the
-    /// pictures) is cut out of every track as one step "Closed a gap", and the last picture is picked. False when
-    /// the track does not end in such a gap or the cut is refused.
-    bool close_end_room();
-    /// Closes every gap of the main track as one step "Closed every gap".
+    /// Closes every gap of the main track, the room at an own video's end too, as one step "Closed every gap".
     bool close_every_gap();
     /// Flips the main-track magnet of an own project, closing its gaps when it comes on.
     void toggle_magnet();
