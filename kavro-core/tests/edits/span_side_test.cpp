@@ -128,9 +128,9 @@ TEST(CutSpan, EveryTrackClosesUpBehindTheSpan) {
 
     ASSERT_EQ(out->overlays.size(), 2u);  // "inside" is gone
     const overlays::Overlay& rest = out->overlays[0];
-    EXPECT_EQ(rest.start, 2);  // the part of "l" from 4 to 5 s, moved back by 2 s, with a new id
+    EXPECT_EQ(rest.start, 2);  // the part of "l" from 4 to 5 s, moved back by 2 s: its start trimmed, so still "l"
     EXPECT_EQ(rest.end, 3);
-    EXPECT_TRUE(rest.id.starts_with("ov-"));
+    EXPECT_EQ(rest.id, "l");
     EXPECT_EQ(out->overlays[1].id, "late");
     EXPECT_EQ(out->overlays[1].start, 4);
 
@@ -177,10 +177,10 @@ TEST(CutSpan, ASoundOrLayerCutAtOneEdgeKeepsItsFadeThere) {
         const char* id;
         double start, end, offset, fade_in, fade_out;
     } want[] = {
-        {"tail", 0, 4, 0, 0.5, 3},      // ends at the span, fading out over its last 3 s as before
-        {"head", 4, 14, 14, 0.5, 3},    // starts where the span ended, fading in as before
-        {"across", 1, 4, 0, 0.5, 0},    // the first piece of a split
-        {"music-1", 4, 14, 19, 0, 3},   // the second piece
+        {"tail", 0, 4, 0, 0.5, 3},     // ends at the span, fading out over its last 3 s as before
+        {"head", 4, 14, 14, 0.5, 3},   // starts where the span ended, fading in as before
+        {"across", 1, 4, 0, 0.5, 0},   // the first piece of a split
+        {"music-1", 4, 14, 19, 0, 3},  // the second piece
     };
     for (const auto& w : want) {
         SCOPED_TRACE(w.id);
@@ -192,9 +192,12 @@ TEST(CutSpan, ASoundOrLayerCutAtOneEdgeKeepsItsFadeThere) {
         EXPECT_DOUBLE_EQ(m->fade_in, w.fade_in);
         EXPECT_DOUBLE_EQ(m->fade_out, w.fade_out);
     }
-    // A tail left shorter than half a second can't be trimmed there, nor split: the span is not cut.
+    EXPECT_EQ(span::holder(in, std::ref(ids), 4, 20, 30), std::nullopt);
+    // A head left shorter than half a second can't be trimmed there, nor split: the span is not cut, and the
+    // sound is named as what holds it.
     in.music = {song("short", 0, 3.8, 20)};
     EXPECT_FALSE(span::cut_span(in, std::ref(ids), 4, 20, 30));
+    EXPECT_EQ(span::holder(in, std::ref(ids), 4, 20, 30), (span::Holder{span::Holder::Track::Music, "short"}));
 }
 
 TEST(CutSpans, OverlappingSpansAreCutOnceFromTheLast) {

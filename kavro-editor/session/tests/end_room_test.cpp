@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "../../../kavro-core/tests/support/temp_dir.h"
 #include "kavro_core/editor_doc.h"
@@ -160,6 +161,26 @@ TEST(EndRoom, ClosingItTrimsWhatReachesPastTheLastPictureKeepingTheSongsFadeOut)
         EXPECT_NEAR(s->doc.project.duration, 45.37, 1e-6);
         EXPECT_EQ(s->doc.music[0].fade_out, 3);
     }
+}
+
+// A sound starting too close to the last picture's end to be cut there holds the room: closing it is refused in
+// words naming the sound, and nothing changes.
+TEST(EndRoom, WhatHoldsTheRoomIsNamed) {
+    kavro_test::TempDir dir;
+    auto s = video_of_29_seconds(dir);
+    ASSERT_TRUE(s->add_sound(song_of(*s), std::nullopt, 28.7).has_value());
+    ASSERT_EQ(s->doc.project.items.size(), 2u);
+    const auto before = s->snapshot();
+    const std::size_t steps = s->editing.history.undo_steps().size();
+    s->messages.clear();
+    EXPECT_FALSE(s->close_gap_at(1));
+    EXPECT_FALSE(s->close_every_gap());
+    EXPECT_EQ(s->messages, std::vector<std::string>(2,
+                                                    "The gap at the end can't be closed: the sound \u201cSong\u201d "
+                                                    "starts too close to where the pictures end to be cut there. "
+                                                    "Trim or move it first."));
+    EXPECT_EQ(s->editing.history.undo_steps().size(), steps);
+    EXPECT_TRUE(s->snapshot() == before);
 }
 
 }  // namespace

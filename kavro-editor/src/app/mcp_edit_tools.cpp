@@ -74,9 +74,10 @@ std::size_t gap_count(const editor::EditorState& ed) {
     return static_cast<std::size_t>(std::count_if(items.begin(), items.end(), kavro_core::model::is_gap));
 }
 
-constexpr std::string_view BLACK_AT_END =
-    "room under captions, layers or music that run past the pictures \u2014 shorten or remove what runs past, or "
-    "cut_out that stretch.";
+bool ends_in_gap(const editor::EditorState& ed) {
+    const auto& items = ed.doc.project.items;
+    return !items.empty() && kavro_core::model::is_gap(items[items.size() - 1]);
+}
 
 std::optional<Wait> close_gaps(KavroApp& app, Context&, Call call) {
     auto* ed = app.editor();
@@ -87,19 +88,25 @@ std::optional<Wait> close_gaps(KavroApp& app, Context&, Call call) {
     if (before == 0) {
         return after_frames(std::move(call), Reply::text("There's no gap on the main track."));
     }
-    // The rows the timeline's gap menu and its keys run.
+    // The rows the timeline's gap menu and its keys run; the gap at the end closes as the others do.
+    const bool ended_in_gap = ends_in_gap(*ed);
     const auto index = whole_arg(call, "index");
     const std::string tail = index ? fmt::format("{}", *index) : std::string();
     editor::commands::Args args;
     args.tail = tail;
     const auto done = editor::lifecycle::commands(*ed).run(*ed, index ? "closeGap" : "closeAllGaps", args);
     if (!done) {
-        return now(call, fail(fmt::format("That gap couldn't be closed: black at the end is {}", BLACK_AT_END)));
+        return now(call, fail(done.error().sentence.empty() ? "That gap couldn't be closed." : done.error().sentence));
     }
     const std::size_t left = gap_count(*ed);
-    const std::string more = left > 0 ? fmt::format(" The black left at the end is {}", BLACK_AT_END) : std::string();
+    const std::string end = ended_in_gap && !ends_in_gap(*ed)
+                                ? fmt::format(
+                                      " The gap at the end was closed: the video ends with its last picture "
+                                      "now, at {}, and what ran past it ends there too.",
+                                      mcp::watch::clock(ed->length()))
+                                : std::string();
     return after_frames(std::move(call), Reply::text(fmt::format("Closed {} gap(s); {} left.{}",
-                                                                 before - std::min(before, left), left, more)));
+                                                                 before - std::min(before, left), left, end)));
 }
 
 // The `spans` of a call: objects with finite numbers `start` < `end`, sorted by start.
@@ -153,8 +160,8 @@ std::optional<Wait> cut_spans(KavroApp& app, Call call, Take how) {
         return now(call, fail("Nothing was cut (the stretches are outside the video, or it can't be edited here)."));
     }
     return after_frames(std::move(call),
-                        Reply::text(fmt::format("{}: {:.1f} s taken out; the video is {} now (one undo step).{}",
-                                                label, take->taken, mcp::watch::clock(ed->length()), take->note)));
+                        Reply::text(fmt::format("{}: {:.1f} s taken out; the video is {} now (one undo step).{}", label,
+                                                take->taken, mcp::watch::clock(ed->length()), take->note)));
 }
 
 constexpr Tool TOOLS[] = {

@@ -67,6 +67,6 @@ struct SpanTake {
 /// the video. Refused, with the sentence naming it, when a span lies wholly outside the video: nothing is cut then,
 /// where keeping such a span would cut the whole video away.
 [[nodiscard]] tl::expected<SpanTake, std::string> spans_to_cut(const std::vector<std::pair<double, double>>& spans,
-                                                              double total, Take how);
+                                                               double total, Take how);
 
 }  // namespace kavro_editor::mcp::direct

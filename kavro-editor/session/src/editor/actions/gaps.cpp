@@ -2,11 +2,15 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <optional>
+#include <string>
 
 #include "editor/actions/common.h"
 #include "kavro_core/edits/gaps.h"
+#include "kavro_core/edits/span_cut.h"
 #include "kavro_core/own_track.h"
+#include "kavro_core/utf8.h"
 #include "kavro_editor/editor/captions/transcript.h"
 #include "kavro_editor/editor/session.h"
 
@@ -28,6 +32,37 @@ std::optional<std::size_t> end_room(const kavro_core::lists::List<Item>& items) 
     return first;
 }
 
+// Why the room from `from` to `to` can't be cut out: the clip left across the last picture's end, named.
+std::string end_held(const Session& s, double from, double to) {
+    namespace span_cut = kavro_core::edits::span_cut;
+    const span_cut::Tracks tracks{s.doc.project.items, s.doc.overlays, s.doc.music, s.doc.effects, s.doc.markers};
+    const double fps = s.doc.frame_rate();
+    const auto spans = span_cut::frame_spans({{from, to}}, fps);
+    const auto held = spans.empty() ? std::nullopt
+                                    : span_cut::holder(
+                                          tracks, [](std::string_view kind) { return std::string(kind) + "-held"; },
+                                          spans.front().start, spans.front().end, fps);
+    if (!held) {
+        return "The gap at the end couldn't be closed.";
+    }
+    std::string what;
+    if (held->track == span_cut::Holder::Track::Music) {
+        const auto* m = actions::detail::find_id(s.doc.music, held->id);
+        what = m != nullptr ? fmt::format("the sound \u201c{}\u201d", kavro_core::utf8::quotable(m->track.title))
+                            : std::string("a sound");
+    } else if (held->track == span_cut::Holder::Track::Layer) {
+        const auto* o = actions::detail::find_id(s.doc.overlays, held->id);
+        what = fmt::format("the layer on track {}", o != nullptr ? o->lane + 1 : 1);
+    } else {
+        const auto* e = actions::detail::find_id(s.doc.effects, held->id);
+        what = fmt::format("the effect on effect track {}", e != nullptr ? e->lane + 1 : 1);
+    }
+    return fmt::format(
+        "The gap at the end can't be closed: {} starts too close to where the pictures end to be cut "
+        "there. Trim or move it first.",
+        what);
+}
+
 // The room after the last picture of an own video is there because other tracks reach past the pictures: closing
 // it ends the video at its last picture, as one step `label` like any stretch of time cut out of the whole
 // timeline, and what reaches past that end is trimmed there (a song keeps its fade-out, now ending with the video).
@@ -41,7 +76,11 @@ bool close_end_room(Session& s, std::string_view label) {
     }
     const double from = items[*room].start;
     const double to = items[items.size() - 1].end;
+    const std::uint64_t said = s.said.count;
     if (!captions::transcript::cut_out_spans(s, label, {{from, to}})) {
+        if (!s.said.since(said)) {
+            s.say(end_held(s, from, to));
+        }
         return false;
     }
     s.editing.pick = actions::detail::pick_of_cut(*room - 1);
@@ -137,11 +176,12 @@ bool Session::close_every_gap() {
     if (room) {
         std::erase_if(gaps, [&](std::size_t i) { return i >= *room; });
     }
-    const bool done = !gaps.empty() && edit_rippling("Closed every gap", own, [this, own, gaps = std::move(gaps)](Snapshot s) {
-        // The change is made on the track the gaps were found on.
-        s.items = own ? ripple_delete(s.items, gaps) : kavro_core::edits::gaps::close_all_gaps(s.items);
-        return s;
-    });
+    const bool done =
+        !gaps.empty() && edit_rippling("Closed every gap", own, [this, own, gaps = std::move(gaps)](Snapshot s) {
+            // The change is made on the track the gaps were found on.
+            s.items = own ? ripple_delete(s.items, gaps) : kavro_core::edits::gaps::close_all_gaps(s.items);
+            return s;
+        });
     return fold_end_room(*this, "Closed every gap", done, room.has_value());
 }
 
