@@ -703,10 +703,11 @@ TEST_F(McpApp, TracksAndTabsChangeThroughTheCommandTable) {
 // the video ends with its last picture and the title with it, and the answer says so.
 TEST_F(McpApp, TheGapAtTheEndClosesAsTheOthersDo) {
     open();
-    ASSERT_FALSE(call("add_text", R"({"text":"Hello","at":0})").error);
+    ASSERT_NEAR(ed().length(), 6, 1e-6);
+    ASSERT_FALSE(call("add_text", R"({"text":"Hello","at":3,"length":5})").error);
     const auto& items = ed().doc.project.items;
-    ASSERT_TRUE(kavro_core::model::is_gap(items[items.size() - 1]));
-    ASSERT_NEAR(ed().length(), 5, 1e-6);
+    ASSERT_TRUE(kavro_core::model::is_gap(items[items.size() - 1])) << "the title runs past the pictures, over a gap";
+    ASSERT_NEAR(ed().length(), 8, 1e-6);
     const std::string index = fmt::format(R"({{"index":{}}})", items.size() - 1);
     for (const std::string& args : {index, std::string("{}")}) {
         SCOPED_TRACE(args);
@@ -715,13 +716,14 @@ TEST_F(McpApp, TheGapAtTheEndClosesAsTheOthersDo) {
         EXPECT_FALSE(r.error);
         EXPECT_EQ(text(r),
                   "Closed 1 gap(s); 0 left. The gap at the end was closed: the video ends with its last picture now, "
-                  "at 0:04.0, and what ran past it ends there too.");
+                  "at 0:06.0, and what ran past it ends there too.");
         EXPECT_EQ(steps(), before + 1);
-        EXPECT_NEAR(ed().length(), 4, 1e-6);
+        EXPECT_NEAR(ed().length(), 6, 1e-6);
         ASSERT_EQ(ed().doc.overlays.size(), 1u);
-        EXPECT_NEAR(ed().doc.overlays.front().end, 4, 1e-6);
+        EXPECT_NEAR(ed().doc.overlays.front().start, 3, 1e-6);
+        EXPECT_NEAR(ed().doc.overlays.front().end, 6, 1e-6);
         EXPECT_FALSE(call("undo").error);
-        EXPECT_NEAR(ed().length(), 5, 1e-6);
+        EXPECT_NEAR(ed().length(), 8, 1e-6);
     }
 }
 

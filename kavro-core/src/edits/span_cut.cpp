@@ -83,7 +83,7 @@ void close_up(lists::List<Clip>& clips, double start, double end) {
 template <class Clip>
 std::optional<std::string> across(const lists::List<Clip>& clips, double t) {
     const auto c =
-        std::find_if(clips.begin(), clips.end(), [&](const Clip& c) { return c.start < t - SAME && t + SAME < c.end; });
+        std::find_if(clips.begin(), clips.end(), [&](const Clip& k) { return k.start < t - SAME && t + SAME < k.end; });
     return c == clips.end() ? std::nullopt : std::optional<std::string>(c->id);
 }
 
