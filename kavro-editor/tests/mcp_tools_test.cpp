@@ -203,7 +203,12 @@ TEST_F(McpApp, AFailedCallSaysWhyAndLeavesTheProjectAlone) {
         {"cut_out", R"({"spans":[{"start":3,"end":1},{"start":"0","end":1},{"start":1}]})",
          "spans: a list of { start, end } in seconds (end after start)."},
         {"cut_out", R"({"spans":[{"start":30,"end":40}]})",
-         "Nothing was cut (the stretches are outside the video, or it can't be edited here)."},
+         "Nothing was cut: the stretch 30\u201340 s lies outside the video (0:00.0\u20130:04.0)."},
+        // Kept, a span outside the video would leave nothing of it.
+        {"keep_only", R"({"spans":[{"start":50,"end":60}]})",
+         "Nothing was cut: the part to keep 50\u201360 s lies outside the video (0:00.0\u20130:04.0)."},
+        {"keep_only", R"({"spans":[{"start":-3,"end":-1}]})",
+         "Nothing was cut: the part to keep -3\u2013-1 s lies outside the video (0:00.0\u20130:04.0)."},
         {"no_such_tool", "{}", "Unknown tool no_such_tool"},
         {"add_text", R"({"text":""})", "text: the words to show."},
         {"add_text", R"({"text":"   "})", "text: the words to show."},
@@ -677,6 +682,10 @@ TEST_F(McpApp, TracksAndTabsChangeThroughTheCommandTable) {
          "Cut stretches out: 1.0 s taken out; the video is 0:03.0 now (one undo step).", 1},
         {"keep_only", R"({"spans":[{"start":2,"end":3},{"start":0,"end":1}]})",
          "Kept the chosen parts: 1.0 s taken out; the video is 0:02.0 now (one undo step).", 1},
+        {"cut_out", R"({"spans":[{"start":1.5,"end":9}]})",
+         "Cut stretches out: 0.5 s taken out; the video is 0:01.5 now (one undo step). Only the part inside the "
+         "video was cut: 1.5\u20132 s of 1.5\u20139 s.",
+         1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(fmt::format("{} {}", c.tool, c.args));
@@ -687,7 +696,35 @@ TEST_F(McpApp, TracksAndTabsChangeThroughTheCommandTable) {
         EXPECT_EQ(steps(), before + c.new_steps);
     }
     EXPECT_EQ(ed().left_tab, 0u);
-    EXPECT_NEAR(ed().length(), 2.0, 1e-6);
+    EXPECT_NEAR(ed().length(), 1.5, 1e-6);
+}
+
+// The gap a title running past the pictures makes at the end closes as the others do, with or without its index:
+// the video ends with its last picture and the title with it, and the answer says so.
+TEST_F(McpApp, TheGapAtTheEndClosesAsTheOthersDo) {
+    open();
+    ASSERT_NEAR(ed().length(), 6, 1e-6);
+    ASSERT_FALSE(call("add_text", R"({"text":"Hello","at":3,"length":5})").error);
+    const auto& items = ed().doc.project.items;
+    ASSERT_TRUE(kavro_core::model::is_gap(items[items.size() - 1])) << "the title runs past the pictures, over a gap";
+    ASSERT_NEAR(ed().length(), 8, 1e-6);
+    const std::string index = fmt::format(R"({{"index":{}}})", items.size() - 1);
+    for (const std::string& args : {index, std::string("{}")}) {
+        SCOPED_TRACE(args);
+        const std::size_t before = steps();
+        const Reply r = call("close_gaps", args);
+        EXPECT_FALSE(r.error);
+        EXPECT_EQ(text(r),
+                  "Closed 1 gap(s); 0 left. The gap at the end was closed: the video ends with its last picture now, "
+                  "at 0:06.0, and what ran past it ends there too.");
+        EXPECT_EQ(steps(), before + 1);
+        EXPECT_NEAR(ed().length(), 6, 1e-6);
+        ASSERT_EQ(ed().doc.overlays.size(), 1u);
+        EXPECT_NEAR(ed().doc.overlays.front().start, 3, 1e-6);
+        EXPECT_NEAR(ed().doc.overlays.front().end, 6, 1e-6);
+        EXPECT_FALSE(call("undo").error);
+        EXPECT_NEAR(ed().length(), 8, 1e-6);
+    }
 }
 
 // With the settings sheet open every call is answered: the reports say the sheet is open, the tools that would

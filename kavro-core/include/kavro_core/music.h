@@ -201,6 +201,9 @@ inline constexpr double MAX_CLIP_TIME = 36000;
 /// The gain in dB of keys `keys` (not empty, ascending) at track time `t`: flat before the first key and after the
 /// last, linear between.
 [[nodiscard]] double db_at(const std::vector<VolumeKey>& keys, double t);
+/// Whether timeline time `at` lies on the clip, both ends included: where a volume key may be added, found or
+/// removed. The one rule of the keyframe button, the music panel and the "volumeKey" command.
+[[nodiscard]] bool on_clip(const MusicClip& clip, double at);
 /// The clip with a volume key at timeline time `at` holding the gain the clip has there (its keys', else its
 /// volume), in the cleaned form of the clip's keys (a key within 1/60 s of it gives way); none when `at` lies
 /// outside the clip or its keys are full.

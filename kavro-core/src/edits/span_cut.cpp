@@ -2,10 +2,14 @@
 #include "kavro_core/frame_grid.h"
 
 #include "kavro_core/edits/effects.h"
+#include "kavro_core/edits/timed.h"
 #include "kavro_core/own_track.h"
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <string>
+#include <utility>
 
 namespace kavro_core::edits::span_cut {
 
@@ -36,6 +40,32 @@ void split_at(Tracks& tracks, const side::IdMaker& new_id, double t, double fps)
     }
 }
 
+// A layer or sound whose tail (or head) lies in [start, end] ends (or starts) at the span the way trimming that
+// edge would: a sound keeps its fade-out (or fade-in), a layer its exit (or entrance), moved to the new edge, where
+// a split would leave the piece without it. A clip across the whole span, or one a trim can't bring to the edge (a
+// piece shorter than a trim leaves), is split as the other tracks are.
+template <class Clip>
+void trim_into(lists::List<Clip>& clips, double start, double end, double limit) {
+    std::vector<std::pair<std::string, timed::Edge>> edges;
+    for (const Clip& c : clips) {
+        const bool from_before = c.start < start - SAME && start + SAME < c.end;
+        const bool past_end = end + SAME < c.end;
+        if (from_before && !past_end) {
+            edges.emplace_back(c.id, timed::Edge::End);
+        } else if (!from_before && past_end && c.start < end - SAME) {
+            edges.emplace_back(c.id, timed::Edge::Start);
+        }
+    }
+    for (const auto& [id, edge] : edges) {
+        const double to = edge == timed::Edge::End ? start : end;
+        auto trimmed = timed::trim(clips, id, edge, to, limit);
+        if (!trimmed) continue;
+        const auto c = std::find_if(trimmed->begin(), trimmed->end(), [&](const Clip& t) { return t.id == id; });
+        const double reached = edge == timed::Edge::End ? c->end : c->start;
+        if (std::abs(reached - to) <= SAME) clips = std::move(*trimmed);
+    }
+}
+
 // Removes the clips inside [start, end] and moves the later ones earlier by the span's length.
 template <class Clip>
 void close_up(lists::List<Clip>& clips, double start, double end) {
@@ -48,11 +78,28 @@ void close_up(lists::List<Clip>& clips, double start, double end) {
                   });
 }
 
-// A clip still lying across `t` after the splits: one the split refused (a piece too short, a full list).
+// The first clip still lying across `t` after the trims and splits: one they refused (a piece too short, a full
+// list).
 template <class Clip>
-bool crosses(const lists::List<Clip>& clips, double t) {
-    return std::any_of(clips.begin(), clips.end(),
-                       [&](const Clip& c) { return c.start < t - SAME && t + SAME < c.end; });
+std::optional<std::string> across(const lists::List<Clip>& clips, double t) {
+    const auto c =
+        std::find_if(clips.begin(), clips.end(), [&](const Clip& k) { return k.start < t - SAME && t + SAME < k.end; });
+    return c == clips.end() ? std::nullopt : std::optional<std::string>(c->id);
+}
+
+// The tracks with every clip across an end of [start, end] trimmed or split there; the first clip left across one,
+// when any is.
+std::optional<Holder> prepare(Tracks& out, const side::IdMaker& new_id, double start, double end, double fps) {
+    trim_into(out.overlays, start, end, std::numeric_limits<double>::max());
+    trim_into(out.music, start, end, kavro_core::music::MAX_CLIP_TIME);
+    split_at(out, new_id, end, fps);
+    split_at(out, new_id, start, fps);
+    for (double t : {start, end}) {
+        if (auto id = across(out.overlays, t)) return Holder{Holder::Track::Layer, std::move(*id)};
+        if (auto id = across(out.music, t)) return Holder{Holder::Track::Music, std::move(*id)};
+        if (auto id = across(out.effects, t)) return Holder{Holder::Track::Effect, std::move(*id)};
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -81,13 +128,9 @@ std::optional<Tracks> cut_span(const Tracks& tracks, const side::IdMaker& new_id
     if (!(end - start > SAME)) return std::nullopt;
     const double length = end - start;
     Tracks out = tracks;
-    split_at(out, new_id, end, fps);
-    split_at(out, new_id, start, fps);
     // Closing up behind a clip that still lies across an end of the span would lay it over its neighbours, and a
     // project opened again drops overlapping clips: such a span is not cut at all.
-    for (double t : {start, end}) {
-        if (crosses(out.overlays, t) || crosses(out.music, t) || crosses(out.effects, t)) return std::nullopt;
-    }
+    if (prepare(out, new_id, start, end, fps)) return std::nullopt;
 
     std::vector<std::size_t> inside;
     for (std::size_t k = 0; k < out.cuts.size(); ++k) {
@@ -114,6 +157,12 @@ std::optional<Tracks> cut_spans(const Tracks& tracks, const std::vector<Span>& s
     }
     if (out == tracks) return std::nullopt;
     return out;
+}
+
+std::optional<Holder> holder(const Tracks& tracks, const side::IdMaker& new_id, double start, double end, double fps) {
+    if (!(end - start > SAME)) return std::nullopt;
+    Tracks out = tracks;
+    return prepare(out, new_id, start, end, fps);
 }
 
 }  // namespace kavro_core::edits::span_cut

@@ -145,8 +145,9 @@ double db_at(const std::vector<VolumeKey>& keys, double t) {
 namespace {
 // The track time of timeline time `at` on the clip, rounded to the microsecond.
 double track_time(const MusicClip& clip, double at) { return json::round_us(clip.offset + (at - clip.start)); }
-bool on_clip(const MusicClip& clip, double at) { return at >= clip.start && at <= clip.end; }
 }  // namespace
+
+bool on_clip(const MusicClip& clip, double at) { return at >= clip.start && at <= clip.end; }
 
 double volume_at(const MusicClip& clip, double at) {
     if (!clip.volume_keys || clip.volume_keys->empty()) return clip.volume_db;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace kavro_core;
@@ -127,9 +128,9 @@ TEST(CutSpan, EveryTrackClosesUpBehindTheSpan) {
 
     ASSERT_EQ(out->overlays.size(), 2u);  // "inside" is gone
     const overlays::Overlay& rest = out->overlays[0];
-    EXPECT_EQ(rest.start, 2);  // the part of "l" from 4 to 5 s, moved back by 2 s, with a new id
+    EXPECT_EQ(rest.start, 2);  // the part of "l" from 4 to 5 s, moved back by 2 s: its start trimmed, so still "l"
     EXPECT_EQ(rest.end, 3);
-    EXPECT_TRUE(rest.id.starts_with("ov-"));
+    EXPECT_EQ(rest.id, "l");
     EXPECT_EQ(out->overlays[1].id, "late");
     EXPECT_EQ(out->overlays[1].start, 4);
 
@@ -148,6 +149,55 @@ TEST(CutSpan, EveryTrackClosesUpBehindTheSpan) {
 
     EXPECT_FALSE(span::cut_span(in, std::ref(ids), 4, 4, 30));
     EXPECT_FALSE(span::cut_span(in, std::ref(ids), 40, 50, 30));  // past every track: nothing changes
+}
+
+// A sound or layer whose tail or head the span takes ends or starts there as a trim of that edge would: its fade
+// (a layer's exit) stays, moved to the new edge; one across the whole span is split, and its pieces meet without.
+TEST(CutSpan, ASoundOrLayerCutAtOneEdgeKeepsItsFadeThere) {
+    span::Tracks in;
+    in.cuts = clips::track({clips::cut(0, 4), clips::gap(4, 20)});
+    auto song = [](std::string id, std::uint64_t lane, double start, double end) {
+        music::MusicClip m = clips::music_clip(std::move(id), lane, start, end, false);
+        m.fade_in = 0.5;
+        m.fade_out = 3;
+        return m;
+    };
+    in.music = {song("tail", 0, 0, 20), song("head", 1, 6, 30), song("across", 2, 1, 30)};
+    overlays::Overlay title = clips::layer("title", 0, 0, 5);
+    json::set(title.extra, "animation", json::Object{{"in", "fade"}, {"out", "fade"}});
+    in.overlays = {title};
+    FreshIds ids;
+    const auto out = span::cut_span(in, std::ref(ids), 4, 20, 30);
+    ASSERT_TRUE(out);
+    ASSERT_EQ(out->overlays.size(), 1u);
+    EXPECT_EQ(out->overlays[0].end, 4);
+    EXPECT_EQ(out->overlays[0].extra, title.extra) << "the title still leaves as it did";
+    ASSERT_EQ(out->music.size(), 4u);
+    const struct {
+        const char* id;
+        double start, end, offset, fade_in, fade_out;
+    } want[] = {
+        {"tail", 0, 4, 0, 0.5, 3},     // ends at the span, fading out over its last 3 s as before
+        {"head", 4, 14, 14, 0.5, 3},   // starts where the span ended, fading in as before
+        {"across", 1, 4, 0, 0.5, 0},   // the first piece of a split
+        {"music-1", 4, 14, 19, 0, 3},  // the second piece
+    };
+    for (const auto& w : want) {
+        SCOPED_TRACE(w.id);
+        const auto m = std::find_if(out->music.begin(), out->music.end(), [&](const auto& c) { return c.id == w.id; });
+        ASSERT_NE(m, out->music.end());
+        EXPECT_DOUBLE_EQ(m->start, w.start);
+        EXPECT_DOUBLE_EQ(m->end, w.end);
+        EXPECT_DOUBLE_EQ(m->offset, w.offset);
+        EXPECT_DOUBLE_EQ(m->fade_in, w.fade_in);
+        EXPECT_DOUBLE_EQ(m->fade_out, w.fade_out);
+    }
+    EXPECT_EQ(span::holder(in, std::ref(ids), 4, 20, 30), std::nullopt);
+    // A head left shorter than half a second can't be trimmed there, nor split: the span is not cut, and the
+    // sound is named as what holds it.
+    in.music = {song("short", 0, 3.8, 20)};
+    EXPECT_FALSE(span::cut_span(in, std::ref(ids), 4, 20, 30));
+    EXPECT_EQ(span::holder(in, std::ref(ids), 4, 20, 30), (span::Holder{span::Holder::Track::Music, "short"}));
 }
 
 TEST(CutSpans, OverlappingSpansAreCutOnceFromTheLast) {

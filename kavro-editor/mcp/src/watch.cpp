@@ -127,4 +127,53 @@ std::vector<std::pair<double, double>> direct::gaps_between(const std::vector<st
     return out;
 }
 
+namespace {
+
+// A time of an answer about spans, in seconds to the millisecond: the caller's own numbers read back as given.
+std::string seconds_text(double t) { return fmt::format("{}", std::round(t * 1000) / 1000); }
+
+std::string span_text(double start, double end) {
+    return fmt::format("{}\u2013{} s", seconds_text(start), seconds_text(end));
+}
+
+}  // namespace
+
+tl::expected<direct::SpanTake, std::string> direct::spans_to_cut(const std::vector<std::pair<double, double>>& spans,
+                                                                 double total, Take how) {
+    const double length = std::isfinite(total) ? std::max(total, 0.0) : 0.0;
+    const std::string_view what = how == Take::Spans ? "the stretch" : "the part to keep";
+    std::vector<std::pair<double, double>> inside;
+    std::vector<std::string> clipped;
+    for (const auto& [start, end] : spans) {
+        const double a = std::max(start, 0.0);
+        const double b = std::min(end, length);
+        if (!(b - a > 1e-6)) {
+            return tl::make_unexpected(fmt::format("Nothing was cut: {} {} lies outside the video ({}\u2013{}).", what,
+                                                   span_text(start, end), watch::clock(0), watch::clock(length)));
+        }
+        if (a != start || b != end) {
+            clipped.push_back(fmt::format("{} of {}", span_text(a, b), span_text(start, end)));
+        }
+        if (!inside.empty() && a <= inside.back().second) {
+            inside.back().second = std::max(inside.back().second, b);  // overlapping spans are one stretch
+        } else {
+            inside.emplace_back(a, b);
+        }
+    }
+    SpanTake out;
+    out.cut = how == Take::Spans ? std::move(inside) : gaps_between(inside, length);
+    for (const auto& [a, b] : out.cut) {
+        out.taken += b - a;
+    }
+    if (!clipped.empty()) {
+        std::string list;
+        for (const std::string& c : clipped) {
+            list += list.empty() ? c : fmt::format(", {}", c);
+        }
+        out.note =
+            fmt::format(" Only the part inside the video was {}: {}.", how == Take::Spans ? "cut" : "kept", list);
+    }
+    return out;
+}
+
 }  // namespace kavro_editor::mcp

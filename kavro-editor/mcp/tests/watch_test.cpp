@@ -61,6 +61,102 @@ TEST(McpKeepOnly, TheStretchesBetweenTheKeptOnes) {
     }
 }
 
+// A span outside the video is refused whichever tool names it: kept, it would leave nothing; a span reaching past
+// an end is taken for its part inside, and the answer says so.
+TEST(McpSpansToCut, SpansOutsideTheVideoAreRefusedAndThosePartlyOutsideTakenInside) {
+    using kavro_editor::mcp::direct::spans_to_cut;
+    using kavro_editor::mcp::direct::Take;
+    using Spans = std::vector<std::pair<double, double>>;
+    const struct {
+        Spans spans;
+        double total;
+        Take how;
+        Spans cut;
+        double taken;
+        std::string said;  // the refusal, or the answer's note
+        bool refused;
+    } cases[] = {
+        {{{50, 60}},
+         10.5,
+         Take::AllBut,
+         {},
+         0,
+         "Nothing was cut: the part to keep 50\u201360 s lies outside the video (0:00.0\u20130:10.5).",
+         true},
+        {{{-3, -1}},
+         10.5,
+         Take::AllBut,
+         {},
+         0,
+         "Nothing was cut: the part to keep -3\u2013-1 s lies outside the video (0:00.0\u20130:10.5).",
+         true},
+        {{{50, 60}},
+         10.5,
+         Take::Spans,
+         {},
+         0,
+         "Nothing was cut: the stretch 50\u201360 s lies outside the video (0:00.0\u20130:10.5).",
+         true},
+        {{{10.5, 11}},
+         10.5,
+         Take::Spans,
+         {},
+         0,
+         "Nothing was cut: the stretch 10.5\u201311 s lies outside the video (0:00.0\u20130:10.5).",
+         true},
+        // One span outside refuses the call: the others are not cut without it.
+        {{{1, 2}, {50, 60}},
+         10.5,
+         Take::Spans,
+         {},
+         0,
+         "Nothing was cut: the stretch 50\u201360 s lies outside the video (0:00.0\u20130:10.5).",
+         true},
+        {{{0, 1}},
+         0,
+         Take::AllBut,
+         {},
+         0,
+         "Nothing was cut: the part to keep 0\u20131 s lies outside the video (0:00.0\u20130:00.0).",
+         true},
+        {{{8, 12}},
+         10.5,
+         Take::Spans,
+         {{8, 10.5}},
+         2.5,
+         " Only the part inside the video was cut: 8\u201310.5 s of 8\u201312 s.",
+         false},
+        {{{8, 12}},
+         10.5,
+         Take::AllBut,
+         {{0, 8}},
+         8,
+         " Only the part inside the video was kept: 8\u201310.5 s of 8\u201312 s.",
+         false},
+        {{{-2, 3}, {6, 7}},
+         10.5,
+         Take::AllBut,
+         {{3, 6}, {7, 10.5}},
+         6.5,
+         " Only the part inside the video was kept: 0\u20133 s of -2\u20133 s.",
+         false},
+        {{{1, 3}, {2, 4}}, 10.5, Take::Spans, {{1, 4}}, 3, "", false},  // overlapping spans are counted once
+        {{{0, 10.5}}, 10.5, Take::AllBut, {}, 0, "", false},            // nothing left to cut: the edit says so
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.spans) + (c.how == Take::Spans ? " cut out" : " kept"));
+        const auto take = spans_to_cut(c.spans, c.total, c.how);
+        ASSERT_EQ(take.has_value(), !c.refused);
+        if (c.refused) {
+            EXPECT_EQ(take.error(), c.said);
+            continue;
+        }
+        EXPECT_EQ(take->cut, c.cut);
+        EXPECT_DOUBLE_EQ(take->taken, c.taken);
+        EXPECT_EQ(take->note, c.said);
+    }
+}
+
 }  // namespace
 
 namespace {

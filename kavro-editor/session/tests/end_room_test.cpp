@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "../../../kavro-core/tests/support/temp_dir.h"
 #include "kavro_core/editor_doc.h"
@@ -100,6 +101,86 @@ TEST(EndRoom, TheRoomFollowsTheLastPictureAndOnlyItClosesThisWay) {
     EXPECT_NEAR(s->doc.project.duration, 58, 1e-6);
     EXPECT_NEAR(s->doc.music[0].end, 58, 1e-6);
     EXPECT_FALSE(s->close_gap_at(1)) << "a picture is no gap";
+}
+
+// Closing the room ends what reaches past the last picture the way trimming its end there would: the song keeps
+// its fade-out, now ending with the video, and a layer across the last picture's end is trimmed there. Every way
+// of closing it does so as one step.
+TEST(EndRoom, ClosingItTrimsWhatReachesPastTheLastPictureKeepingTheSongsFadeOut) {
+    struct Case {
+        const char* how;
+        std::function<bool(Session&)> close;
+        const char* label;
+    };
+    const Case cases[] = {
+        {"the gap's Close gap", [](Session& s) { return s.close_gap_at(2); }, "Closed a gap"},
+        {"Delete on the picked gap",
+         [](Session& s) {
+             s.editing.pick = {};
+             s.editing.pick.cut = 2;
+             return s.delete_picked_cuts(nullptr);
+         },
+         "Closed a gap"},
+        {"Close all gaps", [](Session& s) { return s.close_every_gap(); }, "Closed every gap"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        kavro_test::TempDir dir;
+        auto s = video_of_29_seconds(dir);
+        ASSERT_TRUE(s->add_sound(song_of(*s), std::nullopt, 0).has_value());
+        ASSERT_EQ(s->doc.music.size(), 1u);
+        ASSERT_TRUE(s->change_music(s->doc.music[0].id, "Music fades", "fade", [](kavro_core::music::MusicClip& m) {
+            m.fade_in = 0.5;
+            m.fade_out = 3;
+        }));
+        // A layer from 20 s to past the last picture's end, and a second picture.
+        const auto layer = s->add_overlay(*s->bin_items().front().visual(), 0, 20);
+        ASSERT_TRUE(layer.has_value());
+        ASSERT_TRUE(s->trim_clip_edge(kavro_editor::editor::ClipKind::Overlay, *layer, true, 40).has_value());
+        ASSERT_TRUE(s->use_bin_item(s->bin_items().front(), 3));
+        ASSERT_TRUE(s->trim_cut_edge(1, 35));  // the second picture, 29–35 s
+        const auto& items = s->doc.project.items;
+        ASSERT_EQ(items.size(), 3u);
+        ASSERT_TRUE(kavro_core::model::is_gap(items[2]));
+        ASSERT_NEAR(items[2].start, 35, 1e-6);
+
+        const std::size_t steps = s->editing.history.undo_steps().size();
+        ASSERT_TRUE(c.close(*s));
+        EXPECT_EQ(s->editing.history.undo_steps().size(), steps + 1);
+        EXPECT_EQ(s->editing.history.undo_steps().back().label, c.label);
+        ASSERT_EQ(items.size(), 2u);
+        EXPECT_NEAR(s->doc.project.duration, 35, 1e-6);
+        ASSERT_EQ(s->doc.music.size(), 1u);
+        EXPECT_NEAR(s->doc.music[0].end, 35, 1e-6);
+        EXPECT_EQ(s->doc.music[0].fade_in, 0.5);
+        EXPECT_EQ(s->doc.music[0].fade_out, 3) << "the song still fades out, over the video's last 3 s";
+        ASSERT_EQ(s->doc.overlays.size(), 1u);
+        EXPECT_NEAR(s->doc.overlays[0].start, 20, 1e-6);
+        EXPECT_NEAR(s->doc.overlays[0].end, 35, 1e-6) << "the layer ends with the video";
+        ASSERT_TRUE(s->undo().has_value());
+        EXPECT_NEAR(s->doc.project.duration, 45.37, 1e-6);
+        EXPECT_EQ(s->doc.music[0].fade_out, 3);
+    }
+}
+
+// A sound starting too close to the last picture's end to be cut there holds the room: closing it is refused in
+// words naming the sound, and nothing changes.
+TEST(EndRoom, WhatHoldsTheRoomIsNamed) {
+    kavro_test::TempDir dir;
+    auto s = video_of_29_seconds(dir);
+    ASSERT_TRUE(s->add_sound(song_of(*s), std::nullopt, 28.7).has_value());
+    ASSERT_EQ(s->doc.project.items.size(), 2u);
+    const auto before = s->snapshot();
+    const std::size_t steps = s->editing.history.undo_steps().size();
+    s->messages.clear();
+    EXPECT_FALSE(s->close_gap_at(1));
+    EXPECT_FALSE(s->close_every_gap());
+    EXPECT_EQ(s->messages, std::vector<std::string>(2,
+                                                    "The gap at the end can't be closed: the sound \u201cSong\u201d "
+                                                    "starts too close to where the pictures end to be cut there. "
+                                                    "Trim or move it first."));
+    EXPECT_EQ(s->editing.history.undo_steps().size(), steps);
+    EXPECT_TRUE(s->snapshot() == before);
 }
 
 }  // namespace

@@ -96,6 +96,38 @@ TEST_F(MusicRows, APickedMusicClipsKeyframeButtonKeysItsVolume) {
     EXPECT_DOUBLE_EQ(s->doc.music[0].volume_db, -9);
 }
 
+// The command, the keyframe button and the panel agree on where the clip is: from its start to its end, both
+// ends included.
+TEST_F(MusicRows, TheCommandTheButtonAndThePanelKeyOnTheSameTimes) {
+    namespace sp = kavro_editor::editor::sound_panels;
+    struct Case {
+        const char* what;
+        double at;
+        bool on;
+    };
+    for (const Case& c :
+         {Case{"before the clip", 1.9, false}, Case{"at its start", 2, true}, Case{"on the clip", 4, true},
+          Case{"exactly at its end", 12, true}, Case{"after it", 12.01, false}}) {
+        SCOPED_TRACE(c.what);
+        SetUp();  // a project 20 s long again: the first key gives it the length of its clips
+        s->editing.pick.music = "m1";
+        s->seek(c.at);
+        ASSERT_DOUBLE_EQ(s->playhead, c.at);
+        EXPECT_EQ(sp::music_volume_key_state(*s, "m1").on, c.on) << "the panel";
+        EXPECT_EQ(s->key_button_state(), c.on ? "add" : "off") << "the keyframe button";
+        const auto done = table.run(*s, "volumeKey");
+        EXPECT_EQ(done.has_value(), c.on) << "the command";
+        if (!c.on) {
+            EXPECT_EQ(done.error(), "Move the playhead onto the clip to add a volume key.");
+            continue;
+        }
+        ASSERT_TRUE(s->doc.music[0].volume_keys);
+        EXPECT_DOUBLE_EQ(s->doc.music[0].volume_keys->front().t, 1 + (c.at - 2));
+        EXPECT_EQ(sp::music_volume_key_state(*s, "m1").state, 2);
+        EXPECT_EQ(s->key_button_state(), "remove");
+    }
+}
+
 TEST_F(MusicRows, TheRowsSayWhyTheyCannotRun) {
     struct Case {
         const char* what;

@@ -74,9 +74,10 @@ std::size_t gap_count(const editor::EditorState& ed) {
     return static_cast<std::size_t>(std::count_if(items.begin(), items.end(), kavro_core::model::is_gap));
 }
 
-constexpr std::string_view BLACK_AT_END =
-    "room under captions, layers or music that run past the pictures \u2014 shorten or remove what runs past, or "
-    "cut_out that stretch.";
+bool ends_in_gap(const editor::EditorState& ed) {
+    const auto& items = ed.doc.project.items;
+    return !items.empty() && kavro_core::model::is_gap(items[items.size() - 1]);
+}
 
 std::optional<Wait> close_gaps(KavroApp& app, Context&, Call call) {
     auto* ed = app.editor();
@@ -87,19 +88,25 @@ std::optional<Wait> close_gaps(KavroApp& app, Context&, Call call) {
     if (before == 0) {
         return after_frames(std::move(call), Reply::text("There's no gap on the main track."));
     }
-    // The rows the timeline's gap menu and its keys run.
+    // The rows the timeline's gap menu and its keys run; the gap at the end closes as the others do.
+    const bool ended_in_gap = ends_in_gap(*ed);
     const auto index = whole_arg(call, "index");
     const std::string tail = index ? fmt::format("{}", *index) : std::string();
     editor::commands::Args args;
     args.tail = tail;
     const auto done = editor::lifecycle::commands(*ed).run(*ed, index ? "closeGap" : "closeAllGaps", args);
     if (!done) {
-        return now(call, fail(fmt::format("That gap couldn't be closed: black at the end is {}", BLACK_AT_END)));
+        return now(call, fail(done.error().sentence.empty() ? "That gap couldn't be closed." : done.error().sentence));
     }
     const std::size_t left = gap_count(*ed);
-    const std::string more = left > 0 ? fmt::format(" The black left at the end is {}", BLACK_AT_END) : std::string();
+    const std::string end = ended_in_gap && !ends_in_gap(*ed)
+                                ? fmt::format(
+                                      " The gap at the end was closed: the video ends with its last picture "
+                                      "now, at {}, and what ran past it ends there too.",
+                                      mcp::watch::clock(ed->length()))
+                                : std::string();
     return after_frames(std::move(call), Reply::text(fmt::format("Closed {} gap(s); {} left.{}",
-                                                                 before - std::min(before, left), left, more)));
+                                                                 before - std::min(before, left), left, end)));
 }
 
 // The `spans` of a call: objects with finite numbers `start` < `end`, sorted by start.
@@ -126,9 +133,9 @@ std::vector<std::pair<double, double>> spans_of(const Call& call) {
     return out;
 }
 
-enum class Cut { Spans, AllBut };
+using mcp::direct::Take;
 
-std::optional<Wait> cut_spans(KavroApp& app, Call call, Cut how) {
+std::optional<Wait> cut_spans(KavroApp& app, Call call, Take how) {
     auto* ed = app.editor();
     if (ed == nullptr) {
         return now(call, fail(NO_PROJECT));
@@ -140,28 +147,28 @@ std::optional<Wait> cut_spans(KavroApp& app, Call call, Cut how) {
     if (!kavro_core::model::is_own(ed->doc.project)) {
         return now(call, fail("Cutting stretches out works on own videos (made from your files)."));
     }
-    const double length = std::max(0.0, ed->length());
-    const auto cut = how == Cut::Spans ? spans : mcp::direct::gaps_between(spans, length);
-    double taken = 0;
+    const auto take = mcp::direct::spans_to_cut(spans, ed->length(), how);
+    if (!take) {
+        return now(call, fail(take.error()));
+    }
     std::vector<editor::captions::transcript::Span> out;
-    for (const auto& [start, end] : cut) {
-        taken += std::max(0.0, std::min(end, length) - std::max(start, 0.0));
+    for (const auto& [start, end] : take->cut) {
         out.push_back({start, end});
     }
-    const std::string_view label = how == Cut::Spans ? "Cut stretches out" : "Kept the chosen parts";
+    const std::string_view label = how == Take::Spans ? "Cut stretches out" : "Kept the chosen parts";
     if (!editor::captions::transcript::cut_out_spans(*ed, label, std::move(out))) {
         return now(call, fail("Nothing was cut (the stretches are outside the video, or it can't be edited here)."));
     }
     return after_frames(std::move(call),
-                        Reply::text(fmt::format("{}: {:.1f} s taken out; the video is {} now (one undo step).", label,
-                                                taken, mcp::watch::clock(ed->length()))));
+                        Reply::text(fmt::format("{}: {:.1f} s taken out; the video is {} now (one undo step).{}", label,
+                                                take->taken, mcp::watch::clock(ed->length()), take->note)));
 }
 
 constexpr Tool TOOLS[] = {
     {"open_tab", open_tab},
     {"close_gaps", close_gaps},
-    {"cut_out", [](KavroApp& app, Context&, Call call) { return cut_spans(app, std::move(call), Cut::Spans); }},
-    {"keep_only", [](KavroApp& app, Context&, Call call) { return cut_spans(app, std::move(call), Cut::AllBut); }},
+    {"cut_out", [](KavroApp& app, Context&, Call call) { return cut_spans(app, std::move(call), Take::Spans); }},
+    {"keep_only", [](KavroApp& app, Context&, Call call) { return cut_spans(app, std::move(call), Take::AllBut); }},
 };
 
 }  // namespace

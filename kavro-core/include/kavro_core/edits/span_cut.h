@@ -8,7 +8,9 @@
 #include "kavro_core/music.h"
 #include "kavro_core/overlays.h"
 
+#include <cstdint>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -38,12 +40,27 @@ struct Span {
 [[nodiscard]] std::vector<Span> frame_spans(const std::vector<Span>& spans, double fps);
 
 /// The tracks with [start, end] cut out: every clip split at both ends (second pieces take ids from `new_id`:
-/// "ov", "music" or "fx"), the pieces inside removed, the main track closed up, and every later clip and marker
-/// moved earlier by the span's length. None when the span is empty, nothing changes, or a layer, music clip or
-/// effect clip across an end of the span cannot be split there (a piece too short, a full list): closing up would
+/// "ov", "music" or "fx") — a layer or sound with only its head or tail in the span is trimmed there instead,
+/// keeping its fade and exit (or entrance) —, the pieces inside removed, the main track closed up, and every later clip
+/// and marker moved earlier by the span's length. None when the span is empty, nothing changes, or a layer, music clip
+/// or effect clip across an end of the span cannot be split there (a piece too short, a full list): closing up would
 /// lay it over its neighbours.
 [[nodiscard]] std::optional<Tracks> cut_span(const Tracks& tracks, const side::IdMaker& new_id, double start,
                                              double end, double fps);
+
+/// A clip that keeps a span from being cut: the track it is on and its id.
+struct Holder {
+    enum class Track : std::uint8_t { Layer, Music, Effect };
+    Track track = Track::Layer;
+    std::string id;
+
+    bool operator==(const Holder&) const = default;
+};
+
+/// What keeps `cut_span` from cutting [start, end]: the first layer, music clip or effect clip left across an end
+/// of the span once the clips there are trimmed or split. None when nothing does.
+[[nodiscard]] std::optional<Holder> holder(const Tracks& tracks, const side::IdMaker& new_id, double start, double end,
+                                           double fps);
 
 /// Every span (cleaned with `frame_spans`) cut out, the last first. None when nothing changes.
 [[nodiscard]] std::optional<Tracks> cut_spans(const Tracks& tracks, const std::vector<Span>& spans,

@@ -120,10 +120,8 @@ std::string_view SessionClips::key_button_state() const {
         if (clip == clips.end()) {
             return "none";
         }
-        if (!(playhead >= clip->start && playhead <= clip->end)) {
-            return "off";
-        }
-        return kavro_core::music::volume_key_at(*clip, playhead) ? "remove" : "add";
+        const keyframes::GroupState st = sound_panels::music_volume_key_state(*this, clip->id);
+        return !st.on ? "off" : st.state == 2 ? "remove" : "add";
     }
     if (!target) {
         return "none";

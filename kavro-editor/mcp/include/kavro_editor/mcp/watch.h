@@ -10,6 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include <tl/expected.hpp>
+
 namespace kavro_editor::mcp::watch {
 
 /// A time as the answers write it: minutes, a colon and the seconds to a tenth, padded to four characters
@@ -47,5 +49,24 @@ namespace kavro_editor::mcp::direct {
 /// that overlap merge; gaps of a microsecond or less are dropped.
 [[nodiscard]] std::vector<std::pair<double, double>> gaps_between(const std::vector<std::pair<double, double>>& spans,
                                                                   double total);
+
+/// Whether the spans of a call are the stretches to cut out or the parts to keep.
+enum class Take : std::uint8_t { Spans, AllBut };
+
+/// The stretches a call takes out of a video and what its answer says of them.
+struct SpanTake {
+    std::vector<std::pair<double, double>> cut;  ///< in order, each inside the video
+    double taken = 0;                            ///< seconds, the sum of `cut`
+    /// For spans reaching past the video's ends, a sentence (with a leading space) naming the part of each that
+    /// was taken; empty when every span lies inside.
+    std::string note;
+};
+
+/// What `spans` (sorted by start, each start below its end) take out of a video `total` seconds long: the spans
+/// themselves (`Take::Spans`) or the stretches around them (`Take::AllBut`), each span taken for its part inside
+/// the video. Refused, with the sentence naming it, when a span lies wholly outside the video: nothing is cut then,
+/// where keeping such a span would cut the whole video away.
+[[nodiscard]] tl::expected<SpanTake, std::string> spans_to_cut(const std::vector<std::pair<double, double>>& spans,
+                                                               double total, Take how);
 
 }  // namespace kavro_editor::mcp::direct

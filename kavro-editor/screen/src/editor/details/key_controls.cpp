@@ -24,6 +24,29 @@ std::string key_suffix(const Target& target, std::string_view group) {
     return fmt::format("{}-{}", group, std::get<Effect>(target).id);
 }
 
+bool key_button(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, std::string_view suffix,
+                std::string_view label, const keyframes::GroupState& st) {
+    const auto hit = widgets::hit(ui, rect, ui.id_of("ed-key-btn", suffix), fmt::format("Keyframe: {}", label),
+                                  st.on ? widgets::Sense::Click : widgets::Sense::Hover);
+    const float cx = rect.center_x();
+    const float cy = rect.center_y();
+    if (st.state == 2 && st.on) {
+        inspector::diamond(ui, cx, cy, 5, ed.accent, true, 0);
+    } else if (st.state >= 1) {
+        inspector::diamond(ui, cx, cy, 5, ed.accent, false, 1.4f);
+    } else {
+        inspector::diamond(ui, cx, cy, 5,
+                           !st.on        ? ed.text_disabled
+                           : hit.hovered ? ed.text_strong
+                                         : ed.text_muted,
+                           false, 1.2f);
+    }
+    if (hit.hovered) {
+        ui::tooltip(ui, !st.on ? keyframes::OFF_RECORD : st.state == 2 ? "Delete keyframe" : "Add keyframe");
+    }
+    return hit.clicked && st.on;
+}
+
 void key_controls(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, Session& session, const Target& target,
                   std::string_view group, std::string_view label) {
     const keyframes::GroupState st = session.key_group_state(target, group);
@@ -49,25 +72,7 @@ void key_controls(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, 
         arrow(next, "ed-key-next", "Next keyframe", "chevron-right", 1);
     }
 
-    const auto hit = widgets::hit(ui, mid, ui.id_of("ed-key-btn", suffix), fmt::format("Keyframe: {}", label),
-                                  st.on ? widgets::Sense::Click : widgets::Sense::Hover);
-    const float cx = mid.center_x();
-    const float cy = mid.center_y();
-    if (st.state == 2 && st.on) {
-        inspector::diamond(ui, cx, cy, 5, ed.accent, true, 0);
-    } else if (st.state >= 1) {
-        inspector::diamond(ui, cx, cy, 5, ed.accent, false, 1.4f);
-    } else {
-        inspector::diamond(ui, cx, cy, 5,
-                           !st.on        ? ed.text_disabled
-                           : hit.hovered ? ed.text_strong
-                                         : ed.text_muted,
-                           false, 1.2f);
-    }
-    if (hit.hovered) {
-        ui::tooltip(ui, !st.on ? keyframes::OFF_RECORD : st.state == 2 ? "Delete keyframe" : "Add keyframe");
-    }
-    if (hit.clicked && st.on) {
+    if (key_button(ui, ed, mid, suffix, label, st)) {
         session.toggle_key_group(target, group);
     }
 }

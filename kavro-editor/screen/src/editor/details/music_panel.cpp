@@ -9,6 +9,7 @@
 #include "kavro_core/clip_sound.h"
 #include "kavro_core/separated_sound.h"
 #include "kavro_editor/editor/details/details_ui.h"
+#include "kavro_editor/editor/details/key_controls.h"
 #include "kavro_editor/editor/details/kit.h"
 #include "kavro_editor/editor/details/sound_page.h"
 #include "kavro_editor/editor/isolate.h"
@@ -84,36 +85,6 @@ float music_chain(const ui::Ui& ui, const tokens::Ed& ed, Session& state, const 
 
 namespace {
 
-// The volume's keyframe button: filled on a key at the playhead, ringed while the clip has keys; a click adds or
-// removes the key at the playhead, as the timeline's keyframe button does with the clip picked.
-void volume_key(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, Session& state,
-                const music::MusicClip& clip) {
-    const bool on = state.playhead >= clip.start && state.playhead <= clip.end;
-    const bool here = music::volume_key_at(clip, state.playhead).has_value();
-    const bool keyed = clip.volume_keys.has_value();
-    const auto hit = widgets::hit(ui, rect, ui.id_of("ed-key-btn", "music-volume", clip.id), "Keyframe: Volume",
-                                  on ? widgets::Sense::Click : widgets::Sense::Hover);
-    const float cx = rect.center_x();
-    const float cy = rect.center_y();
-    if (on && here) {
-        inspector::diamond(ui, cx, cy, 5, ed.accent, true, 0);
-    } else if (keyed) {
-        inspector::diamond(ui, cx, cy, 5, ed.accent, false, 1.4f);
-    } else {
-        inspector::diamond(ui, cx, cy, 5,
-                           !on           ? ed.text_disabled
-                           : hit.hovered ? ed.text_strong
-                                         : ed.text_muted,
-                           false, 1.2f);
-    }
-    if (hit.hovered) {
-        ui::tooltip(ui, !on ? keyframes::OFF_RECORD : here ? "Delete keyframe" : "Add keyframe");
-    }
-    if (hit.clicked && on) {
-        (void)sound_panels::toggle_music_volume_key(state, clip.id);
-    }
-}
-
 // The music's volume and its fades; their height.
 float music_levels(const ui::Ui& ui, const tokens::Ed& ed, Session& state, const MusicParts& parts,
                    const music::MusicClip& clip, float x, float y, float w) {
@@ -125,7 +96,11 @@ float music_levels(const ui::Ui& ui, const tokens::Ed& ed, Session& state, const
     if (const auto v = inspector::slider_with(ui, c, volume, x, y, w, music::volume_at(clip, state.playhead))) {
         (void)sound_panels::set_music_volume(state, id, *v);
     }
-    volume_key(ui, ed, {x + w - 36, y + 4, x + w - 18, y + 30}, state, clip);
+    // The volume's keyframe button, as every keyable row has it: a click adds or removes the key at the playhead.
+    if (details::key_button(ui, ed, {x + w - 36, y + 4, x + w - 18, y + 30}, fmt::format("music-volume-{}", id),
+                            "Volume", sound_panels::music_volume_key_state(state, id))) {
+        (void)sound_panels::toggle_music_volume_key(state, id);
+    }
     y += 34;
     const double length = clip.end - clip.start;
     const inspector::SliderSpec fade_in =

@@ -192,7 +192,8 @@ std::vector<Entry> one_music(const Parts& parts, const kavro_core::music::MusicC
                                row("exportClips", "Export selected clips…", "", detail::export_why(parts)),
                                separator(),
                                row("split", "Split at playhead", "Mod+KeyB", here),
-                               row("volumeKey", "Volume key at playhead", "", here),
+                               row("volumeKey", "Volume key at playhead", "",
+                                   first_of({lock, on_clip(kavro_core::music::on_clip(clip, parts.session.playhead))})),
                                row("deleteLeft", "Delete left", "KeyQ", here),
                                row("deleteRight", "Delete right", "KeyW", here),
                                markers_in_item(parts, clip.start, clip.end, std::nullopt)};

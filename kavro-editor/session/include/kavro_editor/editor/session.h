@@ -1,6 +1,6 @@
 #pragma once
 // `Session`: the open project and every editing action on it — splitting, selecting, gaps and the magnet,
-// deleting, markers and playhead steps, the clipboard, clip states, trims, moves and places, media entering the
+// deleting, the clipboard, clip states, trims, moves and places, media entering the
 // project (the project's media files and its settings: `SessionProject`) — with exactly the rules every caller
 // shares (keys, menus, palette, toolbar and callers without a window). It lives on the UI thread; it links no window
 // and no GUI.
@@ -21,7 +21,7 @@
 #include "kavro_editor/editor/media_actions.h"
 #include "kavro_editor/editor/recorded.h"
 #include "kavro_editor/editor/session_bin.h"
-#include "kavro_editor/editor/session_project.h"
+#include "kavro_editor/editor/session_markers.h"
 #include "kavro_media/import.h"
 
 namespace kavro_editor::editor {
@@ -34,9 +34,9 @@ enum class Look : std::uint8_t { Whole, Only };
 /// Which side of the playhead a command looks at.
 enum class Side : std::uint8_t { Left = 0, Right = 1 };
 
-class Session : public SessionProject {
+class Session : public SessionMarkers {
   public:
-    using SessionProject::SessionProject;
+    using SessionMarkers::SessionMarkers;
 
     /// With the main-track magnet on, closes the gaps of an own-footage project's main track (a gap before its
     /// last clip) as one step labelled "Magnet on: gaps closed"; otherwise does nothing. `packed`: that track with
@@ -55,8 +55,6 @@ class Session : public SessionProject {
     /// The blade tool's click: splits what `clicked` names (or the cut) at the frame boundary nearest time `t`; the
     /// playhead stays.
     bool blade_at(Pick clicked, double t);
-    /// Where a split at the playhead cuts: the start of the frame the playhead is in (the frame on screen).
-    [[nodiscard]] double split_time() const;
     /// Whether `split_at_playhead` would find something to split.
     [[nodiscard]] bool can_split() const;
 
@@ -75,16 +73,14 @@ class Session : public SessionProject {
     // ---- Gaps and the magnet (see actions/gaps.cpp) ----
 
     /// Closes the gaps at these main-track indexes as one step ("Closed a gap", "Closed {} gaps"): an own project
-    /// closes up behind them, a script project gives each gap's time to a neighbouring cut. Picks the cut before
-    /// the first one closed.
+    /// closes up behind them, a script project gives each gap's time to a neighbouring cut. The room an own video
+    /// keeps after its last picture for what reaches past it closes too, last: the video then ends at its last
+    /// picture, cut there on every track (what ran past is trimmed, a song keeping its fade-out). Picks the cut
+    /// before the first one closed.
     bool close_gaps(std::vector<std::size_t> indexes);
     /// Closes the gap at `index`; false when the item there is no gap.
     bool close_gap_at(std::size_t index);
-    /// Ends an own video at its last picture: the gap after it (room the main track keeps for what reaches past the
-    /// pictures) is cut out of every track as one step "Closed a gap", and the last picture is picked. False when
-    /// the track does not end in such a gap or the cut is refused.
-    bool close_end_room();
-    /// Closes every gap of the main track as one step "Closed every gap".
+    /// Closes every gap of the main track, the room at an own video's end too, as one step "Closed every gap".
     bool close_every_gap();
     /// Flips the main-track magnet of an own project, closing its gaps when it comes on.
     void toggle_magnet();
@@ -108,38 +104,6 @@ class Session : public SessionProject {
     bool change_transition_length(double seconds, std::size_t index);
     /// The same, merged into the previous step when it carried the same `key` a moment ago (a dragged slider).
     bool change_transition_length(double seconds, std::size_t index, std::optional<std::string_view> key);
-
-    // ---- Markers and playhead steps (see actions/markers.cpp) ----
-
-    /// Adds a marker at the playhead (yellow, or the next colour of the cycle) and picks it, or picks the marker
-    /// already on that frame. Its id; none when no marker is picked ("At most 200 markers." when full).
-    std::optional<std::string> add_marker_at_playhead(bool next_colour);
-    /// Moves marker `id` to time `t` (clamped to the video) as one step.
-    bool move_marker_to(std::string_view id, double t);
-    /// The marker's name, or "Marker {}" with its place in the list counted from 1.
-    [[nodiscard]] std::string marker_name(std::string_view id) const;
-    /// Renames marker `id` to `name` (trimmed, at most 80 characters) as one step "Renamed {}" with its name
-    /// before; nothing when the name is empty or unchanged.
-    bool rename_marker(std::string_view id, std::string_view name);
-    /// Gives marker `id` the colour `colour` (one of the marker colours; "yellow" stores none) as one step
-    /// "Coloured {}"; nothing when it has that colour already.
-    bool colour_marker(std::string_view id, std::string_view colour);
-    /// Moves the playhead to the next (`direction` > 0) or previous marker and picks it.
-    bool go_to_marker(int direction);
-    /// Moves the playhead to the next or previous cut point (0, each item's start, the end); stops play.
-    bool jump_cut_point(int direction);
-    /// Picks the cut `count` places from the picked one (or the one under the playhead) and moves there.
-    bool step_cut(std::int64_t count);
-    /// Picks main-track cut `index` (counted from 0) and moves to its start; says "There is no cut {n}." (n
-    /// counted from 1) and leaves the pick when the track has no such cut.
-    bool go_to_cut(std::uint64_t index);
-    /// Picks every weak cut of the main track (`kavro_core::cut_marks::is_weak_cut`) and moves to the first; says "No
-    /// cut is weak." and leaves the pick when none is.
-    bool pick_weak_cuts();
-    /// Sets the in or out point at the playhead's frame, clearing the other when it would not stay apart.
-    void set_point(Point which);
-    /// Moves the playhead to the in or out point when it is set.
-    void go_to_point(Point which);
 
     // ---- Clipboard (see actions/copy.cpp and actions/paste.cpp) ----
 

@@ -1,7 +1,8 @@
 #pragma once
 // `SessionProject`: the open project as a whole — the media files it uses (linking a missing file, copying linked
 // media into the project folder) and its settings (name, frame shape and background, frame rate). Built on
-// `SessionTransitions`; `Session` (session.h) adds the timeline's editing actions.
+// `SessionTransitions`; `SessionMarkers` (session_markers.h) adds the markers and playhead steps, `Session`
+// (session.h) the timeline's other editing actions.
 
 #include <cstddef>
 #include <optional>

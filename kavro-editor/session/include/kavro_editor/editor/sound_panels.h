@@ -17,6 +17,7 @@
 #include "kavro_core/sound/chain.h"
 #include "kavro_core/sound/voice_audio.h"
 #include "kavro_editor/editor/commands.h"
+#include "kavro_editor/editor/keyframes.h"
 #include "kavro_editor/editor/target.h"
 
 namespace kavro_editor::editor {
@@ -91,6 +92,10 @@ bool turn_clip_sound(SessionClips& session, const Target& target, bool on);
 /// Adds a volume key at the playhead to music clip `music_id`, holding the gain the clip has there, as the step
 /// "Volume key on a music clip". Refused with a sentence when the playhead is off the clip or its keys are full.
 [[nodiscard]] commands::Result add_music_volume_key(SessionClips& session, std::string_view music_id);
+/// What the keyframe button of music clip `music_id`'s volume shows: `on` while the playhead is on the clip
+/// (`kavro_core::music::on_clip`), `state` 2 on a key there, 1 while the clip has keys, else 0, and `times` its keys.
+/// All zero when no clip has the id.
+[[nodiscard]] keyframes::GroupState music_volume_key_state(const SessionClips& session, std::string_view music_id);
 /// The keyframe button of a music clip's volume: removes the volume key at the playhead ("Removed a volume key"), or
 /// adds one holding the gain the clip has there ("Added a volume key"). Refused with a sentence when the playhead is
 /// off the clip or its keys are full.

@@ -12,7 +12,7 @@
 #include "kavro_core/frame_grid.h"
 #include "kavro_core/names.h"
 #include "kavro_editor/editor/actions.h"
-#include "kavro_editor/editor/session.h"
+#include "kavro_editor/editor/session_markers.h"
 
 namespace kavro_editor::editor {
 namespace {
@@ -32,7 +32,7 @@ std::string_view colour_after(std::string_view colour) {
 
 }  // namespace
 
-std::optional<std::string> Session::add_marker_at_playhead(bool next_colour) {
+std::optional<std::string> SessionMarkers::add_marker_at_playhead(bool next_colour) {
     const double r = doc.frame_rate();
     const double at = playhead_frame_start();
     const double f = frames(at, r);
@@ -68,7 +68,7 @@ std::optional<std::string> Session::add_marker_at_playhead(bool next_colour) {
     return id;
 }
 
-bool Session::move_marker_to(std::string_view id, double t) {
+bool SessionMarkers::move_marker_to(std::string_view id, double t) {
     const double duration = doc.project.duration;
     return edit(fmt::format("Moved {}", marker_name(id)), [id = std::string(id), t, duration](Snapshot s) {
         actions::detail::replace_list(s.markers,
@@ -77,7 +77,7 @@ bool Session::move_marker_to(std::string_view id, double t) {
     });
 }
 
-bool Session::rename_marker(std::string_view id, std::string_view name) {
+bool SessionMarkers::rename_marker(std::string_view id, std::string_view name) {
     const std::string was = marker_name(id);
     return edit(fmt::format("Renamed {}", was), [id = std::string(id), name = std::string(name)](Snapshot s) {
         s.markers = mk::rename_marker(s.markers, id, name);
@@ -85,7 +85,7 @@ bool Session::rename_marker(std::string_view id, std::string_view name) {
     });
 }
 
-bool Session::colour_marker(std::string_view id, std::string_view colour) {
+bool SessionMarkers::colour_marker(std::string_view id, std::string_view colour) {
     const std::string was = marker_name(id);
     return edit(fmt::format("Coloured {}", was), [id = std::string(id), colour = std::string(colour)](Snapshot s) {
         s.markers = mk::recolour_marker(s.markers, id, colour);
@@ -93,7 +93,7 @@ bool Session::colour_marker(std::string_view id, std::string_view colour) {
     });
 }
 
-std::string Session::marker_name(std::string_view id) const {
+std::string SessionMarkers::marker_name(std::string_view id) const {
     const auto& markers = doc.markers;
     for (std::size_t i = 0; i < markers.size(); ++i) {
         if (markers[i].id == id) {
@@ -104,7 +104,7 @@ std::string Session::marker_name(std::string_view id) const {
     return fmt::format("Marker {}", markers.size() + 1);
 }
 
-bool Session::go_to_marker(int direction) {
+bool SessionMarkers::go_to_marker(int direction) {
     const double f = frames(playhead, mk::MARKER_GRID_FPS);
     const auto& markers = doc.markers;
     const mk::Marker* found = nullptr;
@@ -128,7 +128,7 @@ bool Session::go_to_marker(int direction) {
     return true;
 }
 
-bool Session::jump_cut_point(int direction) {
+bool SessionMarkers::jump_cut_point(int direction) {
     std::vector<double> points{0, doc.project.duration};
     for (const auto& c : doc.project.items) {
         points.push_back(c.start);
@@ -160,7 +160,7 @@ bool Session::jump_cut_point(int direction) {
     return true;
 }
 
-bool Session::step_cut(std::int64_t count) {
+bool SessionMarkers::step_cut(std::int64_t count) {
     const auto& items = doc.project.items;
     if (items.empty()) {
         return false;
@@ -184,7 +184,7 @@ bool Session::step_cut(std::int64_t count) {
     return true;
 }
 
-bool Session::go_to_cut(std::uint64_t index) {
+bool SessionMarkers::go_to_cut(std::uint64_t index) {
     const auto& items = doc.project.items;
     if (index >= items.size()) {
         say(fmt::format("There is no cut {}.", index + 1));
@@ -196,7 +196,7 @@ bool Session::go_to_cut(std::uint64_t index) {
     return true;
 }
 
-bool Session::pick_weak_cuts() {
+bool SessionMarkers::pick_weak_cuts() {
     const auto& items = doc.project.items;
     edit::Pick pick;
     for (std::size_t i = 0; i < items.size(); ++i) {
@@ -214,7 +214,7 @@ bool Session::pick_weak_cuts() {
     return true;
 }
 
-void Session::set_point(Point which) {
+void SessionMarkers::set_point(Point which) {
     const double r = doc.frame_rate();
     const double h = 0.5 / r;
     const double t = std::min(snap(playhead, r), doc.project.duration);
@@ -231,7 +231,7 @@ void Session::set_point(Point which) {
     }
 }
 
-void Session::go_to_point(Point which) {
+void SessionMarkers::go_to_point(Point which) {
     const auto& point = which == Point::Out ? mark_out : mark_in;
     if (point) {
         seek(*point);

@@ -64,15 +64,17 @@ bool splittable(const Clip* clip, double ts, double r) {
     return clip != nullptr && kavro_core::frame_grid::frame_each_side(clip->start, clip->end, ts, r);
 }
 
+// Where a split at the playhead cuts: the start of the frame the playhead is in (the frame on screen).
+double split_time(const Session& s) { return kavro_core::frame_grid::shown_start(s.playhead, s.doc.frame_rate()); }
+
 }  // namespace
 
 // Every split at the playhead cuts at the start of the frame on screen, which becomes the right-hand part's first
 // frame: the frame the player and the timecode show, never the nearest frame boundary. At the video's end, where
 // the player holds the last frame, nothing is left to split off.
-double Session::split_time() const { return kavro_core::frame_grid::shown_start(playhead, doc.frame_rate()); }
 
 bool Session::split_at_playhead() {
-    const double t = split_time();
+    const double t = split_time(*this);
     const double r = doc.frame_rate();
     const Pick pick = editing.pick;
 
@@ -128,7 +130,7 @@ bool Session::split_at_playhead() {
 }
 
 bool Session::split_all() {
-    const double t = split_time();
+    const double t = split_time(*this);
     const double r = doc.frame_rate();
     const edit::Locks locks = editing.locks;
     return edit("Split all at the playhead", [t, r, locks](Snapshot s) {
@@ -181,7 +183,7 @@ bool Session::blade_at(Pick clicked, double t) {
 }
 
 bool Session::can_split() const {
-    const double t = split_time();
+    const double t = split_time(*this);
     const double r = doc.frame_rate();
     const double ts = kavro_core::frame_grid::snap(t, r);
     const Pick& pick = editing.pick;

@@ -292,7 +292,7 @@ commands::Result add_music_volume_key(SessionClips& session, std::string_view mu
     if (found == clips.end()) {
         return session.refuse();
     }
-    if (!(session.playhead >= found->start && session.playhead < found->end)) {
+    if (!kavro_core::music::on_clip(*found, session.playhead)) {
         return session.refuse("Move the playhead onto the clip to add a volume key.");
     }
     auto keyed = kavro_core::music::with_volume_key(*found, session.playhead);
@@ -306,6 +306,19 @@ commands::Result add_music_volume_key(SessionClips& session, std::string_view mu
     });
 }
 
+keyframes::GroupState music_volume_key_state(const SessionClips& session, std::string_view music_id) {
+    const auto& clips = session.doc.music;
+    const auto found = std::find_if(clips.begin(), clips.end(), [&](const auto& m) { return m.id == music_id; });
+    if (found == clips.end()) {
+        return {};
+    }
+    keyframes::GroupState st;
+    st.on = kavro_core::music::on_clip(*found, session.playhead);
+    st.times = found->volume_keys ? found->volume_keys->size() : 0;
+    st.state = kavro_core::music::volume_key_at(*found, session.playhead) ? 2 : st.times > 0 ? 1 : 0;
+    return st;
+}
+
 commands::Result toggle_music_volume_key(SessionClips& session, std::string_view music_id) {
     const auto& clips = session.doc.music;
     const auto found = std::find_if(clips.begin(), clips.end(), [&](const auto& m) { return m.id == music_id; });
@@ -313,7 +326,7 @@ commands::Result toggle_music_volume_key(SessionClips& session, std::string_view
         return session.refuse();
     }
     const double at = session.playhead;
-    if (!(at >= found->start && at <= found->end)) {
+    if (!kavro_core::music::on_clip(*found, at)) {
         return session.refuse("Move the playhead onto the clip to add a volume key.");
     }
     const auto there = kavro_core::music::volume_key_at(*found, at);
