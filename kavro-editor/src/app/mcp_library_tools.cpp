@@ -129,7 +129,8 @@ std::optional<Wait> list_library(KavroApp& app, Context&, Call call) {
                               "(add_music takes a file's path too)."));
     }
     const std::string search = lower_ascii(word_arg(call, "search").value_or(""));
-    const std::uint64_t limit = std::clamp<std::uint64_t>(whole_arg(call, "limit").value_or(DEFAULT_LIMIT), 1, 1000);
+    // Held to its bounds by the tool's schema at the table's entry.
+    const std::uint64_t limit = whole_arg(call, "limit").value_or(DEFAULT_LIMIT);
     std::size_t found = 0;
     bj::array items;
     for (const auto& e : all) {
