@@ -26,6 +26,7 @@
 #include "kavro_core/json.h"
 #include "kavro_core/library.h"
 #include "kavro_core/model.h"
+#include "kavro_core/recording/screen.h"
 #include "kavro_core/utf8.h"
 #include "kavro_editor/account/account_ui.h"
 #include "kavro_editor/account/settings_sheet.h"
@@ -34,6 +35,7 @@
 #include "kavro_editor/app/mcp_tools.h"
 #include "kavro_editor/editor/captions/actions.h"
 #include "kavro_editor/editor/captions/heard.h"
+#include "kavro_editor/editor/screen_look.h"
 #include "kavro_editor/editor/state.h"
 #include "kavro_editor/mcp/tools.h"
 #include "kavro_net/account_values.h"
@@ -1512,6 +1514,60 @@ TEST_F(McpApp, WatchingTheVideoGivesItsStoryboardAndAnAccountOfEachFrame) {
     const auto asked = text(call("watch_video", R"({"times":[0, 10000]})"));
     EXPECT_NE(asked.find("1. 0:00.0 \u2014 cut 1"), std::string::npos) << asked;
     EXPECT_NE(asked.find("2. 0:06.0 \u2014 nothing"), std::string::npos) << asked;
+}
+
+// A recording's look says whether it changed, and what its schema can't say of a call is refused by name, the
+// project left as it was: a zoom that ends before it starts, a background that names no gradient or wallpaper, or
+// lacks what its kind needs. Before, each was answered "The recording's look is changed." with nothing changed.
+TEST_F(McpApp, ARecordingsLookSaysWhetherItChangedAndRefusesWhatItCantTakeByName) {
+    open();
+    ASSERT_TRUE(ed().change_extra(kavro_editor::editor::details::Cut{1}, "Mark", std::nullopt,
+                                  [](kavro_core::json::Object& o) { o["screen"] = kavro_core::json::Object{}; }));
+    const std::string saved = kavro_core::json::to_text(ed().doc.data());
+    const std::size_t before = steps();
+    std::string gradients;
+    for (const auto& g : kavro_core::recording::screen::gradients()) {
+        gradients += (gradients.empty() ? "" : ", ") + std::string(g.id);
+    }
+    std::string wallpapers;
+    for (const auto& w : kavro_core::recording::screen::wallpapers()) {
+        wallpapers += (wallpapers.empty() ? "" : ", ") + std::string(w.id);
+    }
+    const std::vector<Refusal> cases = {
+        {"set_recording", R"({"cut":1,"zooms":[{"start":1,"end":5},{"start":4,"end":4.01}]})",
+         "zooms[1]: it ends at 4.01 s, before it has lasted 0.05 s from its start at 4 s."},
+        {"set_recording", R"({"cut":1,"frame":{"background":{"kind":"gradient","id":"nope"}}})",
+         "frame.background.id: \u201cnope\u201d is no gradient (one of " + gradients + ")."},
+        {"set_recording", R"({"cut":1,"frame":{"background":{"kind":"wallpaper","id":"nope"}}})",
+         "frame.background.id: \u201cnope\u201d is no wallpaper (one of " + wallpapers + ")."},
+        {"set_recording", R"({"cut":1,"frame":{"background":{"kind":"wallpaper"}}})",
+         "frame.background.id: missing (a wallpaper's id for kind wallpaper)."},
+        {"set_recording", R"({"cut":1,"frame":{"background":{"kind":"image"}}})",
+         "frame.background.image: the picture as get_recordings gives it, with its id."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        const Reply r = call(c.tool, c.args);
+        EXPECT_TRUE(r.error);
+        EXPECT_EQ(text(r), c.said);
+        EXPECT_EQ(kavro_core::json::to_text(ed().doc.data()), saved);
+        EXPECT_EQ(steps(), before);
+    }
+    const Reply same = call("set_recording", R"({"cut":1,"pointer":{"show":true}})");
+    EXPECT_FALSE(same.error);
+    EXPECT_EQ(text(same), "The recording's look is as asked already; nothing changed.");
+    EXPECT_EQ(steps(), before);
+    const Reply changed =
+        call("set_recording",
+             R"({"cut":1,"keys":{"show":"all"},"frame":{"background":{"kind":"color","color":" #102030 "}}})");
+    EXPECT_EQ(text(changed), "The recording's look is changed.");
+    EXPECT_EQ(steps(), before + 1);
+    const auto look = kavro_editor::editor::screen_look::look_of(ed(), kavro_editor::editor::details::Cut{1});
+    ASSERT_TRUE(look);
+    EXPECT_EQ(look->keys.show, kavro_core::recording::screen::KeysMode::All);
+    EXPECT_EQ(kavro_core::recording::screen::look_json(*look).at("frame").at("background").at("color"),
+              bj::value("#102030"))
+        << "the colour is read without the blanks around it";
 }
 
 // The recording tools without a recording: each refusal is its one sentence and leaves the project as it was.
