@@ -11,6 +11,7 @@
 
 #include "kavro_core/json.h"
 #include "kavro_editor/app/app.h"
+#include "kavro_editor/editor/captions/languages.h"
 #include "kavro_editor/editor/edit/editing.h"
 #include "kavro_editor/editor/export_window.h"
 #include "kavro_editor/editor/state.h"
@@ -441,6 +442,35 @@ TEST_F(McpArguments, ASweepOfEveryToolWithValuesItsTableRefusesFindsNoneTakenAnd
                 EXPECT_TRUE(exported().empty());
             }
         }
+    }
+}
+
+// The languages the caption tools take are the ones the editor offers captions in, in its order: the main
+// captions' tools take "main" first, the language and speech tools the languages alone.
+TEST(McpCaptionLanguages, TheToolsTakeTheLanguagesTheEditorOffers) {
+    bj::array offered;
+    for (const auto& l : kavro_editor::editor::captions::languages::table()) {
+        offered.emplace_back(l.code);
+    }
+    bj::array with_main{"main"};
+    for (const auto& code : offered) {
+        with_main.push_back(code);
+    }
+    const std::pair<const char*, const char*> uses[] = {{"get_captions", "lang"},
+                                                        {"set_caption_texts", "lang"},
+                                                        {"add_caption_language", "lang"},
+                                                        {"auto_captions", "language"}};
+    for (const auto& [tool, key] : uses) {
+        SCOPED_TRACE(tool);
+        bool found = false;
+        for (const auto& entry : kavro_editor::mcp::tools::list()) {
+            if (entry.at("name") != bj::value(tool)) continue;
+            found = true;
+            const auto& words = entry.at("inputSchema").at("properties").at(key).at("enum");
+            const bool main = std::string_view(tool) == "get_captions" || std::string_view(tool) == "set_caption_texts";
+            EXPECT_EQ(words, bj::value(main ? with_main : offered));
+        }
+        EXPECT_TRUE(found);
     }
 }
 
