@@ -11,6 +11,8 @@
 
 #include "kavro_core/json.h"
 #include "kavro_editor/app/app.h"
+#include "kavro_editor/editor/captions/languages.h"
+#include "kavro_editor/editor/edit/editing.h"
 #include "kavro_editor/editor/export_window.h"
 #include "kavro_editor/editor/state.h"
 #include "kavro_editor/mcp/hub.h"
@@ -144,8 +146,8 @@ TEST_F(McpArguments, AValueOutsideWhatAToolTakesIsRefusedNamingItAndChangesNothi
         std::string said;
     };
     const std::vector<Case> cases = {
-        {"screenshot", R"({"max_width":-5})", "max_width: -5 is not taken (at least 16)."},
-        {"screenshot", R"({"max_width":8})", "max_width: 8 is not taken (at least 16)."},
+        {"screenshot", R"({"max_width":-5})", "max_width: -5 is not taken (from 16 to 16384)."},
+        {"screenshot", R"({"max_width":8})", "max_width: 8 is not taken (from 16 to 16384)."},
         {"watch_video", R"({"frames":1000})", "frames: 1000 is not taken (from 1 to 36)."},
         {"watch_video", R"({"frames":0})", "frames: 0 is not taken (from 1 to 36)."},
         {"watch_video", R"({"frames":2.5})", "frames: a whole number."},
@@ -160,10 +162,10 @@ TEST_F(McpArguments, AValueOutsideWhatAToolTakesIsRefusedNamingItAndChangesNothi
         {"click", R"({"x":1,"y":1,"button":"middle"})",
          "button: \u201cmiddle\u201d is not taken (one of left, right)."},
         {"press_key", R"({"key":"A","modifiers":["shift","hyper"]})",
-         "modifiers: \u201chyper\u201d is not taken (one of cmd, shift, alt, ctrl)."},
-        {"close_gaps", R"({"index":-1})", "index: -1 is not taken (at least 0)."},
+         "modifiers[1]: \u201chyper\u201d is not taken (one of cmd, shift, alt, ctrl)."},
+        {"close_gaps", R"({"index":-1})", "index: -1 is not taken (from 0 to 4294967295)."},
         {"close_gaps", R"({"index":0.5})", "index: a whole number."},
-        {"add_text", R"({"text":"Hi","size":-5})", "size: -5 is not taken (from 0 to 2000)."},
+        {"add_text", R"({"text":"Hi","size":-5})", "size: -5 is not taken (from 1 to 2000)."},
         {"add_music", R"({"path":"media/tone.wav","at":1})",
          "Not a full path: media/tone.wav \u2014 give each file's full path on this computer."},
         {"add_music", fmt::format(R"({{"path":"{}","at":1}})", video.string()), "Use an mp3, m4a or wav file."},
@@ -224,6 +226,252 @@ TEST_F(McpArguments, EveryToolsWholeNumbersAndListedWordsAreHeldToItsSchema) {
     ASSERT_EQ(app->editor(), state);
     EXPECT_EQ(state->playhead, playhead);
     EXPECT_EQ(kavro_core::json::to_text(state->doc.data()), saved);
+}
+
+// What the editor shows and keeps, to compare before and after a refused call.
+struct Seen {
+    double playhead = 0;
+    kavro_editor::editor::Pick pick;
+    std::string document;
+    std::size_t steps = 0;
+    bool operator==(const Seen&) const = default;
+};
+
+// Every value the issue found taken without a word, or answered with the wrong reason, is refused in one sentence
+// that names the argument, its place and the value, and the call changes nothing: not the playhead, the selection,
+// the document or the undo steps. Before, set_recording answered "The recording's look is changed." for each of its
+// values, add_text made a text 1e308 s long, set_clip kept a volume of 1000 dB, watch_video dropped "a", a text at
+// 50 s on a 2 s video moved the playhead to the end, and an empty label clicked the window's first control.
+TEST_F(McpArguments, EachValueOutsideItsToolsTableIsRefusedByNameAndChangesNothing) {
+    const std::string video = (data / "projects" / "p1" / "media" / "clip.mp4").string();
+    const std::string languages = "en, ur, hi, ar, pa, bn, fa, ps, tr, id, ms, es, pt, fr, de, it, ru, zh, ja, ko";
+    const std::string not_empty = "is not taken (a text that isn\u2019t empty, without control characters).";
+    const std::string colour = "is not taken (a colour as #rrggbb).";
+    struct Case {
+        const char* tool;
+        std::string args;
+        std::string said;
+    };
+    const std::vector<Case> cases = {
+        {"set_recording", R"({"pointer":{"size":"big"}})", "pointer.size: a number."},
+        {"set_recording", R"({"pointer":{"junk":1}})",
+         "pointer has no \u201cjunk\u201d: use show, size, smooth, click, blur, hideIdle, hideZoomed, sway, "
+         "loopBack, own."},
+        {"set_recording", R"({"pointer":{"size":99}})", "pointer.size: 99 is not taken (from 0.5 to 4)."},
+        {"set_recording", R"({"pointer":{"size":-1}})", "pointer.size: -1 is not taken (from 0.5 to 4)."},
+        {"set_recording", R"({"pointer":{"click":"explode"}})",
+         "pointer.click: \u201cexplode\u201d is not taken (one of ring, bounce, none)."},
+        {"set_recording", R"({"keys":{"show":"sometimes"}})",
+         "keys.show: \u201csometimes\u201d is not taken (one of off, shortcuts, all)."},
+        {"set_recording", R"({"keys":{"place":"left"}})",
+         "keys.place: \u201cleft\u201d is not taken (one of bottom, top)."},
+        {"set_recording", R"({"frame":{"device":"toaster"}})",
+         "frame.device: \u201ctoaster\u201d is not taken (one of browser, window, laptop, null)."},
+        {"set_recording", R"({"frame":{"background":{"kind":"plaid"}}})",
+         "frame.background.kind: \u201cplaid\u201d is not taken (one of gradient, wallpaper, color, blur, image)."},
+        {"set_recording", R"({"frame":{"background":{"kind":"color"}}})",
+         "frame.background.color: missing (a colour as #rrggbb for kind color)."},
+        {"set_recording", R"({"zooms":[{"junk":1}]})",
+         "zooms[0] has no \u201cjunk\u201d: use id, start, end, scale, x, y, follow, auto, ease, ramp, tilt."},
+        {"set_recording", R"({"zooms":[1,2]})", "zooms[0]: an object."},
+        {"set_recording", R"({"zooms":[{"start":3,"end":1}]})",
+         "zooms[0]: it ends at 1 s, before it has lasted 0.05 s from its start at 3 s."},
+        {"set_recording", R"({"zooms":[{"start":1,"end":2,"scale":-3}]})",
+         "zooms[0].scale: -3 is not taken (from 1.1 to 5)."},
+        {"add_text", R"({"text":"Hi","length":1e308})", "length: 1e+308 is not taken (from 0.1 to 36000)."},
+        {"add_text", R"({"text":"Hi","x":99})", "x: 99 is not taken (from -0.5 to 0.5)."},
+        {"add_text", R"({"text":"Hi","x":-1})", "x: -1 is not taken (from -0.5 to 0.5)."},
+        {"add_text", R"({"text":"Hi","y":1e308})", "y: 1e+308 is not taken (from -0.5 to 0.5)."},
+        {"add_text", R"({"text":"Hi","y":-1e308})", "y: -1e+308 is not taken (from -0.5 to 0.5)."},
+        {"add_text", R"({"text":"Hi","size":0})", "size: 0 is not taken (from 1 to 2000)."},
+        {"apply_effect", R"({"name":"glow","length":1e308})", "length: 1e+308 is not taken (from 0.1 to 36000)."},
+        {"apply_effect", R"({"name":"glow","at":1e308})", "at: 1e+308 is not taken (from 0 to 36000)."},
+        {"apply_effect", R"({"name":"glow","at":50})", "at: 50 s is not before the video's end (2.00 s)."},
+        {"set_clip", R"({"cut":0,"volume":1000})", "volume: 1000 is not taken (from -60 to 20)."},
+        {"set_clip", R"({"cut":0,"rotate":1e308})", "rotate: 1e+308 is not taken (from -3600 to 3600)."},
+        {"set_clip", R"({"cut":0,"scale":-50})", "scale: -50 is not taken (from 5 to 500)."},
+        {"watch_video", R"({"times":[1,"a"]})", "times[1]: a number."},
+        {"watch_video", R"({"times":["a"]})", "times[0]: a number."},
+        {"watch_video", R"({"times":[]})", "times: an empty list is not taken (at least 1 item)."},
+        {"import_files", fmt::format(R"({{"paths":["{}",5]}})", video), "paths[1]: a text."},
+        {"drag", R"({"from_x":1,"from_y":1,"to_x":2,"to_y":2,"modifiers":[{"key":"cmd"}]})", "modifiers[0]: a text."},
+        {"scroll", R"({"x":1,"y":1,"dy":5,"modifiers":[{}]})", "modifiers[0]: a text."},
+        {"press_key", R"({"key":"A","modifiers":[["cmd"]]})", "modifiers[0]: a text."},
+        {"set_captions", R"({"on":true,"text_color":"blue"})", "text_color: \u201cblue\u201d " + colour},
+        {"set_captions", R"({"on":true,"highlight_color":"zzz"})", "highlight_color: \u201czzz\u201d " + colour},
+        {"set_captions", R"({"on":true,"text_color":""})", "text_color: \u201c\u201d " + colour},
+        {"click", R"({"label":""})", "label: \u201c\u201d " + not_empty},
+        {"apply_filter", R"({"name":"warm","layer":""})", "layer: \u201c\u201d " + not_empty},
+        {"press_key", R"({"key":" "})", "key: \u201c \u201d " + not_empty},
+        {"get_captions", R"({"lang":""})", "lang: \u201c\u201d is not taken (one of main, " + languages + ")."},
+        {"auto_captions", R"({"language":"zz"})", "language: \u201czz\u201d is not taken (one of " + languages + ")."},
+        {"switch_timeline", "{}", "Give the timeline's id or name (list_timelines)."},
+    };
+    ASSERT_FALSE(mcp_call("set_playhead", R"({"seconds":0.5})").error);
+    ASSERT_FALSE(mcp_call("select", R"({"kind":"cut","index":0})").error);
+    const auto seen = [&] {
+        return Seen{state->playhead, state->editing.pick, kavro_core::json::to_text(state->doc.data()), steps()};
+    };
+    const Seen before = seen();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(fmt::format("{} {}", c.tool, c.args));
+        const Reply r = mcp_call(c.tool, c.args);
+        EXPECT_TRUE(r.error);
+        EXPECT_EQ(reply_text(r), c.said);
+        ASSERT_EQ(app->editor(), state) << "still in the project";
+        EXPECT_EQ(seen(), before);
+    }
+}
+
+namespace {
+
+// A value of the kind `schema` takes, in its bounds: what a bad value of one argument is sent beside.
+bj::value fitting(const bj::object& schema) {
+    if (const auto* e = schema.if_contains("enum")) return e->as_array().at(0);
+    const auto& type = schema.at("type");
+    const std::string kind(type.is_array() ? type.as_array().at(0).as_string() : type.as_string());
+    if (kind == "number" || kind == "integer") {
+        return schema.contains("minimum") ? schema.at("minimum") : bj::value(1);
+    }
+    if (kind == "boolean") return true;
+    if (kind == "array") return bj::array{fitting(schema.at("items").as_object())};
+    if (kind == "object") {
+        bj::object o;
+        if (const auto* r = schema.if_contains("required")) {
+            for (const auto& k : r->as_array()) {
+                o[k.as_string()] = fitting(schema.at("properties").at(k.as_string()).as_object());
+            }
+        }
+        return o;
+    }
+    const auto* p = schema.if_contains("pattern");
+    return p != nullptr && p->as_string().starts_with("^\\s*#") ? bj::value("#102030") : bj::value("a");
+}
+
+// Values `schema` doesn't take: out of its bounds, of another kind, a word not in its list, a text not of its
+// form, a list too short or holding a junk item, an object with a junk key, and each of these one level down in
+// its keys and items (within a value that is otherwise whole).
+std::vector<bj::value> hostile(const bj::object& schema) {
+    std::vector<bj::value> out;
+    const auto& type = schema.at("type");
+    const std::string kind(type.is_array() ? "either" : std::string(type.as_string()));
+    if (kind == "number" || kind == "integer") {
+        if (const auto* m = schema.if_contains("minimum")) out.emplace_back(m->to_number<double>() - 1);
+        if (const auto* m = schema.if_contains("maximum")) out.emplace_back(m->to_number<double>() + 1);
+        out.emplace_back(1e308);
+        out.emplace_back(-1e308);
+        out.emplace_back("3");
+        if (kind == "integer") out.emplace_back(1.5);
+    } else if (kind == "string") {
+        out.emplace_back(7);
+        out.emplace_back(bj::array{"a"});
+        if (schema.contains("enum")) out.emplace_back("zz-top");
+        if (const auto* p = schema.if_contains("pattern")) {
+            // A text that names something, or a colour, can't be empty; none takes a control character.
+            const std::string_view form = p->as_string();
+            if (form.find("\\s") != std::string_view::npos || form.find("\\S") != std::string_view::npos) {
+                out.emplace_back("");
+            }
+            out.emplace_back(std::string("a\x01") + "b");
+        }
+    } else if (kind == "boolean") {
+        out.emplace_back("yes");
+        out.emplace_back(0);
+    } else if (kind == "array") {
+        out.emplace_back("a");
+        out.emplace_back(bj::object{});
+        if (schema.contains("minItems")) out.emplace_back(bj::array{});
+        const auto& items = schema.at("items").as_object();
+        out.emplace_back(bj::array{fitting(items), bj::object{{"junk", 1}}});
+        if (items.at("type") == bj::value("object")) out.emplace_back(bj::array{17});
+        for (auto& bad : hostile(items)) out.emplace_back(bj::array{fitting(items), std::move(bad)});
+    } else if (kind == "object") {
+        out.emplace_back(3);
+        out.emplace_back(bj::array{});
+        if (schema.contains("additionalProperties")) out.emplace_back(bj::object{{"junk", 1}});
+        if (const auto* properties = schema.if_contains("properties")) {
+            for (const auto& p : properties->as_object()) {
+                for (auto& bad : hostile(p.value().as_object())) {
+                    auto whole = fitting(schema).as_object();
+                    whole[p.key()] = std::move(bad);
+                    out.emplace_back(std::move(whole));
+                }
+            }
+        }
+    } else {
+        out.emplace_back(true);
+        out.emplace_back(bj::array{});
+    }
+    return out;
+}
+
+}  // namespace
+
+// Every tool, sent out-of-range numbers, values of the wrong kind, junk nested objects and junk list items for
+// each of its arguments, refuses each in a sentence that begins with the argument's name and changes nothing.
+TEST_F(McpArguments, ASweepOfEveryToolWithValuesItsTableRefusesFindsNoneTakenAndNoneThatChangesAnything) {
+    ASSERT_FALSE(mcp_call("set_playhead", R"({"seconds":0.5})").error);
+    ASSERT_FALSE(mcp_call("select", R"({"kind":"cut","index":0})").error);
+    const auto seen = [&] {
+        return Seen{state->playhead, state->editing.pick, kavro_core::json::to_text(state->doc.data()), steps()};
+    };
+    const Seen before = seen();
+    const std::size_t projects = app->store().list().size();
+    for (const auto& entry : kavro_editor::mcp::tools::list()) {
+        const std::string tool(entry.at("name").as_string());
+        for (const auto& property : entry.at("inputSchema").at("properties").as_object()) {
+            const std::string key(property.key());
+            for (const auto& bad : hostile(property.value().as_object())) {
+                const std::string args = kavro_core::json::to_text(bj::object{{key, bad}});
+                SCOPED_TRACE(fmt::format("{} {}", tool, args));
+                const Reply r = mcp_call(tool, args);
+                EXPECT_TRUE(r.error) << reply_text(r);
+                // Two arguments are refused in their tools' own words when they are of another kind.
+                const bool own =
+                    (tool == "add_text" && key == "text") || (tool == "set_caption_texts" && key == "texts");
+                // A path may hold any character: one that names no file is refused by the tool, naming it.
+                const bool named =
+                    reply_text(r).starts_with(key) ||
+                    (args.find("\\u0001") != std::string::npos && reply_text(r).find("\\u0001") != std::string::npos);
+                if (!own) {
+                    EXPECT_TRUE(named) << reply_text(r);
+                }
+                ASSERT_EQ(app->editor(), state) << "still in the project";
+                EXPECT_EQ(seen(), before);
+                EXPECT_EQ(app->store().list().size(), projects) << "no project was made";
+                EXPECT_TRUE(exported().empty());
+            }
+        }
+    }
+}
+
+// The languages the caption tools take are the ones the editor offers captions in, in its order: the main
+// captions' tools take "main" first, the language and speech tools the languages alone.
+TEST(McpCaptionLanguages, TheToolsTakeTheLanguagesTheEditorOffers) {
+    bj::array offered;
+    for (const auto& l : kavro_editor::editor::captions::languages::table()) {
+        offered.emplace_back(l.code);
+    }
+    bj::array with_main{"main"};
+    for (const auto& code : offered) {
+        with_main.push_back(code);
+    }
+    const std::pair<const char*, const char*> uses[] = {{"get_captions", "lang"},
+                                                        {"set_caption_texts", "lang"},
+                                                        {"add_caption_language", "lang"},
+                                                        {"auto_captions", "language"}};
+    for (const auto& [tool, key] : uses) {
+        SCOPED_TRACE(tool);
+        bool found = false;
+        for (const auto& entry : kavro_editor::mcp::tools::list()) {
+            if (entry.at("name") != bj::value(tool)) continue;
+            found = true;
+            const auto& words = entry.at("inputSchema").at("properties").at(key).at("enum");
+            const bool main = std::string_view(tool) == "get_captions" || std::string_view(tool) == "set_caption_texts";
+            EXPECT_EQ(words, bj::value(main ? with_main : offered));
+        }
+        EXPECT_TRUE(found);
+    }
 }
 
 }  // namespace

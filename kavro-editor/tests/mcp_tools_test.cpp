@@ -26,6 +26,7 @@
 #include "kavro_core/json.h"
 #include "kavro_core/library.h"
 #include "kavro_core/model.h"
+#include "kavro_core/recording/screen.h"
 #include "kavro_core/utf8.h"
 #include "kavro_editor/account/account_ui.h"
 #include "kavro_editor/account/settings_sheet.h"
@@ -34,6 +35,7 @@
 #include "kavro_editor/app/mcp_tools.h"
 #include "kavro_editor/editor/captions/actions.h"
 #include "kavro_editor/editor/captions/heard.h"
+#include "kavro_editor/editor/screen_look.h"
 #include "kavro_editor/editor/state.h"
 #include "kavro_editor/mcp/tools.h"
 #include "kavro_net/account_values.h"
@@ -189,18 +191,25 @@ TEST_F(McpApp, AFailedCallSaysWhyAndLeavesTheProjectAlone) {
         {"run_action", R"({"args":[[[[1]]]]})", "run_action has no argument \u201cargs\u201d: use id."},
         {"open_project", R"({"id":"../trip-1"})", "No project with id ../trip-1 (list_projects)."},
         {"switch_timeline", R"({"name":"Other"})", "No timeline like that (list_timelines)."},
-        {"switch_timeline", "{}", "No timeline like that (list_timelines)."},
+        {"switch_timeline", "{}", "Give the timeline's id or name (list_timelines)."},
         {"get_captions", R"({"lang":"es"})", "No captions in \"es\" (list_caption_languages)."},
-        {"set_caption_texts", R"({"lang":"fr","texts":[]})",
+        {"set_caption_texts", R"({"lang":"fr","texts":[{"index":0,"text":"Bonjour"}]})",
          "No captions in \"fr\" \u2014 add_caption_language first."},
-        {"add_caption_language", R"({"lang":"eng"})", "lang is a two-letter code (\"ur\", \"es\" \u2026)."},
-        {"add_caption_language", R"({"lang":"e1"})", "lang is a two-letter code (\"ur\", \"es\" \u2026)."},
+        {"set_caption_texts", R"({"lang":"fr","texts":[]})", "texts: an empty list is not taken (at least 1 item)."},
+        {"add_caption_language", R"({"lang":"eng"})",
+         "lang: \u201ceng\u201d is not taken (one of en, ur, hi, ar, pa, bn, fa, ps, tr, id, ms, es, pt, fr, de, it, "
+         "ru, zh, ja, ko)."},
+        {"add_caption_language", R"({"lang":"e1"})",
+         "lang: \u201ce1\u201d is not taken (one of en, ur, hi, ar, pa, bn, fa, ps, tr, id, ms, es, pt, fr, de, it, "
+         "ru, zh, ja, ko)."},
         {"add_caption_language", R"({"lang":"es"})",
          "The main captions have no words to copy \u2014 switch them on first, or start the language another way."},
         {"open_tab", R"({"tab":"Sounds"})",
          "tab: \u201cSounds\u201d is not taken (one of Media, Audio, Text, Stickers, Effects, Transitions, Captions, "
          "Filters, Adjustment)."},
         {"cut_out", R"({"spans":[{"start":3,"end":1},{"start":"0","end":1},{"start":1}]})",
+         "spans[1].start: a number."},
+        {"cut_out", R"({"spans":[{"start":3,"end":1}]})",
          "spans: a list of { start, end } in seconds (end after start)."},
         {"cut_out", R"({"spans":[{"start":30,"end":40}]})",
          "Nothing was cut: the stretch 30\u201340 s lies outside the video (0:00.0\u20130:04.0)."},
@@ -221,9 +230,11 @@ TEST_F(McpApp, AFailedCallSaysWhyAndLeavesTheProjectAlone) {
         {"import_files", R"({"paths":["/tmp"]})", "/tmp is a folder: name the files in it."},
         {"import_files", R"({"paths":["/tmp","/dev/null","/"]})",
          "/tmp, / are folders: name the files in them. Not a file but a pipe, socket or device: /dev/null."},
-        {"add_text", R"({"text":"Red\u001b[31m text"})", "text: words without control characters (line breaks aside)."},
-        {"add_text", R"({"text":"Tab\tstop"})", "text: words without control characters (line breaks aside)."},
-        {"import_files", R"({"paths":[]})", "paths: the files to add (full paths on this computer)."},
+        {"add_text", R"({"text":"Red\u001b[31m text"})",
+         "text: \u201cRed\\u001B[31m text\u201d is not taken (words without control characters (line breaks aside))."},
+        {"add_text", R"({"text":"Tab\tstop"})",
+         "text: \u201cTab\\tstop\u201d is not taken (words without control characters (line breaks aside))."},
+        {"import_files", R"({"paths":[]})", "paths: an empty list is not taken (at least 1 item)."},
         {"redo", "{}", "There\u2019s nothing to redo."},
         {"export", R"({"start":true,"folder":"/nonexistent"})", "There is no folder at /nonexistent."},
     };
@@ -391,13 +402,17 @@ TEST_F(McpApp, ARefusalRepeatsWhatTheCallerSentShortAndEscaped) {
          "set_playhead has no argument \u201ca\\r\\nb\\u001B[2J\\u202Etxt.exe\u201d: use seconds."},
         {"no\u202etool\n", "{}", "Unknown tool no\\u202Etool\\n"},
         {"run_action", R"({"id":"split\r\nmcp: Other \u2014 go_home"})",
-         "No action split\\r\\nmcp: Other \u2014 go_home (list_actions)."},
+         "id: \u201csplit\\r\\nmcp: Other \u2014 go_home\u201d is not taken (a text that isn\u2019t empty, without "
+         "control characters)."},
         {"open_project", R"({"id":"\u001b]0;owned\u0007"})",
-         "No project with id \\u001B]0;owned\\u0007 (list_projects)."},
+         "id: \u201c\\u001B]0;owned\\u0007\u201d is not taken (a text that isn\u2019t empty, without control "
+         "characters)."},
         {"import_files", R"({"paths":["/no/such\nfile\u2066.mp4"]})",
          "Not found on this computer: /no/such\\nfile\\u2066.mp4."},
-        {"get_captions", R"({"lang":"\u200fes"})", "No captions in \"\\u200Fes\" (list_caption_languages)."},
-        {"press_key", R"({"key":"F\u202e5"})", "No key named F\\u202E5."},
+        {"get_captions", R"({"lang":"\u200fes"})",
+         "lang: \u201c\\u200Fes\u201d is not taken (one of main, en, ur, hi, ar, pa, bn, fa, ps, tr, id, ms, es, pt, "
+         "fr, de, it, ru, zh, ja, ko)."},
+        {"press_key", R"({"key":"F\u202e5"})", "No key named \u201cF\\u202E5\u201d."},
     };
     for (const auto& c : escaped) {
         SCOPED_TRACE(fmt::format("{} {}", c.tool, c.args));
@@ -435,10 +450,9 @@ TEST_F(McpApp, AnArgumentOfTheWrongKindIsRefusedByEveryTool) {
             const auto* type = property.value().as_object().if_contains("type");
             ASSERT_NE(type, nullptr) << tool << " " << std::string_view(property.key());
             for (const auto& w : wrongs) {
-                if (type->as_string() != w.type) continue;
-                // Export's options take a text or a number alike.
-                const bool either =
-                    tool == "export" && (std::string_view(w.type) == "string" || std::string_view(w.type) == "number");
+                // Export's options take a text or a number alike: tried once, with neither.
+                const bool either = type->is_array();
+                if (either ? std::string_view(w.type) != "string" : type->as_string() != w.type) continue;
                 const std::string args =
                     fmt::format(R"({{"{}":{}}})", std::string_view(property.key()), either ? "false" : w.value);
                 SCOPED_TRACE(fmt::format("{} {}", tool, args));
@@ -446,9 +460,7 @@ TEST_F(McpApp, AnArgumentOfTheWrongKindIsRefusedByEveryTool) {
                 EXPECT_TRUE(r.error);
                 if (own_words) continue;
                 EXPECT_EQ(text(r), fmt::format("{}: {}.", std::string_view(property.key()),
-                                               either && std::string_view(w.type) == "number" ? "a number"
-                                               : either                                       ? "a text"
-                                                                                              : w.said));
+                                               either ? "a text or a number" : w.said));
                 ++tried;
             }
         }
@@ -466,7 +478,7 @@ TEST_F(McpApp, AnArgumentOfTheWrongKindIsRefusedByEveryTool) {
     EXPECT_EQ(text(call("select", R"({"kind":"cut","index":1.0})")), "Selected.");
     EXPECT_EQ(ed().editing.pick.cut, std::optional<std::uint64_t>(1));
     EXPECT_EQ(text(call("select", R"({"kind":"cut","index":0.5})")), "index: a whole number.");
-    EXPECT_EQ(text(call("select", R"({"kind":"cut","index":-1})")), "index: -1 is not taken (at least 0).");
+    EXPECT_EQ(text(call("select", R"({"kind":"cut","index":-1})")), "index: -1 is not taken (from 0 to 4294967295).");
     EXPECT_EQ(ed().editing.pick.cut, std::optional<std::uint64_t>(1));
 }
 
@@ -484,14 +496,19 @@ TEST_F(McpApp, ValuesOutsideWhatAToolTakesAreNamed) {
         const char* said;
     };
     const Case cases[] = {
-        {"add_text", R"({"text":"Hi","color":"not-a-colour"})", "color: a colour as #rrggbb."},
-        {"add_text", R"({"text":"Hi","size":-5})", "size: -5 is not taken (from 0 to 2000)."},
-        {"add_text", R"({"text":"Hi","size":90000})", "size: 90000 is not taken (from 0 to 2000)."},
-        {"add_text", R"({"text":"Hi","at":-1})", "at: -1 is not taken (at least 0)."},
-        {"add_text", R"({"text":"Hi","length":-2})", "length: -2 is not taken (at least 0)."},
+        {"add_text", R"({"text":"Hi","color":"not-a-colour"})",
+         "color: \u201cnot-a-colour\u201d is not taken (a colour as #rrggbb)."},
+        {"add_text", R"({"text":"Hi","size":-5})", "size: -5 is not taken (from 1 to 2000)."},
+        {"add_text", R"({"text":"Hi","size":90000})", "size: 90000 is not taken (from 1 to 2000)."},
+        {"add_text", R"({"text":"Hi","at":-1})", "at: -1 is not taken (from 0 to 36000)."},
+        {"add_text", R"({"text":"Hi","length":-2})", "length: -2 is not taken (from 0.1 to 36000)."},
         {"set_playhead", "{}", "seconds: missing."},
-        {"new_project", R"({"name":"a\u0000b"})", "name: a name without control characters."},
-        {"new_project", R"({"name":"two\nlines"})", "name: a name without control characters."},
+        // Past the end the text would go at the end, the playhead moved there: before, it was added there.
+        {"add_text", R"({"text":"Hi","at":50})", "at: 50 s is not before the video's end (6.00 s)."},
+        {"new_project", R"({"name":"a\u0000b"})",
+         "name: \u201ca\\u0000b\u201d is not taken (a name without control characters)."},
+        {"new_project", R"({"name":"two\nlines"})",
+         "name: \u201ctwo\\nlines\u201d is not taken (a name without control characters)."},
         {"drag", R"({"from_x":1,"from_y":2,"to_x":3})", "to_y: missing."},
         {"select", "{}", "kind: missing."},
     };
@@ -526,7 +543,7 @@ TEST_F(McpApp, SelectionPlayheadAndActionsAnswerAsTheScreenShowsThem) {
         {"select", R"({"kind":"caption","index":40})", "Selected."},
         {"select", R"({"kind":"voice"})", "Selected."},
         {"select", R"({"kind":"none"})", "Selected."},
-        {"set_playhead", R"({"seconds":-5})", "Playhead at 0.00 s."},
+        {"set_playhead", R"({"seconds":-5})", "seconds: -5 is not taken (from 0 to 36000).", true},
         {"set_playhead", R"({"seconds":999})", "Playhead at 6.00 s."},
         {"set_playhead", R"({"seconds":1.234})", "Playhead at 1.23 s."},
         {"undo", "{}", "There\u2019s nothing to undo.", true},
@@ -888,7 +905,9 @@ TEST_F(McpApp, InputAnswersCarryThePictureOfTheWindowAfterIt) {
     window.screenshot = kavro_os::window::Image{1440, 940, std::vector<std::uint8_t>(1440 * 940 * 4, 90)};
     EXPECT_EQ(text(call("press_key", R"({"key":"Escape"})")),
               "press_key done. The window now (1280 \u00d7 836: multiply coordinates by 1.125 for click).");
-    const Reply narrow = call("press_key", R"({"key":"Escape","see_width":100})");
+    EXPECT_EQ(text(call("press_key", R"({"key":"Escape","see_width":100})")),
+              "see_width: 100 is not taken (from 320 to 4000).");
+    const Reply narrow = call("press_key", R"({"key":"Escape","see_width":320})");
     EXPECT_EQ(text(narrow),
               "press_key done. The window now (320 \u00d7 209: multiply coordinates by 4.500 for click).");
     window.screenshot = {};
@@ -910,7 +929,7 @@ TEST_F(McpApp, InputThatMakesNoStepsIsRefusedWithOneSentence) {
          "(5000, 10) is outside the window (1440 \u00d7 940)."},
         {"scroll", R"({"dy":40})", "x: missing."},
         {"type_text", R"({"text":""})", "Nothing to type."},
-        {"press_key", R"({"key":"space"})", "No key named space."},
+        {"press_key", R"({"key":"space"})", "No key named \u201cspace\u201d."},
         {"press_key", "{}", "key: missing."},
     };
     for (const auto& c : cases) {
@@ -1008,12 +1027,12 @@ TEST_F(McpApp, LibraryTransitionsAreListedAndOneGoesOnACutPointInOneStep) {
         {"apply_transition", R"({"name":"no such thing at all"})",
          "No transition named \u201cno such thing at all\u201d \u2014 list_library (kind transition) gives the names."},
         {"apply_transition", fmt::format(R"({{"name":"{}","cut_point":0}})", name),
-         "cut_point is 1 \u2026 2 (between cut index N-1 and N)."},
+         "cut_point: 0 is not taken (from 1 to 4294967295)."},
         {"apply_transition", fmt::format(R"({{"name":"{}","cut_point":9}})", name),
          "cut_point is 1 \u2026 2 (between cut index N-1 and N)."},
         // An empty name names no transition: before, the first of the list was taken for it.
         {"apply_transition", R"({"name":"","cut_point":1})",
-         "No transition named \u201c\u201d \u2014 list_library (kind transition) gives the names."},
+         "name: \u201c\u201d is not taken (a text that isn\u2019t empty, without control characters)."},
         {"list_library", R"({"kind":"Transition"})",
          "kind: transition, effect, filter, music, sound or caption (caption styles)."},
     };
@@ -1084,9 +1103,9 @@ TEST_F(McpApp, EffectsAndFiltersGoOnAsTheirTilesPutThemInOneStepEach) {
         {"apply_filter", R"({"name":"no such look"})",
          "No filter named \u201cno such look\u201d \u2014 list_library (kind filter) gives the names."},
         {"apply_filter", R"({"name":"","cut":1})",
-         "No filter named \u201c\u201d \u2014 list_library (kind filter) gives the names."},
+         "name: \u201c\u201d is not taken (a text that isn\u2019t empty, without control characters)."},
         {"apply_effect", R"({"name":" "})",
-         "No effect named \u201c \u201d \u2014 list_library (kind effect) gives the names."},
+         "name: \u201c \u201d is not taken (a text that isn\u2019t empty, without control characters)."},
         {"apply_filter", R"({"name":"Cool","cut":9})", "No picture at cut index 9 (get_timeline)."},
         {"apply_filter", R"({"name":"Cool","layer":"nope"})", "No layer nope (get_timeline)."},
         {"list_library", R"({"kind":"Music"})",
@@ -1127,7 +1146,7 @@ TEST_F(McpApp, AnItemNotOnThisComputerIsAskedForAndItsRefusalSaid) {
     EXPECT_EQ(steps(), before);
 }
 
-TEST_F(McpApp, ClipAndCaptionChangesAreOneStepEachAndClampedNotRefused) {
+TEST_F(McpApp, ClipAndCaptionChangesAreOneStepEachAndValuesPastTheirEndsRefused) {
     open();
     std::size_t before = steps();
     const Reply changed = call("set_clip", R"({"cut":0,"opacity":40,"scale":150,"rotate":370,"x":0.25})");
@@ -1144,7 +1163,7 @@ TEST_F(McpApp, ClipAndCaptionChangesAreOneStepEachAndClampedNotRefused) {
 
     const auto shown = [&] { return kavro_editor::editor::captions::settings_of(ed(), 0); };
     before = steps();
-    const Reply low = call("set_captions", R"({"on":true,"y":120,"size":3,"text_color":" #ffcc00 "})");
+    const Reply low = call("set_captions", R"({"on":true,"y":95,"size":2,"text_color":" #ffcc00 "})");
     ASSERT_FALSE(low.error) << text(low);
     EXPECT_EQ(shown().y, std::optional(95.0));
     EXPECT_EQ(shown().size, std::optional(2.0));
@@ -1154,7 +1173,7 @@ TEST_F(McpApp, ClipAndCaptionChangesAreOneStepEachAndClampedNotRefused) {
               fmt::format("Captions on \u2014 style {}, at 95 % from the top, size 2.00.", shown().template_id));
     EXPECT_EQ(steps(), before + 1);
     EXPECT_EQ(ed().editing.history.undo_steps().back().label, "Captions (AI)");
-    ASSERT_FALSE(call("set_captions", R"({"y":1,"size":0.1})").error);
+    ASSERT_FALSE(call("set_captions", R"({"y":5,"size":0.5})").error);
     EXPECT_EQ(shown().y, std::optional(5.0));
     EXPECT_EQ(shown().size, std::optional(0.5));
 
@@ -1167,6 +1186,9 @@ TEST_F(McpApp, ClipAndCaptionChangesAreOneStepEachAndClampedNotRefused) {
         {"set_clip", R"({"music":"m1","volume":-3})", "No music clip m1 (get_timeline)."},
         {"set_captions", R"({"style":"no such style"})",
          "No caption named \u201cno such style\u201d \u2014 list_library (kind caption) gives the names."},
+        // Past the ends the captions take: before, 120 and 3 were taken as 95 and 2.
+        {"set_captions", R"({"y":120})", "y: 120 is not taken (from 5 to 95)."},
+        {"set_captions", R"({"size":0.1})", "size: 0.1 is not taken (from 0.5 to 2)."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(fmt::format("{} {}", c.tool, c.args));
@@ -1389,7 +1411,7 @@ TEST_F(McpApp, MusicAndSoundsComeFromTheLibraryOrAFileAsOneClipEach) {
     };
     const std::vector<Case> cases = {
         {R"({"name":"calm","at":1})", "music clip", 1},
-        {R"({"name":"Hit","kind":"sound","at":-3})", "sound", 0},
+        {R"({"name":"Hit","kind":"sound","at":0})", "sound", 0},
         {fmt::format(R"({{"path":"{}","at":2.5}})", own.string()), "music clip", 2.5},
     };
     for (const auto& c : cases) {
@@ -1405,7 +1427,10 @@ TEST_F(McpApp, MusicAndSoundsComeFromTheLibraryOrAFileAsOneClipEach) {
         EXPECT_EQ(steps(), before + 1);
     }
     const std::string id = ed().doc.music.front().id;
-    const Reply quiet = call("set_clip", fmt::format(R"({{"id":"{}","volume":-90}})", id));
+    // Below the mixer's least is refused by name; before, -90 was taken as -60.
+    EXPECT_EQ(text(call("set_clip", fmt::format(R"({{"id":"{}","volume":-90}})", id))),
+              "volume: -90 is not taken (from -60 to 20).");
+    const Reply quiet = call("set_clip", fmt::format(R"({{"id":"{}","volume":-60}})", id));
     ASSERT_FALSE(quiet.error) << text(quiet);
     EXPECT_EQ(text(quiet), fmt::format("Music {} at -60.0 dB.", id));
     EXPECT_EQ(ed().doc.music.front().volume_db, -60);
@@ -1417,9 +1442,9 @@ TEST_F(McpApp, MusicAndSoundsComeFromTheLibraryOrAFileAsOneClipEach) {
          "No music named \u201cNothing like it\u201d \u2014 list_library (kind music) gives the names."},
         // A name given empty names nothing: before, the first song of the library was added in its place.
         {"add_music", R"({"name":""})",
-         "No music named \u201c\u201d \u2014 list_library (kind music) gives the names."},
+         "name: \u201c\u201d is not taken (a text that isn\u2019t empty, without control characters)."},
         {"add_music", R"({"name":"  ","kind":"sound"})",
-         "No sound named \u201c  \u201d \u2014 list_library (kind sound) gives the names."},
+         "name: \u201c  \u201d is not taken (a text that isn\u2019t empty, without control characters)."},
     };
     for (const auto& c : refused) {
         SCOPED_TRACE(c.args);
@@ -1525,9 +1550,64 @@ TEST_F(McpApp, WatchingTheVideoGivesItsStoryboardAndAnAccountOfEachFrame) {
                              "What is said: no captions yet (auto_captions hears the speech and makes them)."}) {
         EXPECT_NE(account.find(line), std::string::npos) << line << "\n" << account;
     }
-    const auto asked = text(call("watch_video", R"({"times":[-5, 10000, "x"]})"));
+    // A time past the end is shown as the end, and the frame's time says so.
+    const auto asked = text(call("watch_video", R"({"times":[0, 10000]})"));
     EXPECT_NE(asked.find("1. 0:00.0 \u2014 cut 1"), std::string::npos) << asked;
     EXPECT_NE(asked.find("2. 0:06.0 \u2014 nothing"), std::string::npos) << asked;
+}
+
+// A recording's look says whether it changed, and what its schema can't say of a call is refused by name, the
+// project left as it was: a zoom that ends before it starts, a background that names no gradient or wallpaper, or
+// lacks what its kind needs. Before, each was answered "The recording's look is changed." with nothing changed.
+TEST_F(McpApp, ARecordingsLookSaysWhetherItChangedAndRefusesWhatItCantTakeByName) {
+    open();
+    ASSERT_TRUE(ed().change_extra(kavro_editor::editor::details::Cut{1}, "Mark", std::nullopt,
+                                  [](kavro_core::json::Object& o) { o["screen"] = kavro_core::json::Object{}; }));
+    const std::string saved = kavro_core::json::to_text(ed().doc.data());
+    const std::size_t before = steps();
+    std::string gradients;
+    for (const auto& g : kavro_core::recording::screen::gradients()) {
+        gradients += (gradients.empty() ? "" : ", ") + std::string(g.id);
+    }
+    std::string wallpapers;
+    for (const auto& w : kavro_core::recording::screen::wallpapers()) {
+        wallpapers += (wallpapers.empty() ? "" : ", ") + std::string(w.id);
+    }
+    const std::vector<Refusal> cases = {
+        {"set_recording", R"({"cut":1,"zooms":[{"start":1,"end":5},{"start":4,"end":4.01}]})",
+         "zooms[1]: it ends at 4.01 s, before it has lasted 0.05 s from its start at 4 s."},
+        {"set_recording", R"({"cut":1,"frame":{"background":{"kind":"gradient","id":"nope"}}})",
+         "frame.background.id: \u201cnope\u201d is no gradient (one of " + gradients + ")."},
+        {"set_recording", R"({"cut":1,"frame":{"background":{"kind":"wallpaper","id":"nope"}}})",
+         "frame.background.id: \u201cnope\u201d is no wallpaper (one of " + wallpapers + ")."},
+        {"set_recording", R"({"cut":1,"frame":{"background":{"kind":"wallpaper"}}})",
+         "frame.background.id: missing (a wallpaper's id for kind wallpaper)."},
+        {"set_recording", R"({"cut":1,"frame":{"background":{"kind":"image"}}})",
+         "frame.background.image: the picture as get_recordings gives it, with its id."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        const Reply r = call(c.tool, c.args);
+        EXPECT_TRUE(r.error);
+        EXPECT_EQ(text(r), c.said);
+        EXPECT_EQ(kavro_core::json::to_text(ed().doc.data()), saved);
+        EXPECT_EQ(steps(), before);
+    }
+    const Reply same = call("set_recording", R"({"cut":1,"pointer":{"show":true}})");
+    EXPECT_FALSE(same.error);
+    EXPECT_EQ(text(same), "The recording's look is as asked already; nothing changed.");
+    EXPECT_EQ(steps(), before);
+    const Reply changed =
+        call("set_recording",
+             R"({"cut":1,"keys":{"show":"all"},"frame":{"background":{"kind":"color","color":" #102030 "}}})");
+    EXPECT_EQ(text(changed), "The recording's look is changed.");
+    EXPECT_EQ(steps(), before + 1);
+    const auto look = kavro_editor::editor::screen_look::look_of(ed(), kavro_editor::editor::details::Cut{1});
+    ASSERT_TRUE(look);
+    EXPECT_EQ(look->keys.show, kavro_core::recording::screen::KeysMode::All);
+    EXPECT_EQ(kavro_core::recording::screen::look_json(*look).at("frame").at("background").at("color"),
+              bj::value("#102030"))
+        << "the colour is read without the blanks around it";
 }
 
 // The recording tools without a recording: each refusal is its one sentence and leaves the project as it was.
@@ -1893,8 +1973,11 @@ TEST_F(McpApp, ATextComesWithItsLengthPlaceSizeAndColourInOneStep) {
     EXPECT_NE(recipe.find("#ff0000"), std::string::npos) << recipe;
     EXPECT_NE(recipe.find("\"fontSize\":90"), std::string::npos) << recipe;
 
-    // Too short a length, no size and only x: the defaults stay.
-    const Reply plain = call("add_text", R"({"text":"Plain","at":0,"length":0.05,"size":0})");
+    // Too short a length, or no size: refused by name. None given: the defaults stay.
+    EXPECT_EQ(text(call("add_text", R"({"text":"Plain","at":0,"length":0.05})")),
+              "length: 0.05 is not taken (from 0.1 to 36000).");
+    EXPECT_EQ(text(call("add_text", R"({"text":"Plain","at":0,"size":0})")), "size: 0 is not taken (from 1 to 2000).");
+    const Reply plain = call("add_text", R"({"text":"Plain","at":0})");
     ASSERT_FALSE(plain.error) << text(plain);
     EXPECT_EQ(steps(), before + 2);
     const auto& second = ed().doc.overlays.back();
@@ -1953,4 +2036,45 @@ TEST_F(McpApp, ACallWhileAFileDialogIsOpenIsToldSoAtOnce) {
     EXPECT_EQ(text(*dialog.answered()), kavro_editor::app::mcp_tools::FILE_DIALOG_OPEN);
     const Reply after = call("get_state");
     EXPECT_FALSE(after.error) << text(after);
+}
+
+// A transition asked for with the playhead at the video's end goes on the cut point nearest to it; one beside a
+// black gap takes none, and the refusal says which cut point and why, leaving the selection and the project as they
+// were. Before, it answered "Put a transition on: there was nothing to act on." and picked the cut point.
+TEST_F(McpApp, ATransitionThatCantGoOnItsCutPointSaysWhichAndChangesNothing) {
+    // Three cuts and a black gap at the end.
+    editor_fixture::write_project(root / "projects", "gap-end-1",
+                                  editor_fixture::saved_project("gap-end-1", "Gap at the end", std::nullopt, 4,
+                                                                [](int k) { return k == 3; }, {}));
+    open("gap-end-1");
+    ASSERT_EQ(ed().doc.project.items.size(), 4u);
+    ASSERT_TRUE(kavro_core::model::is_gap(ed().doc.project.items[3]));
+    const auto listed = *kavro_core::json::parse(text(call("list_library", R"({"kind":"transition","limit":1})")));
+    const std::string name(listed.at("items").at(0).at("name").as_string());
+    ASSERT_FALSE(call("select", R"({"kind":"cut","index":0})").error);
+    ASSERT_FALSE(call("set_playhead", R"({"seconds":8})").error);
+    const auto pick = ed().editing.pick;
+    const std::string saved = kavro_core::json::to_text(ed().doc.data());
+    const std::size_t before = steps();
+    struct Case {
+        std::string args;
+        std::string said;
+    };
+    const std::string cut_point_3 =
+        "Cut point 3 \u2192 4 has a black gap on one side (cut 4): a transition goes between two cuts with pictures "
+        "\u2014 close_gaps first, or give another cut_point.";
+    const Case cases[] = {
+        {fmt::format(R"({{"name":"{}"}})", name), cut_point_3},
+        {fmt::format(R"({{"name":"{}","cut_point":3,"seconds":1}})", name), cut_point_3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args);
+        const Reply r = call("apply_transition", c.args);
+        EXPECT_TRUE(r.error);
+        EXPECT_EQ(text(r), c.said);
+        EXPECT_EQ(ed().editing.pick, pick) << "the selection stays";
+        EXPECT_EQ(ed().playhead, 8.0);
+        EXPECT_EQ(kavro_core::json::to_text(ed().doc.data()), saved);
+        EXPECT_EQ(steps(), before);
+    }
 }

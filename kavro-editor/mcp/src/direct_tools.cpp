@@ -6,6 +6,11 @@
 #include <cctype>
 #include <functional>
 
+#include "kavro_core/clip_sound.h"
+#include "kavro_core/edits/effects.h"
+#include "kavro_core/edits/transitions.h"
+#include "kavro_core/speed.h"
+#include "kavro_editor/mcp/watch.h"
 #include "tool_schema.h"
 
 namespace kavro_editor::mcp {
@@ -15,15 +20,35 @@ namespace bj = boost::json;
 namespace {
 
 using tools::detail::choice;
+using tools::detail::formed;
+using tools::detail::LATEST_TIME;
+using tools::detail::list_of;
 using tools::detail::ranged;
+using tools::detail::shape;
 using tools::detail::typed;
+using tools::detail::whole;
+using tools::detail::word;
+using watch::MOST_FRAMES;
 
+// A time on the timeline, in seconds.
+bj::object time_schema(std::string_view description = {}) { return ranged("number", 0, LATEST_TIME, description); }
+
+// How long a clip a tool adds lasts, in seconds: from the shortest clip a trim leaves to the latest time.
+bj::object length_schema() { return ranged("number", kavro_core::edits::effects::MIN_TRIMMED_SECONDS, LATEST_TIME); }
+
+// Stretches of time; one partly before the video's start or past its end is taken for its part inside.
 bj::object spans_schema() {
-    return bj::object{{"type", "array"},
-                      {"items", bj::object{{"type", "object"},
-                                           {"properties", bj::object{{"start", bj::object{{"type", "number"}}},
-                                                                     {"end", bj::object{{"type", "number"}}}}},
-                                           {"required", bj::array{"start", "end"}}}}};
+    const auto edge = [] { return ranged("number", -LATEST_TIME, LATEST_TIME); };
+    return list_of(shape({{"start", edge()}, {"end", edge()}}, {"start", "end"}), 1);
+}
+
+// The languages a call may name, none of which is "main".
+bj::object languages(std::string_view description) {
+    bj::array e;
+    for (const auto code : tools::detail::CAPTION_LANGUAGES) {
+        e.emplace_back(code);
+    }
+    return bj::object{{"type", "string"}, {"enum", std::move(e)}, {"description", description}};
 }
 
 // Watching the video, and the left panel's tabs.
@@ -34,13 +59,12 @@ void add_watch_tools(bj::array& out) {
         "with its time), what is on screen at each frame (cut, layers, effects), every clip of the main track, the "
         "layers (texts with their words), music, effects, markers, and what is said (the captions). Call it first, "
         "then plan.",
-        {{"frames", ranged("integer", 1, 36,
-                           "How many frames (1\u201336, default 12): one in the middle of each cut when they fit, "
+        {{"frames", ranged("integer", 1, static_cast<double>(MOST_FRAMES),
+                           "How many frames (${frames}, default 12): one in the middle of each cut when they fit, "
                            "else spread evenly.")},
-         {"times", bj::object{{"type", "array"},
-                              {"items", bj::object{{"type", "number"}}},
-                              {"description", "Exactly these moments (seconds) instead."}}},
-         {"width", ranged("integer", 120, 640, "Each frame's width in the picture (120\u2013640, default 320).")}},
+         {"times",
+          list_of(time_schema(), 1, static_cast<double>(MOST_FRAMES), "Exactly these moments (seconds) instead.")},
+         {"width", ranged("integer", 120, 640, "Each frame's width in the picture (${width}, default 320).")}},
         {}, true));
     out.emplace_back(tools::tool("open_tab", "Open a left tab",
                                  "Open one of the left panel's tabs (Alt+1 \u2026 Alt+9 do the same).",
@@ -54,25 +78,23 @@ void add_adding_tools(bj::array& out) {
     out.emplace_back(tools::tool(
         "add_text", "Add a text",
         "A text over the video with its words, in one undo step: at (seconds, default the playhead), length "
-        "(seconds), x / y (its middle's place from the frame's middle, as a share of the frame: -0.5 left/top \u2026 "
-        "0.5 right/bottom), size (font size in pixels at the frame's size), color (#rrggbb). Answers its layer id (for "
-        "set_clip).",
-        {{"text", typed("string")},
-         // A length or size of 0 (or too short to see) leaves the text's own, as the description has it.
-         {"at", ranged("number", 0, std::nullopt)},
-         {"length", ranged("number", 0, std::nullopt)},
-         {"x", typed("number")},
-         {"y", typed("number")},
-         {"size", ranged("number", 0, 2000)},
-         {"color", typed("string")}},
+        "(seconds, ${length}), x / y (its middle's place from the frame's middle, as a share of the frame: ${x}, "
+        "left/top to right/bottom), size (font size in pixels at the frame's size, ${size}), color (#rrggbb). Answers "
+        "its layer id (for set_clip).",
+        {{"text", formed(tools::detail::WORDS_PATTERN)},
+         {"at", time_schema()},
+         {"length", length_schema()},
+         {"x", ranged("number", -0.5, 0.5)},
+         {"y", ranged("number", -0.5, 0.5)},
+         {"size", ranged("number", 1, 2000)},
+         {"color", formed(tools::detail::COLOUR_PATTERN)}},
         {"text"}, false));
     out.emplace_back(tools::tool("import_files", "Add own files",
                                  "Read pictures, clips or sound files from this computer into the project's Media; "
                                  "to_track (default true) also puts the pictures and clips at the end of an own "
                                  "video's main track.",
-                                 {{"paths", bj::object{{"type", "array"}, {"items", bj::object{{"type", "string"}}}}},
-                                  {"to_track", typed("boolean")}},
-                                 {"paths"}, false));
+                                 {{"paths", list_of(typed("string"), 1)}, {"to_track", typed("boolean")}}, {"paths"},
+                                 false));
 }
 
 // The library's items, and putting its transitions, effects and filters on the video.
@@ -84,24 +106,26 @@ void add_library_tools(bj::array& out) {
         "already (others download when used).",
         {{"kind", choice({"transition", "effect", "filter", "music", "sound", "caption"})},
          {"search", typed("string")},
-         {"limit", ranged("integer", 1, 1000, "At most so many (default 80).")}},
+         {"limit", ranged("integer", 1, 1000, "At most so many (${limit}, default 80).")}},
         {"kind"}, true));
     out.emplace_back(tools::tool(
         "apply_transition", "Put a transition on a cut point",
         "A transition by its name or id (list_library) between two cuts: cut_point N is between cut index N-1 and N "
-        "(default: the selected one, else the nearest to the playhead); seconds sets its length.",
-        {{"name", typed("string")}, {"cut_point", typed("integer")}, {"seconds", typed("number")}}, {"name"}, false));
-    out.emplace_back(
-        tools::tool("apply_effect", "Add an effect",
-                    "An effect clip by name or id (list_library) on the effects track: at (seconds, "
-                    "default the playhead), length (seconds).",
-                    {{"name", typed("string")}, {"at", typed("number")}, {"length", ranged("number", 0, std::nullopt)}},
-                    {"name"}, false));
+        "(default: the selected one, else the nearest to the playhead); seconds sets its length (${seconds}).",
+        {{"name", word()},
+         {"cut_point", ranged("integer", 1, tools::detail::MOST_WHOLE)},
+         {"seconds",
+          ranged("number", kavro_core::edits::transitions::MIN_LENGTH, kavro_core::edits::transitions::MAX_LENGTH)}},
+        {"name"}, false));
+    out.emplace_back(tools::tool("apply_effect", "Add an effect",
+                                 "An effect clip by name or id (list_library) on the effects track: at (seconds, "
+                                 "default the playhead), length (seconds, ${length}).",
+                                 {{"name", word()}, {"at", time_schema()}, {"length", length_schema()}}, {"name"},
+                                 false));
     out.emplace_back(tools::tool("apply_filter", "Put a filter on a clip",
                                  "A filter (look) by name or id (list_library) on a cut (index) or a layer (id); "
                                  "neither: the selection, else the cut at the playhead.",
-                                 {{"name", typed("string")}, {"cut", typed("integer")}, {"layer", typed("string")}},
-                                 {"name"}, false));
+                                 {{"name", word()}, {"cut", whole()}, {"layer", word()}}, {"name"}, false));
 }
 
 // A clip's settings, and the captions from the speech and their look.
@@ -110,40 +134,41 @@ void add_clip_and_caption_tools(bj::array& out) {
         "set_clip", "Change a clip",
         "Change a clip in one undo step: cut (main track index), layer (id) or music (id) \u2014 or just id. fit "
         "\"fill\" makes a clip of another shape (16:9 b-roll in a 9:16 reel) fill the frame, \"fit\" puts it back "
-        "whole. Any of opacity (0\u2013100), scale (%, 100 = its own size), x / y (its middle's place as a share of "
-        "the "
-        "frame from the middle), rotate (degrees), volume (dB, 0 = as it is), speed (0.1\u2013100). Music takes volume "
-        "only.",
-        {{"cut", typed("integer")},
-         {"layer", typed("string")},
-         {"music", typed("string")},
-         {"id", typed("string")},
+        "whole. Any of opacity (${opacity}), scale (%, ${scale}, 100 = its own size), x / y (its middle's place as a "
+        "share of the frame from the middle, ${x}), rotate (degrees, ${rotate}), volume (dB, ${volume}, 0 = as it is), "
+        "speed (${speed}). Music takes volume only.",
+        {{"cut", whole()},
+         {"layer", word()},
+         {"music", word()},
+         {"id", word()},
          {"fit", choice({"fill", "fit"})},
-         {"opacity", typed("number")},
-         {"scale", typed("number")},
-         {"x", typed("number")},
-         {"y", typed("number")},
-         {"rotate", typed("number")},
-         {"volume", typed("number")},
-         {"speed", typed("number")}},
+         {"opacity", ranged("number", 0, 100)},
+         // A picture's box is scaled 0.05 to 5 times, placed up to twice the frame's size from its middle, and
+         // turned up to ten times round (a turn that is keyed may go past a half turn).
+         {"scale", ranged("number", 5, 500)},
+         {"x", ranged("number", -2, 2)},
+         {"y", ranged("number", -2, 2)},
+         {"rotate", ranged("number", -3600, 3600)},
+         {"volume", ranged("number", kavro_core::clip_sound::MIN_VOLUME_DB, kavro_core::clip_sound::MAX_VOLUME_DB)},
+         {"speed", ranged("number", kavro_core::speed::MIN_SPEED, kavro_core::speed::MAX_SPEED)}},
         {}, false));
     out.emplace_back(tools::tool(
         "auto_captions", "Captions from the speech",
         "Hear the video's speech on this computer (free; the speech model is downloaded the first time) and make the "
-        "main captions from it \u2014 one undo step. Answers when done. language: a two-letter code, or none to find "
-        "it; quality fast (English) or better (other languages).",
-        {{"language", typed("string")}, {"quality", choice({"fast", "better"})}}, {}, false));
+        "main captions from it \u2014 one undo step. Answers when done. language: a two-letter code (${language}), or "
+        "none to find it; quality fast (English) or better (other languages).",
+        {{"language", languages("The language spoken.")}, {"quality", choice({"fast", "better"})}}, {}, false));
     out.emplace_back(tools::tool(
         "set_captions", "Captions' look and place",
         "The main captions: on (show / hide), style (a caption style's name or id \u2014 list_library kind caption), "
-        "y (where they sit, % of the height from the top, 5\u201395), size (0.5\u20132, 1 = the style's own), "
+        "y (where they sit, % of the height from the top, ${y}), size (${size}, 1 = the style's own), "
         "text_color / highlight_color (#rrggbb). One undo step. watch_video shows them on its frames.",
         {{"on", typed("boolean")},
-         {"style", typed("string")},
-         {"y", typed("number")},
-         {"size", typed("number")},
-         {"text_color", typed("string")},
-         {"highlight_color", typed("string")}},
+         {"style", word()},
+         {"y", ranged("number", 5, 95)},
+         {"size", ranged("number", 0.5, 2)},
+         {"text_color", formed(tools::detail::COLOUR_PATTERN)},
+         {"highlight_color", formed(tools::detail::COLOUR_PATTERN)}},
         {}, false));
 }
 
@@ -153,11 +178,8 @@ void add_sound_and_cut_tools(bj::array& out) {
         "add_music", "Add music or a sound",
         "Music or a sound effect at a time (at, seconds; default the playhead): from the Kavro library by name or id "
         "(list_library kind music / sound), or a sound file on this computer (path). kind: music (default) or sound.",
-        {{"name", typed("string")},
-         {"path", typed("string")},
-         {"kind", choice({"music", "sound"})},
-         {"at", typed("number")}},
-        {}, false));
+        {{"name", word()}, {"path", typed("string")}, {"kind", choice({"music", "sound"})}, {"at", time_schema()}}, {},
+        false));
     out.emplace_back(tools::tool(
         "cut_out", "Cut stretches out",
         "Take stretches of time (seconds on the timeline now) out of the video on every track at once \u2014 "
@@ -171,8 +193,8 @@ void add_sound_and_cut_tools(bj::array& out) {
         "step.",
         {{"spans", spans_schema()}}, {"spans"}, false));
     out.emplace_back(tools::tool("close_gaps", "Close gaps",
-                                 "Close the main track's black gaps (all, or the one at index).",
-                                 {{"index", typed("integer")}}, {}, false));
+                                 "Close the main track's black gaps (all, or the one at index).", {{"index", whole()}},
+                                 {}, false));
 }
 
 }  // namespace
@@ -203,7 +225,7 @@ std::optional<direct::Entry> direct::find(std::span<const Entry> entries, std::s
     return std::nullopt;
 }
 
-bj::array direct::list() { return tools::detail::shown(tools::detail::direct_table()); }
+bj::array direct::list() { return tools::detail::direct_table(); }
 
 bj::array tools::detail::direct_table() {
     bj::array out;

@@ -210,7 +210,7 @@ tl::expected<std::vector<Step>, std::string> press_key(const bj::value& args, He
     const std::string name = text(args, "key").value_or("");
     const auto combo = input::combo_of(name, held);
     if (!combo) {
-        return tl::make_unexpected(fmt::format("No key named {}.", kavro_core::utf8::quotable(name)));
+        return tl::make_unexpected(fmt::format("No key named \u201c{}\u201d.", kavro_core::utf8::quotable(name)));
     }
     InputEvent down = event(InputEvent::Kind::KeyDown);
     down.text = *combo;

@@ -12,20 +12,83 @@ namespace bj = boost::json;
 namespace {
 
 using tools::detail::choice;
+using tools::detail::list_of;
+using tools::detail::ranged;
+using tools::detail::shape;
 using tools::detail::typed;
+using tools::detail::whole;
+using tools::detail::word;
 
 bj::object modifiers_schema() {
-    return bj::object{{"type", "array"},
-                      {"items", bj::object{{"type", "string"}, {"enum", bj::array{"cmd", "shift", "alt", "ctrl"}}}},
-                      {"description", "Keys held: any of \"cmd\", \"shift\", \"alt\" (option), \"ctrl\"."}};
+    return list_of(choice({"cmd", "shift", "alt", "ctrl"}), std::nullopt, std::nullopt,
+                   "Keys held: any of \"cmd\", \"shift\", \"alt\" (option), \"ctrl\".");
 }
 
 bj::object see_schema() {
     return typed("boolean", "Answer with the window as it is after it (default true; false: words only).");
 }
 
-// A width outside 320 to 4000 is taken as the nearer end; the answer gives the picture's size.
-bj::object see_width_schema() { return typed("integer", "How wide that picture is (pixels, default 1280)."); }
+bj::object see_width_schema() {
+    return ranged("integer", 320, 4000, "How wide that picture is (pixels, ${see_width}, default 1280).");
+}
+
+// A point on the display or a move across it, in points: the display's coordinates are 16-bit. A point outside
+// the window is the tool's to refuse, naming the window's size.
+constexpr double FARTHEST = 32767;
+bj::object place_schema() { return ranged("number", -FARTHEST, FARTHEST); }
+
+// A recording's look, as get_recordings gives it: each key a value the look keeps.
+bj::object pointer_schema() {
+    return shape({{"show", typed("boolean")},
+                  {"size", ranged("number", 0.5, 4)},
+                  {"smooth", ranged("number", 0, 100)},
+                  {"click", choice({"ring", "bounce", "none"})},
+                  {"blur", typed("boolean")},
+                  {"hideIdle", typed("boolean")},
+                  {"hideZoomed", typed("boolean")},
+                  {"sway", typed("boolean")},
+                  {"loopBack", typed("boolean")},
+                  {"own", typed("boolean")}});
+}
+
+bj::object keys_schema() {
+    return shape({{"show", choice({"off", "shortcuts", "all"})},
+                  {"size", ranged("number", 0.5, 2)},
+                  {"place", choice({"bottom", "top"})},
+                  {"style", choice({"dark", "light"})}});
+}
+
+bj::object frame_schema() {
+    bj::object device = choice({"browser", "window", "laptop"});
+    device["type"] = bj::array{"string", "null"};
+    device["enum"].as_array().emplace_back(nullptr);
+    return shape({{"on", typed("boolean")},
+                  {"background", shape({{"kind", choice({"gradient", "wallpaper", "color", "blur", "image"})},
+                                        {"id", word()},
+                                        {"color", tools::detail::formed(tools::detail::COLOUR_PATTERN)},
+                                        {"image", typed("object")}},
+                                       {"kind"})},
+                  {"padding", ranged("number", 0, 30)},
+                  {"corners", ranged("number", 0, 100)},
+                  {"shadow", ranged("number", 0, 100)},
+                  {"device", std::move(device)}});
+}
+
+bj::object zooms_schema() {
+    return list_of(shape({{"id", word()},
+                          {"start", ranged("number", 0, tools::detail::LATEST_TIME)},
+                          {"end", ranged("number", 0, tools::detail::LATEST_TIME)},
+                          {"scale", ranged("number", 1.1, 5)},
+                          {"x", ranged("number", 0, 1)},
+                          {"y", ranged("number", 0, 1)},
+                          {"follow", typed("boolean")},
+                          {"auto", typed("boolean")},
+                          {"ease", choice({"spring", "smooth", "snappy", "linear"})},
+                          {"ramp", ranged("number", 0.2, 2.5)},
+                          {"tilt", choice({"right", "left"})}},
+                         {"start", "end"}),
+                   std::nullopt, 20000);
+}
 
 }  // namespace
 
@@ -42,10 +105,10 @@ void add_input_tools(bj::array& out) {
         "click", "Click",
         "Click at a point (x, y in points, as the screenshot shows) or on a part by its label (get_ui). Right button "
         "opens context menus.",
-        {{"x", typed("number")},
-         {"y", typed("number")},
-         {"label", typed("string", "A part's label (exact, else the first that contains it).")},
-         {"index", typed("integer", "Which of several parts with this label (0 first).")},
+        {{"x", place_schema()},
+         {"y", place_schema()},
+         {"label", word("A part's label (exact, else the first that contains it).")},
+         {"index", whole("Which of several parts with this label (0 first).")},
          {"button", choice({"left", "right"})},
          {"double", typed("boolean")},
          {"modifiers", modifiers_schema()},
@@ -55,10 +118,10 @@ void add_input_tools(bj::array& out) {
     out.emplace_back(tools::tool("drag", "Drag",
                                  "Press at one point, move to another, let go \u2014 move clips on the timeline, trim "
                                  "their edges, move sliders, drag files from Media onto the timeline.",
-                                 {{"from_x", typed("number")},
-                                  {"from_y", typed("number")},
-                                  {"to_x", typed("number")},
-                                  {"to_y", typed("number")},
+                                 {{"from_x", place_schema()},
+                                  {"from_y", place_schema()},
+                                  {"to_x", place_schema()},
+                                  {"to_y", place_schema()},
                                   {"modifiers", modifiers_schema()},
                                   {"see", see_schema()},
                                   {"see_width", see_width_schema()}},
@@ -66,10 +129,10 @@ void add_input_tools(bj::array& out) {
     out.emplace_back(tools::tool("scroll", "Scroll",
                                  "Scroll at a point (dx, dy in points; positive dy moves the content down). With cmd "
                                  "held over the timeline it zooms.",
-                                 {{"x", typed("number")},
-                                  {"y", typed("number")},
-                                  {"dx", typed("number")},
-                                  {"dy", typed("number")},
+                                 {{"x", place_schema()},
+                                  {"y", place_schema()},
+                                  {"dx", place_schema()},
+                                  {"dy", place_schema()},
                                   {"modifiers", modifiers_schema()},
                                   {"see", see_schema()},
                                   {"see_width", see_width_schema()}},
@@ -79,14 +142,11 @@ void add_input_tools(bj::array& out) {
                                  {"text"}, false));
     out.emplace_back(tools::tool(
         "press_key", "Press a key",
-        "Press a key with keys held \u2014 e.g. Space (play), S with cmd held \u2026 Names: A\u2013Z, 0\u20139, "
+        "Press a key with keys held \u2014 e.g. Space (play), S with cmd held \u2026 Names: A to Z, 0 to 9, "
         "Space, Enter, Escape, Tab, Backspace, Delete, ArrowLeft, ArrowRight, ArrowUp, ArrowDown, Home, End, PageUp, "
-        "PageDown, F1\u2013F12, Comma, Period, Minus, Plus, Equals, OpenBracket, CloseBracket, Slash, Backslash, "
+        "PageDown, F1 to F12, Comma, Period, Minus, Plus, Equals, OpenBracket, CloseBracket, Slash, Backslash, "
         "Semicolon, Quote, Backtick.",
-        {{"key", typed("string")},
-         {"modifiers", modifiers_schema()},
-         {"see", see_schema()},
-         {"see_width", see_width_schema()}},
+        {{"key", word()}, {"modifiers", modifiers_schema()}, {"see", see_schema()}, {"see_width", see_width_schema()}},
         {"key"}, false));
 }
 
@@ -111,8 +171,8 @@ void add_recording_tools(bj::array& out) {
         "zoom, smooth pointer, keystrokes) stay as the person set them unless given. stop_screen_recording stops "
         "it; the recording lands on the timeline with its zooms, pointer and frame.",
         {{"kind", choice({"screen", "window"})},
-         {"id", typed("integer")},
-         {"seconds", tools::detail::ranged("number", 1, 600, "Stop after this many seconds (1\u2013600).")},
+         {"id", whole()},
+         {"seconds", ranged("number", 1, 600, "Stop after this many seconds (${seconds}).")},
          {"mic", typed("boolean")},
          {"computer_sound", typed("boolean")},
          {"auto_zoom", typed("boolean")},
@@ -131,23 +191,24 @@ void add_recording_tools(bj::array& out) {
     out.emplace_back(tools::tool(
         "set_recording", "Change a recording's look",
         "Change a screen recording's look (one undo step): give the piece (cut: index, or layer: id; none: the last "
-        "recording) and any of pointer {show, size 0.5\u20134, smooth 0\u2013100, click ring|bounce|none, blur, "
-        "hideIdle, hideZoomed, sway, loopBack}, keys {show off|shortcuts|all, size, place bottom|top, style "
-        "dark|light}, frame {on, background {kind gradient|wallpaper|color|blur, id or color}, padding 0\u201330, "
-        "corners, shadow, device browser|window|laptop|null}, zooms (the whole list, as get_recordings gives it). "
+        "recording) and any of pointer {show, size ${pointer.size}, smooth ${pointer.smooth}, click ${pointer.click}, "
+        "blur, hideIdle, hideZoomed, sway, loopBack}, keys {show ${keys.show}, size ${keys.size}, place "
+        "${keys.place}, style ${keys.style}}, frame {on, background {kind ${frame.background.kind}, id or color}, "
+        "padding ${frame.padding}, corners ${frame.corners}, shadow ${frame.shadow}, device ${frame.device}}, zooms "
+        "(the whole list, as get_recordings gives it: start, end, scale ${zooms[].scale}, x / y ${zooms[].x} \u2026). "
         "click_sounds true/false adds or removes the ticks.",
-        {{"cut", typed("integer")},
-         {"layer", typed("string")},
-         {"pointer", typed("object")},
-         {"keys", typed("object")},
-         {"frame", typed("object")},
-         {"zooms", typed("array")},
+        {{"cut", whole()},
+         {"layer", word()},
+         {"pointer", pointer_schema()},
+         {"keys", keys_schema()},
+         {"frame", frame_schema()},
+         {"zooms", zooms_schema()},
          {"click_sounds", typed("boolean")}},
         {}, false));
     out.emplace_back(tools::tool("auto_zoom", "Auto zoom a recording",
                                  "Make a recording's zooms again from its clicks (the hand-made ones kept). The "
                                  "piece: cut index or layer id (none: the last recording).",
-                                 {{"cut", typed("integer")}, {"layer", typed("string")}}, {}, false));
+                                 {{"cut", whole()}, {"layer", word()}}, {}, false));
 }
 
 // What Kavro shows: its state and a picture of its window.

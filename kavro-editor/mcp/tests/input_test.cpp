@@ -89,9 +89,9 @@ TEST(McpInput, RefusalsSayWhy) {
         {"drag", R"({"from_x":1,"from_y":1,"to_x":1})", screen(), "Give x and y (points, as on the screenshot)."},
         {"scroll", R"({"x":1})", screen(), "Give x and y (points, as on the screenshot)."},
         {"type_text", R"({"text":""})", screen(), "Nothing to type."},
-        {"press_key", R"({"key":"space"})", screen(), "No key named space."},
-        {"press_key", R"({"key":"F13"})", screen(), "No key named F13."},
-        {"press_key", "{}", screen(), "No key named ."},
+        {"press_key", R"({"key":"space"})", screen(), "No key named \u201cspace\u201d."},
+        {"press_key", R"({"key":"F13"})", screen(), "No key named \u201cF13\u201d."},
+        {"press_key", "{}", screen(), "No key named \u201c\u201d."},
         {"wave", "{}", screen(), "Unknown input."},
     };
     for (const auto& c : cases) {

@@ -156,16 +156,12 @@ TEST(McpToolTable, EveryEntryHasTheFullShape) {
         EXPECT_EQ(schema.at("type"), value("object"));
         EXPECT_TRUE(schema.at("properties").is_object());
         EXPECT_TRUE(schema.at("required").is_array()) << "required is never left out";
-        // A property's keys: "type", then "items" or "enum", then "description"; no default or bound.
+        // A property's keys: "type" first, then what it takes and its description; its bounds are in it, no default.
         for (const auto& prop : schema.at("properties").as_object()) {
-            std::string order;
-            for (const auto& kv : prop.value().as_object()) {
-                order += std::string(kv.key()) + " ";
-            }
-            EXPECT_TRUE(order == "type " || order == "type description " || order == "type items " ||
-                        order == "type enum " || order == "type enum description " ||
-                        order == "type items description ")
-                << prop.key() << ": " << order;
+            const auto& keys = prop.value().as_object();
+            ASSERT_FALSE(keys.empty()) << prop.key();
+            EXPECT_EQ(keys.begin()->key(), "type") << prop.key();
+            EXPECT_FALSE(keys.contains("default")) << prop.key();
         }
         const auto& notes = e.at("annotations").as_object();
         EXPECT_EQ(notes.at("title"), e.at("title"));

@@ -129,7 +129,8 @@ std::optional<Wait> list_library(KavroApp& app, Context&, Call call) {
                               "(add_music takes a file's path too)."));
     }
     const std::string search = lower_ascii(word_arg(call, "search").value_or(""));
-    const std::uint64_t limit = std::clamp<std::uint64_t>(whole_arg(call, "limit").value_or(DEFAULT_LIMIT), 1, 1000);
+    // Held to its bounds by the tool's schema at the table's entry.
+    const std::uint64_t limit = whole_arg(call, "limit").value_or(DEFAULT_LIMIT);
     std::size_t found = 0;
     bj::array items;
     for (const auto& e : all) {
@@ -178,7 +179,16 @@ std::optional<Wait> apply_transition(KavroApp& app, Context&, Call call) {
         return now(call,
                    fail(fmt::format("cut_point is 1 \u2026 {} (between cut index N-1 and N).", items.size() - 1)));
     }
+    // A cut point beside a black gap takes no transition: said with the gap's cut, before anything is picked.
+    if (kavro_core::model::is_gap(items[*point]) || kavro_core::model::is_gap(items[*point - 1])) {
+        const std::size_t gap = kavro_core::model::is_gap(items[*point]) ? *point + 1 : *point;
+        return now(call, fail(fmt::format("Cut point {} \u2192 {} has a black gap on one side (cut {}): a transition "
+                                          "goes between two cuts with pictures \u2014 close_gaps first, or give "
+                                          "another cut_point.",
+                                          *point, *point + 1, gap)));
+    }
     const std::size_t mark = ed->editing.history.undo_steps().size();
+    const editor::Pick picked = ed->editing.pick;
     const auto has_it = [&] {
         const auto t = kavro_core::edits::transitions::CutTransition::of(ed->doc.project.items.at(*point));
         return t && t->type == entry->id;
@@ -189,6 +199,7 @@ std::optional<Wait> apply_transition(KavroApp& app, Context&, Call call) {
             const std::string why = !ran                   ? ran.error().sentence
                                     : ed->messages.empty() ? std::string("The transition couldn't be put there.")
                                                            : ed->messages.back();
+            ed->editing.pick = picked;  // a refused call leaves the selection as it was
             return now(call, fail(why));
         }
     }
@@ -217,7 +228,7 @@ std::optional<Reply> effect_added(editor::EditorState& ed, const std::set<std::s
         return std::nullopt;
     }
     const std::string id = added->id;
-    if (length && *length > 0.05) {
+    if (length) {
         (void)ed.edit("Effect length", [id, length = *length](editor::edit::Snapshot s) {
             for (std::size_t k = 0; k < s.effects.size(); ++k) {
                 if (s.effects[k].id == id) {
@@ -269,6 +280,10 @@ std::optional<Wait> apply_effect(KavroApp& app, Context&, Call call) {
     if (ed == nullptr) {
         return now(call, fail(NO_PROJECT));
     }
+    // A time past the end would put the clip at the end: refused before the playhead moves.
+    if (const auto at = number_arg(call, "at"); at && *at >= ed->length()) {
+        return now(call, fail(fmt::format("at: {} s is not before the video's end ({:.2f} s).", *at, ed->length())));
+    }
     const auto entry = named_item(*ed, "effect", call);
     if (!entry) {
         return now(call, fail(entry.error()));
@@ -284,11 +299,19 @@ std::optional<Wait> apply_effect(KavroApp& app, Context&, Call call) {
     // As a person would: the playhead to the time, nothing picked (so the tile adds a clip rather than replacing the
     // picked clip's effect), then the tile's "+". An effect not on this computer is downloaded first and added
     // when it arrives.
+    // A refusal leaves both as they were.
+    const double playhead = ed->playhead;
+    const editor::Pick pick = ed->editing.pick;
+    const auto refuse = [&](Reply reply) {
+        ed->seek(playhead);
+        ed->editing.pick = pick;
+        return now(call, std::move(reply));
+    };
     ed->seek(start_of(call, *ed));
     ed->editing.pick = editor::Pick{};
     const auto ran = run_row(*ed, "useEffect", entry->id);
     if (!ran) {
-        return now(call, fail(item_not_found("effect", entry->name)));
+        return refuse(fail(item_not_found("effect", entry->name)));
     }
     // The refusal of its download, in whichever frame it comes, is its answer.
     const auto check = [before, mark, name = entry->name, length,
@@ -303,12 +326,12 @@ std::optional<Wait> apply_effect(KavroApp& app, Context&, Call call) {
     };
     if (auto done = check(*ed)) {
         if (done->error) {
-            return now(call, std::move(*done));
+            return refuse(std::move(*done));
         }
         return after_frames(std::move(call), std::move(*done));
     }
     if (entry->kept) {
-        return now(call, fail(newest_or(*ed, said, "The effect couldn't be added.")));
+        return refuse(fail(newest_or(*ed, said, "The effect couldn't be added.")));
     }
     return item_wait(std::move(call), ed->id, "The effect couldn't be added.", check);
 }

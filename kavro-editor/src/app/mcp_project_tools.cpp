@@ -266,6 +266,9 @@ std::optional<Wait> switch_timeline(KavroApp& app, Context&, Call call) {
     }
     const auto id = text_arg(call, "id");
     const auto name = text_arg(call, "name");
+    if (!id && !name) {
+        return now(call, fail("Give the timeline's id or name (list_timelines)."));
+    }
     const auto tabs = editor::timelines::list(*ed);
     const auto tab = std::find_if(tabs.begin(), tabs.end(), [&](const auto& t) {
         return (id && t.meta.id == *id) || (name && t.meta.name == *name);

@@ -3,11 +3,13 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cctype>
 #include <compare>
 #include <utility>
 
 #include "kavro_core/json.h"
 #include "kavro_core/recording/screen.h"
+#include "kavro_core/utf8.h"
 #include "kavro_editor/account/account_ui.h"
 #include "kavro_editor/account/settings_sheet.h"
 #include "kavro_editor/app/app.h"
@@ -78,8 +80,82 @@ void merge_into(bj::object& written, const Call& call, std::string_view key) {
     }
 }
 
+// What the look's schema can't say of a call's zooms and background: a zoom that ends before it starts, a
+// background of a kind without what that kind needs; none when every part can be taken as given.
+std::optional<std::string> look_refused(const Call& call) {
+    if (const auto* zooms = arg(call, "zooms"); zooms != nullptr && zooms->is_array()) {
+        const auto& list = zooms->get_array();
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            const auto& z = list[i].as_object();
+            const double start = z.at("start").to_number<double>();
+            const double end = z.at("end").to_number<double>();
+            if (!(end - start >= 0.05)) {
+                return fmt::format("zooms[{}]: it ends at {} s, before it has lasted 0.05 s from its start at {} s.", i,
+                                   end, start);
+            }
+        }
+    }
+    const auto* frame = arg(call, "frame");
+    const auto* background =
+        frame != nullptr && frame->is_object() ? frame->get_object().if_contains("background") : nullptr;
+    if (background == nullptr || !background->is_object()) {
+        return std::nullopt;
+    }
+    const auto& b = background->get_object();
+    const std::string_view kind = b.at("kind").get_string();
+    const auto id = [&]() -> std::optional<std::string_view> {
+        const auto* v = b.if_contains("id");
+        return v != nullptr && v->is_string() ? std::optional<std::string_view>(v->get_string()) : std::nullopt;
+    }();
+    const auto named = [](std::string_view what, std::string_view given, const auto& all) {
+        std::string ids;
+        for (const auto& one : all) {
+            ids += (ids.empty() ? "" : ", ") + std::string(one.id);
+        }
+        return fmt::format("frame.background.id: \u201c{}\u201d is no {} (one of {}).",
+                           kavro_core::utf8::quotable(given), what, ids);
+    };
+    if (kind == "color" && !b.contains("color")) {
+        return std::string("frame.background.color: missing (a colour as #rrggbb for kind color).");
+    }
+    if (kind == "wallpaper" && !id) {
+        return std::string("frame.background.id: missing (a wallpaper's id for kind wallpaper).");
+    }
+    if (kind == "wallpaper" && look::wallpaper(*id) == nullptr) {
+        return named("wallpaper", *id, look::wallpapers());
+    }
+    if (kind == "gradient" && id && look::gradient(*id) == nullptr) {
+        return named("gradient", *id, look::gradients());
+    }
+    if (kind == "image") {
+        const auto* image = b.if_contains("image");
+        const auto* image_id = image != nullptr && image->is_object() ? image->get_object().if_contains("id") : nullptr;
+        if (image_id == nullptr || !image_id->is_string()) {
+            return std::string("frame.background.image: the picture as get_recordings gives it, with its id.");
+        }
+    }
+    return std::nullopt;
+}
+
+// A background colour is read without the blanks around it, as the other colours are.
+void trim_colour(bj::object& written) {
+    auto* frame = written.if_contains("frame");
+    auto* background = frame != nullptr && frame->is_object() ? frame->as_object().if_contains("background") : nullptr;
+    auto* colour =
+        background != nullptr && background->is_object() ? background->as_object().if_contains("color") : nullptr;
+    if (colour != nullptr && colour->is_string()) {
+        std::string_view c = colour->get_string();
+        while (!c.empty() && std::isspace(static_cast<unsigned char>(c.front())) != 0) c.remove_prefix(1);
+        while (!c.empty() && std::isspace(static_cast<unsigned char>(c.back())) != 0) c.remove_suffix(1);
+        *colour = std::string(c);
+    }
+}
+
 std::optional<Wait> set_recording(KavroApp& app, Context&, Call call) {
     if (auto why = record_refused(app, false)) {
+        return now(call, fail(*why));
+    }
+    if (const auto why = look_refused(call)) {
         return now(call, fail(*why));
     }
     auto& ed = *app.editor();
@@ -96,6 +172,7 @@ std::optional<Wait> set_recording(KavroApp& app, Context&, Call call) {
     for (const std::string_view key : {"pointer", "keys", "frame"}) {
         merge_into(written, call, key);
     }
+    trim_colour(written);
     if (const auto* zooms = arg(call, "zooms"); zooms != nullptr && zooms->is_array()) {
         written["zooms"] = *zooms;
     }
@@ -105,9 +182,13 @@ std::optional<Wait> set_recording(KavroApp& app, Context&, Call call) {
     if (wanted != *was && !editor::screen_look::put_look(ed, *piece, "Recording's look", std::nullopt, wanted)) {
         return now(call, fail("The look couldn't be changed (the project may be read only)."));
     }
-    if (const auto ticks = bool_arg(call, "click_sounds");
-        ticks && *ticks != editor::screen_look::has_click_sounds(ed, *piece)) {
+    const auto ticks = bool_arg(call, "click_sounds");
+    const bool tick = ticks && *ticks != editor::screen_look::has_click_sounds(ed, *piece);
+    if (tick) {
         editor::screen_look::toggle_click_sounds(ed, *piece);
+    }
+    if (wanted == *was && !tick) {
+        return after_frames(std::move(call), Reply::text("The recording's look is as asked already; nothing changed."));
     }
     return after_frames(std::move(call), Reply::text("The recording's look is changed."));
 }

@@ -113,7 +113,7 @@ std::optional<Wait> start_recording(KavroApp& app, Context&, Call call) {
     }
     s.stop_after.reset();
     if (const auto seconds = number_arg(call, "seconds")) {
-        s.stop_after = std::clamp(*seconds, 1.0, 600.0);
+        s.stop_after = *seconds;  // within its bounds: the tool's schema holds it to them
     }
     ed.start_screen_recording();
     if (s.error && s.error->kind() == kavro_capture::CaptureError::Kind::ScreenNotAllowed) {

@@ -256,7 +256,7 @@ std::string text_refused_why(const editor::EditorState& ed, const mcp::Call& cal
 // The length and place a call asks of the text just added as layer `id`.
 void shape_added_text(editor::EditorState& ed, const mcp::Call& call, const std::string& id) {
     const editor::details::Target layer = editor::details::Layer{id};
-    if (const auto length = number_arg(call, "length"); length && *length > 0.05) {
+    if (const auto length = number_arg(call, "length")) {
         // A layer of an own-footage video may run past the main track; elsewhere the video's length ends it.
         const double cap = kavro_core::model::is_own(ed.doc.project) ? editor::OWN_LATEST_END : ed.length();
         ed.edit("Text length", [id, length = *length, cap](editor::Snapshot s) {
@@ -285,7 +285,12 @@ std::optional<Wait> add_text_now(KavroApp& app, mcp::Call call) {
         return after_frames(std::move(call), fail("text: the words to show."), 0);
     }
     const std::size_t mark = ed->editing.history.undo_steps().size();
+    const double playhead = ed->playhead;
     if (const auto at = number_arg(call, "at")) {
+        // A time past the end would put the text at the end: refused before the playhead moves.
+        if (*at >= ed->length()) {
+            return after_frames(std::move(call), fail(text_refused_why(*ed, call, ed->messages.size())), 0);
+        }
         ed->seek(std::max(0.0, *at));
     }
     const kavro_text::edits::TextPatch patch = text_patch_of(call, *words);
@@ -296,6 +301,7 @@ std::optional<Wait> add_text_now(KavroApp& app, mcp::Call call) {
         editor::titles::add_text(*ed, kavro_text::edits::patched_lab(editor::text::fresh_text(*ed, ed->text_ui), patch),
                                  editor::lifecycle::layer_counter(*ed), at);
     if (!id) {
+        ed->seek(playhead);  // a refused text leaves the playhead where it was
         return after_frames(std::move(call), fail(text_refused_why(*ed, call, said_before)), 0);
     }
     shape_added_text(*ed, call, *id);
@@ -316,7 +322,8 @@ std::optional<Wait> add_text_now(KavroApp& app, mcp::Call call) {
 
 // A text asked for while the fonts still load (just after the editor starts) waits for them, then is added.
 std::optional<Wait> add_text(KavroApp& app, mcp::Call call) {
-    if (app.editor() == nullptr || kavro_text::live::world()) {
+    // A call without words to show is refused at once, fonts or none.
+    if (app.editor() == nullptr || kavro_text::live::world() || !kit::word_arg(call, "text")) {
         return add_text_now(app, std::move(call));
     }
     auto args = std::make_shared<mcp::Call>(
@@ -551,8 +558,9 @@ std::optional<Wait> run(KavroApp& app, kavro_os::window::Context& ctx, mcp::Call
     if (tool == nullptr) {
         return kit::now(call, fail(fmt::format("Unknown tool {}", kavro_core::utf8::quotable(call.tool))));
     }
-    // A value of another kind than the tool's schema says is refused here for every tool, rather than taken as
-    // absent by the tool's argument reading (a playhead moved to 0 for seconds "abc", reported as done).
+    // Every value is held to the tool's schema here, for every tool and at every depth, before the tool runs:
+    // a value it doesn't take is refused by name rather than read as absent or clamped without a word, and the
+    // refused call changes nothing.
     if (const auto wrong = mcp::tools::wrong_argument(call.tool, call.args)) {
         return kit::now(call, fail(*wrong));
     }

@@ -40,7 +40,7 @@ using mcp::watch::clock;
 namespace watching {
 namespace {
 
-constexpr std::size_t MOST_FRAMES = 36;
+using mcp::watch::MOST_FRAMES;
 constexpr std::size_t MOST_CUES = 300;
 
 // The moments to show: the times asked for (at most 36, kept within the video), else one in the middle of each

@@ -45,6 +45,13 @@ async function main() {
     if (!names.includes(needed)) fail(`tools/list lacks ${needed}`);
   }
 
+  // The bounds a call is held to are in the schemas the client reads.
+  const schemaOf = (name) => tools.find((t) => t.name === name).inputSchema;
+  const x = schemaOf("add_text").properties.x;
+  if (x.minimum !== -0.5 || x.maximum !== 0.5) fail(`add_text x reads ${JSON.stringify(x)}`);
+  const size = schemaOf("set_recording").properties.pointer.properties.size;
+  if (size.minimum !== 0.5 || size.maximum !== 4) fail(`set_recording pointer.size reads ${JSON.stringify(size)}`);
+
   const first = await state(client);
   console.log(JSON.stringify({ state: first }));
   if (first.page !== "home") fail(`the editor should start at home, is at ${first.page}`);
@@ -126,13 +133,18 @@ async function main() {
   // Arguments outside a tool's schema are refused by name.
   for (const [name, args, said] of [
     ["set_playhead", {}, "seconds: missing."],
-    ["add_text", { text: "x", color: "not-a-colour" }, "color: a colour as #rrggbb."],
-    ["add_text", { text: "x", size: -5 }, "size: -5 is not taken (from 0 to 2000)."],
+    ["add_text", { text: "x", color: "not-a-colour" }, "color: \u201cnot-a-colour\u201d is not taken (a colour as #rrggbb)."],
+    ["add_text", { text: "x", size: -5 }, "size: -5 is not taken (from 1 to 2000)."],
+    ["add_text", { text: "x", length: 1e308 }, "length: 1e+308 is not taken (from 0.1 to 36000)."],
+    ["set_clip", { cut: 0, volume: 1000 }, "volume: 1000 is not taken (from -60 to 20)."],
+    ["set_recording", { pointer: { size: 99 } }, "pointer.size: 99 is not taken (from 0.5 to 4)."],
+    ["watch_video", { times: [1, "a"] }, "times[1]: a number."],
+    ["click", { label: "" }, "label: \u201c\u201d is not taken (a text that isn\u2019t empty, without control characters)."],
     ["export", { fps: 10000 }, "There is no frame rate 10000: take 23.976, 24, 25, 29.97, 30, 50, 59.94, 60 or 120."],
     ["export", { format: "xyz", folder: exportFolder }, "There is no format \u201cxyz\u201d: take mp4, mov or webm."],
-    ["screenshot", { max_width: -5 }, "max_width: -5 is not taken (at least 16)."],
+    ["screenshot", { max_width: -5 }, "max_width: -5 is not taken (from 16 to 16384)."],
     ["list_library", { kind: "music", limit: 0 }, "limit: 0 is not taken (from 1 to 1000)."],
-    ["add_text", { text: "x\u001b[31m" }, "text: words without control characters (line breaks aside)."],
+    ["add_text", { text: "x\u001b[31m" }, "text: \u201cx\\u001B[31m\u201d is not taken (words without control characters (line breaks aside))."],
     ["add_text", { text: "x", start: 2 }, "add_text has no argument \u201cstart\u201d: use text, at, length, x, y, size, color."],
   ]) {
     const answer = await client.callTool({ name, arguments: args });

@@ -14,6 +14,9 @@
 
 namespace kavro_editor::mcp::watch {
 
+/// The most frames a storyboard shows, asked as a count or as times.
+inline constexpr std::uint64_t MOST_FRAMES = 36;
+
 /// A time as the answers write it: minutes, a colon and the seconds to a tenth, padded to four characters
 /// ("0:05.0", "1:23.4", "60:00.0"); negative or unknown times are 0. Rounded to the tenth first, so 59.96 s is
 /// "1:00.0", never "0:60.0".
