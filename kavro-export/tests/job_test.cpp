@@ -1,5 +1,6 @@
 #include "kavro_export/job.h"
 #include "kavro_core/anim_recipe.h"
+#include "kavro_core/buffers.h"
 #include "kavro_export/sound.h"
 #include "kavro_media/audio.h"
 #include "kavro_media/decode.h"
@@ -190,6 +191,44 @@ TEST(ExportJob, CancelLeavesNothing) {
     EXPECT_EQ(r.error(), ExportError::cancelled());
     EXPECT_EQ(r.error().debug(), "Cancelled");
     EXPECT_TRUE(names_in(fx.out).empty());
+}
+
+// While an export runs the process's recycler keeps the pictures its frames let go, for the next frames; once it has
+// ended, however it ended, it keeps none, and none made ahead: before, every export left up to 96 MiB of pictures
+// held for as long as the editor ran, besides what the allocator kept free for the export's threads.
+TEST(ExportJob, AnExportKeepsNoPicturesOnceItEnds) {
+    auto& pictures = kavro_core::buffers::pictures();
+    const std::size_t frame_bytes = std::size_t{854} * 480 * 4;
+    struct Case {
+        const char* what;
+        std::function<bool(DissolveWithMusic&)> run;  // whether the export went as the case wants
+    };
+    const std::atomic<bool> never{false};
+    const Case cases[] = {
+        {"a finished export", [](DissolveWithMusic& fx) { return run(fx.job).has_value(); }},
+        {"a cancelled one",
+         [](DissolveWithMusic& fx) {
+             std::atomic<bool> cancel{false};
+             auto r = run(
+                 fx.job, [&](const Progress& p) { cancel = cancel || p.done >= 20; }, &cancel);
+             return !r && r.error() == ExportError::cancelled();
+         }},
+        {"spans one after another",
+         [&never](DissolveWithMusic& fx) {
+             return run_each(
+                        fx.job, {{0.0, 1.0}, {2.0, 3.0}}, [](std::size_t, const Progress&) {}, never)
+                 .has_value();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DissolveWithMusic fx("keeps-nothing");
+        const std::uint64_t reused = pictures.reused();
+        ASSERT_TRUE(c.run(fx));
+        EXPECT_GT(pictures.reused(), reused) << "the export's frames reused the pictures let go while it ran";
+        EXPECT_EQ(pictures.free_bytes(), 0u);
+        EXPECT_EQ(pictures.ready_ahead(frame_bytes), 0u);
+    }
 }
 
 TEST(ExportJob, BadInputGivesOneSentenceAndNoFile) {

@@ -9,6 +9,7 @@
 #include <charconv>
 #include <cstddef>
 #include <fstream>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -36,12 +37,47 @@ bool short_of_memory() {
     return available && *available < SHORT_BYTES;
 }
 
+namespace {
+
+// A heap gives memory back only when this much lies free at its end while freed memory is held: more than a
+// thread's heap ever spans (64 MiB), so those never shrink.
+constexpr int HELD_TRIM_BYTES = 256 << 20;
+// The allocator's own setting: a heap's free end goes back once it passes this.
+constexpr int GIVEN_TRIM_BYTES = 128 << 10;
+
+std::atomic<bool> holding{false};
+std::mutex giving_back;
+
+}  // namespace
+
 void hold_freed_memory() {
-    // Blocks up to 32 MiB (the largest the allocator takes) come from its heaps and are reused there; a heap gives
-    // memory back only when 256 MiB lie free at its end. A fixed setting also stops the allocator from moving
-    // these limits as it goes.
+    // Blocks up to 32 MiB (the largest the allocator takes) come from its heaps and are reused there. A fixed
+    // setting also stops the allocator from moving these limits as it goes.
+    const std::lock_guard lock(giving_back);
     mallopt(M_MMAP_THRESHOLD, 32 << 20);
-    mallopt(M_TRIM_THRESHOLD, 256 << 20);
+    mallopt(M_TRIM_THRESHOLD, HELD_TRIM_BYTES);
+    holding.store(true);
+}
+
+void give_back_freed_memory(const std::function<void()>& let_go) {
+    const std::lock_guard lock(giving_back);
+    // The allocator looks at the free end of a thread's heap only when a large block is freed into it, and
+    // `malloc_trim` gives back the free blocks inside each heap but never the end of a thread's one: a heap whose
+    // thread lives on (a pool's helper, a thread that makes buffers ahead) gives its end back only through the
+    // frees `let_go` makes while the hold is lifted.
+    struct Lifted {
+        bool held = holding.load();
+        Lifted() {
+            if (held) mallopt(M_TRIM_THRESHOLD, GIVEN_TRIM_BYTES);
+        }
+        ~Lifted() {
+            if (held) mallopt(M_TRIM_THRESHOLD, HELD_TRIM_BYTES);
+        }
+        Lifted(const Lifted&) = delete;
+        Lifted& operator=(const Lifted&) = delete;
+    } lifted;
+    if (let_go) let_go();
+    malloc_trim(0);
 }
 
 namespace {
