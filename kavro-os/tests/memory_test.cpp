@@ -61,6 +61,8 @@ class BlockMaker {
     void serve(const std::stop_token& stop) {
         std::unique_lock lock(mutex_);
         while (wake_.wait(lock, stop, [&] { return asked_; })) {
+            // The list first, so that the blocks lie one after another at the end of the heap.
+            made_.reserve(count_);
             for (std::size_t k = 0; k < count_; ++k) made_.emplace_back(bytes_, 'x');
             asked_ = false;
             wake_.notify_all();
