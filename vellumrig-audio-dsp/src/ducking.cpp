@@ -98,7 +98,7 @@ constexpr double SOUNDING_SHARE = 0.25;
 // 0.3 s before its end.
 constexpr int LEVEL_SWINGS = 2;
 
-// Only the sound above this is listened to, through two second-order high-pass sections: a voice's harmonics and
+// Levels are those of the sound above this, through two second-order high-pass sections: a voice's harmonics and
 // hiss lie above it, while a rumble far below it (brown noise, wind, traffic) rises and falls within a 20 ms frame
 // as syllables do, and crosses zero at random. Measured on a minute of brown noise made by leaky integration (its
 // corner at 0.8 and 4 Hz, 48 kHz): 121 to 2,346 of 6,000 hops read as speech without the filter, none with it from
@@ -123,7 +123,9 @@ struct Frame {
     double crossings = 0;  // zero crossings a sample
 };
 
-std::vector<Frame> frames_of(std::span<const float> mono, std::size_t hop) {
+// Each frame's level in the voice's band (`band`, the sound above VOICE_FROM_HZ) and the zero crossings of the sound
+// itself (`mono`), which tell voiced sounds from hiss.
+std::vector<Frame> frames_of(std::span<const float> mono, std::span<const float> band, std::size_t hop) {
     std::vector<Frame> out;
     out.reserve((mono.size() + hop - 1) / hop);
     for (std::size_t c = 0; c < mono.size(); c += hop) {
@@ -131,7 +133,7 @@ std::vector<Frame> frames_of(std::span<const float> mono, std::size_t hop) {
         double sq = 0;
         std::size_t crossed = 0;
         for (std::size_t i = c; i < end; ++i) {
-            const double x = std::isfinite(mono[i]) ? mono[i] : 0.0;
+            const double x = band[i];
             sq += x * x;
             if (i > c && (mono[i] >= 0) != (mono[i - 1] >= 0)) ++crossed;
         }
@@ -160,7 +162,7 @@ int swings(std::span<const Frame> frames, double mean, double margin) {
 std::vector<bool> speech_like(std::span<const float> mono, float sample_rate, float hop_s) {
     if (mono.empty() || !(sample_rate > 0) || !(hop_s > 0)) return {};
     const std::size_t hop = samples_of(sample_rate * hop_s);
-    const std::vector<Frame> f = frames_of(voice_band(mono, sample_rate), hop);
+    const std::vector<Frame> f = frames_of(mono, voice_band(mono, sample_rate), hop);
     const auto around = static_cast<std::size_t>(std::lround(AROUND_S / hop_s));
     // Running sums over the frames, so each hop's window costs the same however long the sound.
     std::vector<double> level(f.size() + 1, 0), level_sq(f.size() + 1, 0), cross(f.size() + 1, 0),
