@@ -32,8 +32,9 @@ void hold_freed_memory();
 /// Gives back to the system the memory the allocator keeps free, for the end of work that made and freed much of
 /// it (an export): first `let_go` runs with the hold of `hold_freed_memory` lifted, so that each large block it frees
 /// gives the free end of its heap back at once, whichever thread's heap that is (a thread that lives on and is
-/// idle never frees into its own heap again); then the free pages inside every heap and at the end of the main one
-/// go back, and the hold is set again. Safe on any thread; calls at once run one after another. A few milliseconds.
+/// idle never frees into its own heap again); then a large block is freed into every heap, so that each gives its
+/// free end back, and the free pages inside every heap go back too; then the hold is set again. Safe on any thread;
+/// calls at once run one after another. Some milliseconds: it starts a short thread per heap.
 void give_back_freed_memory(const std::function<void()>& let_go = {});
 
 // ---- Memory that goes back when freed ----------------------------------------------------------------------------
