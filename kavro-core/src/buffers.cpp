@@ -147,6 +147,18 @@ void Recycler::give_back(std::vector<std::uint8_t>&& bytes) {
     }
 }
 
+void Recycler::drop_free() {
+    std::vector<std::vector<std::uint8_t>> free, ahead;
+    {
+        const std::lock_guard lock(mutex_);
+        free.swap(free_);
+        ahead.swap(ahead_);
+        free_bytes_ = 0;
+        ahead_size_ = 0;
+    }
+    // Freed here, outside the lock, so that a drawing thread taking a buffer meanwhile does not wait for it.
+}
+
 std::size_t Recycler::free_bytes() const {
     const std::lock_guard lock(mutex_);
     return free_bytes_;

@@ -189,7 +189,9 @@ std::string usage_text(std::uint8_t flavor) {
         "  KAVRO_PROJECTS_ROOT  the projects folder (default ~/Documents/{0} Projects)\n"
         "  KAVRO_LOG            info or debug: a more talkative log (logs/kavro.log in the data folder)\n"
         "  KAVRO_TRACE_START    print the timed start-up steps\n"
-        "  KAVRO_EXPORT_BENCH_KEEP  a file path where --export-bench keeps the video it exported\n",
+        "  KAVRO_EXPORT_BENCH_KEEP  a file path where --export-bench keeps the video it exported\n"
+        "  KAVRO_EXPORT_BENCH_RUNS  how many times --export-bench makes its export, one after another, with the\n"
+        "                           resident memory after each\n",
         edition_name(flavor));
 }
 

@@ -439,6 +439,7 @@ TEST(ExportCard, DurationOfTheRangeOnTheExportGrid) {
     win.each = true;
     win.spans = {{0, 1}, {2, 4.5}};
     EXPECT_DOUBLE_EQ(ew::export_seconds(win, in), 3.5);
-    EXPECT_EQ(ew::estimate_text(10), "about 1 MB");
-    EXPECT_EQ(ew::estimate_text(1536ull << 20), "about 1.5 GB");
+    // Said as the most the files take: ordinary footage writes well under the bit rate it is held to.
+    EXPECT_EQ(ew::estimate_text(10), "up to 1 MB");
+    EXPECT_EQ(ew::estimate_text(1536ull << 20), "up to 1.5 GB");
 }

@@ -1,6 +1,8 @@
 // One export made once per timeline span (one file set per picked clip), the outcomes merged into one result.
 #include "kavro_export/job.h"
 
+#include "detail/run.h"
+
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -35,10 +37,12 @@ void add_new(std::vector<std::string>& to, const std::vector<std::string>& from)
 tl::expected<EachResult, ExportError> run_each(const ExportJob& job,
                                                const std::vector<std::pair<double, double>>& spans,
                                                const EachProgressFn& progress, const std::atomic<bool>& cancel) {
+    // What the runs kept goes back once the series ends: the next span's frames reuse it meanwhile.
+    const detail::GivesBackAtEnd gives_back;
     EachResult out;
     for (std::size_t k = 0; k < spans.size(); ++k) {
         const std::string name = fmt::format("{} {}", job.name, k + 1);
-        auto run = run_with(
+        auto run = detail::run_span(
             job, spans[k], name, [&](const Progress& p) { progress(k, p); }, cancel);
         if (!run) return tl::make_unexpected(run.error());
         const auto files = files_of(*run);

@@ -42,16 +42,30 @@ fs::path toned_picture() {
                              "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest"});
 }
 
+// Brown noise, a rumble with nothing of speech in it: white noise through a first-order low-pass at 1 Hz.
+fs::path rumbling_picture() {
+    return media_test::make(
+        "duck-rumbling.mp4",
+        {"-f", "lavfi", "-i", "color=c=green:s=854x480:r=30:d=2", "-f", "lavfi", "-i",
+         "anoisesrc=color=white:seed=4:amplitude=1:sample_rate=48000:duration=2,lowpass=f=1:p=1,"
+         "volume=24dB",
+         "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest"});
+}
+
 // The song lowered under the voice (as the Audio tab sets it, 10 dB) against a steady tone sounding for the first
 // two of four seconds: a voice from the Audio tab counts as speech wherever it sounds, so the song is lowered under
-// it; a video clip's own sound counts only where it sounds like speech, so its tone lowers nothing.
+// it; a video clip's own sound counts only where it sounds like speech, so its tone lowers nothing, nor does its
+// rumble of brown noise (which before lowered the song by 9 dB over most of a second).
 TEST(ExportDucking, TheSongIsLoweredWhileTheVoiceSoundsAndNotUnderAClipsTone) {
     struct Case {
         const char* what;
         bool voice;      // the tone is a voice on a music lane, else a video clip's own sound
         double lowered;  // dB the song sits lower while the tone plays than after it: at least, or at most
+        fs::path (*clip)();
     };
-    const Case cases[] = {{"a voice added from a file", true, 6}, {"a video clip's steady tone", false, 2}};
+    const Case cases[] = {{"a voice added from a file", true, 6, toned_picture},
+                          {"a video clip's steady tone", false, 2, toned_picture},
+                          {"a video clip's brown noise", false, 2, rumbling_picture}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const fs::path project = media_test::scratch() / (c.voice ? "duck-voice" : "duck-clip");
@@ -60,7 +74,7 @@ TEST(ExportDucking, TheSongIsLoweredWhileTheVoiceSoundsAndNotUnderAClipsTone) {
             fs::copy_file(from, project / "media" / to, fs::copy_options::overwrite_existing);
         };
         copy(silent_picture(), "red.mp4");
-        copy(toned_picture(), "toned.mp4");
+        copy(c.clip(), "toned.mp4");
         copy(tone_wav(), "music-00000000000a.wav");
         copy(media_test::make("duck-song-55hz.wav",
                               {"-f", "lavfi", "-i", "aevalsrc=0.5*sin(2*PI*55*t):s=48000:d=4", "-c:a", "pcm_s16le"}),
@@ -103,6 +117,8 @@ TEST(ExportDucking, TheSongIsLoweredWhileTheVoiceSoundsAndNotUnderAClipsTone) {
             EXPECT_LE(during, after - c.lowered) << "during " << during << " dB, after " << after << " dB";
         } else {
             EXPECT_NEAR(during, after, c.lowered);
+            // Nowhere lowered, not even for a moment.
+            for (double t = 0; t + 0.2 <= 2; t += 0.1) EXPECT_NEAR(song_db(left, t, t + 0.2), after, c.lowered) << t;
         }
     }
 }

@@ -1,5 +1,7 @@
 #include "kavro_export/job.h"
 #include "kavro_core/anim_recipe.h"
+#include "kavro_core/buffers.h"
+#include "kavro_export/settings.h"
 #include "kavro_export/sound.h"
 #include "kavro_media/audio.h"
 #include "kavro_media/decode.h"
@@ -196,6 +198,81 @@ TEST(ExportJob, CancelLeavesNothing) {
     EXPECT_EQ(r.error(), ExportError::cancelled());
     EXPECT_EQ(r.error().debug(), "Cancelled");
     EXPECT_TRUE(names_in(fx.out).empty());
+}
+
+// While an export runs the process's recycler keeps the pictures its frames let go, for the next frames; once it has
+// ended, however it ended, it keeps none, and none made ahead: before, every export left up to 96 MiB of pictures
+// held for as long as the editor ran, besides what the allocator kept free for the export's threads.
+TEST(ExportJob, AnExportKeepsNoPicturesOnceItEnds) {
+    auto& pictures = kavro_core::buffers::pictures();
+    const std::size_t frame_bytes = std::size_t{854} * 480 * 4;
+    struct Case {
+        const char* what;
+        std::function<bool(DissolveWithMusic&)> run;  // whether the export went as the case wants
+    };
+    const std::atomic<bool> never{false};
+    const Case cases[] = {
+        {"a finished export", [](DissolveWithMusic& fx) { return run(fx.job).has_value(); }},
+        {"a cancelled one",
+         [](DissolveWithMusic& fx) {
+             std::atomic<bool> cancel{false};
+             auto r = run(
+                 fx.job, [&](const Progress& p) { cancel = cancel || p.done >= 20; }, &cancel);
+             return !r && r.error() == ExportError::cancelled();
+         }},
+        {"spans one after another",
+         [&never](DissolveWithMusic& fx) {
+             return run_each(
+                        fx.job, {{0.0, 1.0}, {2.0, 3.0}}, [](std::size_t, const Progress&) {}, never)
+                 .has_value();
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DissolveWithMusic fx("keeps-nothing");
+        const std::uint64_t reused = pictures.reused();
+        ASSERT_TRUE(c.run(fx));
+        EXPECT_GT(pictures.reused(), reused) << "the export's frames reused the pictures let go while it ran";
+        EXPECT_EQ(pictures.free_bytes(), 0u);
+        EXPECT_EQ(pictures.ready_ahead(frame_bytes), 0u);
+    }
+}
+
+// The window says the size estimate as the most the files take: footage like the editor's own (moving pictures
+// with music, a still) writes under it at every resolution, the still far under.
+TEST(ExportJob, WhatIsWrittenStaysUnderTheSizeEstimate) {
+    struct Case {
+        const char* what;
+        const char* resolution;
+        bool still;
+    };
+    for (const Case& c :
+         {Case{"moving pictures at 480p", "480p", false}, Case{"moving pictures at 720p", "720p", false},
+          Case{"one picture held at 480p", "480p", true}}) {
+        SCOPED_TRACE(c.what);
+        DissolveWithMusic fx("estimate");
+        fx.job.settings.resolution = c.resolution;
+        if (c.still) {
+            fs::copy_file(
+                media_test::make("export-still.png", {"-f", "lavfi", "-i", "testsrc2=s=854x480", "-frames:v", "1"}),
+                fx.project / "media" / "still.png");
+            frames_test::ProjectSpec p;
+            p.duration = 3;
+            p.items = frames_test::cut(0, 0, 3, "media/still.png", "", "image");
+            p.music = frames_test::music("m", 0, 0, 2, "media/music-0123456789ab.wav");
+            p.options = R"("frameRate":30,)";
+            fx.job.doc = frames_test::open(p, fx.project);
+        }
+        auto r = run(fx.job);
+        ASSERT_TRUE(r && r->video) << (r ? "no video" : r.error().debug());
+        const std::uint64_t estimate =
+            kavro_export::settings::estimate_bytes(fx.job.settings, 48'000, 2, fx.job.doc.project.duration);
+        const std::uint64_t written = fs::file_size(*r->video);
+        EXPECT_LE(written, estimate);
+        if (c.still) {
+            EXPECT_LT(written, estimate / 3) << "a picture held still takes a fraction of the rate";
+        }
+    }
 }
 
 TEST(ExportJob, BadInputGivesOneSentenceAndNoFile) {

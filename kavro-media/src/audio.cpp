@@ -82,6 +82,10 @@ struct Collector {
     SwrPtr swr;
     std::optional<double> first_time;
     std::optional<double> next_time;  // where the previous frame ended (seconds from the stream's start)
+    // Where the stream's sound ends as its container states it (seconds from the stream's start), and the samples
+    // handed on so far: the last frame's padding past that end is no sound of the file.
+    double stream_end = std::numeric_limits<double>::infinity();
+    std::size_t emitted = 0;
     // Receives each converted block: one pointer per output channel, `n` samples each, and the time of the
     // first decoded frame (seconds from the stream's start).
     std::function<void(const float* const* planes, std::size_t n, double first_time)> emit;
@@ -97,11 +101,21 @@ struct Collector {
         std::uint8_t* out[2] = {reinterpret_cast<std::uint8_t*>(staging.data()),
                                 reinterpret_cast<std::uint8_t*>(staging.data() + cap)};
         int n = swr_convert(swr.get(), out, capacity, in, in_samples);
-        if (n > 0) {
+        const std::size_t kept = std::min(static_cast<std::size_t>(std::max(n, 0)), room());
+        if (kept > 0) {
             const float* planes[2] = {staging.data(), staging.data() + cap};
-            emit(planes, static_cast<std::size_t>(n), first_time.value_or(0.0));
+            emit(planes, kept, first_time.value_or(0.0));
+            emitted += kept;
         }
         return n;
+    }
+
+    // How many more samples lie before the stream's stated end.
+    [[nodiscard]] std::size_t room() const {
+        if (!std::isfinite(stream_end)) return std::numeric_limits<std::size_t>::max();
+        const double total = std::round((stream_end - first_time.value_or(0.0)) * rate);
+        const double left = total - static_cast<double>(emitted);
+        return left > 0 ? static_cast<std::size_t>(left) : 0;
     }
 
     // Handles one decoded frame; true when it began past the span's end (reading stops).
@@ -158,6 +172,18 @@ struct Shape {
     std::optional<double> first_time;
 };
 
+// Where the stream's sound ends, in seconds from its start, when its container states it (an MP4's edit list, a
+// WAV's data size, an MP3's frame count): a decoder hands out its last frame whole, so that a 45 s song in AAC at
+// 48 kHz decoded to 45.013 s, 640 samples of padding past the end its file gives. Infinite when only an estimate
+// from the bit rate is known.
+double stated_end(const AVFormatContext* in, const AVStream* st) {
+    if (in->duration_estimation_method != AVFMT_DURATION_FROM_STREAM || st->duration == AV_NOPTS_VALUE ||
+        st->duration <= 0)
+        return std::numeric_limits<double>::infinity();
+    const double end = static_cast<double>(st->duration) * av_q2d(st->time_base);
+    return std::isfinite(end) && end > 0 ? end : std::numeric_limits<double>::infinity();
+}
+
 // Decodes the chosen stream from `start` (seconds, a seek when above 0) until the input ends or a frame begins
 // 0.25 s past `end`, handing every converted block to `emit`. None when the file has no sound stream.
 tl::expected<std::optional<Shape>, MediaError> run(
@@ -175,6 +201,7 @@ tl::expected<std::optional<Shape>, MediaError> run(
     c.codec = dec->codec.get();
     c.tb = av_q2d(st->time_base);
     c.stream_start = st->start_time != AV_NOPTS_VALUE ? static_cast<double>(st->start_time) * c.tb : 0.0;
+    c.stream_end = stated_end(in, st);
     c.out_channels = dec->codec->ch_layout.nb_channels >= 2 ? 2 : 1;
     c.rate = rate;
     c.end = end;

@@ -65,6 +65,44 @@ TEST(DecodeSoundTrack, SpansGiveExactLengths) {
     EXPECT_EQ(past.channels[0].back(), 0.0f);
 }
 
+// A sound read whole is as long as its file says, whatever its coding: a decoder hands out its last frame whole, and
+// before, 3 s of AAC at 48 kHz decoded to 3.008 s (a 45 s song to 45.013 s), the padding of its last frame after
+// its end.
+TEST(DecodeSoundTrack, AWholeSoundIsAsLongAsItsFile) {
+    struct Case {
+        const char* name;
+        const char* rate;
+        const char* codec;
+    };
+    const Case cases[] = {{"aac48.m4a", "48000", "aac"},
+                          {"aac44.m4a", "44100", "aac"},
+                          {"lame48.mp3", "48000", "libmp3lame"},
+                          {"lame44.mp3", "44100", "libmp3lame"},
+                          {"pcm44.wav", "44100", "pcm_s16le"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path p = media_test::make(
+            c.name, {"-f", "lavfi", "-i", fmt::format("sine=f=440:r={}:d=3", c.rate), "-ac", "2", "-c:a", c.codec});
+        for (const std::uint32_t rate : {48'000u, 16'000u}) {
+            SCOPED_TRACE(rate);
+            const Sound whole = decode(p, std::nullopt, rate);
+            ASSERT_EQ(whole.channels.size(), 2u);
+            EXPECT_NEAR(static_cast<double>(whole.channels[0].size()), 3.0 * rate, 2.0);
+            std::size_t streamed = 0;
+            auto shape = stream_sound_track(p, rate, std::nullopt, [&](std::span<const std::span<const float>> b) {
+                streamed += b.empty() ? 0 : b[0].size();
+            });
+            ASSERT_TRUE(shape && *shape);
+            EXPECT_EQ(streamed, whole.channels[0].size());
+            // The sound itself is kept to its end: the tone still sounds in its last 10 ms.
+            float last = 0;
+            for (std::size_t i = whole.channels[0].size() - rate / 100; i < whole.channels[0].size(); ++i)
+                last = std::max(last, std::abs(whole.channels[0][i]));
+            EXPECT_GT(last, 0.05f) << "the tone of amplitude 0.125";
+        }
+    }
+}
+
 TEST(DecodeSoundTrack, MonoStaysMonoAndSurroundBecomesStereo) {
     fs::path mono = media_test::make("mono.wav", {"-f", "lavfi", "-i", "sine=f=300:r=44100:d=1"});
     fs::path six = media_test::make("six.wav", {"-f", "lavfi", "-i", "sine=f=300:r=48000:d=1", "-af",

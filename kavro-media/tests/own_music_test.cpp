@@ -110,6 +110,13 @@ TEST(ReadMusic, ChecksInOrder) {
     EXPECT_EQ(ok->ext, "wav");
     EXPECT_NEAR(ok->duration, 2.0, 1e-3);
     EXPECT_EQ(ok->bytes.size(), fs::file_size(media_test::tone_wav()));
+    // A song is as long as its file says, not as long as its last coded frame runs: 3 s of AAC at 48 kHz was read
+    // as 3.008 s.
+    const fs::path song =
+        media_test::make("song48.m4a", {"-f", "lavfi", "-i", "sine=f=440:r=48000:d=3", "-c:a", "aac"});
+    auto three = read_music(song);
+    ASSERT_TRUE(three.has_value()) << three.error().text;
+    EXPECT_NEAR(three->duration, 3.0, 1e-4);
     auto limit = read_music(at_limit);
     ASSERT_TRUE(limit.has_value()) << limit.error().text;
     EXPECT_EQ(limit->bytes.size(), MAX_SOUND_BYTES);

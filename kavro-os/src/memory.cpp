@@ -8,9 +8,15 @@
 #include <atomic>
 #include <charconv>
 #include <cstddef>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 namespace kavro_os::memory {
 
@@ -36,12 +42,97 @@ bool short_of_memory() {
     return available && *available < SHORT_BYTES;
 }
 
+namespace {
+
+// A heap gives memory back only when this much lies free at its end while freed memory is held: more than a
+// thread's heap ever spans (64 MiB), so those never shrink.
+constexpr int HELD_TRIM_BYTES = 256 << 20;
+// The allocator's own setting: a heap's free end goes back once it passes this.
+constexpr int GIVEN_TRIM_BYTES = 128 << 10;
+
+std::atomic<bool> holding{false};
+std::mutex giving_back;
+
+}  // namespace
+
 void hold_freed_memory() {
-    // Blocks up to 32 MiB (the largest the allocator takes) come from its heaps and are reused there; a heap gives
-    // memory back only when 256 MiB lie free at its end. A fixed setting also stops the allocator from moving
-    // these limits as it goes.
+    // Blocks up to 32 MiB (the largest the allocator takes) come from its heaps and are reused there. A fixed
+    // setting also stops the allocator from moving these limits as it goes.
+    const std::lock_guard lock(giving_back);
     mallopt(M_MMAP_THRESHOLD, 32 << 20);
-    mallopt(M_TRIM_THRESHOLD, 256 << 20);
+    mallopt(M_TRIM_THRESHOLD, HELD_TRIM_BYTES);
+    holding.store(true);
+}
+
+namespace {
+
+// How many heaps the allocator has, one per thread that allocated at once at most (its report lists each).
+std::size_t heap_count() {
+    char* text = nullptr;
+    std::size_t size = 0;
+    std::FILE* out = open_memstream(&text, &size);
+    if (out == nullptr) return 0;
+    malloc_info(0, out);
+    std::fclose(out);
+    std::size_t count = 0;
+    for (std::string_view rest(text, size); !rest.empty();) {
+        const auto at = rest.find("<heap nr=");
+        if (at == std::string_view::npos) break;
+        ++count;
+        rest.remove_prefix(at + 1);
+    }
+    std::free(text);
+    return count;
+}
+
+// A large block taken and freed in each heap, so that each gives back the free end the hold kept, those of finished
+// threads too: a thread that starts takes a heap a finished one left, or one in turn once every thread has one, and
+// as many threads as there are heaps, all alive at once, reach each heap. On twelve exports in the editor's window
+// this left 1,163 MiB resident after the last where giving back without it left 1,329 MiB.
+void free_into_every_heap() {
+    const std::size_t heaps = std::min<std::size_t>(heap_count(), 1024);
+    std::atomic<std::size_t> started{0};
+    std::atomic<std::size_t> everyone{SIZE_MAX};  // known once every thread is made
+    std::vector<std::jthread> threads;
+    threads.reserve(heaps);
+    try {
+        for (std::size_t k = 0; k < heaps; ++k) {
+            threads.emplace_back([&] {
+                void* block = std::malloc(GIVEN_BACK_FROM * 4);
+                started.fetch_add(1);
+                // Held until every thread has its heap, so that no two take the same one.
+                while (started.load() < everyone.load()) std::this_thread::yield();
+                std::free(block);
+            });
+        }
+    } catch (const std::system_error&) {
+        // No more threads now: those made still free into theirs.
+    }
+    everyone.store(threads.size());
+}
+
+}  // namespace
+
+void give_back_freed_memory(const std::function<void()>& let_go) {
+    const std::lock_guard lock(giving_back);
+    // The allocator looks at the free end of a thread's heap only when a large block is freed into it, and
+    // `malloc_trim` gives back the free blocks inside each heap but never the end of a thread's one: a heap whose
+    // thread lives on (a pool's helper, a thread that makes buffers ahead) gives its end back only through the
+    // frees `let_go` makes while the hold is lifted.
+    struct Lifted {
+        bool held = holding.load();
+        Lifted() {
+            if (held) mallopt(M_TRIM_THRESHOLD, GIVEN_TRIM_BYTES);
+        }
+        ~Lifted() {
+            if (held) mallopt(M_TRIM_THRESHOLD, HELD_TRIM_BYTES);
+        }
+        Lifted(const Lifted&) = delete;
+        Lifted& operator=(const Lifted&) = delete;
+    } lifted;
+    if (let_go) let_go();
+    if (lifted.held) free_into_every_heap();
+    malloc_trim(0);
 }
 
 namespace {

@@ -1,9 +1,14 @@
 // Blocks that go back to the system when freed: each is given back as it was taken, whatever size its owner gives.
 #include "kavro_os/memory.h"
+#include "kavro_os/process.h"
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 namespace memory = kavro_os::memory;
 
@@ -34,4 +39,71 @@ TEST(GivenBackBlocks, EachIsGivenBackAsItWasTakenWhateverSizeItsOwnerGives) {
         memory::give_block(block, c.given);
         EXPECT_EQ(memory::mapped_block_bytes(), before) << "no part of it stays mapped";
     }
+}
+
+namespace {
+
+// A thread that lives on and makes blocks when asked, as a pool's helper or a maker of buffers ahead does: what it
+// makes comes from its own heap, and it never frees into that heap again by itself.
+class BlockMaker {
+  public:
+    std::vector<std::vector<char>> make(std::size_t count, std::size_t bytes) {
+        std::unique_lock lock(mutex_);
+        count_ = count;
+        bytes_ = bytes;
+        asked_ = true;
+        wake_.notify_all();
+        wake_.wait(lock, [&] { return !asked_; });
+        return std::move(made_);
+    }
+
+  private:
+    void serve(const std::stop_token& stop) {
+        std::unique_lock lock(mutex_);
+        while (wake_.wait(lock, stop, [&] { return asked_; })) {
+            // The list first, so that the blocks lie one after another at the end of the heap.
+            made_.reserve(count_);
+            for (std::size_t k = 0; k < count_; ++k) made_.emplace_back(bytes_, 'x');
+            asked_ = false;
+            wake_.notify_all();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable_any wake_;
+    bool asked_ = false;
+    std::size_t count_ = 0, bytes_ = 0;
+    std::vector<std::vector<char>> made_;
+    std::jthread thread_{[this](const std::stop_token& stop) { serve(stop); }};
+};
+
+}  // namespace
+
+// Blocks an idle thread's heap gave, kept by their owner (a recycler of pictures) until an export ends: freed plainly
+// while freed memory is held they stay resident in that heap, which before stayed so for as long as the process ran;
+// let go through `give_back_freed_memory` they go back to the system, and the hold is set again after it.
+TEST(GiveBackFreedMemory, BlocksFromAnIdleThreadsHeapGoBackWhenLetGo) {
+    memory::hold_freed_memory();
+    constexpr std::size_t COUNT = 48, BYTES = 1 << 20, MOST = COUNT * BYTES;
+    BlockMaker maker;
+    const std::size_t heap_before = memory::heap_bytes();
+    auto blocks = maker.make(COUNT, BYTES);
+    if (memory::heap_bytes() < heap_before + MOST * 3 / 4)
+        GTEST_SKIP() << "the allocator is not the system's (a sanitizer's own): its heaps are not counted";
+    const auto resident = [] { return static_cast<double>(kavro_os::process::resident_bytes().value_or(0)); };
+    const double made = resident();
+
+    blocks = {};
+    EXPECT_GT(resident(), made - MOST / 4.0) << "freed plainly, they are held for reuse";
+
+    blocks = maker.make(COUNT, BYTES);
+    memory::give_back_freed_memory([&] { blocks = {}; });
+    EXPECT_LT(resident(), made - MOST * 3 / 4.0) << "the system counts them back";
+
+    // Held again: blocks freed plainly after it stay for reuse, as while an export runs.
+    blocks = maker.make(COUNT, BYTES);
+    const double again = resident();
+    blocks = {};
+    EXPECT_GT(resident(), again - MOST / 4.0);
+    memory::give_back_freed_memory();
 }

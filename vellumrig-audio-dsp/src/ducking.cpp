@@ -1,5 +1,7 @@
 #include "vellumrig_audio_dsp/ducking.h"
 
+#include "vellumrig_audio_dsp/biquad.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -87,13 +89,43 @@ constexpr double FLOOR_DB = -60;
 constexpr double LEVEL_SPREAD_DB = 6;
 constexpr double CROSSING_SPREAD = 0.2;
 constexpr double AROUND_S = 0.3;
+// Speech sounds for much of the time around each of its hops: its syllables are sounded for most of their length.
+// A click or a knock sounds for a frame or two, and its one swing of level is no syllable.
+constexpr double SOUNDING_SHARE = 0.25;
+// Nor is a sound that stops (a clip cut at its edge): its level swings once, from sounding to silence, where
+// syllables rise and fall again. Around a hop of speech the level passes from well above its mean to well below it
+// (by half the spread that marks speech) or back at least twice; a hiss or a rumble cut off read as speech for the
+// 0.3 s before its end.
+constexpr int LEVEL_SWINGS = 2;
+
+// Levels are those of the sound above this, through two second-order high-pass sections: a voice's harmonics and
+// hiss lie above it, while a rumble far below it (brown noise, wind, traffic) rises and falls within a 20 ms frame
+// as syllables do, and crosses zero at random. Measured on a minute of brown noise made by leaky integration (its
+// corner at 0.8 and 4 Hz, 48 kHz): 121 to 2,346 of 6,000 hops read as speech without the filter, none with it from
+// 80 to 300 Hz; a synthesiser's voice read as speech at 838 of its 887 hops before, and at 829 with the filter and
+// the checks of sounding and swings above.
+constexpr double VOICE_FROM_HZ = 150;
+
+// The sound above VOICE_FROM_HZ.
+std::vector<float> voice_band(std::span<const float> mono, float sample_rate) {
+    const auto c = biquad::Coeffs::design(biquad::HIGH_PASS, sample_rate, VOICE_FROM_HZ, std::sqrt(0.5), 0);
+    biquad::Biquad first, second;
+    std::vector<float> out(mono.size());
+    for (std::size_t i = 0; i < mono.size(); ++i) {
+        const double x = std::isfinite(mono[i]) ? mono[i] : 0.0;
+        out[i] = static_cast<float>(second.step(c, first.step(c, x)));
+    }
+    return out;
+}
 
 struct Frame {
     double level_db = FLOOR_DB;
     double crossings = 0;  // zero crossings a sample
 };
 
-std::vector<Frame> frames_of(std::span<const float> mono, std::size_t hop) {
+// Each frame's level in the voice's band (`band`, the sound above VOICE_FROM_HZ) and the zero crossings of the sound
+// itself (`mono`), which tell voiced sounds from hiss.
+std::vector<Frame> frames_of(std::span<const float> mono, std::span<const float> band, std::size_t hop) {
     std::vector<Frame> out;
     out.reserve((mono.size() + hop - 1) / hop);
     for (std::size_t c = 0; c < mono.size(); c += hop) {
@@ -101,7 +133,7 @@ std::vector<Frame> frames_of(std::span<const float> mono, std::size_t hop) {
         double sq = 0;
         std::size_t crossed = 0;
         for (std::size_t i = c; i < end; ++i) {
-            const double x = std::isfinite(mono[i]) ? mono[i] : 0.0;
+            const double x = band[i];
             sq += x * x;
             if (i > c && (mono[i] >= 0) != (mono[i - 1] >= 0)) ++crossed;
         }
@@ -113,12 +145,24 @@ std::vector<Frame> frames_of(std::span<const float> mono, std::size_t hop) {
     return out;
 }
 
+// How often the levels of `frames` pass from above `mean` by `margin` dB to below it by as much, or back.
+int swings(std::span<const Frame> frames, double mean, double margin) {
+    int count = 0, side = 0;
+    for (const Frame& f : frames) {
+        const int now = f.level_db > mean + margin ? 1 : f.level_db < mean - margin ? -1 : 0;
+        if (now == 0 || now == side) continue;
+        if (side != 0) ++count;
+        side = now;
+    }
+    return count;
+}
+
 }  // namespace
 
 std::vector<bool> speech_like(std::span<const float> mono, float sample_rate, float hop_s) {
     if (mono.empty() || !(sample_rate > 0) || !(hop_s > 0)) return {};
     const std::size_t hop = samples_of(sample_rate * hop_s);
-    const std::vector<Frame> f = frames_of(mono, hop);
+    const std::vector<Frame> f = frames_of(mono, voice_band(mono, sample_rate), hop);
     const auto around = static_cast<std::size_t>(std::lround(AROUND_S / hop_s));
     // Running sums over the frames, so each hop's window costs the same however long the sound.
     std::vector<double> level(f.size() + 1, 0), level_sq(f.size() + 1, 0), cross(f.size() + 1, 0),
@@ -139,10 +183,11 @@ std::vector<bool> speech_like(std::span<const float> mono, float sample_rate, fl
         const double mean = (level[b] - level[a]) / n;
         const double spread = std::sqrt(std::max((level_sq[b] - level_sq[a]) / n - mean * mean, 0.0));
         const double m = sounding[b] - sounding[a];
-        if (m < 1) continue;
+        if (m < 1 || m < SOUNDING_SHARE * n) continue;
         const double cm = (cross[b] - cross[a]) / m;
         const double cs = std::sqrt(std::max((cross_sq[b] - cross_sq[a]) / m - cm * cm, 0.0));
-        out[k] = spread >= LEVEL_SPREAD_DB && cm > 0 && cs / cm >= CROSSING_SPREAD;
+        out[k] = spread >= LEVEL_SPREAD_DB && cm > 0 && cs / cm >= CROSSING_SPREAD &&
+                 swings(std::span(f).subspan(a, b - a), mean, LEVEL_SPREAD_DB / 2) >= LEVEL_SWINGS;
     }
     return out;
 }

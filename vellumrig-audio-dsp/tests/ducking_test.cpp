@@ -86,6 +86,30 @@ std::vector<float> syllables(float rate, double seconds) {
     return x;
 }
 
+// Brown noise at -20 dB: white noise through a leaky integrator whose corner lies at `corner_hz`, a rumble whose
+// level swings within a 20 ms frame and which crosses zero at random.
+std::vector<float> brown_noise(float rate, double seconds, double corner_hz, std::uint32_t seed) {
+    std::vector<double> x(static_cast<std::size_t>(rate * seconds));
+    const double leak = 1 - 2 * M_PI * corner_hz / rate;
+    double b = 0, sum = 0;
+    for (double& v : x) {
+        seed = seed * 1664525u + 1013904223u;
+        b = leak * b + (static_cast<double>(seed >> 8) / 8388608.0 - 1.0);
+        v = b;
+        sum += b * b;
+    }
+    const double gain = 0.1 / std::sqrt(sum / static_cast<double>(x.size()));
+    std::vector<float> out(x.size());
+    for (std::size_t i = 0; i < x.size(); ++i) out[i] = static_cast<float>(x[i] * gain);
+    return out;
+}
+
+// A sound followed by as long a silence, as a clip's sound ends at a cut.
+std::vector<float> cut_off(std::vector<float> sound) {
+    sound.resize(sound.size() * 2, 0.0f);
+    return sound;
+}
+
 TEST(SpeechLike, SyllablesAreSpeechAndSteadySoundsAreNot) {
     const float rate = 16000;
     const std::size_t n = 4 * 16000;
@@ -103,14 +127,20 @@ TEST(SpeechLike, SyllablesAreSpeechAndSteadySoundsAreNot) {
         std::vector<float> sound;
         bool speech;
     };
-    const Case cases[] = {{"syllables", syllables(rate, 4), true},
-                          {"a steady tone", tone, false},
-                          {"a tone that swells slowly", tremolo, false},
-                          {"steady noise", hiss, false}};
+    // Half a minute of each rumble: without listening above it, about a third of its hops read as speech.
+    const Case cases[] = {
+        {"syllables", syllables(rate, 4), true},
+        {"a steady tone", tone, false},
+        {"a tone that swells slowly", tremolo, false},
+        {"steady noise", hiss, false},
+        {"brown noise with its corner at 2.5 Hz", brown_noise(rate, 30, 2.5, 7), false},
+        {"brown noise with its corner at 0.5 Hz", brown_noise(rate, 30, 0.5, 8), false},
+        {"brown noise cut off, then silence", cut_off(brown_noise(rate, 2, 1, 4)), false},
+        {"a hiss cut off, then silence", cut_off(std::vector<float>(hiss.begin(), hiss.begin() + n / 2)), false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const auto flags = speech_like(c.sound, rate, 0.01f);
-        ASSERT_EQ(flags.size(), n / 160);
+        ASSERT_EQ(flags.size(), c.sound.size() / 160);
         const auto count = std::count(flags.begin() + 50, flags.end() - 50, true);
         if (c.speech) {
             EXPECT_EQ(count, static_cast<long>(flags.size()) - 100) << "every hop inside the speech";
@@ -121,6 +151,7 @@ TEST(SpeechLike, SyllablesAreSpeechAndSteadySoundsAreNot) {
     EXPECT_TRUE(speech_like({}, rate, 0.01f).empty());
     EXPECT_GT(speech_share(syllables(rate, 4), rate), 0.9);
     EXPECT_EQ(speech_share(tone, rate), 0.0);
+    EXPECT_EQ(speech_share(brown_noise(rate, 30, 1, 9), rate), 0.0) << "a file of brown noise is no voice";
     EXPECT_EQ(speech_share(std::vector<float>(n, 0.0f), rate), 0.0) << "silence";
 
     // Only the speech's hops keep their level.

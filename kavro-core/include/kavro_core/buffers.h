@@ -44,6 +44,10 @@ class Recycler : public std::enable_shared_from_this<Recycler> {
     [[nodiscard]] static std::optional<std::vector<std::uint8_t>> taken_alone(
         std::shared_ptr<const std::vector<std::uint8_t>>& bytes);
 
+    /// Frees every free buffer and every buffer made ahead, and makes none ahead until a buffer is asked for again:
+    /// for the end of work that filled the recycler (an export), so that what it kept goes back to the system.
+    void drop_free();
+
     /// Bytes of the free buffers kept now.
     [[nodiscard]] std::size_t free_bytes() const;
     /// Buffers `take` handed out again so far.

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <new>
 #include <optional>
 
@@ -24,9 +25,17 @@ inline constexpr std::uint64_t SHORT_BYTES = 512ULL << 20;
 
 /// Asks the allocator to keep large freed blocks for reuse instead of giving them back to the system at once, for
 /// a process that allocates and frees pictures of several megabytes on every frame: fresh memory from the system
-/// costs a page fault and zeroing per page each time. Memory goes back once much of it lies unused. Call once,
-/// early; later calls change nothing.
+/// costs a page fault and zeroing per page each time. Memory goes back once much of it lies unused, or through
+/// `give_back_freed_memory`. Call once, early; later calls change nothing.
 void hold_freed_memory();
+
+/// Gives back to the system the memory the allocator keeps free, for the end of work that made and freed much of
+/// it (an export): first `let_go` runs with the hold of `hold_freed_memory` lifted, so that each large block it frees
+/// gives the free end of its heap back at once, whichever thread's heap that is (a thread that lives on and is
+/// idle never frees into its own heap again); then a large block is freed into every heap, so that each gives its
+/// free end back, and the free pages inside every heap go back too; then the hold is set again. Safe on any thread;
+/// calls at once run one after another. Some milliseconds: it starts a short thread per heap.
+void give_back_freed_memory(const std::function<void()>& let_go = {});
 
 // ---- Memory that goes back when freed ----------------------------------------------------------------------------
 // The allocator keeps what a thread frees in that thread's own heap for the thread's next blocks, and with

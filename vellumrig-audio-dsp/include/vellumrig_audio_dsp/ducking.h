@@ -24,7 +24,10 @@ using Span = std::pair<double, double>;
 /// speech comes in syllables, so its level over the ~0.6 s around a hop swings by several dB (a standard deviation
 /// of at least 6 dB of 20 ms levels) and its zero-crossing rate changes between voiced and unvoiced sounds (a
 /// relative spread of at least 0.2 over the sounding 20 ms frames). A steady tone, a held chord, a drone or a
-/// steady noise is not speech. Empty for no samples.
+/// steady noise is not speech. The level is that of the sound above 150 Hz, where a voice's harmonics lie, so a
+/// rumble below it (brown noise, wind) is not speech either; nor is a sound that sounds for a moment (a click) or
+/// stops once (a sound cut off): speech sounds for a quarter of the time around a hop at least, and its level swings
+/// down and up again. Empty for no samples.
 [[nodiscard]] std::vector<bool> speech_like(std::span<const float> mono, float sample_rate, float hop_s);
 
 /// The share of the sounding hops (above -40 dB over 0.1 s) of `mono` that sound like speech, 0 to 1; 0 for a

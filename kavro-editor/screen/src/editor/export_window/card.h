@@ -36,7 +36,7 @@ struct CardOut {
 
 /// The seconds an export of the window's range lasts, on the export's frame grid.
 [[nodiscard]] double export_seconds(const ExportWin& win, const CardIn& in);
-/// "about {} MB" / "about {} GB" of an estimate in bytes.
+/// "up to {} MB" / "up to {} GB" of an estimate in bytes: the most the files take at the chosen bit rate.
 [[nodiscard]] std::string estimate_text(std::uint64_t bytes);
 /// The still count of the settings: 0 off, the markers for "markers", else 1.
 [[nodiscard]] std::size_t stills_of(const ExportSettings& s, std::size_t markers);

@@ -217,12 +217,15 @@ double export_seconds(const ExportWin& win, const CardIn& in) {
 }
 
 std::string estimate_text(std::uint64_t bytes) {
+    // The estimate is the chosen bit rate over the export's length: the rate the encoder holds the video to on
+    // average, which footage needing fewer bits stays well under (measured 1.4 to 2.7 times what real footage and
+    // photos wrote), so it is said as the most the file takes.
     const double m = static_cast<double>(bytes) / (1024.0 * 1024.0);
     if (m >= 1024) {
         const double g = std::round(m / 1024 * 10) / 10;
-        return fmt::format("about {} GB", rate_text(g));
+        return fmt::format("up to {} GB", rate_text(g));
     }
-    return fmt::format("about {} MB", std::max<std::int64_t>(1, std::llround(m)));
+    return fmt::format("up to {} MB", std::max<std::int64_t>(1, std::llround(m)));
 }
 
 std::size_t stills_of(const ExportSettings& s, std::size_t markers) {
