@@ -290,10 +290,10 @@ struct HandlesSession : EditorTest {
         open(cuts({clips::cut(0, 2), clips::cut(2, 4)}).with_layers({low, high, chart, later}));
         // Every layer drawn a quarter of the frame wide and high, the cuts filling it.
         for (const char* id : {"low", "high", "chart", "later"}) {
-            drawn.layers[id] = {0.25, 0.25};
+            drawn.layers[id] = {{0.25, 0.25}};
         }
-        drawn.cuts[0] = {1, 1};
-        drawn.cuts[1] = {1, 1};
+        drawn.cuts[0] = {{1, 1}};
+        drawn.cuts[1] = {{1, 1}};
     }
     std::optional<Pick> click(Point p, std::int64_t frame = 0) const {
         return handles::under(*state, drawn, frame, p, W, H);

@@ -64,7 +64,14 @@ std::optional<std::size_t> shown_cut(const Session& s, std::int64_t frame) {
 }  // namespace
 
 Corners corners(const ActiveBox& box, double w, double h) {
-    return kavro_render::placement::frame_box(box.box, box.base, w, h).corners;
+    Corners c = kavro_render::placement::frame_box(box.box, box.base, w, h).corners;
+    // The shown part's offset scales and turns with the box.
+    const double ox = box.offset.first * box.box.scale,
+                 oy = box.offset.second * box.box.scale_y.value_or(box.box.scale);
+    const double r = box.box.rotation * std::numbers::pi / 180;
+    const Point shift{std::cos(r) * ox - std::sin(r) * oy, std::sin(r) * ox + std::cos(r) * oy};
+    for (Point& p : c) p = {p.first + shift.first, p.second + shift.second};
+    return c;
 }
 
 Point turn_handle(const Corners& c, double rotation) {
@@ -144,7 +151,8 @@ std::optional<ActiveBox> active(const Session& s, const DrawnSizes& drawn, std::
             return std::nullopt;
         }
         const details::Target target = details::Layer{o->id};
-        return ActiveBox{box_of(s, target), target, in_points(size->second, w, h)};
+        return ActiveBox{box_of(s, target), target, in_points(size->second.size, w, h),
+                         in_points(size->second.offset, w, h)};
     }
     if (pick.cut) {
         const auto cut = shown_cut(s, frame);
@@ -153,7 +161,8 @@ std::optional<ActiveBox> active(const Session& s, const DrawnSizes& drawn, std::
             return std::nullopt;
         }
         const details::Target target = details::Cut{*cut};
-        return ActiveBox{box_of(s, target), target, in_points(size->second, w, h)};
+        return ActiveBox{box_of(s, target), target, in_points(size->second.size, w, h),
+                         in_points(size->second.offset, w, h)};
     }
     return std::nullopt;
 }
@@ -172,7 +181,9 @@ std::optional<edit::Pick> under(const Session& s, const DrawnSizes& drawn, std::
             continue;
         }
         const details::Target target = details::Layer{o.id};
-        if (inside(corners({box_of(s, target), target, in_points(size->second, w, h)}, w, h), p)) {
+        const ActiveBox box{box_of(s, target), target, in_points(size->second.size, w, h),
+                            in_points(size->second.offset, w, h)};
+        if (inside(corners(box, w, h), p)) {
             return edit::Pick::of_overlay(o.id);
         }
     }
