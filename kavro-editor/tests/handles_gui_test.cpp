@@ -301,6 +301,7 @@ struct CroppedCase {
     const char* flip;
     double rotation;
 };
+void PrintTo(const CroppedCase& c, std::ostream* out) { *out << c.name; }
 class HandlesCropped : public Handles, public ::testing::WithParamInterface<CroppedCase> {};
 
 TEST_P(HandlesCropped, TheOutlineFollowsTheKeptPart) {

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "editor_fixture.h"
-#include "kavro_core/frame_grid.h"
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/editor/state.h"
 #include "kavro_media/stickers.h"
@@ -213,8 +212,8 @@ TEST_F(TileDrops, ATileLandsOnThePictureAtThePlayheadOnAFrameAndAMusicTrackSaysI
     // Times are kept to the microsecond: a frame's start is within that of a whole number of frames.
     const auto on_a_frame = [&](double t) { return std::abs(t * fps - std::floor(t * fps + 0.5)) < 1e-4; };
 
-    // Onto the picture with the playhead between frames: at the playhead's frame, above what is there.
-    state->playhead = 2.51;
+    // Onto the picture with the playhead between frames: at the frame the picture shows, above what is there.
+    state->playhead = 2.52;
     frames(2);
     const auto* picture = node("Preview picture");
     ASSERT_NE(picture, nullptr);
@@ -223,7 +222,7 @@ TEST_F(TileDrops, ATileLandsOnThePictureAtThePlayheadOnAFrameAndAMusicTrackSaysI
     ASSERT_EQ(steps(), before + 1) << toasts();
     EXPECT_EQ(last_label(), "Added Wave on Overlay 1");
     ASSERT_EQ(state->doc.overlays.size(), 1U);
-    EXPECT_DOUBLE_EQ(first_start(), kavro_core::frame_grid::snap(2.51, fps));
+    EXPECT_DOUBLE_EQ(first_start(), 2.5) << "the frame on screen, never the next";
     ASSERT_TRUE(state->undo());
 
     // Onto the music track: nothing lands, and while it is carried there the pointer says it cannot go.

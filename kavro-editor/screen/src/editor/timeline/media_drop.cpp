@@ -133,8 +133,8 @@ std::optional<MediaLanding> media_drop_at_playhead(const Parts& parts, const mod
     if (!kavro_core::model::is_own(project) && !(project.duration > 0)) {
         return std::nullopt;
     }
-    const double t = kavro_core::frame_grid::snap(parts.session.playhead, parts.session.doc.frame_rate());
-    return as_layer(parts, visual, LaneHit{LaneHit::Kind::Ruler, 0}, t);
+    // The frame on screen, as whatever is added at the playhead.
+    return as_layer(parts, visual, LaneHit{LaneHit::Kind::Ruler, 0}, parts.session.playhead_frame_start());
 }
 
 std::string_view no_landing_why(const Parts& parts, float x, float y) {

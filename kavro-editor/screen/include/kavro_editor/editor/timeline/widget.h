@@ -192,8 +192,8 @@ struct MediaLanding {
 /// the last drawn frame; none outside them, over the music lanes or the voiceover, or where it cannot go.
 [[nodiscard]] std::optional<MediaLanding> media_drop_at(const Parts& parts, const kavro_core::model::Visual& visual,
                                                         float x, float y);
-/// Where `visual` dragged onto the preview picture lands: as a layer on a new lane above the others at the playhead
-/// (the start of an empty own video); none where the project has no length to hold it.
+/// Where `visual` dragged onto the preview picture lands: as a layer on a new lane above the others from the frame
+/// on screen (the start of an empty own video); none where the project has no length to hold it.
 [[nodiscard]] std::optional<MediaLanding> media_drop_at_playhead(const Parts& parts,
                                                                  const kavro_core::model::Visual& visual);
 /// Why a media item dragged to window point (x, y) on the lanes cannot land there (a music or voiceover row, or no
