@@ -249,6 +249,26 @@ TEST_F(TileDrops, ATileLandsOnThePictureAtThePlayheadOnAFrameAndAMusicTrackSaysI
     ASSERT_EQ(steps(), before + 1) << toasts();
     EXPECT_TRUE(on_a_frame(first_start())) << first_start();
     EXPECT_NEAR(first_start(), 4.135, 1.0 / state->zoom + 0.5 / fps);
+
+    // Nor on the music track of a video with no picture yet, where a drop elsewhere starts the main track.
+    const auto items = text.find(R"("items":[)");
+    ASSERT_NE(items, std::string::npos);
+    const auto items_end = text.find(R"(],"music")", items);
+    ASSERT_NE(items_end, std::string::npos);
+    text.replace(items, items_end + 1 - items, R"("items":[])");
+    app->close_editor();
+    editor_fixture::write_project(data / "projects", "p1", text);
+    ASSERT_NO_FATAL_FAILURE(open_p1());
+    frames(2);
+    ASSERT_TRUE(state->doc.project.items.empty());
+    ASSERT_NO_FATAL_FAILURE(click("Stickers"));
+    ASSERT_NO_FATAL_FAILURE(click("People"));
+    const auto& empty = *state->timeline_view.last;
+    ASSERT_FALSE(empty.layout.music.empty());
+    carry(tile(), mx,
+          static_cast<float>(empty.origin.second + empty.layout.music[0].top + empty.layout.music[0].height / 2));
+    EXPECT_EQ(steps(), 0U) << last_label();
+    EXPECT_TRUE(state->doc.overlays.empty());
 }
 
 }  // namespace

@@ -109,6 +109,10 @@ std::optional<MediaLanding> media_drop_at(const Parts& parts, const model::Visua
     }
     const double t = *at;
     const LaneHit lane = geometry::hit_lane(last->layout, y - last->origin.second);
+    // The sound rows take sounds only, whatever the project holds.
+    if (lane.kind == LaneHit::Kind::Music || lane.kind == LaneHit::Kind::Voice) {
+        return std::nullopt;
+    }
     const bool main = lane.kind == LaneHit::Kind::Main;
     if (kavro_core::model::is_own(parts.session.doc.project)) {
         if (parts.session.doc.project.items.empty()) {
