@@ -78,6 +78,7 @@ struct BoxDrag {
     Point start;         ///< the press point
     bool moved = false;  ///< a box was written during this gesture
     Kind kind = Kind::Move;
+    Point offset{0, 0};  ///< the shown part's centre from the box's, as `ActiveBox` has it: a move snaps what shows
 };
 
 /// The handles' state between frames: the gesture running (none otherwise) and the lines the last move snapped to.
