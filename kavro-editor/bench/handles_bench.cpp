@@ -45,7 +45,7 @@ std::optional<Picked> pick_a_layer(kavro_editor::editor::EditorState& state) {
         state.editing.pick = kavro_editor::editor::edit::Pick::of_overlay(o.id);
         Picked p{o.id, frame, {}};
         for (const auto& other : state.doc.overlays) {
-            p.drawn.layers[other.id] = {0.25, 0.25};
+            p.drawn.layers[other.id] = {{0.25, 0.25}};
         }
         return p;
     }

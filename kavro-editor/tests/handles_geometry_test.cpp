@@ -159,6 +159,33 @@ TEST(HandlesDrag, AMoveSnapsToTheCentreLinesAndEdgesWithinEightPoints) {
     }
 }
 
+// A cropped picture shows off its box's centre: a move snaps the edges and centre of what shows, not the box's.
+TEST(HandlesDrag, AMoveSnapsThePartThatShows) {
+    const Point start{W / 2, H / 2};
+    struct Case {
+        const char* what;
+        Transform from;
+        Point offset;  // where the shown part's centre lies from the box's, at scale 1
+        double by;
+        std::vector<double> x_lines;
+        double want_x_px;  // the box centre's x after the move, picture points
+    };
+    const Case cases[] = {
+        {"the box's left edge near the middle does not snap", tr(1), {100, 0}, 105, {}, W / 2 + 105},
+        {"the shown part's left edge near the middle does", tr(1), {100, 0}, 5, {W / 2}, W / 2},
+        {"at half the scale the offset halves too", tr(0.5), {200, 0}, -44, {W / 2}, W / 2 - 50},
+        {"turned, the offset turns with the box", tr(1, 0, 0, 90), {0, -100}, 105, {}, W / 2 + 105},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        handles::BoxDrag drag{c.from, details::Layer{"o1"}, Point{200, 200}, start, false, Kind::Move};
+        drag.offset = c.offset;
+        const auto d = handles::drag_to(drag, {start.first + c.by, start.second}, W, H, {}, {});
+        EXPECT_EQ(d.x_lines, c.x_lines);
+        EXPECT_NEAR(W / 2 + W * d.box.x, c.want_x_px, 1e-3);
+    }
+}
+
 TEST(HandlesDrag, ScaleKeepsTheAspectAndTurnSnapsToQuarterTurns) {
     const ActiveBox box = box_of(tr(1, 0.1, 0.1));
     const Corners c = handles::corners(box, W, H);
@@ -290,10 +317,10 @@ struct HandlesSession : EditorTest {
         open(cuts({clips::cut(0, 2), clips::cut(2, 4)}).with_layers({low, high, chart, later}));
         // Every layer drawn a quarter of the frame wide and high, the cuts filling it.
         for (const char* id : {"low", "high", "chart", "later"}) {
-            drawn.layers[id] = {0.25, 0.25};
+            drawn.layers[id] = {{0.25, 0.25}};
         }
-        drawn.cuts[0] = {1, 1};
-        drawn.cuts[1] = {1, 1};
+        drawn.cuts[0] = {{1, 1}};
+        drawn.cuts[1] = {{1, 1}};
     }
     std::optional<Pick> click(Point p, std::int64_t frame = 0) const {
         return handles::under(*state, drawn, frame, p, W, H);

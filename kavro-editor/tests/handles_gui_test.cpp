@@ -49,8 +49,8 @@ void make_media(const fs::path& media) {
 }
 
 // A red two-second cut under a yellow 2:1 picture layer a third of the frame wide, its centre `x` frame widths
-// right of the middle; `flip` its flip object ("" for none).
-std::string project(double x, std::string_view flip) {
+// right of the middle, turned `rotation` degrees; `flip` its flip object ("" for none), `more` further keys of it.
+std::string project(double x, std::string_view flip, std::string_view more = "", double rotation = 0) {
     return fmt::format(
         R"({{"schemaVersion":5,"kind":"own","id":"p1","name":"Handles","createdAt":"2026-01-01T10:00:00.000Z",)"
         R"("updatedAt":"2026-01-02T10:00:00.000Z","script":"","options":{{"orientation":"landscape",)"
@@ -61,8 +61,8 @@ std::string project(double x, std::string_view flip) {
         R"("motion":{{"zoomFrom":1,"zoomTo":1,"panX":0,"panY":0}},"keyword":""}}],)"
         R"("overlays":[{{"id":"o1","lane":0,"start":0,"end":2,"visual":{{"id":"logo","kind":"image","pexelsId":0,)"
         R"("sourceUrl":"media/logo.png","thumbnailUrl":"","localPath":"media/logo.png","width":400,"height":200}},)"
-        R"("videoOffset":0,"transform":{{"scale":0.3,"x":{},"y":0,"rotation":0}}{}}}],"duration":2}})",
-        x, flip.empty() ? std::string() : fmt::format(R"(,"flip":{})", flip));
+        R"("videoOffset":0,"transform":{{"scale":0.3,"x":{},"y":0,"rotation":{}}}{}{}}}],"duration":2}})",
+        x, rotation, flip.empty() ? std::string() : fmt::format(R"(,"flip":{})", flip), more);
 }
 
 using support::Rgb;
@@ -75,10 +75,10 @@ class Handles : public support::EditorGui {
     Handles() : EditorGui("kavro-handles") {}
     ui::Rect picture;
 
-    void open(double x = 0.2, std::string_view flip = "") {
+    void open(double x = 0.2, std::string_view flip = "", std::string_view more = "", double rotation = 0) {
         const fs::path folder = data / "projects" / "p1";
         make_media(folder / "media");
-        editor_fixture::write_project(data / "projects", "p1", project(x, flip));
+        editor_fixture::write_project(data / "projects", "p1", project(x, flip, more, rotation));
         start_app(data / "data");
         ASSERT_NO_FATAL_FAILURE(open_p1());
         settle();
@@ -293,6 +293,48 @@ TEST_P(HandlesPin, ADragMovesOneCornerAsOneStep) {
     ASSERT_TRUE(state->undo());
     EXPECT_EQ(saved(), before);
 }
+
+// The selection's outline goes around what a cropped layer shows, flipped or turned: just inside each side the
+// picture shows, just outside it the clip under it.
+struct CroppedCase {
+    const char* name;
+    const char* flip;
+    double rotation;
+};
+void PrintTo(const CroppedCase& c, std::ostream* out) { *out << c.name; }
+class HandlesCropped : public Handles, public ::testing::WithParamInterface<CroppedCase> {};
+
+TEST_P(HandlesCropped, TheOutlineFollowsTheKeptPart) {
+    const CroppedCase& c = GetParam();
+    // Half the picture cut at its left: the right half of the box shows.
+    open(0, c.flip, R"(,"crop":{"l":0.5,"t":0,"r":0,"b":0})", c.rotation);
+    state->editing.pick = editor::edit::Pick::of_overlay("o1");
+    settle();
+    const auto b = box();
+    ASSERT_TRUE(b);
+    const auto k = editor::handles::corners(*b, picture.width(), picture.height());
+    const Point centre{(k[0].first + k[2].first) / 2, (k[0].second + k[2].second) / 2};
+    for (std::size_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        const Point a = k[i], z = k[(i + 1) % 4];
+        const Point mid{(a.first + z.first) / 2, (a.second + z.second) / 2};
+        const double dx = centre.first - mid.first, dy = centre.second - mid.second;
+        const double n = std::hypot(dx, dy);
+        ASSERT_GT(n, 10);
+        EXPECT_TRUE(yellow(shown_at({mid.first + dx / n * 4, mid.second + dy / n * 4}))) << "inside the side";
+        EXPECT_TRUE(red(shown_at({mid.first - dx / n * 4, mid.second - dy / n * 4}))) << "outside the side";
+    }
+    // The picture is half as wide as before its crop: a square part of a 2:1 picture.
+    const double side0 = std::hypot(k[1].first - k[0].first, k[1].second - k[0].second);
+    const double side1 = std::hypot(k[2].first - k[1].first, k[2].second - k[1].second);
+    EXPECT_NEAR(side0 / side1, 1, 0.02);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cropped, HandlesCropped,
+                         ::testing::Values(CroppedCase{"Plain", "", 0}, CroppedCase{"Flipped", R"({"h":true})", 0},
+                                           CroppedCase{"Turned", "", 90},
+                                           CroppedCase{"FlippedTurned", R"({"v":true})", 30}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // Ctrl + wheel zooms about the pointer, a drag pans the zoomed picture without touching the layers, the pan stops
 // at half the zoomed picture, and the header's chip fits the picture again.

@@ -18,6 +18,7 @@
 #include "kavro_core/anim_recipe.h"
 #include "kavro_core/animation.h"
 #include "kavro_core/looks.h"
+#include "kavro_core/looks/edit.h"
 #include "kavro_core/speed.h"
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/editor/details/motion_tiles.h"
@@ -519,6 +520,113 @@ TEST_F(SpeedGui, TheCropWindowKeepsANineBySixteenPartInOneStep) {
     ASSERT_TRUE(small);
     EXPECT_GE(1 - small->l - small->r, 0.05 - 1e-9);
     EXPECT_EQ(steps(), before + 2);
+}
+
+// The crop window shows the picture as the frame shows it, flipped and turned, and its box marks what the frame
+// keeps; a press on a handle's inner half, inside the box, still takes that side.
+TEST_F(SpeedGui, TheCropWindowShowsTheClipFlippedAndTurnedAsTheFrameDoes) {
+    namespace looks = kavro_core::looks;
+    const editor::details::Target target = editor::details::Cut{0};
+    struct Seen {
+        int w = 0, h = 0;
+        std::vector<std::uint8_t> rgba;
+        ui::Rect area, box;
+    };
+    // Opens the window, waits for the still and reads it with the box; Reset shows where the whole picture lies.
+    const auto open = [&]() -> Seen {
+        Seen seen;
+        EXPECT_TRUE(state->command_table.run(*state, "crop").has_value());
+        EXPECT_TRUE(frames_until([&] { return state->details_ui.crop.open && state->details_ui.crop.open->texture; }))
+            << "the still never arrived";
+        if (!state->details_ui.crop.open || !state->details_ui.crop.open->texture) return seen;
+        const auto* still = window.texture_image(state->details_ui.crop.open->texture->id);
+        EXPECT_NE(still, nullptr);
+        if (still == nullptr) return seen;
+        seen.w = still->width;
+        seen.h = still->height;
+        seen.rgba = still->rgba;
+        const auto corner = [&](std::string_view name) {
+            const auto* n = node(fmt::format("Crop handle {}", name));
+            EXPECT_NE(n, nullptr) << name;
+            return n ? std::pair{n->bounds.center_x(), n->bounds.center_y()} : std::pair{0.0f, 0.0f};
+        };
+        const auto [x0, y0] = corner("Nw");
+        const auto [x1, y1] = corner("Se");
+        seen.box = {x0, y0, x1, y1};
+        click("Reset");
+        const auto [ax0, ay0] = corner("Nw");
+        const auto [ax1, ay1] = corner("Se");
+        seen.area = {ax0, ay0, ax1, ay1};
+        return seen;
+    };
+    const auto pixel = [](const Seen& s, int x, int y) {
+        const std::size_t i = (static_cast<std::size_t>(y) * s.w + x) * 4;
+        return std::array{s.rgba[i], s.rgba[i + 1], s.rgba[i + 2]};
+    };
+    const Seen plain = open();
+    ASSERT_EQ(std::pair(plain.w, plain.h), std::pair(320, 180));
+    click("Cancel");
+
+    // Flipped left to right with 25 % cut at the left and 15 % at the right of what the frame shows.
+    ASSERT_TRUE(state->change_extra(target, "flip and crop", std::nullopt, [](kavro_core::json::Object& values) {
+        looks::set_crop(values, looks::Crop{0.25, 0, 0.15, 0});
+        values["flip"] = kavro_core::json::Object{{"h", true}};
+    }));
+    const Seen flipped = open();
+    ASSERT_EQ(std::pair(flipped.w, flipped.h), std::pair(320, 180));
+    for (const auto& [x, y] : {std::pair{0, 0}, std::pair{40, 90}, std::pair{200, 170}, std::pair{319, 179}}) {
+        SCOPED_TRACE(fmt::format("{} {}", x, y));
+        EXPECT_EQ(pixel(flipped, x, y), pixel(plain, 319 - x, y)) << "the still shows mirrored, as the frame does";
+    }
+    EXPECT_NEAR((flipped.box.min_x - flipped.area.min_x) / flipped.area.width(), 0.25, 0.01);
+    EXPECT_NEAR((flipped.box.max_x - flipped.area.min_x) / flipped.area.width(), 0.85, 0.01);
+    click("Cancel");
+
+    // Turned a quarter clockwise: the still stands upright in the window, the crop's left side at its top.
+    auto turned_box = *state->box_now(target);
+    turned_box.rotation = 90;
+    ASSERT_TRUE(state->write_box(target, turned_box, "turn", "turn"));
+    ASSERT_TRUE(state->change_extra(target, "unflip", std::nullopt,
+                                    [](kavro_core::json::Object& values) { values.erase("flip"); }));
+    const Seen turned = open();
+    ASSERT_EQ(std::pair(turned.w, turned.h), std::pair(180, 320));
+    for (const auto& [x, y] : {std::pair{0, 0}, std::pair{40, 90}, std::pair{170, 300}, std::pair{179, 319}}) {
+        SCOPED_TRACE(fmt::format("{} {}", x, y));
+        // A quarter turn clockwise puts the source's (u, v) at (h - 1 - v, u).
+        EXPECT_EQ(pixel(turned, x, y), pixel(plain, y, 179 - x));
+    }
+    EXPECT_NEAR((turned.box.min_y - turned.area.min_y) / turned.area.height(), 0.25, 0.01);
+    EXPECT_NEAR((turned.box.max_y - turned.area.min_y) / turned.area.height(), 0.85, 0.01);
+    EXPECT_NEAR(turned.box.min_x, turned.area.min_x, 0.5);
+    EXPECT_NEAR(turned.box.max_x, turned.area.max_x, 0.5);
+    click("Cancel");
+
+    // The bottom side, pressed inside the box, raised by a tenth of the picture: the crop's right side grows.
+    ASSERT_TRUE(state->command_table.run(*state, "crop").has_value());
+    frames(2);
+    const auto* south = node("Crop handle S");
+    ASSERT_NE(south, nullptr);
+    const float x = south->bounds.center_x();
+    float y = south->bounds.center_y() - 5;
+    window.move_pointer(x, y);
+    frame();
+    window.set_button(0, true);
+    frame();
+    const float to = y - turned.area.height() / 10;
+    while (y > to) {
+        y = std::max(to, y - 8);
+        window.move_pointer(x, y);
+        frame();
+    }
+    window.set_button(0, false);
+    frame();
+    click("Confirm");
+    const auto crop = looks::crop_of(*cut(0).extra);
+    ASSERT_TRUE(crop);
+    EXPECT_NEAR(crop->l, 0.25, 0.006);
+    EXPECT_NEAR(crop->r, 0.25, 0.006);
+    EXPECT_EQ(crop->t, 0);
+    EXPECT_EQ(crop->b, 0);
 }
 
 }  // namespace

@@ -1,10 +1,13 @@
 // Every tile of the Text template shelf and of the Stickers tab as a user meets it: dragged onto the timeline it
 // lands where it is let go, and its "+" adds it at the playhead, each as one undo step that undo takes back.
 #include <gtest/gtest.h>
+#include <imgui.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -63,6 +66,22 @@ class TileDrops : public support::EditorGui {
         double t = 1e9;
         for (const auto& o : state->doc.overlays) t = std::min(t, o.start);
         return t;
+    }
+    // Presses on `tile`, carries it to (x, y) over eight frames and lets go there; `held` runs before the release.
+    void carry(const ui::a11y::Node& tile, float x, float y, const std::function<void()>& held = {}) {
+        const float x0 = tile.bounds.center_x(), y0 = tile.bounds.center_y();
+        window.move_pointer(x0, y0);
+        frame();
+        window.set_button(0, true);
+        frame();
+        for (int i = 1; i <= 8; ++i) {
+            const float f = static_cast<float>(i) / 8;
+            window.move_pointer(x0 + (x - x0) * f, y0 + (y - y0) * f);
+            frame();
+        }
+        if (held) held();
+        window.set_button(0, false);
+        frames(2);
     }
     // The point of the timeline at time `t`, just above the main track: a new layer track there.
     [[nodiscard]] std::pair<float, float> above_main_at(double t) const {
@@ -154,6 +173,102 @@ TEST_F(TileDrops, EveryTileDragsOntoTheTimelineAndItsPlusAddsAtThePlayhead) {
         ASSERT_TRUE(state->undo());
         frames(2);
     }
+}
+
+// A tile let go on the preview picture lands there, at the playhead; over a music track it cannot land, and the
+// pointer and a line say so while it is carried; on the timeline it lands on a frame.
+TEST_F(TileDrops, ATileLandsOnThePictureAtThePlayheadOnAFrameAndAMusicTrackSaysItTakesOnlySounds) {
+    // A song under the video gives the timeline a music track.
+    const std::string music =
+        R"("music":[{"id":"m1","lane":0,"start":0,"end":8,"offset":0,"track":{"source":"file",)"
+        R"("url":"media/music-0123456789ab.mp3","title":"Song","author":"Ada","page":null,"license":null,)"
+        R"("duration":8},"volumeDb":-10,"fadeIn":0,"fadeOut":0,"duck":false}])";
+    const fs::path file = data / "projects" / "p1" / "project.json";
+    std::string text;
+    {
+        std::ifstream in(file, std::ios::binary);
+        text.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    const auto at = text.find(R"("music":[])");
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, std::string_view(R"("music":[])").size(), music);
+    support::ffmpeg(data / "projects" / "p1" / "media", "music-0123456789ab.mp3",
+                    {"-f", "lavfi", "-i", "sine=frequency=440:duration=8"});
+    app->close_editor();
+    editor_fixture::write_project(data / "projects", "p1", text);
+    ASSERT_NO_FATAL_FAILURE(open_p1());
+    state->editing.snapping = false;
+    frames(2);
+    ASSERT_EQ(state->doc.music.size(), 1U);
+
+    ASSERT_NO_FATAL_FAILURE(click("Stickers"));
+    ASSERT_NO_FATAL_FAILURE(click("People"));
+    const auto tile = [&] {
+        const auto* n = node("Add Wave", Role::Button);
+        EXPECT_NE(n, nullptr);
+        return n ? *n : ui::a11y::Node{};
+    };
+    const double fps = state->doc.frame_rate();
+    // Times are kept to the microsecond: a frame's start is within that of a whole number of frames.
+    const auto on_a_frame = [&](double t) { return std::abs(t * fps - std::floor(t * fps + 0.5)) < 1e-4; };
+
+    // Onto the picture with the playhead between frames: at the frame the picture shows, above what is there.
+    state->playhead = 2.52;
+    frames(2);
+    const auto* picture = node("Preview picture");
+    ASSERT_NE(picture, nullptr);
+    const std::size_t before = steps();
+    carry(tile(), picture->bounds.center_x(), picture->bounds.center_y());
+    ASSERT_EQ(steps(), before + 1) << toasts();
+    EXPECT_EQ(last_label(), "Added Wave on Overlay 1");
+    ASSERT_EQ(state->doc.overlays.size(), 1U);
+    EXPECT_DOUBLE_EQ(first_start(), 2.5) << "the frame on screen, never the next";
+    ASSERT_TRUE(state->undo());
+
+    // Onto the music track: nothing lands, and while it is carried there the pointer says it cannot go.
+    const auto& last = *state->timeline_view.last;
+    ASSERT_FALSE(last.layout.music.empty());
+    const auto music_y =
+        static_cast<float>(last.origin.second + last.layout.music[0].top + last.layout.music[0].height / 2);
+    const auto [mx, unused] = above_main_at(3);
+    (void)unused;
+    bool said = false;
+    int cursor = ImGuiMouseCursor_Arrow;
+    carry(tile(), mx, music_y, [&] {
+        said = node("A music track takes only sounds") != nullptr;
+        cursor = ImGui::GetMouseCursor();
+    });
+    EXPECT_TRUE(said) << "a line under the carried tile says why";
+    EXPECT_EQ(cursor, ImGuiMouseCursor_NotAllowed);
+    EXPECT_EQ(steps(), before);
+    EXPECT_TRUE(state->doc.overlays.empty());
+
+    // Onto the timeline between two frames: on the nearer frame.
+    const auto [x, y] = above_main_at(4.135);
+    carry(tile(), x, y);
+    ASSERT_EQ(steps(), before + 1) << toasts();
+    EXPECT_TRUE(on_a_frame(first_start())) << first_start();
+    EXPECT_NEAR(first_start(), 4.135, 1.0 / state->zoom + 0.5 / fps);
+
+    // Nor on the music track of a video with no picture yet, where a drop elsewhere starts the main track.
+    const auto items = text.find(R"("items":[)");
+    ASSERT_NE(items, std::string::npos);
+    const auto items_end = text.find(R"(],"music")", items);
+    ASSERT_NE(items_end, std::string::npos);
+    text.replace(items, items_end + 1 - items, R"("items":[])");
+    app->close_editor();
+    editor_fixture::write_project(data / "projects", "p1", text);
+    ASSERT_NO_FATAL_FAILURE(open_p1());
+    frames(2);
+    ASSERT_TRUE(state->doc.project.items.empty());
+    ASSERT_NO_FATAL_FAILURE(click("Stickers"));
+    ASSERT_NO_FATAL_FAILURE(click("People"));
+    const auto& empty = *state->timeline_view.last;
+    ASSERT_FALSE(empty.layout.music.empty());
+    carry(tile(), mx,
+          static_cast<float>(empty.origin.second + empty.layout.music[0].top + empty.layout.music[0].height / 2));
+    EXPECT_EQ(steps(), 0U) << last_label();
+    EXPECT_TRUE(state->doc.overlays.empty());
 }
 
 }  // namespace

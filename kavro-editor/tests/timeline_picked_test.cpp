@@ -33,6 +33,32 @@ struct PickedClip final : kavro_os::window::App {
     kavro_os::window::ClearColor clear_color() const override { return {}; }
 };
 
+// One frame that paints the room after an own video's last picture, its Gap box picked or not.
+struct GapBox final : kavro_os::window::App {
+    ui::Gui gui;
+    editor::timeline::paint::PaintArgs args;
+    kavro_core::timeline::scene::ClipDraw clip;
+
+    GapBox(kavro_os::window::Context& window, bool picked) : gui(window) {
+        args.colors = editor::timeline::paint::Colors::of(true);
+        args.width = 1000;
+        clip.gap = true;
+        clip.room = true;
+        clip.picked = picked;
+        clip.length = "3.0s";
+        clip.x = 100;
+        clip.width = 120;
+    }
+    void frame(kavro_os::window::Context& ctx) override {
+        gui.begin_frame(ctx);
+        const ui::Ui root = ui::begin_root(gui);
+        editor::timeline::paint::paint_clip(root, clip, args, nullptr, 50, 40);
+        ui::end_root();
+    }
+    void on_exit() override {}
+    kavro_os::window::ClearColor clear_color() const override { return {}; }
+};
+
 struct Painted {
     std::vector<ImVec2> solid;  ///< corners in the full ink colour (the grips)
     int outline = 0;            ///< corners in ink at 70 % (the outline)
@@ -85,5 +111,22 @@ TEST(TimelinePicked, AThinOutlineAndAGripAtEachEndOnClipsWideEnough) {
         for (const ImVec2& v : p.solid) {
             EXPECT_TRUE(v.y == 50 || v.y == 90) << "the grips run the clip's whole height";
         }
+    }
+}
+
+// A picked Gap box is told apart from one not picked the way every picked clip is: the outline and the grips.
+TEST(TimelinePicked, APickedGapBoxTakesThePickedOutlineAndGrips) {
+    for (const bool picked : {false, true}) {
+        SCOPED_TRACE(picked);
+        kavro_os::window::Headless window{400, 200};
+        GapBox app(window, picked);
+        window.frame(app);
+        const auto& ink = app.args.colors.ink;
+        const Painted p = painted(ui::detail::im_color(ink), ui::detail::im_color(ink.times(0.7f)));
+        const auto grips = std::count_if(p.solid.begin(), p.solid.end(), [](const ImVec2& v) {
+            return (v.x == 100 || v.x == 103 || v.x == 217 || v.x == 220) && (v.y == 50 || v.y == 90);
+        });
+        EXPECT_EQ(p.outline > 0, picked) << "the picked outline";
+        EXPECT_EQ(grips, picked ? 8 : 0) << "a grip at each end";
     }
 }

@@ -122,3 +122,51 @@ TEST(DragBox, EdgesCornersAndLockedAspect) {
 
 }  // namespace
 }  // namespace kavro_render
+
+namespace kavro_render {
+namespace {
+
+// A crop cuts the box as the flip leaves it and turns with the box: a quarter turn clockwise shows its left side at
+// the top; a flip moves no side of it, only the picture under it.
+TEST(CropFacing, TheKeptPartTurnsWithTheBoxAndThePictureMirrorsUnderIt) {
+    using crop_box::Facing;
+    EXPECT_EQ(crop_box::facing_of(false, false, 0).quarter_turns, 0);
+    EXPECT_EQ(crop_box::facing_of(true, false, 44).quarter_turns, 0);
+    EXPECT_EQ(crop_box::facing_of(false, false, 90).quarter_turns, 1);
+    EXPECT_EQ(crop_box::facing_of(false, false, -90).quarter_turns, 3);
+    EXPECT_EQ(crop_box::facing_of(false, false, 540).quarter_turns, 2);
+    EXPECT_EQ(crop_box::facing_of(false, false, std::nan("")).quarter_turns, 0);
+    EXPECT_TRUE(crop_box::facing_of(true, false, 0).flip_h);
+
+    // 25 % cut at the left, 15 % at the right.
+    const rects::Rect kept{0.25, 0, 0.6, 1};
+    struct Case {
+        Facing facing;
+        rects::Rect shown;
+        std::pair<double, double> top_left_from;  ///< the source point seen at the shown picture's top-left corner
+    };
+    const Case cases[] = {
+        {{false, false, 0}, {0.25, 0, 0.6, 1}, {0, 0}}, {{true, false, 0}, {0.25, 0, 0.6, 1}, {1, 0}},
+        {{false, false, 1}, {0, 0.25, 1, 0.6}, {0, 1}}, {{false, false, 2}, {0.15, 0, 0.6, 1}, {1, 1}},
+        {{false, false, 3}, {0, 0.15, 1, 0.6}, {1, 0}}, {{true, true, 1}, {0, 0.25, 1, 0.6}, {1, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.facing.flip_h << c.facing.flip_v << c.facing.quarter_turns);
+        const rects::Rect shown = crop_box::shown_of(kept, c.facing);
+        EXPECT_NEAR(shown.x, c.shown.x, 1e-9);
+        EXPECT_NEAR(shown.y, c.shown.y, 1e-9);
+        EXPECT_NEAR(shown.w, c.shown.w, 1e-9);
+        EXPECT_NEAR(shown.h, c.shown.h, 1e-9);
+        const rects::Rect back = crop_box::kept_of(shown, c.facing);
+        EXPECT_NEAR(back.x, kept.x, 1e-9);
+        EXPECT_NEAR(back.w, kept.w, 1e-9);
+        const auto [u, v] = crop_box::source_at({0, 0}, c.facing);
+        EXPECT_NEAR(u, c.top_left_from.first, 1e-12);
+        EXPECT_NEAR(v, c.top_left_from.second, 1e-12);
+        const auto size = crop_box::shown_size(1600, 900, c.facing);
+        EXPECT_EQ(size, c.facing.quarter_turns % 2 ? std::pair(900.0, 1600.0) : std::pair(1600.0, 900.0));
+    }
+}
+
+}  // namespace
+}  // namespace kavro_render

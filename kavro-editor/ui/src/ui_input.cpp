@@ -171,4 +171,6 @@ void tooltip_by(const Ui& ui, const Rect& rect, std::string_view text) { tooltip
 
 void pointing_hand() { ImGui::SetMouseCursor(ImGuiMouseCursor_Hand); }
 
+void not_allowed() { ImGui::SetMouseCursor(ImGuiMouseCursor_NotAllowed); }
+
 }  // namespace kavro_editor::ui

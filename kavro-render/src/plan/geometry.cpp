@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <tuple>
 
 namespace kavro_render {
 
@@ -218,6 +219,44 @@ rects::Rect drag_box(const rects::Rect& r, Handle handle, std::optional<double> 
         }
     }
     return {round_to(x, 1e6), round_to(y, 1e6), round_to(w, 1e6), round_to(h, 1e6)};
+}
+
+Facing facing_of(bool flip_h, bool flip_v, double rotation) {
+    const double quarters = std::isfinite(rotation) ? std::floor(rotation / 90 + 0.5) : 0;
+    const int turns = static_cast<int>(std::fmod(std::fmod(quarters, 4) + 4, 4));
+    return {flip_h, flip_v, turns};
+}
+
+namespace {
+
+// One quarter turn clockwise of a rectangle of fractions: the top-left corner goes to the top right.
+rects::Rect turned(const rects::Rect& r) { return {round_to(1 - r.y - r.h, 1e9), r.x, r.h, r.w}; }
+
+}  // namespace
+
+rects::Rect shown_of(const rects::Rect& kept, const Facing& facing) {
+    rects::Rect r = kept;
+    for (int i = 0; i < facing.quarter_turns; ++i) r = turned(r);
+    return r;
+}
+
+rects::Rect kept_of(const rects::Rect& shown, const Facing& facing) {
+    rects::Rect r = shown;
+    for (int i = 0; i < (4 - facing.quarter_turns) % 4; ++i) r = turned(r);
+    return r;
+}
+
+std::pair<double, double> source_at(std::pair<double, double> shown, const Facing& facing) {
+    auto [x, y] = shown;
+    // Undo the turns (a quarter turn back takes (x, y) to (y, 1 - x)), then the mirror.
+    for (int i = 0; i < facing.quarter_turns; ++i) std::tie(x, y) = std::pair{y, 1 - x};
+    if (facing.flip_h) x = 1 - x;
+    if (facing.flip_v) y = 1 - y;
+    return {x, y};
+}
+
+std::pair<double, double> shown_size(double w, double h, const Facing& facing) {
+    return facing.quarter_turns % 2 == 1 ? std::pair{h, w} : std::pair{w, h};
 }
 
 }  // namespace crop_box

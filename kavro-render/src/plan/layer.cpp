@@ -34,7 +34,7 @@ bool has_grade_content(const colour::grade::GradeParams& g) { return g.hsl || g.
 
 // The part of the box the picture shows in: all of it for a picture that covers the box, the picture's own rectangle
 // for one fitted inside it.
-rects::Rect shown_part(const rects::Rect& picture, double box_w, double box_h) {
+rects::Rect picture_in_box(const rects::Rect& picture, double box_w, double box_h) {
     const double x0 = std::max(picture.x, 0.0), y0 = std::max(picture.y, 0.0);
     const double x1 = std::min(picture.x + picture.w, box_w), y1 = std::min(picture.y + picture.h, box_h);
     return {x0, y0, std::max(x1 - x0, 0.0), std::max(y1 - y0, 0.0)};
@@ -61,7 +61,11 @@ Layer layer(Who who, const kavro_core::looks::Look& look, Source source, rects::
     if (const auto& c = look.crop) {
         // A crop cuts its shares off the picture the box shows, so a photo fitted inside the frame loses a share of
         // itself rather than of the frame around it.
-        const rects::Rect s = shown_part(picture, box_w, box_h);
+        // A flipped picture shows mirrored about the box's centre, and the crop cuts it as it shows.
+        rects::Rect shown = picture;
+        if (look.flip.h) shown.x = box_w - picture.x - picture.w;
+        if (look.flip.v) shown.y = box_h - picture.y - picture.h;
+        const rects::Rect s = picture_in_box(shown, box_w, box_h);
         l.kept = {s.x + s.w * c->l, s.y + s.h * c->t, s.w * (1 - c->l - c->r), s.h * (1 - c->t - c->b)};
     } else {
         l.kept = {0, 0, box_w, box_h};
@@ -74,9 +78,19 @@ Layer layer(Who who, const kavro_core::looks::Look& look, Source source, rects::
     return l;
 }
 
+rects::Rect shown_part(const Layer& l) {
+    rects::Rect p = l.underlay ? rects::Rect{0, 0, l.box_w, l.box_h} : l.picture;
+    // The picture is drawn mirrored about the box's centre; the kept part is cut from the box as it shows.
+    if (l.flip.first) p.x = l.box_w - p.x - p.w;
+    if (l.flip.second) p.y = l.box_h - p.y - p.h;
+    const double x0 = std::max(p.x, l.kept.x), y0 = std::max(p.y, l.kept.y);
+    const double x1 = std::min(p.x + p.w, l.kept.x + l.kept.w), y1 = std::min(p.y + p.h, l.kept.y + l.kept.h);
+    return {x0, y0, std::max(x1 - x0, 0.0), std::max(y1 - y0, 0.0)};
+}
+
 Pair shown_size(const Layer& l) {
-    if (l.underlay) return {l.box_w, l.box_h};
-    return {l.picture.w, l.picture.h};
+    const rects::Rect r = shown_part(l);
+    return {r.w, r.h};
 }
 
 Props read_props(const json::Object& keys) {

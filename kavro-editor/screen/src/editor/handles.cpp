@@ -169,7 +169,7 @@ void start_gesture(const handles::Parts& parts, const ui::Rect& picture, handles
         box = handles::active(parts.session, drawn, frame, w, h);
     }
     if (box) {
-        parts.handles.drag = handles::BoxDrag{box->box, box->target, box->base, p, false, *kind};
+        parts.handles.drag = handles::BoxDrag{box->box, box->target, box->base, p, false, *kind, box->offset};
     }
 }
 

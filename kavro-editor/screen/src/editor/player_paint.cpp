@@ -147,15 +147,17 @@ frames::Project shown_project(Player::Impl& p, const Parts& parts) {
     return project;
 }
 
-// Keeps the shown sizes of a drawn plan's layers as fractions of its frame.
+// Keeps what a drawn plan's layers show of their boxes, as fractions of its frame.
 void note_sizes(handles::DrawnSizes& sizes, const kavro_render::plan::FramePlan& plan) {
     if (plan.width == 0 || plan.height == 0) {
         return;
     }
     const double w = plan.width, h = plan.height;
     for (const auto& layer : plan.layers) {
-        const auto [sw, sh] = kavro_render::plan::shown_size(layer);
-        const handles::Point size{sw / w, sh / h};
+        const auto part = kavro_render::plan::shown_part(layer);
+        const handles::Shown size{
+            {part.w / w, part.h / h},
+            {(part.x + part.w / 2 - layer.box_w / 2) / w, (part.y + part.h / 2 - layer.box_h / 2) / h}};
         if (const auto* o = std::get_if<kavro_render::plan::WhoOverlay>(&layer.who)) {
             sizes.layers.insert_or_assign(o->id, size);
         } else if (const auto* c = std::get_if<kavro_render::plan::WhoCut>(&layer.who)) {

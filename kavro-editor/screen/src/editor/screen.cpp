@@ -463,6 +463,15 @@ void media_drag(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, co
     if (!state.media_drag) {
         return;
     }
+    const auto at = ui::pointer();
+    MediaDrag& carried = *state.media_drag;
+    // Over the preview picture it lands where the picture shows it: at the playhead, above the other layers.
+    const auto& fit = state.tools_ui.fit_rect;
+    if (!carried.target && at && fit && fit->contains(at->first, at->second)) {
+        const auto landing = timeline::drag::media_drop_at_playhead(state.timeline_parts(), carried.visual);
+        carried.target = landing ? std::optional(timeline::drag::drop_target_of(*landing)) : std::nullopt;
+        carried.why = landing ? std::string_view{} : std::string_view{"There is no room for it here"};
+    }
     if (io.MouseReleased[0] || !io.MouseDown[0]) {
         MediaDrag drag = std::move(*state.media_drag);
         state.media_drag.reset();
@@ -483,11 +492,23 @@ void media_drag(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, co
         }
         return;
     }
-    ui::pointing_hand();
-    if (const auto p = ui::pointer()) {
+    if (carried.target) {
+        ui::pointing_hand();
+    } else {
+        ui::not_allowed();
+    }
+    if (const auto p = at) {
         const ui::Ui top = ui.child("ed-media-drag", ui::Layer::Tooltip);
         const ui::Rect pill{p->first - 48, p->second - 6 - 27, p->first + 48, p->second - 6 + 27};
         ui::push_clip(top, screen);
+        if (!carried.target) {
+            // Where it cannot land, a line under it says so, and where it can.
+            const std::string_view why = carried.why.empty() ? "Drop it on the timeline or the picture" : carried.why;
+            const float half = widgets::text_width(top, why, fonts::sf(510, 11)) / 2 + 8;
+            const ui::Rect line{p->first - half, pill.max_y + 4, p->first + half, pill.max_y + 24};
+            ui::fill_rect(top, line, ed.control.times(0.95f), 5);
+            text(top, widgets::CENTER, why, 510, ed.text_strong, line.center_x(), line.center_y(), 11);
+        }
         ui::fill_rect(top, pill, ed.control.times(0.9f), 5);
         const auto thumb = kavro_core::media_views::thumbnail_of(state.media_drag->visual);
         const auto texture = thumb ? state.media.thumb(ui.gui(), *thumb) : std::nullopt;

@@ -274,6 +274,8 @@ void tooltip(const Ui& ui, std::string_view text);
 void tooltip_by(const Ui& ui, const Rect& rect, std::string_view text);
 /// Sets the pointer to the pointing hand for this frame.
 void pointing_hand();
+/// Sets the pointer to the sign that what it carries cannot be let go here, for this frame.
+void not_allowed();
 
 }  // namespace kavro_editor::ui
 

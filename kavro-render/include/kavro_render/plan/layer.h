@@ -55,9 +55,11 @@ enum class Underlay { No, Yes };
 [[nodiscard]] Layer layer(Who who, const kavro_core::looks::Look& look, Source source, rects::Rect picture,
                           Underlay underlay, Pair size, double box_w, double box_h, double W, double H);
 
-/// The size at scale 1 of what a layer shows of its box, centred on the box (box pixels): the whole box when black
-/// lies under its picture (a main-track cut with no canvas), else the picture's size. A layer's outline on the
-/// frame is this size placed by its transform (`placement::frame_box`).
+/// The part of its box a layer shows at scale 1, before its turn (box pixels): the whole box when black lies under
+/// its picture (a main-track cut with no canvas), else the picture where the flip leaves it, either cut to the
+/// crop's kept part. A layer's outline on the frame is this part placed by its transform.
+[[nodiscard]] rects::Rect shown_part(const Layer& layer);
+/// The size of `shown_part`.
 [[nodiscard]] Pair shown_size(const Layer& layer);
 
 /// The source of an item's picture: a still for any kind but "video"; for "video" the clip at the media time of

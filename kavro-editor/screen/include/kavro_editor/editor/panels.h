@@ -85,8 +85,9 @@ struct MediaDrag {
     kavro_core::model::Visual visual;
     std::vector<kavro_core::model::Visual> more;
     std::optional<media_actions::DropTarget> target;
-    DropMaker make{};    ///< none: `visual` itself is dropped
-    std::string name{};  ///< shown following the pointer when the visual has no thumbnail
+    DropMaker make{};        ///< none: `visual` itself is dropped
+    std::string name{};      ///< shown following the pointer when the visual has no thumbnail
+    std::string_view why{};  ///< why it cannot land on the timeline under the pointer; empty off the lanes
 };
 /// A tile named `name` dragged from a library tab, whose drop is made by `make`; while it is dragged a picture
 /// without a file stands for it, landing as a 5 s layer would.

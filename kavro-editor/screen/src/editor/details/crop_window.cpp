@@ -8,6 +8,7 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -94,11 +95,11 @@ void take_still(const ui::Ui& ui, CropWin& win) {
     }
     if (!win.still) return;
     for (auto& still : win.still->take()) {
-        const int w = static_cast<int>(still.picture.width);
-        const int h = static_cast<int>(still.picture.height);
+        kavro_media::picture::Picture shown = clip_windows::facing_picture(still.picture, win.facing);
+        const int w = static_cast<int>(shown.width);
+        const int h = static_cast<int>(shown.height);
         if (w <= 0 || h <= 0) continue;
-        const auto id =
-            window.load_texture("ed-crop-still", kavro_os::window::Image{w, h, std::move(still.picture.rgba)});
+        const auto id = window.load_texture("ed-crop-still", kavro_os::window::Image{w, h, std::move(shown.rgba)});
         if (!id) continue;
         if (win.texture) window.free_texture(win.texture->id);
         win.texture = ui::Texture{*id, w, h};
@@ -134,8 +135,9 @@ void box_area(const ui::Ui& ui, const ui::Rect& area, CropWin& win) {
         ui::line(ui, lx, box.min_y, lx, box.max_y, third, 1);
         ui::line(ui, box.min_x, ly, box.max_x, ly, third, 1);
     }
-    const auto body = widgets::hit(ui, box, ui.id_of("ed-crop-box"),
-                                   "The kept part — drag it, or its sides and corners", widgets::Sense::Click);
+    // The handles straddle the box's edges: the box gives way to them where they overlap it.
+    const auto body =
+        widgets::hit_below(ui, box, ui.id_of("ed-crop-box"), "The kept part — drag it, or its sides and corners");
     std::optional<Handle> started;
     for (const HandleAt& h : HANDLES) {
         const float hx = box.min_x + box.width() * h.fx;
@@ -172,10 +174,10 @@ bool open_crop(const Session& session, CropUi& crop, const Target& target) {
     CropWin win;
     win.target = target;
     win.box = *box;
+    win.facing = clip_windows::facing_of(session, target);
     const auto [w, h] = kavro_core::model::stored_size(*visual);
     if (w && h && *w > 0 && *h > 0) {
-        win.media_width = *w;
-        win.media_height = *h;
+        std::tie(win.media_width, win.media_height) = kavro_render::crop_box::shown_size(*w, *h, win.facing);
         win.sized = true;
     }
     win.still_at = clip_windows::still_at_playhead(session, target);

@@ -42,10 +42,12 @@ void Frame::hover_join(const edit::List<kavro_core::model::Item>& items) {
 std::optional<drag::MediaLanding> Frame::media_landing() {
     std::optional<drag::MediaLanding> media;
     if (p_.media_drag) {
-        if (const auto p = ui::pointer()) {
+        const auto p = ui::pointer();
+        if (p) {
             media = drag::media_drop_at(p_, p_.media_drag->visual, p->first, p->second);
         }
         p_.media_drag->target = media ? std::optional(drag::drop_target_of(*media)) : std::nullopt;
+        p_.media_drag->why = p && !media ? drag::no_landing_why(p_, p->first, p->second) : std::string_view{};
     }
     if (p_.sound_drag) {
         const auto p = ui::pointer();

@@ -7,6 +7,7 @@
 #include "editor/timeline/rules.h"
 #include "kavro_core/edits/layers.h"
 #include "kavro_core/edits/snap.h"
+#include "kavro_core/frame_grid.h"
 #include "kavro_core/lines.h"
 #include "kavro_core/music.h"
 #include "kavro_editor/editor/panels.h"
@@ -22,6 +23,15 @@ namespace model = kavro_core::model;
 namespace snap = kavro_core::edits::snap;
 
 using kavro_editor::editor::timeline::rules::MIN_SCALE;
+
+// The time under window x on the lanes, on the project's frame grid as every edit lands; none when it is not finite.
+std::optional<double> time_at(const Parts& parts, const View::Last& last, float x) {
+    const double t = std::max((x - last.origin.first - 16) / std::max(parts.zoom, MIN_SCALE), 0.0);
+    if (!std::isfinite(t)) {
+        return std::nullopt;
+    }
+    return kavro_core::frame_grid::snap(t, parts.session.doc.frame_rate());
+}
 
 std::optional<MediaLanding> onto_cut(const Parts& parts, double t) {
     if (const auto i = kavro_core::lines::cut_index_at(parts.session.doc.project.items, t)) {
@@ -93,11 +103,16 @@ std::optional<MediaLanding> media_drop_at(const Parts& parts, const model::Visua
     if (!last || !last->lanes.contains(x, y)) {
         return std::nullopt;
     }
-    const double t = std::max((x - last->origin.first - 16) / std::max(parts.zoom, MIN_SCALE), 0.0);
-    if (!std::isfinite(t)) {
+    const auto at = time_at(parts, *last, x);
+    if (!at) {
         return std::nullopt;
     }
+    const double t = *at;
     const LaneHit lane = geometry::hit_lane(last->layout, y - last->origin.second);
+    // The sound rows take sounds only, whatever the project holds.
+    if (lane.kind == LaneHit::Kind::Music || lane.kind == LaneHit::Kind::Voice) {
+        return std::nullopt;
+    }
     const bool main = lane.kind == LaneHit::Kind::Main;
     if (kavro_core::model::is_own(parts.session.doc.project)) {
         if (parts.session.doc.project.items.empty()) {
@@ -114,6 +129,33 @@ std::optional<MediaLanding> media_drop_at(const Parts& parts, const model::Visua
     return as_layer(parts, visual, lane, t);
 }
 
+std::optional<MediaLanding> media_drop_at_playhead(const Parts& parts, const model::Visual& visual) {
+    const auto& project = parts.session.doc.project;
+    if (kavro_core::model::is_own(project) && project.items.empty()) {
+        return MediaLanding{.kind = MediaLanding::Kind::MainEnd, .cut = 0};
+    }
+    if (!kavro_core::model::is_own(project) && !(project.duration > 0)) {
+        return std::nullopt;
+    }
+    // The frame on screen, as whatever is added at the playhead.
+    return as_layer(parts, visual, LaneHit{LaneHit::Kind::Ruler, 0}, parts.session.playhead_frame_start());
+}
+
+std::string_view no_landing_why(const Parts& parts, float x, float y) {
+    const auto& last = parts.view.last;
+    if (!last || !last->lanes.contains(x, y)) {
+        return {};
+    }
+    switch (geometry::hit_lane(last->layout, y - last->origin.second).kind) {
+        case LaneHit::Kind::Music:
+            return "A music track takes only sounds";
+        case LaneHit::Kind::Voice:
+            return "The voiceover track takes only recordings";
+        default:
+            return "There is no room for it here";
+    }
+}
+
 std::optional<audio::Landing> sound_drop_at(const Parts& parts, float x, float y, bool command) {
     const auto& last = parts.view.last;
     if (!last || !last->lanes.contains(x, y)) {
@@ -122,8 +164,8 @@ std::optional<audio::Landing> sound_drop_at(const Parts& parts, float x, float y
     if (!(parts.session.doc.project.duration > 0) && !kavro_core::model::is_own(parts.session.doc.project)) {
         return std::nullopt;
     }
-    const double t = std::max((x - last->origin.first - 16) / std::max(parts.zoom, MIN_SCALE), 0.0);
-    if (!std::isfinite(t)) {
+    const auto t = time_at(parts, *last, x);
+    if (!t) {
         return std::nullopt;
     }
     // Cut and music clip edges and the playhead pull the drop within reach, unless snapping is off or held off.
@@ -137,7 +179,8 @@ std::optional<audio::Landing> sound_drop_at(const Parts& parts, float x, float y
         points.push_back({m.end, rules::CLIP_EDGE});
     }
     const auto on = command || !parts.session.editing.snapping ? snap::Snapping::Off : snap::Snapping::On;
-    const double at = snap::snap_time(points, snap::Playhead::Included, on, t, parts.zoom, parts.session.playhead).time;
+    const double at =
+        snap::snap_time(points, snap::Playhead::Included, on, *t, parts.zoom, parts.session.playhead).time;
 
     // Above the music rows (the video lanes, the main track) any free lane takes it; on a row, that row; below the
     // last, a new one while there are fewer than four.

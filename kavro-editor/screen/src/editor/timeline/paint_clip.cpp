@@ -47,7 +47,7 @@ void paint_gap(const draw::Pen& pen, const scene::ClipDraw& clip, const Colors& 
     }
     const double x = clip.x;
     const double w = clip.width;
-    draw::fill(pen, x, y + 1, w, h - 2, c.ink.times(0.04f), 3);
+    draw::fill(pen, x, y + 1, w, h - 2, c.ink.times(clip.picked ? 0.1f : 0.04f), 3);
     draw::dashed(pen, x + 0.5, y + 1.5, x + 0.5 + std::max(w - 1, 0.0), y + h - 1.5, c.ink.times(0.8f), 1, 4, 3);
     if (clip.length && w > 40) {
         draw::text(pen, "Gap " + *clip.length, fonts::sf(510, 10), x + 8, y + h / 2 + 3, c.ink);
@@ -200,6 +200,10 @@ void paint_clip(const ui::Ui& ui, const scene::ClipDraw& clip, const PaintArgs& 
     const Colors& c = args.colors;
     if (clip.gap) {
         paint_gap(pen, clip, c, y, h);
+        // Picked, a gap takes the picked outline and grips every clip takes.
+        if (clip.picked && !clip.marked) {
+            paint_picked(ui, args, clip.x, y, clip.width, h);
+        }
         return;
     }
     const Kind kind = kind_of(clip);

@@ -20,6 +20,7 @@
 #include "kavro_media/picture.h"
 
 #include "kavro_editor/editor/target.h"
+#include "kavro_render/crop_box.h"
 #include "kavro_render/rects.h"
 
 namespace kavro_editor::editor {
@@ -29,7 +30,8 @@ class SessionClips;
 
 namespace kavro_editor::editor::clip_windows {
 
-/// The kept part of a clip's source frame: fractions, origin at the top left.
+/// The kept part of a clip's picture as it stands in the frame (flipped and turned as the clip shows): fractions,
+/// origin at the top left.
 using Box = kavro_render::rects::Rect;
 
 /// The fixed crop ratios, width over height.
@@ -44,10 +46,16 @@ inline constexpr Box FULL{0, 0, 1, 1};
 /// The box a ratio chip gives: the largest centred box of that ratio, the whole frame for "free"'s reset,
 /// "original" and any size that is not above 0.
 [[nodiscard]] Box ratio_box(std::string_view key, double media_width, double media_height);
-/// The box the clip's crop keeps now (the whole frame without one); none when the target shows no media.
+/// How the target's picture shows in the frame at the playhead: its flips and its turn.
+[[nodiscard]] kavro_render::crop_box::Facing facing_of(const Session& s, const details::Target& target);
+/// `picture` as it stands in the frame with `facing` (mirrored, turned): what the crop window shows.
+[[nodiscard]] kavro_media::picture::Picture facing_picture(const kavro_media::picture::Picture& picture,
+                                                           const kavro_render::crop_box::Facing& facing);
+/// The box the clip's crop keeps now, as the picture shows (the whole frame without one); none when the target
+/// shows no media.
 [[nodiscard]] std::optional<Box> box_of(const Session& s, const details::Target& target);
-/// Writes `box` as the target's crop ("Crop of cut {n}", "Crop of the overlay on Overlay {n}"), merged with a
-/// commit of the same window a moment before. False when nothing changed.
+/// Writes `box` (as the picture shows at the playhead) as the target's crop ("Crop of cut {n}", "Crop of the overlay on
+/// Overlay {n}"), merged with a commit of the same window a moment before. False when nothing changed.
 bool commit_crop(Session& s, const details::Target& target, const Box& box);
 
 // ---- Trim ----------------------------------------------------------------------------------------

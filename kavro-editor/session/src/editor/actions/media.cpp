@@ -14,6 +14,7 @@
 #include "kavro_core/edits/live_text.h"
 #include "kavro_core/edits/original_frame.h"
 #include "kavro_core/edits/visuals.h"
+#include "kavro_core/frame_grid.h"
 #include "kavro_core/frames.h"
 #include "kavro_core/own_track.h"
 #include "kavro_core/speed.h"
@@ -242,8 +243,10 @@ media_actions::LayerSpot Session::layer_spot(const media_actions::DropTarget& ta
     const auto at = [&](std::size_t cut) { return cut < items.size() ? items[cut].start : doc.project.duration; };
     if (const auto* main = std::get_if<MainAt>(&target)) return {0, at(main->cut)};
     if (const auto* onto = std::get_if<OntoCut>(&target)) return {0, at(onto->cut)};
-    if (const auto* on = std::get_if<OnTrack>(&target)) return {on->track, on->time};
-    return {std::nullopt, std::get<NewTrack>(target).time};
+    // A layer starts on a frame, as every edit does, wherever the time it was let go at came from.
+    const double r = doc.frame_rate();
+    if (const auto* on = std::get_if<OnTrack>(&target)) return {on->track, kavro_core::frame_grid::snap(on->time, r)};
+    return {std::nullopt, kavro_core::frame_grid::snap(std::get<NewTrack>(target).time, r)};
 }
 
 bool Session::drop_media(model::Visual visual, const media_actions::DropTarget& target, double photo_seconds) {

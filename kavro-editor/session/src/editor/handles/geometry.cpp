@@ -61,10 +61,22 @@ std::optional<std::size_t> shown_cut(const Session& s, std::int64_t frame) {
     return cut;
 }
 
+// Where the centre of what a box shows lies from the box's centre (points): its offset scaled and turned with it.
+Point shift_of(const Transform& box, Point offset) {
+    const double ox = offset.first * box.scale, oy = offset.second * box.scale_y.value_or(box.scale);
+    const double r = box.rotation * std::numbers::pi / 180;
+    return {std::cos(r) * ox - std::sin(r) * oy, std::sin(r) * ox + std::cos(r) * oy};
+}
+
+double round6(double v) { return std::abs(v) < 1e-9 ? 0.0 : std::floor(v * 1e6 + 0.5) / 1e6 + 0.0; }
+
 }  // namespace
 
 Corners corners(const ActiveBox& box, double w, double h) {
-    return kavro_render::placement::frame_box(box.box, box.base, w, h).corners;
+    Corners c = kavro_render::placement::frame_box(box.box, box.base, w, h).corners;
+    const Point shift = shift_of(box.box, box.offset);
+    for (Point& p : c) p = {p.first + shift.first, p.second + shift.second};
+    return c;
 }
 
 Point turn_handle(const Corners& c, double rotation) {
@@ -110,8 +122,17 @@ Dragged drag_to(const BoxDrag& drag, Point q, double w, double h, const std::vec
         case Kind::Move:
             break;
     }
-    auto snapped = placement::snap_move_lines(drag.start_box, drag.base, x_guides, y_guides, q.first - drag.start.first,
+    // The edges and centre that snap are those of what shows: the box is snapped as if it were centred there.
+    const Point shift = shift_of(drag.start_box, drag.offset);
+    Transform shown = drag.start_box;
+    shown.x += shift.first / w;
+    shown.y += shift.second / h;
+    auto snapped = placement::snap_move_lines(shown, drag.base, x_guides, y_guides, q.first - drag.start.first,
                                               q.second - drag.start.second, w, h, SNAP_PT);
+    if (shift != Point{0, 0}) {
+        snapped.transform.x = round6(snapped.transform.x - shift.first / w);
+        snapped.transform.y = round6(snapped.transform.y - shift.second / h);
+    }
     return {snapped.transform, std::move(snapped.x_lines), std::move(snapped.y_lines)};
 }
 
@@ -144,7 +165,8 @@ std::optional<ActiveBox> active(const Session& s, const DrawnSizes& drawn, std::
             return std::nullopt;
         }
         const details::Target target = details::Layer{o->id};
-        return ActiveBox{box_of(s, target), target, in_points(size->second, w, h)};
+        return ActiveBox{box_of(s, target), target, in_points(size->second.size, w, h),
+                         in_points(size->second.offset, w, h)};
     }
     if (pick.cut) {
         const auto cut = shown_cut(s, frame);
@@ -153,7 +175,8 @@ std::optional<ActiveBox> active(const Session& s, const DrawnSizes& drawn, std::
             return std::nullopt;
         }
         const details::Target target = details::Cut{*cut};
-        return ActiveBox{box_of(s, target), target, in_points(size->second, w, h)};
+        return ActiveBox{box_of(s, target), target, in_points(size->second.size, w, h),
+                         in_points(size->second.offset, w, h)};
     }
     return std::nullopt;
 }
@@ -172,7 +195,9 @@ std::optional<edit::Pick> under(const Session& s, const DrawnSizes& drawn, std::
             continue;
         }
         const details::Target target = details::Layer{o.id};
-        if (inside(corners({box_of(s, target), target, in_points(size->second, w, h)}, w, h), p)) {
+        const ActiveBox box{box_of(s, target), target, in_points(size->second.size, w, h),
+                            in_points(size->second.offset, w, h)};
+        if (inside(corners(box, w, h), p)) {
             return edit::Pick::of_overlay(o.id);
         }
     }

@@ -3,6 +3,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cmath>
 #include <variant>
 
@@ -44,19 +45,52 @@ Box ratio_box(std::string_view key, double media_width, double media_height) {
     return {0, round_to(y, 1e6), 1, round_to(1 - 2 * y, 1e6)};
 }
 
+kavro_render::crop_box::Facing facing_of(const Session& s, const details::Target& target) {
+    const auto extra = s.target_extra(target);
+    const looks::Flip flip = extra ? looks::flip_of(*extra) : looks::Flip{};
+    const double rotation = s.box_now(target).value_or(looks::Transform{}).rotation;
+    return kavro_render::crop_box::facing_of(flip.h, flip.v, rotation);
+}
+
+kavro_media::picture::Picture facing_picture(const kavro_media::picture::Picture& picture,
+                                             const kavro_render::crop_box::Facing& facing) {
+    if (facing == kavro_render::crop_box::Facing{}) return picture;
+    const auto [w, h] = kavro_render::crop_box::shown_size(picture.width, picture.height, facing);
+    kavro_media::picture::Picture out;
+    out.width = static_cast<std::uint32_t>(w);
+    out.height = static_cast<std::uint32_t>(h);
+    if (picture.rgba.size() != std::size_t{picture.width} * picture.height * 4) return picture;
+    out.rgba.resize(picture.rgba.size());
+    const auto pixel = [](double f, std::uint32_t n) {
+        return std::min(static_cast<std::size_t>(std::max(f * n, 0.0)), std::size_t{n} - 1);
+    };
+    for (std::uint32_t y = 0; y < out.height; ++y) {
+        for (std::uint32_t x = 0; x < out.width; ++x) {
+            // Pixel centres map onto pixel centres under mirrors and quarter turns.
+            const auto [u, v] = kavro_render::crop_box::source_at({(x + 0.5) / w, (y + 0.5) / h}, facing);
+            const std::size_t from = (pixel(v, picture.height) * picture.width + pixel(u, picture.width)) * 4;
+            std::copy_n(picture.rgba.begin() + static_cast<std::ptrdiff_t>(from), 4,
+                        out.rgba.begin() + static_cast<std::ptrdiff_t>((std::size_t{y} * out.width + x) * 4));
+        }
+    }
+    return out;
+}
+
 std::optional<Box> box_of(const Session& s, const details::Target& target) {
     if (std::holds_alternative<details::Effect>(target)) return std::nullopt;
     const auto extra = s.target_extra(target);
     if (!extra) return std::nullopt;
     const auto crop = looks::crop_of(*extra);
     if (!crop) return FULL;
-    return Box{round_to(crop->l, 1e6), round_to(crop->t, 1e6), round_to(1 - crop->l - crop->r, 1e6),
-               round_to(1 - crop->t - crop->b, 1e6)};
+    const Box kept{crop->l, crop->t, 1 - crop->l - crop->r, 1 - crop->t - crop->b};
+    const Box shown = kavro_render::crop_box::shown_of(kept, facing_of(s, target));
+    return Box{round_to(shown.x, 1e6), round_to(shown.y, 1e6), round_to(shown.w, 1e6), round_to(shown.h, 1e6)};
 }
 
-bool commit_crop(Session& s, const details::Target& target, const Box& box) {
+bool commit_crop(Session& s, const details::Target& target, const Box& shown) {
     const auto now = box_of(s, target);
     if (!now) return false;
+    const Box box = kavro_render::crop_box::kept_of(shown, facing_of(s, target));
     looks::Crop crop{round_to(box.x, 1e6), round_to(box.y, 1e6), round_to(1 - box.x - box.w, 1e6),
                      round_to(1 - box.y - box.h, 1e6)};
     // Written and read back through the look reader: its limits decide what is kept.

@@ -32,9 +32,10 @@ struct CropDrag {
 struct CropWin {
     Target target;
     std::string ratio = "free";
-    clip_windows::Box box = clip_windows::FULL;
+    clip_windows::Box box = clip_windows::FULL;  ///< as the picture stands in the frame
     std::optional<CropDrag> drag;
-    double media_width = 16;
+    kavro_render::crop_box::Facing facing;  ///< how the picture stands in the frame: the still is shown so
+    double media_width = 16;                ///< the proportions of the picture as it stands in the frame
     double media_height = 9;
     /// The proportions came from the visual's own numbers; else the picture's, when it arrives, sets them.
     bool sized = false;

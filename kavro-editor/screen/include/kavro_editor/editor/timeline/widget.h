@@ -192,6 +192,13 @@ struct MediaLanding {
 /// the last drawn frame; none outside them, over the music lanes or the voiceover, or where it cannot go.
 [[nodiscard]] std::optional<MediaLanding> media_drop_at(const Parts& parts, const kavro_core::model::Visual& visual,
                                                         float x, float y);
+/// Where `visual` dragged onto the preview picture lands: as a layer on a new lane above the others from the frame
+/// on screen (the start of an empty own video); none where the project has no length to hold it.
+[[nodiscard]] std::optional<MediaLanding> media_drop_at_playhead(const Parts& parts,
+                                                                 const kavro_core::model::Visual& visual);
+/// Why a media item dragged to window point (x, y) on the lanes cannot land there (a music or voiceover row, or no
+/// room); empty off the lanes.
+[[nodiscard]] std::string_view no_landing_why(const Parts& parts, float x, float y);
 /// Where a sound dragged onto the timeline (from the bin or the Audio tab) lands with the pointer at window point
 /// (x, y): the wanted music lane — none over the rows above the music lanes (any free lane), a new lane below the
 /// last while there are fewer than four — and the start time, snapped to cut and music clip edges and the playhead

@@ -43,20 +43,30 @@ inline constexpr const char* MERGE_KEY = "player-box";
 /// What a handle gesture does to the box.
 enum class Kind : std::uint8_t { Move = 0, Scale = 1, Rotate = 2 };
 
-/// The sizes at scale 1 of what the layers of the last drawn preview frames show, as fractions of the frame's width
-/// and height (so they hold at any preview size): by layer id and by main-track cut index.
+/// What a layer showed of its box at scale 1: the part's size and where its centre lies from the box's centre
+/// before the box turns (a crop cuts it off-centre), as fractions of the frame's width and height.
+struct Shown {
+    Point size;
+    Point offset{0, 0};
+    bool operator==(const Shown&) const = default;
+};
+
+/// What the layers of the last drawn preview frames show (fractions, so they hold at any preview size): by layer
+/// id and by main-track cut index.
 struct DrawnSizes {
-    std::map<std::string, Point, std::less<>> layers;
-    std::map<std::uint64_t, Point> cuts;
+    std::map<std::string, Shown, std::less<>> layers;
+    std::map<std::uint64_t, Shown> cuts;
     bool operator==(const DrawnSizes&) const = default;
 };
 
 /// The box of the selection: its transform at the shown time, its edit target and the size (points) it scales;
-/// without a base size the box scales the whole picture.
+/// without a base size the box scales the whole picture. `offset` (points, at scale 1, before the turn) is where
+/// the shown part's centre lies from the box's centre: the outline goes around what shows.
 struct ActiveBox {
     Transform box;
     details::Target target;
     std::optional<Point> base;
+    Point offset{0, 0};
     bool operator==(const ActiveBox&) const = default;
 };
 
@@ -68,6 +78,7 @@ struct BoxDrag {
     Point start;         ///< the press point
     bool moved = false;  ///< a box was written during this gesture
     Kind kind = Kind::Move;
+    Point offset{0, 0};  ///< the shown part's centre from the box's, as `ActiveBox` has it: a move snaps what shows
 };
 
 /// The handles' state between frames: the gesture running (none otherwise) and the lines the last move snapped to.
@@ -78,7 +89,7 @@ struct HandlesUi {
     std::vector<double> snap_y;  ///< horizontal lines, y in picture points
 };
 
-/// The four turned corners of a box (top-left, top-right, bottom-right, bottom-left).
+/// The four turned corners of what the box shows (top-left, top-right, bottom-right, bottom-left).
 [[nodiscard]] Corners corners(const ActiveBox& box, double w, double h);
 /// The turn handle: the middle of the bottom edge moved `TURN_ARM_PT` along the box's down (`rotation` degrees).
 [[nodiscard]] Point turn_handle(const Corners& corners, double rotation);
