@@ -91,6 +91,26 @@ struct LoopbackChat : ::testing::Test {
         window.frame(drive);
         window.frame(drive);
     }
+    // Types `text` into the composer, sends it and draws frames until the turn has ended.
+    void send(app::KavroApp& app, support::Drive& drive, std::string_view text) {
+        const auto press = [&](std::string_view label, ui::a11y::Role role) {
+            const auto* node = app.a11y().find_label(label, role);
+            ASSERT_NE(node, nullptr) << label;
+            window.click(drive, node->bounds.center_x(), node->bounds.center_y());
+            window.frame(drive);
+            window.frame(drive);
+        };
+        press("Message Kavro AI", ui::a11y::Role::TextField);
+        window.type_text(drive, text);
+        window.frame(drive);
+        press("Send prompt", ui::a11y::Role::Button);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (app.chat->agent.working && std::chrono::steady_clock::now() < until) {
+            window.frame(drive);
+            std::this_thread::yield();
+        }
+        ASSERT_FALSE(app.chat->agent.working);
+    }
     void TearDown() override {
         ::unsetenv("KAVRO_GEMINI_API");
         ::unsetenv("KAVRO_CA_FILE");
@@ -119,16 +139,8 @@ TEST_F(LoopbackChat, ARequestEditsTheProjectThroughTheProviderAndTheRepliesUndoP
     const auto cuts_before = stored_transitions(data / "p");
     ASSERT_EQ(cuts_before, (std::vector<std::optional<std::string>>(3, std::nullopt)));
 
-    click("Message Kavro AI", ui::a11y::Role::TextField);
-    window.type_text(drive, "make the cuts smoother");
-    window.frame(drive);
-    click("Send prompt", ui::a11y::Role::Button);
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (app.chat->agent.working && std::chrono::steady_clock::now() < until) {
-        window.frame(drive);
-        std::this_thread::yield();
-    }
-    ASSERT_FALSE(app.chat->agent.working);
+    send(app, drive, "make the cuts smoother");
+    ASSERT_FALSE(HasFatalFailure());
     window.frame(drive);
 
     // Two requests: the first answered with the tool call, the second carried the tool's answer back.
@@ -181,29 +193,14 @@ TEST_F(LoopbackChat, AMessageGoesToTheAiThePillNames) {
         window.frame(drive);
         ASSERT_TRUE(app.editor_services().net.keys->save(kavro_net::keys::KeyField::GeminiApiKey, c.key));
         (void)app.editor_services().net.keys->load();
-        const auto click = [&](std::string_view label, std::optional<ui::a11y::Role> role = std::nullopt) {
-            const auto* node = role ? app.a11y().find_label(label, *role) : app.a11y().find_label(label);
-            ASSERT_NE(node, nullptr) << label;
-            window.click(drive, node->bounds.center_x(), node->bounds.center_y());
-            window.frame(drive);
-            window.frame(drive);
-        };
         window.frame(drive);
         chat::screens::new_chat(*app.chat);
         ASSERT_EQ(app.chat->provider, chat::agent_run::Provider::ClaudeCli) << "Claude is the pick";
         window.frame(drive);
         EXPECT_NE(app.a11y().find_label(c.pill), nullptr) << "the pill";
         const std::size_t hits = server.total_hits();
-        click("Message Kavro AI", ui::a11y::Role::TextField);
-        window.type_text(drive, "Hello");
-        window.frame(drive);
-        click("Send prompt", ui::a11y::Role::Button);
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (app.chat->agent.working && std::chrono::steady_clock::now() < until) {
-            window.frame(drive);
-            std::this_thread::yield();
-        }
-        ASSERT_FALSE(app.chat->agent.working);
+        send(app, drive, "Hello");
+        ASSERT_FALSE(HasFatalFailure());
         window.frame(drive);
         EXPECT_EQ(server.total_hits() > hits, !c.key.empty());
 
@@ -248,16 +245,8 @@ TEST_F(LoopbackChat, ANewChatInAProjectIsFiledInItAndEditsIt) {
     click("Choose the AI");
     click("Gemini");
     click("Flash");
-    click("Message Kavro AI", ui::a11y::Role::TextField);
-    window.type_text(drive, "make the cuts smoother");
-    window.frame(drive);
-    click("Send prompt", ui::a11y::Role::Button);
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (app.chat->agent.working && std::chrono::steady_clock::now() < until) {
-        window.frame(drive);
-        std::this_thread::yield();
-    }
-    ASSERT_FALSE(app.chat->agent.working);
+    send(app, drive, "make the cuts smoother");
+    ASSERT_FALSE(HasFatalFailure());
     ASSERT_TRUE(app.chat->open);
     const auto file = data / "p" / std::string(PROJECT) / "chats" / (*app.chat->open + ".json");
     ASSERT_TRUE(fs::is_regular_file(file)) << "the chat is filed in the project";
@@ -312,17 +301,9 @@ TEST_F(LoopbackChat, TheLastItemStaysWhollyInSightAboveTheComposer) {
     click("Gemini");
     click("Flash");
     // Enough messages before the request that the thread scrolls.
-    const auto send = [&](std::string_view text) {
-        click("Message Kavro AI", ui::a11y::Role::TextField);
-        window.type_text(drive, text);
-        window.frame(drive);
-        click("Send prompt", ui::a11y::Role::Button);
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (app.chat->agent.working && std::chrono::steady_clock::now() < until) {
-            window.frame(drive);
-            std::this_thread::yield();
-        }
-        ASSERT_FALSE(app.chat->agent.working);
+    const auto say = [&](std::string_view text) {
+        send(app, drive, text);
+        ASSERT_FALSE(HasFatalFailure());
         // Then as the window's loop does: a frame only when one is due (asked for or woken), none for nothing.
         for (int i = 0; i < 50 && window.wait_for_frame(std::chrono::milliseconds(50)); ++i) window.frame(drive);
     };
@@ -340,7 +321,7 @@ TEST_F(LoopbackChat, TheLastItemStaysWhollyInSightAboveTheComposer) {
     };
     for (int turn = 0; turn < 4; ++turn) {
         SCOPED_TRACE(turn);
-        send(fmt::format("make the cuts smoother, round {}", turn + 1));
+        say(fmt::format("make the cuts smoother, round {}", turn + 1));
         const float bottom = last_undo_bottom();
         ASSERT_GT(bottom, 0.0f) << "the last reply's Undo is drawn";
         EXPECT_LE(bottom, thread_bottom()) << "the last reply's Undo shows whole above the composer";

@@ -69,19 +69,7 @@ class TileDrops : public support::EditorGui {
     }
     // Presses on `tile`, carries it to (x, y) over eight frames and lets go there; `held` runs before the release.
     void carry(const ui::a11y::Node& tile, float x, float y, const std::function<void()>& held = {}) {
-        const float x0 = tile.bounds.center_x(), y0 = tile.bounds.center_y();
-        window.move_pointer(x0, y0);
-        frame();
-        window.set_button(0, true);
-        frame();
-        for (int i = 1; i <= 8; ++i) {
-            const float f = static_cast<float>(i) / 8;
-            window.move_pointer(x0 + (x - x0) * f, y0 + (y - y0) * f);
-            frame();
-        }
-        if (held) held();
-        window.set_button(0, false);
-        frames(2);
+        drag_between(tile.bounds.center_x(), tile.bounds.center_y(), x, y, held);
     }
     // The point of the timeline at time `t`, just above the main track: a new layer track there.
     [[nodiscard]] std::pair<float, float> above_main_at(double t) const {

@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <memory>
 #include <optional>
@@ -165,8 +166,9 @@ class EditorGui : public ::testing::Test {
         frames(frames_after);
     }
 
-    /// Presses at (x0, y0), moves to (x1, y1) in eight steps, a frame each, lets go and draws two frames.
-    void drag_between(float x0, float y0, float x1, float y1) {
+    /// Presses at (x0, y0), moves to (x1, y1) in eight steps, a frame each, lets go and draws two frames; `held`
+    /// runs before the release, while the drag is over its end.
+    void drag_between(float x0, float y0, float x1, float y1, const std::function<void()>& held = {}) {
         window.move_pointer(x0, y0);
         frame();
         window.set_button(0, true);
@@ -176,6 +178,7 @@ class EditorGui : public ::testing::Test {
             window.move_pointer(x0 + (x1 - x0) * f, y0 + (y1 - y0) * f);
             frame();
         }
+        if (held) held();
         window.set_button(0, false);
         frames(2);
     }
