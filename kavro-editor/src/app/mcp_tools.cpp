@@ -289,7 +289,9 @@ std::optional<Wait> add_text_now(KavroApp& app, mcp::Call call) {
     if (const auto at = number_arg(call, "at")) {
         // A time past the end would put the text at the end: refused before the playhead moves.
         if (*at >= ed->length()) {
-            return after_frames(std::move(call), fail(text_refused_why(*ed, call, ed->messages.size())), 0);
+            // The sentence reads the call, so it is made before the call moves.
+            auto refused = fail(text_refused_why(*ed, call, ed->messages.size()));
+            return after_frames(std::move(call), std::move(refused), 0);
         }
         ed->seek(std::max(0.0, *at));
     }
@@ -302,7 +304,8 @@ std::optional<Wait> add_text_now(KavroApp& app, mcp::Call call) {
                                  editor::lifecycle::layer_counter(*ed), at);
     if (!id) {
         ed->seek(playhead);  // a refused text leaves the playhead where it was
-        return after_frames(std::move(call), fail(text_refused_why(*ed, call, said_before)), 0);
+        auto refused = fail(text_refused_why(*ed, call, said_before));
+        return after_frames(std::move(call), std::move(refused), 0);
     }
     shape_added_text(*ed, call, *id);
     ed->editing.history.fold_since(mark, fmt::format("Added a text: {}", kavro_core::utf8::first(*words, 40)));
