@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -865,6 +866,12 @@ TEST_F(ChatRows, RestorePointsTheStoreKeptForAChatMadeVideoAreListedAndRestored)
     };
     keep(none, std::chrono::minutes(30));
     keep(three, std::chrono::minutes(10));
+    // The video's voiceover was kept with its copy; a later run's voiceover is the one in place.
+    const fs::path kept_voice =
+        project_dir() / "restore" / (kavro_core::store::point_id(now - std::chrono::minutes(10)) + ".wav");
+    kavro_test::put(kept_voice, "RIFF the video's voice");
+    const fs::path voice = project_dir() / "voiceover.wav";
+    kavro_test::put(voice, "RIFF the later voice");
     kavro_test::put(project_dir() / "project.json", bj::serialize(two));
     start();
     menu_of("Spice market");
@@ -897,11 +904,35 @@ TEST_F(ChatRows, RestorePointsTheStoreKeptForAChatMadeVideoAreListedAndRestored)
     ASSERT_EQ(steps.size(), 1u);
     EXPECT_EQ(steps.front().labels, std::vector<std::string>{"Before a restore"});
     EXPECT_EQ(steps.front().clips, 2u);
+    EXPECT_EQ(kavro_test::slurp(voice), "RIFF the video's voice");
     menu_of("Spice market");
     click("Restore points\u2026", Role::Button);
     EXPECT_TRUE(support::frames_until([&] { frames(1); },
                                       [&] { return node("Before a save \u00b7 3 cuts \u00b7 0:06 \u00b7 open now"); }));
-    EXPECT_NE(node("Before a restore \u00b7 2 cuts \u00b7 0:04"), nullptr);
+    const auto* kept_before = node("Before a restore \u00b7 2 cuts \u00b7 0:04");
+    ASSERT_NE(kept_before, nullptr);
+    const float row = kept_before->bounds.center_y();
+
+    // Restoring back the version kept before the restore brings the later run's voiceover with its cuts.
+    std::optional<ui::a11y::Node> restore_back;
+    for (const auto& n : app->a11y().nodes()) {
+        if (n.role == Role::Button && n.label.starts_with("Restore ") && n.label != "Restore points\u2026" &&
+            (!restore_back || std::abs(n.bounds.center_y() - row) < std::abs(restore_back->bounds.center_y() - row))) {
+            restore_back = n;
+        }
+    }
+    ASSERT_TRUE(restore_back);
+    window.click(*drive, restore_back->bounds.center_x(), restore_back->bounds.center_y());
+    frames(2);
+    click("Yes, restore", Role::Button);
+    ASSERT_TRUE(support::frames_until([&] { frames(1); },
+                                      [&] {
+                                          const auto project = kavro_core::json::parse(
+                                              kavro_test::slurp(project_dir() / "project.json"));
+                                          return project && project->as_object().at("items").as_array().size() == 2;
+                                      }));
+    EXPECT_EQ(kavro_test::slurp(voice), "RIFF the later voice");
+    EXPECT_EQ(kavro_test::slurp(kept_voice), "RIFF the video's voice") << "a restore never changes what a point kept";
 }
 
 // Settings › General lists the owner's archived chats; Restore brings one back, Delete asks first in a dialog.

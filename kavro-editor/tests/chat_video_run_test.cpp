@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -319,6 +320,13 @@ TEST_F(ChatVideoRun, AScriptBecomesAProjectThroughTheCards) {
     const std::string project(pid.get_string());
     EXPECT_TRUE(fs::exists(root / "projects" / project / "voiceover.wav"));
     EXPECT_TRUE(fs::exists(root / "projects" / project / "chats" / (chat + ".json")));
+    // The copy kept before the video holds no voiceover: the project had none then.
+    std::vector<std::string> kept;
+    for (const auto& e : fs::directory_iterator(root / "projects" / project / "restore")) {
+        kept.push_back(e.path().extension().string());
+    }
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(kept, std::vector<std::string>{".json"});
     kavro_core::store::Store store(root / "projects", kavro_core::utc::system_clock());
     auto opened = store.open(project);
     ASSERT_TRUE(opened) << opened.error().message;

@@ -11,6 +11,7 @@
 #include "kavro_core/history.h"
 #include "kavro_core/json.h"
 #include "kavro_core/restore_points.h"
+#include "kavro_core/restore_voice.h"
 #include "kavro_core/store.h"
 #include "kavro_core/text.h"
 #include "kavro_core/validate.h"
@@ -469,16 +470,27 @@ app::StoreResult<void> restore_point_in(app::ProjectStore& store, const std::str
         return tl::make_unexpected(
             app::StoreError{"restore-point-unreadable", "That restore point can\u2019t be read, so nothing changed."});
     }
-    // The version open now is kept first: restoring can be taken back through the same list.
+    // The version open now is kept first, with the voiceover it plays: restoring can be taken back through the
+    // same list.
     auto now = store.open(id);
     if (!now) return tl::make_unexpected(now.error());
-    if (!store.record(folder, {"Before a restore"}, kavro_core::json::Value(now->data()),
-                      std::chrono::system_clock::now())) {
+    const auto before = store.record(folder, {"Before a restore"}, kavro_core::json::Value(now->data()),
+                                     std::chrono::system_clock::now());
+    if (!before || !kavro_core::restore_points::keep_voice(folder, before->id)) {
         return tl::make_unexpected(
             app::StoreError{"restore-point-unkept",
                             "The version open now couldn\u2019t be kept as a restore point, so nothing changed."});
     }
+    // The document first: a copy its save keeps holds the voiceover that played with it. When the point's voiceover
+    // can't be put back, the version open before is written back too, so the project plays as it did.
     if (auto saved = store.save(id, *data); !saved) return tl::make_unexpected(saved.error());
+    if (auto voice = kavro_core::restore_points::put_back_voice(folder, step); !voice) {
+        (void)store.save(id, kavro_core::json::Value(std::move(now->data())));
+        return tl::make_unexpected(app::StoreError{
+            "restore-voice-unwritten",
+            fmt::format("The restore point\u2019s voiceover couldn\u2019t be put back, so nothing changed: {}",
+                        voice.error().text)});
+    }
     // The marker only guides the editor's list of versions, which holds the history's steps alone.
     if (kavro_core::restore_points::is_history_step(step)) (void)store.set_current(folder, step);
     return {};

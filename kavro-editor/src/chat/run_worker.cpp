@@ -58,10 +58,11 @@ struct AfterRun {
             bj::object{{"on", true}, {"template", kavro_text::captions::track_words::DEFAULT_TEMPLATE}};
         doc.as_object()["bin"] = bj::array(std::make_move_iterator(bin.begin()), std::make_move_iterator(bin.end()));
         const std::string wav = kavro_voice::generate::encode_wav(*made.voiced.samples, made.voiced.sample_rate);
-        if (auto written = store.write_asset(w.project_id, "voiceover.wav", wav); !written)
-            return fmt::format("The voiceover couldn\u2019t be saved in the project: {}", written.error().message);
+        // The document first: the restore point its save keeps holds the voiceover the earlier video played.
         if (auto saved = store.save(w.project_id, doc); !saved)
             return fmt::format("The video couldn\u2019t be saved in its project: {}", saved.error().message);
+        if (auto written = store.write_asset(w.project_id, "voiceover.wav", wav); !written)
+            return fmt::format("The voiceover couldn\u2019t be saved in the project: {}", written.error().message);
         return std::nullopt;
     }
 

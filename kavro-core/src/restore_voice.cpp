@@ -1,0 +1,70 @@
+#include "kavro_core/restore_voice.h"
+
+#include "kavro_core/history.h"
+#include "kavro_core/restore_points.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <string>
+#include <system_error>
+#include <vector>
+
+namespace kavro_core::restore_points {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view VOICE_SUFFIX = ".wav";
+
+fs::path voiceover_of(const fs::path& project_folder) { return project_folder / "voiceover.wav"; }
+
+// Removes the voiceovers kept with history steps that are no longer listed (the history keeps its newest steps).
+void drop_unlisted_voices(const fs::path& project_folder) {
+    const auto steps = history::index(project_folder);
+    std::vector<fs::path> unlisted;
+    std::error_code ec;
+    for (fs::directory_iterator it(project_folder / "restore", ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string file_name = it->path().filename().native();
+        if (!file_name.ends_with(VOICE_SUFFIX)) continue;
+        const std::string_view name(file_name.data(), file_name.size() - VOICE_SUFFIX.size());
+        if (!is_history_step(name)) continue;
+        if (std::none_of(steps.begin(), steps.end(), [&](const history::Step& s) { return s.id == name; })) {
+            unlisted.push_back(it->path());
+        }
+    }
+    for (const auto& path : unlisted) fs::remove(path, ec);
+}
+
+}  // namespace
+
+std::optional<fs::path> kept_voice(const fs::path& project_folder, std::string_view id) {
+    // Both kinds of id are letters, digits and "-": never a path of their own.
+    if (!history::is_step_id(id)) return std::nullopt;
+    return project_folder / "restore" / fmt::format("{}{}", id, VOICE_SUFFIX);
+}
+
+fsx::Io<void> keep_voice(const fs::path& project_folder, std::string_view id) {
+    const auto kept = kept_voice(project_folder, id);
+    if (!kept || !is_history_step(id)) return tl::make_unexpected(kavro_os::os_error(EINVAL));
+    if (!fsx::mark_of(voiceover_of(project_folder))) return {};
+    if (auto made = kavro_os::make_folders(kept->parent_path()); !made) return made;
+    if (auto linked = fsx::link_or_copy(voiceover_of(project_folder), *kept); !linked) return linked;
+    drop_unlisted_voices(project_folder);
+    return {};
+}
+
+fsx::Io<void> put_back_voice(const fs::path& project_folder, std::string_view id) {
+    const auto kept = kept_voice(project_folder, id);
+    if (!kept) return tl::make_unexpected(kavro_os::os_error(EINVAL));
+    const auto mark = fsx::mark_of(*kept);
+    if (!mark) return {};
+    if (mark == fsx::mark_of(voiceover_of(project_folder))) return {};
+    auto bytes = kavro_os::read_all(*kept);
+    if (!bytes) return tl::make_unexpected(bytes.error());
+    return fsx::atomic_write(voiceover_of(project_folder), *bytes);
+}
+
+}  // namespace kavro_core::restore_points

@@ -1,0 +1,92 @@
+#include "kavro_core/restore_voice.h"
+
+#include "kavro_core/history.h"
+#include "kavro_core/restore_points.h"
+#include "store_test_util.h"
+
+#include <filesystem>
+
+namespace {
+
+using namespace store_test;
+using kavro_test::put;
+using kavro_test::slurp;
+namespace fs = std::filesystem;
+namespace points = kavro_core::restore_points;
+
+// The finished video is kept with its voiceover when a second run saves; that run's voiceover replaces it. A
+// restore of the video's copy keeps the version in place with its voiceover first, so restoring back gives the
+// second run's sound again, and neither restore changes what any point kept.
+TEST(RestoreVoice, ARestoreAndRestoringBackPlayTheVoiceoversTheirPointsKept) {
+    Fixture f;
+    const fs::path folder = f.root / "abc";
+    const fs::path voice = folder / "voiceover.wav";
+    place(f.root, Doc("abc").cuts(3));
+    put(voice, "RIFF first run");
+    ASSERT_TRUE(f.store.save("abc", project(Doc("abc").cuts(4))));
+    const auto listed = points::list(folder);
+    ASSERT_EQ(listed.points.size(), 1u);
+    const std::string video = listed.points.front().id;
+    const fs::path video_voice = *points::kept_voice(folder, video);
+    ASSERT_EQ(slurp(video_voice), "RIFF first run");
+    // A voiceover in place that is the kept one already is left as it is: it stays one file on disk.
+    const auto mark = fsx::mark_of(voice);
+    ASSERT_TRUE(points::put_back_voice(folder, video));
+    EXPECT_EQ(fsx::mark_of(voice), mark);
+    ASSERT_TRUE(f.store.write_asset("abc", "voiceover.wav", "RIFF second run"));
+
+    // Restoring the video's copy.
+    const auto before = history::record(folder, {"Before a restore"}, project(Doc("abc").cuts(4)), t0());
+    ASSERT_TRUE(before);
+    ASSERT_TRUE(points::keep_voice(folder, before->id));
+    ASSERT_TRUE(points::put_back_voice(folder, video));
+    EXPECT_EQ(slurp(voice), "RIFF first run");
+    EXPECT_EQ(slurp(*points::kept_voice(folder, before->id)), "RIFF second run");
+
+    // And back.
+    ASSERT_TRUE(points::put_back_voice(folder, before->id));
+    EXPECT_EQ(slurp(voice), "RIFF second run");
+    EXPECT_EQ(slurp(video_voice), "RIFF first run");
+    EXPECT_EQ(slurp(*points::kept_voice(folder, before->id)), "RIFF second run");
+}
+
+// A point that kept no voiceover leaves the one in place; an id that names no point writes nothing.
+TEST(RestoreVoice, WhatIsNotKeptIsNeverWritten) {
+    Fixture f;
+    const fs::path folder = f.root / "abc";
+    const fs::path voice = folder / "voiceover.wav";
+    place(f.root, Doc("abc").cuts(0));
+    ASSERT_TRUE(f.store.save("abc", project(Doc("abc").cuts(3))));
+    put(voice, "RIFF the video");
+    put(folder / "x.wav", "RIFF elsewhere");
+    const std::string before_the_video = points::list(folder).points.front().id;
+    ASSERT_FALSE(fs::exists(*points::kept_voice(folder, before_the_video)));
+    for (const std::string& id :
+         {before_the_video, std::string("1741083630123-abcdef"), std::string("../x"), std::string("")}) {
+        SCOPED_TRACE(id);
+        EXPECT_EQ(points::put_back_voice(folder, id).has_value(), history::is_step_id(id));
+        EXPECT_EQ(slurp(voice), "RIFF the video");
+    }
+    EXPECT_FALSE(points::keep_voice(folder, "../x"));
+    EXPECT_FALSE(points::keep_voice(folder, before_the_video)) << "the store keeps its copies' voiceovers itself";
+}
+
+// The voiceovers kept with versions the history no longer lists go when the next one is kept; the store's own stay.
+TEST(RestoreVoice, VoiceoversOfVersionsTheHistoryDroppedAreRemoved) {
+    Fixture f;
+    const fs::path folder = f.root / "abc";
+    place(f.root, Doc("abc").cuts(3));
+    put(folder / "voiceover.wav", "RIFF voice");
+    ASSERT_TRUE(f.store.save("abc", project(Doc("abc").cuts(4))));
+    const std::string copy = points::list(folder).points.front().id;
+    const fs::path dropped = folder / "restore" / "1741083630123-abcdef.wav";
+    put(dropped, "RIFF old");
+    const auto step = history::record(folder, {"Before a restore"}, project(Doc("abc").cuts(4)), t0());
+    ASSERT_TRUE(step);
+    ASSERT_TRUE(points::keep_voice(folder, step->id));
+    EXPECT_FALSE(fs::exists(dropped));
+    EXPECT_TRUE(fs::exists(*points::kept_voice(folder, step->id)));
+    EXPECT_TRUE(fs::exists(*points::kept_voice(folder, copy)));
+}
+
+}  // namespace
