@@ -292,6 +292,35 @@ TEST_F(ExportGui, ChosenSettingsAreExportedAndTheFilesListed) {
     EXPECT_EQ(win().folder, out);
 }
 
+// The card opened again over a finished export (the Export button, or an outside app's export tool) starts afresh
+// and gives back the pictures the last result's card showed: an editor exporting again and again keeps one.
+TEST_F(ExportGui, OpeningTheCardAgainGivesBackTheLastResultsPictures) {
+    open(1);
+    click(node("Export"), "the editor's Export button");
+    click(node("Export"), "the card's Export button");
+    run_to_end();
+    ASSERT_TRUE(win().result.has_value() && win().result->has_value());
+    ASSERT_TRUE(win().player.has_value());
+    const auto opening = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!win().player->frame() && std::chrono::steady_clock::now() < opening) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        frame();
+    }
+    ASSERT_TRUE(win().player->frame().has_value()) << "the finished view shows the file's first picture";
+    std::vector<kavro_os::window::TextureId> held{win().player->frame()->second.id};
+    if (win().cover_tex) held.push_back(win().cover_tex->second.id);
+
+    ew::open(app->editor_services());
+    frame();
+    EXPECT_FALSE(win().result.has_value()) << "the card opened again starts afresh";
+    for (const auto id : held) {
+        SCOPED_TRACE(id);
+        EXPECT_NE(std::find(window.freed_textures.begin(), window.freed_textures.end(), id),
+                  window.freed_textures.end())
+            << "the last result's picture is freed";
+    }
+}
+
 TEST_F(ExportGui, CancelInTheMiddleLeavesNoFileAndSaysSo) {
     open(8);
     ew::open(app->editor_services());

@@ -247,6 +247,10 @@ void open(const Services& host) {
     win.presets = presets_of(host.prefs.prefs());
     win.cover_time = parts->session.playhead;
     win.in_out = parts->session.mark_in.has_value() && parts->session.mark_out.has_value();
+    // A window shown with the last export's result gives back its player and pictures before it is replaced.
+    if (parts->win) {
+        discard(host, *parts->win);
+    }
     parts->win = std::move(win);
 }
 
