@@ -138,8 +138,8 @@ std::string span_text(double start, double end) {
 
 }  // namespace
 
-tl::expected<direct::SpanTake, std::string> direct::spans_to_cut(const std::vector<std::pair<double, double>>& spans,
-                                                                 double total, Take how) {
+tl::expected<direct::SpanTake, McpError> direct::spans_to_cut(const std::vector<std::pair<double, double>>& spans,
+                                                              double total, Take how) {
     const double length = std::isfinite(total) ? std::max(total, 0.0) : 0.0;
     const std::string_view what = how == Take::Spans ? "the stretch" : "the part to keep";
     std::vector<std::pair<double, double>> inside;
@@ -148,8 +148,9 @@ tl::expected<direct::SpanTake, std::string> direct::spans_to_cut(const std::vect
         const double a = std::max(start, 0.0);
         const double b = std::min(end, length);
         if (!(b - a > 1e-6)) {
-            return tl::make_unexpected(fmt::format("Nothing was cut: {} {} lies outside the video ({}\u2013{}).", what,
-                                                   span_text(start, end), watch::clock(0), watch::clock(length)));
+            return tl::make_unexpected(mcp_error(
+                "outside-video", fmt::format("Nothing was cut: {} {} lies outside the video ({}\u2013{}).", what,
+                                             span_text(start, end), watch::clock(0), watch::clock(length))));
         }
         if (a != start || b != end) {
             clipped.push_back(fmt::format("{} of {}", span_text(a, b), span_text(start, end)));

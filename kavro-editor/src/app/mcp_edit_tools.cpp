@@ -149,7 +149,7 @@ std::optional<Wait> cut_spans(KavroApp& app, Call call, Take how) {
     }
     const auto take = mcp::direct::spans_to_cut(spans, ed->length(), how);
     if (!take) {
-        return now(call, fail(take.error()));
+        return now(call, fail(take.error().message));
     }
     std::vector<editor::captions::transcript::Span> out;
     for (const auto& [start, end] : take->cut) {

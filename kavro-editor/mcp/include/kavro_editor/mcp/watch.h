@@ -12,6 +12,8 @@
 
 #include <tl/expected.hpp>
 
+#include "kavro_editor/mcp/error.h"
+
 namespace kavro_editor::mcp::watch {
 
 /// The most frames a storyboard shows, asked as a count or as times.
@@ -69,7 +71,7 @@ struct SpanTake {
 /// themselves (`Take::Spans`) or the stretches around them (`Take::AllBut`), each span taken for its part inside
 /// the video. Refused, with the sentence naming it, when a span lies wholly outside the video: nothing is cut then,
 /// where keeping such a span would cut the whole video away.
-[[nodiscard]] tl::expected<SpanTake, std::string> spans_to_cut(const std::vector<std::pair<double, double>>& spans,
-                                                               double total, Take how);
+[[nodiscard]] tl::expected<SpanTake, McpError> spans_to_cut(const std::vector<std::pair<double, double>>& spans,
+                                                            double total, Take how);
 
 }  // namespace kavro_editor::mcp::direct
