@@ -18,6 +18,7 @@
 #include "kavro_editor/app/jobs.h"
 #include "kavro_editor/app/project_store.h"
 #include "kavro_editor/chat/agent_chat.h"
+#include "kavro_editor/chat/app_world.h"
 
 namespace chat_crash_test {
 

@@ -16,6 +16,7 @@
 #include "kavro_core/edits/transitions.h"
 #include "kavro_editor/app/project_store.h"
 #include "kavro_editor/chat/agent_chat.h"
+#include "kavro_editor/chat/app_world.h"
 #include "kavro_editor/editor/session.h"
 
 namespace chat_fixture {

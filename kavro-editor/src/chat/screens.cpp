@@ -9,6 +9,7 @@
 #include "kavro_editor/applog.h"
 #include "kavro_editor/chat/agent_chat.h"
 #include "kavro_editor/chat/app_side.h"
+#include "kavro_editor/chat/app_world.h"
 #include "kavro_editor/chat/composer.h"
 #include "kavro_editor/chat/demo.h"
 #include "kavro_editor/chat/dialogs.h"
