@@ -46,6 +46,13 @@ inline constexpr float TOP_BAR = 40;
 /// Draws the editor screen of the open project and applies the user's actions; with no project open it paints
 /// only the background.
 void editor(const Services& host, const ui::Ui& ui, const ui::Rect& screen);
+/// Files from the desktop: hovering, the bin's and the timeline's drop zones; dropped over the timeline they go onto
+/// the main track as well, anywhere else into the media bin only.
+void file_drop(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& screen, const Regions& g);
+/// A sound or a picture, tile or sticker carried from a panel: its name follows the pointer, where it can't land the
+/// pointer and a line say so, and let go it lands where the timeline or the picture shows.
+void media_drag(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& screen,
+                EditorState& state);
 
 /// The left panel tabs: rail icon and label.
 struct Tab {

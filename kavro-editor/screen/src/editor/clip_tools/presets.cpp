@@ -6,6 +6,7 @@
 #include "kavro_editor/editor/clip_tools.h"
 #include "kavro_editor/editor/clip_windows.h"
 #include "kavro_editor/editor/colour/adjustment_tab.h"
+#include "kavro_editor/editor/session_clips.h"
 #include "kavro_editor/editor/session_core.h"
 #include "kavro_editor/editor/text/panel.h"
 #include "kavro_editor/editor/text/tab.h"
