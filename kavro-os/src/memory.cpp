@@ -86,11 +86,15 @@ std::size_t heap_count() {
 }
 
 // A large block taken and freed in each heap, so that each gives back the free end the hold kept, those of finished
-// threads too: a thread that starts takes a heap a finished one left, or one in turn once every thread has one, and
-// as many threads as there are heaps, all alive at once, reach each heap. On twelve exports in the editor's window
-// this left 1,163 MiB resident after the last where giving back without it left 1,329 MiB.
+// threads and of live, idle ones alike. A thread that starts takes a heap a finished one left while there are any,
+// then a new one until the allocator has made all it makes (eight per core), then the next in turn round all of
+// them, whichever thread has it. The heaps finished threads left are reached first and may be passed again in the
+// round, so twice as many threads as heaps, all alive at once, reach every heap once all are made (as they are in
+// the editor); with one thread per heap a live thread's heap was missed about as often as not. While fewer are made,
+// a live thread's own heap is reached only by what `let_go` frees. Twelve exports in the editor's window, each result
+// then played in the Export window, were left at 690 MiB where the heaps not reached kept 1,000 MiB.
 void free_into_every_heap() {
-    const std::size_t heaps = std::min<std::size_t>(heap_count(), 1024);
+    const std::size_t heaps = std::min<std::size_t>(2 * heap_count(), 2048);
     std::atomic<std::size_t> started{0};
     std::atomic<std::size_t> everyone{SIZE_MAX};  // known once every thread is made
     std::vector<std::jthread> threads;
@@ -98,9 +102,11 @@ void free_into_every_heap() {
     try {
         for (std::size_t k = 0; k < heaps; ++k) {
             threads.emplace_back([&] {
-                void* block = std::malloc(GIVEN_BACK_FROM * 4);
+                // Through a volatile, which the compiler may not drop: a block taken and freed unused is otherwise
+                // no call at all, and the thread never touches a heap.
+                void* volatile block = std::malloc(GIVEN_BACK_FROM * 4);
                 started.fetch_add(1);
-                // Held until every thread has its heap, so that no two take the same one.
+                // Held until every thread has its heap, so that none ends and hands its heap on to the next.
                 while (started.load() < everyone.load()) std::this_thread::yield();
                 std::free(block);
             });

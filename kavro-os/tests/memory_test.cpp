@@ -4,13 +4,26 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 namespace memory = kavro_os::memory;
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KAVRO_TEST_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(KAVRO_TEST_ASAN)
+constexpr bool SANITIZED = true;
+#else
+constexpr bool SANITIZED = false;
+#endif
 
 // A block is given back with the size its owner thinks it has, which may be short of what it asked for (Boost.JSON's
 // monotonic resource gives the size of its contents): a mapped block so given back, by a little or below the size
@@ -106,4 +119,38 @@ TEST(GiveBackFreedMemory, BlocksFromAnIdleThreadsHeapGoBackWhenLetGo) {
     blocks = {};
     EXPECT_GT(resident(), again - MOST / 4.0);
     memory::give_back_freed_memory();
+}
+
+// Memory a live, idle thread's heap keeps free, with nothing left to let go, in a process with as many heaps as the
+// allocator makes (one per thread at once, up to eight per core), as the editor with its hundred threads has: giving
+// back reaches that heap too, past the heaps finished threads left, and it gives its free end to the system.
+// Before, the blocks freed into every heap to reach them were dropped by the compiler, and such heaps kept a few
+// hundred megabytes in the editor.
+TEST(GiveBackFreedMemory, TheHeapOfAnIdleThreadGivesBackWhatItKeptFreeWhenEveryHeapIsMade) {
+    memory::hold_freed_memory();
+    constexpr std::size_t COUNT = 48, BYTES = 1 << 20, MOST = COUNT * BYTES;
+    const auto resident = [] { return static_cast<double>(kavro_os::process::resident_bytes().value_or(0)); };
+    if (SANITIZED) GTEST_SKIP() << "the allocator is a sanitizer's own, which keeps freed blocks aside";
+    memory::give_back_freed_memory();  // what earlier tests left free goes first
+    const double before = resident();
+    BlockMaker maker;
+    { auto blocks = maker.make(COUNT, BYTES); }
+    ASSERT_GT(resident(), before + MOST * 3 / 4.0) << "freed while held, they stay resident in the maker's heap";
+
+    // Threads all alive at once until every heap the allocator makes is made; they end, leaving theirs free.
+    {
+        const std::size_t many = 8 * std::max(std::thread::hardware_concurrency(), 1U) + 8;
+        std::atomic<std::size_t> started{0};
+        std::vector<std::jthread> threads;
+        for (std::size_t k = 0; k < many; ++k) {
+            threads.emplace_back([&] {
+                void* volatile block = std::malloc(256);
+                started.fetch_add(1);
+                while (started.load() < many) std::this_thread::yield();
+                std::free(block);
+            });
+        }
+    }
+    memory::give_back_freed_memory();
+    EXPECT_LT(resident(), before + MOST / 4.0) << "the system counts them back";
 }

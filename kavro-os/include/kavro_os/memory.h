@@ -34,7 +34,7 @@ void hold_freed_memory();
 /// gives the free end of its heap back at once, whichever thread's heap that is (a thread that lives on and is
 /// idle never frees into its own heap again); then a large block is freed into every heap, so that each gives its
 /// free end back, and the free pages inside every heap go back too; then the hold is set again. Safe on any thread;
-/// calls at once run one after another. Some milliseconds: it starts a short thread per heap.
+/// calls at once run one after another. Some milliseconds: it starts two short threads per heap.
 void give_back_freed_memory(const std::function<void()>& let_go = {});
 
 // ---- Memory that goes back when freed ----------------------------------------------------------------------------
