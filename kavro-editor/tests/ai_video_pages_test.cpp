@@ -437,18 +437,31 @@ TEST_F(AiDefaultsPages, TheUsagePageShowsTheReadLimitsAndRefreshReadsThemAgain) 
     EXPECT_NE(node("Claude \u00b7 5 hours"), nullptr);
     EXPECT_NE(node(account::ai_pages::USAGE_FOOT), nullptr);
     EXPECT_NE(node("Your usage"), nullptr);
-    click("Refresh");
-    EXPECT_FALSE(chat->agent.limits_started) << "the readers start again at the next step";
-    EXPECT_TRUE(toasted(account::ai_pages::usage_refreshed(account::ai_pages::Figures::Owners, true)));
-
-    // With no ChatGPT sign-in here, Refresh says there are no ChatGPT limits to read, and looks for a sign-in again.
-    chat->agent.set_up = chat::agent_chat::SetUp{true, false};
-    chat->agent.set_up_started = true;
-    chat->agent.limits_started = true;
-    frame();
-    click("Refresh");
-    EXPECT_TRUE(toasted(std::string(account::ai_pages::USAGE_NO_CHATGPT)));
-    EXPECT_FALSE(chat->agent.set_up_started) << "a sign-in made since is found";
+    // Refresh reads the ChatGPT limits again, or says there are none to read (and looks for a sign-in again); that
+    // Claude reports its own is said only where the Claude login is set up.
+    const std::string no_chatgpt(account::ai_pages::USAGE_NO_CHATGPT);
+    struct Case {
+        const char* name;
+        chat::agent_chat::SetUp set_up;
+        std::string said;
+    };
+    const Case cases[] = {
+        {"both", {true, true}, "Reading your ChatGPT limits again \u2014 Claude reports its own with each reply."},
+        {"ChatGPT only", {false, true}, "Reading your ChatGPT limits again."},
+        {"Claude only", {true, false}, no_chatgpt + " Claude reports its own with each reply."},
+        {"neither", {false, false}, no_chatgpt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        chat->agent.set_up = c.set_up;
+        chat->agent.set_up_started = true;
+        chat->agent.limits_started = true;
+        frame();
+        click("Refresh");
+        EXPECT_TRUE(toasted(c.said));
+        EXPECT_FALSE(chat->agent.limits_started) << "the readers start again at the next step";
+        EXPECT_EQ(chat->agent.set_up_started, c.set_up.codex) << "a ChatGPT sign-in made since is found";
+    }
 
     // The home's sample figures are marked as samples here too, and Refresh reads nothing over them.
     chat->sample = true;

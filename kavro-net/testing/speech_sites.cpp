@@ -115,9 +115,10 @@ std::string spoken_wav(std::string_view text) {
     return out + samples;
 }
 
-void serve_speech(TestServer& server, const std::string& base) {
+void serve_speech(TestServer& server, const std::string& base, std::function<void()> wait) {
     for (const auto& voice : SPOKEN_VOICES) {
-        server.route("POST", fmt::format("/v1/text-to-speech/{}/with-timestamps", voice), [](const Asked& a) {
+        server.route("POST", fmt::format("/v1/text-to-speech/{}/with-timestamps", voice), [wait](const Asked& a) {
+            if (wait) wait();
             if (a.header("xi-api-key").empty()) return no_key();
             boost::system::error_code ec;
             const bj::value body = bj::parse(a.body, ec);
@@ -141,7 +142,8 @@ void serve_speech(TestServer& server, const std::string& base) {
         });
     }
     auto tasks = std::make_shared<Tasks>();
-    server.route("POST", "/v3/text-to-speech", [tasks](const Asked& a) {
+    server.route("POST", "/v3/text-to-speech", [tasks, wait](const Asked& a) {
+        if (wait) wait();
         if (a.header("xi-api-key").empty()) return no_key();
         const std::string text = field(a, "text");
         if (text.empty() || field(a, "voice_id").empty())

@@ -4,9 +4,9 @@
 // every source; both services speak a script (see speech_sites.h). A chat turn on the Gemini API switches the
 // video's captions on in a bigger size, then says so; one on the Anthropic API puts a dissolve on every cut, one on
 // the OpenAI API takes the transitions off again (the lines printed name their addresses). The line "hold" on its
-// input keeps every chat answer waiting until the line "answer" (a slow service). Speech-to-text answers a few fixed
-// words. `keys {service}` instead stores stand-in keys for these sites and the Gemini API in the desktop keyring's item
-// "keys" of that service, as a user who saved keys earlier has them.
+// input keeps every chat answer and every speech answer waiting until the line "answer" (a slow service).
+// Speech-to-text answers a few fixed words. `keys {service}` instead stores stand-in keys for these sites and the
+// Gemini API in the desktop keyring's item "keys" of that service, as a user who saved keys earlier has them.
 #include "kavro_net/keys.h"
 #include "kavro_net/store.h"
 #include "kavro_net_testing/ai_sites.h"
@@ -129,11 +129,11 @@ int main(int argc, char** argv) {
     kavro_net::testing::StockSites sites(hits, media);
     serve_voice_lists(sites.server());
     serve_speech_to_text(sites.server());
-    kavro_net::testing::serve_speech(sites.server(), sites.base());
+    Holding holding;
+    kavro_net::testing::serve_speech(sites.server(), sites.base(), [&holding] { holding.wait(); });
     for (const char* name : {"PEXELS", "PIXABAY", "UNSPLASH", "OPENVERSE", "FREESOUND", "ELEVENLABS", "AI33"}) {
         std::printf("export KAVRO_%s_API=%s\n", name, sites.base().c_str());
     }
-    Holding holding;
     serve_chat_turns(sites.server(), holding);
     // The AI's picture plan: a topic and no items, so every line takes the plan's fallback keyword.
     sites.server().route_under("POST", "/v1beta/models/", [&holding](const kavro_net::testing::Asked& asked) {

@@ -550,6 +550,57 @@ TEST(HttpClient, StoppedCallsEndAtOnceWithoutRetrying) {
     server.release();
 }
 
+// A transport made to end its calls at a flag: whatever a call waits for, setting the flag ends it at once (the
+// server still holding its answer), and the caller's own stop still ends a call too.
+TEST(HttpStopping, AFlagSetEndsEveryCallUnderWay) {
+    TestServer server;
+    kavro_os::folders::TempFolder folder("kavro-net-stopping");
+    struct Case {
+        const char* name;
+        std::string path;
+        bool download;
+        bool own_stop;  ///< the caller's stop, not the flag
+    } cases[] = {
+        {"send waiting for an answer", "/hang", false, false},
+        {"download mid-body", "/drip?ms=20", true, false},
+        {"the caller's own stop", "/hang", false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto flag = std::make_shared<std::atomic<bool>>(false);
+        const auto http = kavro_net::http::stopping_with(
+            std::make_shared<HttpClient>(HttpOptions{.timeout = 3600s, .download_timeout = 3600s}), flag);
+        std::stop_source own;
+        const std::string route = c.path.substr(0, c.path.find('?'));
+        const std::size_t before = server.hits(route);
+        std::future<HttpResult<HttpReply>> result = std::async(std::launch::async, [&] {
+            return c.download
+                       ? http->download(get(server.url(c.path)), folder.path() / "a.bin", 1 << 30, own.get_token())
+                       : http->send(get(server.url(c.path)), own.get_token());
+        });
+        // Whatever happens below, the held answers go before the call is waited for at the end.
+        struct Release {
+            TestServer& s;
+            ~Release() { s.release(); }
+        } release{server};
+        ASSERT_TRUE(server.wait_for_hits(route, before + 1));
+        if (c.own_stop) {
+            own.request_stop();
+        } else {
+            flag->store(true);
+        }
+        ASSERT_EQ(result.wait_for(120s), std::future_status::ready) << "the call waited for the server";
+        EXPECT_EQ(result.get(), tl::make_unexpected(Unreachable{}));
+        EXPECT_EQ(server.hits(route), before + 1) << "not tried again";
+        EXPECT_TRUE(names_in(folder.path()).empty());
+    }
+    // A flag set before the call: nothing is sent.
+    const auto set = std::make_shared<std::atomic<bool>>(true);
+    const auto http = kavro_net::http::stopping_with(std::make_shared<HttpClient>(HttpOptions{}), set);
+    EXPECT_FALSE(http->send(get(server.url("/bytes/1"))).has_value());
+    EXPECT_EQ(server.hits("/bytes/1"), 0u);
+}
+
 TEST(HttpClient, ServesCallsFromManyThreadsAtOnce) {
     TestServer server(Scheme::Https);
     HttpClient client = client_for(server);

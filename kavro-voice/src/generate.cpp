@@ -232,9 +232,10 @@ tl::expected<Voiceover, VoiceError> generate_voiceover(std::span<const chunks::V
         workers.top_up();
         auto result = workers.wait_for(i, stop);
         if (!result) return tl::make_unexpected(std::string(CANCELLED));
+        // A part that failed because the stop ended its request is a stop, not the service's failure.
+        if (stop.load()) return tl::make_unexpected(std::string(CANCELLED));
         workers.top_up();
         if (!*result) return tl::make_unexpected(std::move(result->error()));
-        if (stop.load()) return tl::make_unexpected(std::string(CANCELLED));
 
         const std::string& audio =
             std::visit([](const auto& speech) -> const std::string& { return speech.audio; }, **result);

@@ -125,8 +125,10 @@ class Store {
     /// Keeps a restore point at most every 10 minutes per project; silent on failure.
     void maybe_keep_point(std::string_view id, const fs::path& folder, const fs::path& path, utc::Time now);
 
-    /// A new empty script-to-video project.
-    [[nodiscard]] Result<Handle> create(std::string_view name);
+    /// A new empty script-to-video project; `voice_service` ("elevenlabs", "ai33pro") names the service its voice
+    /// is to be made with (none: the default).
+    [[nodiscard]] Result<Handle> create(std::string_view name,
+                                        std::optional<std::string_view> voice_service = std::nullopt);
     /// A new empty own-footage project; `frame` a frame name, `frame_rate` in frames per second.
     [[nodiscard]] Result<Handle> create_own_at(std::string_view name, std::optional<std::string_view> frame,
                                                std::optional<double> frame_rate);
@@ -137,8 +139,14 @@ class Store {
     [[nodiscard]] Result<Restored> restore_from_account(const json::Value& document);
 
   private:
-    [[nodiscard]] Result<Handle> make_project(std::string_view name, std::optional<std::string_view> frame,
-                                              std::optional<double> frame_rate, bool own);
+    /// How a new project starts: an own-footage one with its frame and rate, or a script one with its voice service.
+    struct NewProject {
+        bool own = false;
+        std::optional<std::string_view> frame;
+        std::optional<double> frame_rate;
+        std::optional<std::string_view> voice_service;
+    };
+    [[nodiscard]] Result<Handle> make_project(std::string_view name, const NewProject& how);
 
     fs::path root_;
     utc::Clock now_;

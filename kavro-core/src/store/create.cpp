@@ -55,7 +55,8 @@ void add_script_lists(json::Object& doc) {
     doc["duration"] = 0;
 }
 
-json::Object script_project(std::string_view id, std::string_view name, utc::Time now) {
+json::Object script_project(std::string_view id, std::string_view name, utc::Time now,
+                            std::optional<std::string_view> voice_service) {
     std::string at = utc::rfc3339_ms(now);
     json::Object doc;
     doc["schemaVersion"] = 1;
@@ -65,6 +66,7 @@ json::Object script_project(std::string_view id, std::string_view name, utc::Tim
     doc["updatedAt"] = at;
     doc["script"] = "";
     doc["options"] = base_options("locked");
+    if (voice_service) doc["options"].as_object()["voiceService"] = *voice_service;
     add_script_lists(doc);
     return doc;
 }
@@ -144,8 +146,10 @@ json::Object empty_own_project(std::string_view id, std::string_view name, utc::
     return doc;
 }
 
-Result<Handle> Store::make_project(std::string_view raw_name, std::optional<std::string_view> frame,
-                                   std::optional<double> frame_rate, bool own) {
+Result<Handle> Store::make_project(std::string_view raw_name, const NewProject& how) {
+    const bool own = how.own;
+    const auto& frame = how.frame;
+    const auto& frame_rate = how.frame_rate;
     auto name = checked_name(raw_name);
     if (!name) return tl::make_unexpected(errors::invalid_name());
     if (own && frame && !frames::is_video_frame(*frame)) return tl::make_unexpected(errors::invalid_options());
@@ -161,7 +165,8 @@ Result<Handle> Store::make_project(std::string_view raw_name, std::optional<std:
     if (auto m = make_standard_folders(folder); !m) return tl::make_unexpected(errors::create_failed(m.error()));
 
     utc::Time now = now_();
-    json::Object doc = own ? empty_own_project(id, *name, now, frame) : script_project(id, *name, now);
+    json::Object doc =
+        own ? empty_own_project(id, *name, now, frame) : script_project(id, *name, now, how.voice_service);
     if (own && frame_rate && *frame_rate != 30 && frames::is_frame_rate(*frame_rate)) {
         doc["options"].as_object()["frameRate"] = json::Value(*frame_rate);
         derive_requires(doc);
@@ -175,11 +180,13 @@ Result<Handle> Store::make_project(std::string_view raw_name, std::optional<std:
     return Handle{id, *name, folder};
 }
 
-Result<Handle> Store::create(std::string_view name) { return make_project(name, std::nullopt, std::nullopt, false); }
+Result<Handle> Store::create(std::string_view name, std::optional<std::string_view> voice_service) {
+    return make_project(name, NewProject{false, std::nullopt, std::nullopt, voice_service});
+}
 
 Result<Handle> Store::create_own_at(std::string_view name, std::optional<std::string_view> frame,
                                     std::optional<double> frame_rate) {
-    return make_project(name, frame, frame_rate, true);
+    return make_project(name, NewProject{true, frame, frame_rate, std::nullopt});
 }
 
 Result<void> Store::rename(std::string_view id, std::string_view raw_name) {

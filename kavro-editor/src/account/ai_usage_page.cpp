@@ -73,12 +73,15 @@ std::string usage_lead(const std::vector<UsageRow>& rows, Figures figures) {
 
 std::string_view usage_title(Figures figures) { return figures == Figures::Samples ? "Sample usage" : "Your usage"; }
 
-std::string usage_refreshed(Figures figures, bool asked, std::optional<bool> chatgpt) {
+std::string usage_refreshed(Figures figures, bool asked, SignIns signed_in) {
     if (figures == Figures::Samples) return std::string(USAGE_SAMPLE);
-    if (chatgpt == false) return std::string(USAGE_NO_CHATGPT);
-    // Only the ChatGPT limits have a reader; Claude reports its own with each reply.
-    return asked ? "Reading your ChatGPT limits again \u2014 Claude reports its own with each reply."
-                 : "Your ChatGPT limits are being read.";
+    // Only the ChatGPT limits have a reader; a Claude login reports its own with each reply.
+    const bool claude = signed_in.claude == true;
+    if (signed_in.chatgpt == false)
+        return claude ? fmt::format("{} {}", USAGE_NO_CHATGPT, USAGE_CLAUDE_OWN) : std::string(USAGE_NO_CHATGPT);
+    if (!asked) return "Your ChatGPT limits are being read.";
+    return claude ? fmt::format("Reading your ChatGPT limits again \u2014 {}", USAGE_CLAUDE_OWN)
+                  : "Reading your ChatGPT limits again.";
 }
 
 PageResult usage_page(const ui::Ui& ui, const theme::Palette& p, const std::vector<UsageRow>& rows, Figures figures,

@@ -165,13 +165,13 @@ prefs_pages::PageOut SettingsSheet::ai_usage(app::PageServices& app, const ui::U
     bool refresh = false;
     const auto out = ai_pages::usage_page(ui, app.palette(), rows, figures, refresh, x, y, width);
     if (refresh) {
-        // Whether this computer has a ChatGPT sign-in, as last looked for; looked for again, for a sign-in made since.
-        const std::optional<bool> chatgpt =
-            chat != nullptr && chat->agent.set_up ? std::optional<bool>(chat->agent.set_up->codex) : std::nullopt;
+        // The sign-ins this computer has, as last looked for; looked for again, for a ChatGPT sign-in made since.
+        ai_pages::SignIns signed_in;
+        if (chat != nullptr && chat->agent.set_up) signed_in = {chat->agent.set_up->codex, chat->agent.set_up->claude};
         const bool owners = figures == ai_pages::Figures::Owners && chat != nullptr;
-        if (owners && chatgpt == false) (void)chat::agent_chat::refresh_set_up(chat->agent);
+        if (owners && signed_in.chatgpt == false) (void)chat::agent_chat::refresh_set_up(chat->agent);
         const bool asked = owners && chat::agent_chat::refresh_limits(chat->agent);
-        ai_act_ = ai_pages::AiAct::say(ai_pages::usage_refreshed(figures, asked, chatgpt));
+        ai_act_ = ai_pages::AiAct::say(ai_pages::usage_refreshed(figures, asked, signed_in));
     }
     return {out.height, false, std::nullopt};
 }

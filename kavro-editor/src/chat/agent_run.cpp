@@ -34,6 +34,13 @@ std::string first_chars(std::string_view text, std::size_t n) {
     return std::string(text);
 }
 
+// The API key of the maker of a command-line AI: Anthropic's for the Claude login, OpenAI's for the ChatGPT login.
+std::optional<Provider> key_of(Provider p) {
+    if (p == Provider::ClaudeCli) return Provider::AnthropicKey;
+    if (p == Provider::CodexCli) return Provider::OpenaiKey;
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::string_view label(Provider p) {
@@ -118,6 +125,10 @@ Providers built_in(std::shared_ptr<tools_socket::ToolsServer> server, kavro_ai::
 
 std::optional<Answerer> answerer(Provider chosen, std::string_view model, const std::function<bool(Provider)>& ready) {
     if (ready(chosen)) return Answerer{chosen, std::string(model), false};
+    // A command-line AI's pick is answered by the same maker's key before any other AI: picking Claude with only a
+    // Claude key saved asks Claude through it, so every AI set up can be picked.
+    if (const auto key = key_of(chosen); key && ready(*key))
+        return Answerer{*key, std::string(fallback_model(*key)), true};
     for (const auto p : PROVIDERS) {
         if (p != chosen && ready(p)) return Answerer{p, std::string(fallback_model(p)), true};
     }

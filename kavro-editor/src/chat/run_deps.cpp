@@ -255,6 +255,11 @@ std::string answer_label(std::string_view provider_id, std::string_view model) {
     return model.empty() ? label : fmt::format("{} ({})", label, model);
 }
 
-std::unique_ptr<rn::RunDeps> app_run_deps(AppDeps deps) { return std::make_unique<Deps>(std::move(deps)); }
+std::unique_ptr<rn::RunDeps> app_run_deps(AppDeps deps) {
+    // Every request of the run ends at its Stop, whatever it waits for (a voice part, a search, the keyword plan):
+    // the run then ends at once instead of when the slowest request comes back or times out.
+    deps.transport = kavro_net::http::stopping_with(std::move(deps.transport), deps.cancel);
+    return std::make_unique<Deps>(std::move(deps));
+}
 
 }  // namespace kavro_editor::chat::run_deps

@@ -289,7 +289,7 @@ void write_end(VideoHost& host, const Working& run, Msg& end) {
             if (ended->ended.stopped()) e["stopped"] = true;
             if (ended->voice_failed) {
                 e["step"] = "voiceover";
-                e["service"] = str_at(host.voice_prefs(), "service") == "ai33pro" ? "ai33pro" : "elevenlabs";
+                e["service"] = run.voice_service == "ai33pro" ? "ai33pro" : "elevenlabs";
             }
             chat->events_mut().push_back(std::move(e));
             finish(host, std::move(*chat));

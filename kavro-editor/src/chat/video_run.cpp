@@ -186,11 +186,8 @@ void continue_with_script(VideoHost& host, ChatFile& file, std::string_view scri
         (void)agent_chat::refresh_set_up(host.agent());
         return;
     }
-    if (ai->stands_in) {
-        const auto said = fmt::format("{} isn't set up \u2014 {} makes the parts.",
-                                      agent_run::label(host.choice().first), agent_run::label(ai->provider));
-        events.push_back(files::said(bj::array{bj::object{{"text", said}}}, said));
-    }
+    // The parts are made by the AI the pill names, as a chat message is answered by it: nothing stands in for an
+    // AI the owner did not pick, so nothing is said of the composer's stored choice.
     const std::string spoken = spoken_text(script);
     const auto phrases = kavro_run::phrases::split_script_into_phrases(spoken);
     events.push_back(files::intro_says(words, phrases.size(), files::first_line(script)));
@@ -254,9 +251,17 @@ struct RunProject {
     fs::path folder;
 };
 
+/// The voice service the project records: the one of the voice chosen, else the owner's preference.
+std::string voice_service(const bj::object& prefs, const VoiceChoice& voice) {
+    if (std::holds_alternative<VoiceChoice::Ai33>(voice.voice)) return "ai33pro";
+    if (std::holds_alternative<VoiceChoice::Eleven>(voice.voice)) return "elevenlabs";
+    return str_at(prefs, "service") == "ai33pro" ? "ai33pro" : "elevenlabs";
+}
+
 /// The chat's project: the one the chat names, or a new one named after the chat, which the chat then moves into;
-/// the sentence of the failure when there is none.
-tl::expected<RunProject, ChatError> project_for(VideoHost& host, ChatFile& file) {
+/// the sentence of the failure when there is none. A new project names the run's voice service from the start, so a
+/// run stopped before its video was made is tried again with the service it had.
+tl::expected<RunProject, ChatError> project_for(VideoHost& host, ChatFile& file, std::string_view service) {
     kavro_core::store::Store store(host.projects_root(), kavro_core::utc::system_clock());
     auto& doc = file.doc.get_object();
     const std::string title(str_at(doc, "title"));
@@ -269,7 +274,7 @@ tl::expected<RunProject, ChatError> project_for(VideoHost& host, ChatFile& file)
         if (project.name.empty()) project.name = title.empty() ? "Video" : title;
         return project;
     }
-    auto made = store.create(title.empty() ? std::string_view("Video") : std::string_view(title));
+    auto made = store.create(title.empty() ? std::string_view("Video") : std::string_view(title), service);
     if (!made) return tl::unexpected(chat_error("no-project", made.error().message));
     RunProject project{made->id, made->name, made->folder};
     kavro_core::json::set(doc, "projectId", bj::value(project.id));
@@ -294,13 +299,6 @@ rn::RunSetup run_setup(VideoHost& host, std::string_view script, const bj::value
     return setup;
 }
 
-/// The voice service the project records: the one of the voice chosen, else the owner's preference.
-std::string voice_service(const bj::object& prefs, const VoiceChoice& voice) {
-    if (std::holds_alternative<VoiceChoice::Ai33>(voice.voice)) return "ai33pro";
-    if (std::holds_alternative<VoiceChoice::Eleven>(voice.voice)) return "elevenlabs";
-    return str_at(prefs, "service") == "ai33pro" ? "ai33pro" : "elevenlabs";
-}
-
 }  // namespace
 
 void start_run(VideoHost& host, std::string_view chat_id, VoiceChoice voice) {
@@ -313,7 +311,9 @@ void start_run(VideoHost& host, std::string_view chat_id, VoiceChoice voice) {
     bj::value answers = nullptr;
     if (const auto* q = last_of(file.events_mut(), "questions"))
         answers = q->contains("answers") ? q->at("answers") : nullptr;
-    auto project = project_for(host, file);
+    const auto prefs = host.voice_prefs();
+    const std::string service = voice_service(prefs, voice);
+    auto project = project_for(host, file, service);
     if (!project) {
         file.events_mut().push_back(bj::object{{"type", "error"}, {"message", project.error().message}});
         (void)keep(host, std::move(file));
@@ -333,7 +333,6 @@ void start_run(VideoHost& host, std::string_view chat_id, VoiceChoice voice) {
     const std::string id = file.id();
     if (!keep(host, std::move(file))) return;
 
-    const auto prefs = host.voice_prefs();
     auto channel = std::make_shared<MsgChannel>();
     Worker worker{host.data_dir(),
                   host.deps(voice, provider, std::move(model), keys, cancel),
@@ -345,7 +344,7 @@ void start_run(VideoHost& host, std::string_view chat_id, VoiceChoice voice) {
                   *script,
                   prefs.contains("eleven") ? prefs.at("eleven") : bj::value(nullptr),
                   prefs.contains("ai33") ? prefs.at("ai33") : bj::value(nullptr),
-                  voice_service(prefs, voice),
+                  service,
                   cancel,
                   host.video().cache,
                   host.after_save(),
@@ -357,6 +356,7 @@ void start_run(VideoHost& host, std::string_view chat_id, VoiceChoice voice) {
     w.started_at = started;
     w.project_folder = project->folder;
     w.cancel = cancel;
+    w.voice_service = service;
     host.video().working = std::move(w);
 }
 

@@ -9,7 +9,10 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <chrono>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 namespace kavro_editor::voice {
@@ -124,6 +127,22 @@ std::unique_ptr<kavro_voice::emissions::RunModel> kept_word_model(
 
 namespace {
 
+// The task loop's waits cut short by a stop, so that a stop between two polls of a task is not held for the wait.
+kavro_voice::ai33::Ai33Timing stoppable(kavro_voice::ai33::Ai33Timing timing,
+                                        const std::shared_ptr<std::atomic<bool>>& stop) {
+    if (!stop) return timing;
+    timing.sleep = [stop](std::chrono::milliseconds wait) {
+        constexpr std::chrono::milliseconds STEP{25};
+        const auto until = std::chrono::steady_clock::now() + wait;
+        while (!stop->load(std::memory_order_acquire)) {
+            const auto now = std::chrono::steady_clock::now();
+            if (now >= until) return;
+            std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(STEP, until - now));
+        }
+    };
+    return timing;
+}
+
 // The chunks of `script` voiced by `speak`, decoded, timed and joined.
 tl::expected<Voiced, VoiceError> voice_with(const VoiceDeps& deps, std::string_view script,
                                             std::span<const kavro_core::lines::ScriptPhrase> phrases,
@@ -157,8 +176,7 @@ tl::expected<Voiced, VoiceError> voice_eleven(const VoiceDeps& deps, std::string
     auto speak =
         [&](const kavro_voice::chunks::VoiceoverChunk& c) -> tl::expected<gen::Spoken, kavro_voice::VoiceError> {
         if (!options) return tl::make_unexpected(std::string(SETTINGS_UNREADABLE));
-        // One request without a cancel flag: a stop is seen between chunks, and a request under way ends within
-        // the transport's time-out.
+        // A stop reaches the request under way through the transport (the run's ends its requests at its Stop).
         auto speech = el::speech_with_timestamps(
             *deps.transport, {deps.eleven_key, "", *options, c.text, c.previous_text, c.next_text}, deps.eleven_base);
         if (!speech) return tl::make_unexpected(std::move(speech.error()));
@@ -177,7 +195,8 @@ tl::expected<Voiced, VoiceError> voice_ai33(const VoiceDeps& deps, const kavro_c
         if (const auto id = kavro_core::json::str_of(*o, "voiceId")) voice_id = std::string(*id);
         if (const auto sp = kavro_core::json::num_of(*o, "speed")) speed = *sp;
     }
-    const auto timing = deps.ai33_timing ? *deps.ai33_timing : kavro_voice::ai33::Ai33Timing::real();
+    const auto timing =
+        deps.ai33_timing ? *deps.ai33_timing : stoppable(kavro_voice::ai33::Ai33Timing::real(), deps.stop);
     auto speak =
         [&](const kavro_voice::chunks::VoiceoverChunk& c) -> tl::expected<gen::Spoken, kavro_voice::VoiceError> {
         auto speech = kavro_voice::ai33::speech_with_transcript(

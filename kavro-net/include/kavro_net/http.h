@@ -226,6 +226,27 @@ class HttpClient final : public Http {
     StickyResolver resolver_;
 };
 
+/// A stop requested once a flag another thread sets is seen: a watcher looks at the flag every 50 ms for as long as
+/// this lives (and not at all for a missing flag), so a transfer under way ends at a stop instead of at its time-out.
+class FlagStop {
+  public:
+    explicit FlagStop(std::shared_ptr<const std::atomic<bool>> flag);
+    ~FlagStop();
+    FlagStop(const FlagStop&) = delete;
+    FlagStop& operator=(const FlagStop&) = delete;
+    [[nodiscard]] std::stop_token token() const { return source_.get_token(); }
+
+  private:
+    struct Watcher;
+    std::stop_source source_;
+    std::unique_ptr<Watcher> watcher_;  // last: stopped and joined first
+};
+
+/// `inner` with every call also ended once `flag` is set, whatever it waits for (a work's Stop reaching its requests
+/// under way); the caller's own stop still ends a call too.
+[[nodiscard]] std::shared_ptr<Http> stopping_with(std::shared_ptr<Http> inner,
+                                                  std::shared_ptr<const std::atomic<bool>> flag);
+
 /// A client shared as the seam, the way owners hold it.
 [[nodiscard]] std::shared_ptr<Http> make_client(std::chrono::milliseconds timeout);
 

@@ -10,12 +10,9 @@
 
 #include <cerrno>
 #include <chrono>
-#include <condition_variable>
 #include <cstdlib>
 #include <memory>
-#include <mutex>
 #include <stop_token>
-#include <thread>
 #include <vector>
 
 #include "kavro_net/app_http.h"
@@ -258,30 +255,6 @@ int open_part(const std::filesystem::path& part, bool append) {
     if (fd >= 0) ::fcntl(fd, F_SETFL, 0);
     return fd;
 }
-
-// Turns a set cancel flag into a stop of the transfer under way, so that Stop takes effect while the connection
-// waits for bytes, not only between chunks: a watcher looks at the flag every 50 ms until it is dropped.
-class CancelWatch {
-  public:
-    explicit CancelWatch(const Cancel& cancel) {
-        if (!cancel) return;
-        watcher_ = std::jthread([cancel, source = source_](const std::stop_token& done) mutable {
-            std::mutex mutex;
-            std::condition_variable_any wake;
-            std::unique_lock lock(mutex);
-            while (!cancel->load()) {
-                if (wake.wait_for(lock, done, std::chrono::milliseconds(50), [] { return false; })) return;
-                if (done.stop_requested()) return;
-            }
-            source.request_stop();
-        });
-    }
-    [[nodiscard]] std::stop_token token() const { return source_.get_token(); }
-
-  private:
-    std::stop_source source_;
-    std::jthread watcher_;  // last: stopped and joined first
-};
 
 // The descriptor's address, its scheme and host replaced by `base` when one is given (a stand-in hub).
 std::string rebased(const std::string& url, const std::string& base) {
@@ -644,7 +617,8 @@ tl::expected<std::filesystem::path, DownloadError> download(const std::filesyste
     if (had == 0) EVP_DigestInit_ex(digest.get(), EVP_sha256(), nullptr);
 
     PartWriting writing{model, part, had, stop_now, digest.get()};
-    const CancelWatch watch(cancel);
+    // Stop takes effect while the connection waits for bytes, not only between chunks.
+    const kavro_net::http::FlagStop watch(cancel);
     const auto answered = request(*transport, rebased(model.url, options.base), options.hub, had,
                                   part_sink(writing, progress, cancel), model.size + 1, watch.token());
     if (!answered) return failed();

@@ -171,13 +171,18 @@ enum class Figures : std::uint8_t { Owners, Samples };
 inline constexpr std::string_view USAGE_UNREAD = "ChatGPT and Claude report their limits once you chat with them.";
 inline constexpr std::string_view USAGE_SAMPLE =
     "These are sample figures, not yours: ChatGPT and Claude report your own limits once you chat with them.";
+/// The sign-ins of this computer as last looked for: none while that is not known yet.
+struct SignIns {
+    std::optional<bool> chatgpt;
+    std::optional<bool> claude;
+};
 /// What the Usage page's Refresh says: over samples, that nothing of the owner's can be read yet; where this computer
-/// has no ChatGPT sign-in (`chatgpt` false; none while that is not known yet), that there are no ChatGPT limits to
-/// read; else whether a reading of them was started now (`asked`) or already runs.
-[[nodiscard]] std::string usage_refreshed(Figures figures, bool asked, std::optional<bool> chatgpt = std::nullopt);
+/// has no ChatGPT sign-in, that there are no ChatGPT limits to read; else whether a reading of them was started now
+/// (`asked`) or already runs. That Claude reports its own limits is said only where the Claude login is set up.
+[[nodiscard]] std::string usage_refreshed(Figures figures, bool asked, SignIns signed_in = {});
 inline constexpr std::string_view USAGE_NO_CHATGPT =
-    "There is no ChatGPT sign-in on this computer, so no ChatGPT limits to read: sign in to ChatGPT (codex login). "
-    "Claude reports its own with each reply.";
+    "There is no ChatGPT sign-in on this computer, so no ChatGPT limits to read: sign in to ChatGPT (codex login).";
+inline constexpr std::string_view USAGE_CLAUDE_OWN = "Claude reports its own with each reply.";
 /// The Usage card's title: the owner's figures, or the home's samples.
 [[nodiscard]] std::string_view usage_title(Figures figures);
 inline constexpr std::string_view USAGE_FOOT =

@@ -130,8 +130,9 @@ struct Answerer {
     bool stands_in = false;  ///< the chosen provider is not ready and this one answers for it
 };
 
-/// Who answers: the chosen provider with the owner's model while it is ready, else the first ready one of the others
-/// in fallback order with its fallback model; none when no provider is ready. Every way an AI is asked (a chat turn,
+/// Who answers: the chosen provider with the owner's model while it is ready, else (for a command-line AI) the same
+/// maker's API key when it is saved, else the first ready one of the others in fallback order; a stand-in is asked
+/// for its fallback model. None when no provider is ready. Every way an AI is asked (a chat turn,
 /// a video run's parts) decides through this, with its own readiness test.
 [[nodiscard]] std::optional<Answerer> answerer(Provider chosen, std::string_view model,
                                                const std::function<bool(Provider)>& ready);

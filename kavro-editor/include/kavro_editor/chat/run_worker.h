@@ -69,6 +69,8 @@ struct Working {
     std::string started_at;
     fs::path project_folder;
     std::shared_ptr<std::atomic<bool>> cancel;
+    /// The service the run's voice is made with ("elevenlabs", "ai33pro").
+    std::string voice_service;
     double last_write = 0;
     bool dirty = false;
 };

@@ -6,6 +6,7 @@
 
 #include "kavro_net_testing/test_server.h"
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,7 +28,8 @@ inline const std::vector<std::string> SPOKEN_VOICES = {"el-1", "el-2", "el-3"};
 /// "normalized_alignment" of every character), "POST /v3/text-to-speech" (a multipart form; answers a task id),
 /// "GET /v1/task/{id}" (the task done at once, its audio and transcript addresses under "/speech-files/") and the
 /// files themselves. Each route without an "xi-api-key" header answers 401. `base` is the server's own address
-/// ("https://127.0.0.1:{port}"), which the task answers point back to.
-void serve_speech(TestServer& server, const std::string& base);
+/// ("https://127.0.0.1:{port}"), which the task answers point back to. `wait`, when given, is called before each
+/// speech request (ElevenLabs' speech, AI33 Pro's new task) is answered: a service that holds its answers.
+void serve_speech(TestServer& server, const std::string& base, std::function<void()> wait = {});
 
 }  // namespace kavro_net::testing
