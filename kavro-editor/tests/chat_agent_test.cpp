@@ -392,7 +392,8 @@ TEST(ChatAgent, RepliesRecordHowTheTurnEnded) {
     }
 }
 
-// Claude is chosen but not set up; Gemini answers first and fails before any text; the Anthropic key comes next.
+// Claude is chosen but not set up and no Claude key is saved; Gemini answers first and fails before any text; the
+// OpenAI key comes next.
 TEST(ChatAgent, FallbacksLeaveOneNoteApartFromTheReplyAndAFailureOfEveryAISaysSo) {
     namespace rc = kavro_editor::chat::real_chat;
     const struct {
@@ -404,11 +405,11 @@ TEST(ChatAgent, FallbacksLeaveOneNoteApartFromTheReplyAndAFailureOfEveryAISaysSo
         {"the fallback answers",
          "Let me help.",
          {ar::TurnEnd::Done{}},
-         "Claude isn't set up; Gemini couldn't answer \u2014 Claude (API key) answered.\n\nLet me help.",
+         "Claude isn't set up; Gemini couldn't answer \u2014 OpenAI (API key) answered.\n\nLet me help.",
          "done"},
         {"every AI fails",
          "",
-         {ar::TurnEnd::Failed{"Anthropic answered 500.", ar::ErrorCode::Failed, std::nullopt}},
+         {ar::TurnEnd::Failed{"OpenAI answered 500.", ar::ErrorCode::Failed, std::nullopt}},
          "",
          "error"},
         // Stopped before the fallback said a word: the note keeps its reasons and no longer says it answered.
@@ -423,7 +424,7 @@ TEST(ChatAgent, FallbacksLeaveOneNoteApartFromTheReplyAndAFailureOfEveryAISaysSo
         Host host;
         host.hold_project_chat();
         host.providers_.ready = [](ar::Provider p, const auto&) {
-            return p == ar::Provider::GeminiKey || p == ar::Provider::AnthropicKey;
+            return p == ar::Provider::GeminiKey || p == ar::Provider::OpenaiKey;
         };
         host.providers_.attempt = [&](ar::Provider p, const std::string&, const ar::TurnRequest&,
                                       kavro_ai::tools::ToolBridge&, const kavro_ai::CancelFlag&, ar::Out& out) {
@@ -450,7 +451,7 @@ TEST(ChatAgent, FallbacksLeaveOneNoteApartFromTheReplyAndAFailureOfEveryAISaysSo
         if (c.state == "error") {
             EXPECT_TRUE(shown.failed);
             EXPECT_EQ(shown.body,
-                      "Claude isn't set up. Gemini answered 500. Claude (API key) couldn't answer either. "
+                      "Claude isn't set up. Gemini answered 500. OpenAI (API key) couldn't answer either. "
                       "Send the message again, or choose another AI in the menu under the box.");
             EXPECT_NE(shown.foot.find("no answer"), std::string::npos) << shown.foot;
         } else {

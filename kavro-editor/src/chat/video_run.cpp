@@ -334,6 +334,9 @@ void start_run(VideoHost& host, std::string_view chat_id, VoiceChoice voice) {
     if (!keep(host, std::move(file))) return;
 
     auto channel = std::make_shared<MsgChannel>();
+    // Keeping the video's files after it is made ends at the Stop too, whatever a download waits for.
+    AfterSave after = host.after_save();
+    after.keep.transport = kavro_net::http::stopping_with(std::move(after.keep.transport), cancel);
     Worker worker{host.data_dir(),
                   host.deps(voice, provider, std::move(model), keys, cancel),
                   channel,
@@ -347,7 +350,7 @@ void start_run(VideoHost& host, std::string_view chat_id, VoiceChoice voice) {
                   service,
                   cancel,
                   host.video().cache,
-                  host.after_save(),
+                  std::move(after),
                   keys};
     host.video().thread.start(std::move(worker), cancel);
     Working w;
