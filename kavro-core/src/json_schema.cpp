@@ -30,7 +30,8 @@ bool of_type(std::string_view type, const bj::value& v) {
     if (type == "string") return v.is_string();
     if (type == "array") return v.is_array();
     if (type == "object") return v.is_object();
-    if (type == "number") return v.is_number();
+    // An infinity is no JSON number: it stands for one too large to hold.
+    if (type == "number") return v.is_number() && !(v.is_double() && !std::isfinite(v.get_double()));
     if (type == "integer") {
         if (v.is_int64() || v.is_uint64()) return true;
         return v.is_double() && std::isfinite(v.get_double()) && std::trunc(v.get_double()) == v.get_double();
