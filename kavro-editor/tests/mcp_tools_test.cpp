@@ -558,9 +558,9 @@ TEST_F(McpApp, SelectionPlayheadAndActionsAnswerAsTheScreenShowsThem) {
         {"select", R"({"kind":"voice"})", "Selected."},
         {"select", R"({"kind":"none"})", "Selected."},
         {"set_playhead", R"({"seconds":-5})", "seconds: -5 is not taken (from 0 to 36000).", true},
+        {"set_playhead", R"({"seconds":-0.0})", "Playhead at 0.00 s."},  // before, "-0.00 s"
         {"set_playhead", R"({"seconds":999})", "Playhead at 6.00 s."},
         {"set_playhead", R"({"seconds":1.234})", "Playhead at 1.23 s."},
-        {"set_playhead", R"({"seconds":-0.0})", "Playhead at 0.00 s."},  // before, "-0.00 s"
         {"undo", "{}", "There\u2019s nothing to undo.", true},
         {"run_action", R"({"id":"split"})", "Done: Split cut 1."},
         {"undo", "{}", "Undid Split cut 1."},  // the step taken back, though none is left after it
@@ -1637,16 +1637,21 @@ TEST_F(McpApp, AWordInAnyCaseOrBlanksMakesTheChangeItsListedWordMakes) {
         const char* tool;
         const char* given;
         const char* listed;
+        bool changes;  // the listed word makes a step (ring is a pointer's own click)
     } cases[] = {
-        {"set_recording", R"({"cut":1,"frame":{"device":"BROWSER"}})", R"({"cut":1,"frame":{"device":"browser"}})"},
-        {"set_recording", R"({"cut":1,"frame":{"device":" browser "}})", R"({"cut":1,"frame":{"device":"browser"}})"},
+        {"set_recording", R"({"cut":1,"frame":{"device":"BROWSER"}})", R"({"cut":1,"frame":{"device":"browser"}})",
+         true},
+        {"set_recording", R"({"cut":1,"frame":{"device":" browser "}})", R"({"cut":1,"frame":{"device":"browser"}})",
+         true},
         {"set_recording", R"({"cut":1,"keys":{"show":"ALL","place":"Top"}})",
-         R"({"cut":1,"keys":{"show":"all","place":"top"}})"},
-        {"set_recording", R"({"cut":1,"pointer":{"click":"RING"}})", R"({"cut":1,"pointer":{"click":"ring"}})"},
+         R"({"cut":1,"keys":{"show":"all","place":"top"}})", true},
+        {"set_recording", R"({"cut":1,"pointer":{"click":"RING"}})", R"({"cut":1,"pointer":{"click":"ring"}})", false},
+        {"set_recording", R"({"cut":1,"pointer":{"click":"Bounce "}})", R"({"cut":1,"pointer":{"click":"bounce"}})",
+         true},
         {"set_recording", R"({"cut":1,"zooms":[{"start":1,"end":2,"ease":"SPRING","tilt":"LEFT"}]})",
-         R"({"cut":1,"zooms":[{"start":1,"end":2,"ease":"spring","tilt":"left"}]})"},
+         R"({"cut":1,"zooms":[{"start":1,"end":2,"ease":"spring","tilt":"left"}]})", true},
         {"set_recording", R"({"cut":1,"frame":{"background":{"kind":"\tBLUR\n"}}})",
-         R"({"cut":1,"frame":{"background":{"kind":"blur"}}})"},
+         R"({"cut":1,"frame":{"background":{"kind":"blur"}}})", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.given);
@@ -1654,15 +1659,20 @@ TEST_F(McpApp, AWordInAnyCaseOrBlanksMakesTheChangeItsListedWordMakes) {
         const std::string saved = kavro_core::json::to_text(ed().doc.data());
         const Reply listed = call(c.tool, c.listed);
         ASSERT_FALSE(listed.error) << text(listed);
-        ASSERT_EQ(steps(), before + 1) << text(listed);
+        EXPECT_EQ(steps(), before + (c.changes ? 1 : 0)) << text(listed);
         const std::string changed = kavro_core::json::to_text(ed().doc.data());
-        ASSERT_FALSE(call("undo").error);
+        if (steps() > before) {
+            ASSERT_FALSE(call("undo").error);
+        }
         ASSERT_EQ(kavro_core::json::to_text(ed().doc.data()), saved);
         const Reply given = call(c.tool, c.given);
         EXPECT_FALSE(given.error);
         EXPECT_EQ(text(given), text(listed));
         EXPECT_EQ(kavro_core::json::to_text(ed().doc.data()), changed);
-        if (steps() > before) ASSERT_FALSE(call("undo").error);
+        EXPECT_EQ(steps(), before + (c.changes ? 1 : 0));
+        if (steps() > before) {
+            ASSERT_FALSE(call("undo").error);
+        }
     }
     // Words that only look: the same answer as the listed word's.
     EXPECT_EQ(text(call("list_library", R"({"kind":"TRANSITION"})")),
