@@ -1048,8 +1048,6 @@ TEST_F(McpApp, LibraryTransitionsAreListedAndOneGoesOnACutPointInOneStep) {
         // An empty name names no transition: before, the first of the list was taken for it.
         {"apply_transition", R"({"name":"","cut_point":1})",
          "name: \u201c\u201d is not taken (a text that isn\u2019t empty, without control characters)."},
-        {"list_library", R"({"kind":"Transition"})",
-         "kind: transition, effect, filter, music, sound or caption (caption styles)."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(fmt::format("{} {}", c.tool, c.args));
@@ -1123,8 +1121,10 @@ TEST_F(McpApp, EffectsAndFiltersGoOnAsTheirTilesPutThemInOneStepEach) {
          "name: \u201c \u201d is not taken (a text that isn\u2019t empty, without control characters)."},
         {"apply_filter", R"({"name":"Cool","cut":9})", "No picture at cut index 9 (get_timeline)."},
         {"apply_filter", R"({"name":"Cool","layer":"nope"})", "No layer nope (get_timeline)."},
+        // A word is read as listed, whatever its case: before, "Music" passed the check to be refused by the tool.
         {"list_library", R"({"kind":"Music"})",
-         "kind: transition, effect, filter, music, sound or caption (caption styles)."},
+         "The Kavro library's music and sounds show once Kavro is signed in and online (add_music takes a file's "
+         "path too)."},
         {"list_library", R"({"kind":"music"})",
          "The Kavro library's music and sounds show once Kavro is signed in and online (add_music takes a file's "
          "path too)."},
