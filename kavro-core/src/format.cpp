@@ -208,8 +208,8 @@ std::string clock_text(double t, double fps, bool frames, bool drop_frame) {
 
 namespace kavro_core::format {
 
-std::string spoken_text(std::string_view spec, double x) {
-    const std::string pattern = "{:" + std::string(spec) + "}";
+std::string spoken_text(std::string_view form, double x) {
+    const std::string pattern = "{:" + std::string(form) + "}";
     std::string text = fmt::format(fmt::runtime(pattern), x);
     // A minus before nothing but zeros says a zero.
     const bool negative = text.find('-') != std::string::npos;

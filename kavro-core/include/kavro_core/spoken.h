@@ -1,6 +1,6 @@
 #pragma once
 // Numbers as the program's sentences say them: `fmt::format("Playhead at {:.2f} s.", spoken(t))` formats as the
-// spec asks, except that no number is said as a negative zero ("-0.00", "-0"): -0.0, and a negative number that
+// form asks, except that no number is said as a negative zero ("-0.00", "-0"): -0.0, and a negative number that
 // rounds to zero at the precision asked, read as zero.
 
 #include <fmt/format.h>
@@ -16,24 +16,24 @@ struct Spoken {
 };
 [[nodiscard]] inline Spoken spoken(double x) { return Spoken{x}; }
 
-/// `x` formatted with the format spec `spec` (what follows the colon in "{:.2f}"; empty for "{}"), never as a
+/// `x` formatted with the format `form` (what follows the colon in "{:.2f}"; empty for "{}"), never as a
 /// negative zero.
-[[nodiscard]] std::string spoken_text(std::string_view spec, double x);
+[[nodiscard]] std::string spoken_text(std::string_view form, double x);
 
 }  // namespace kavro_core::format
 
 template <>
 struct fmt::formatter<kavro_core::format::Spoken> {
-    std::string_view spec;
+    std::string_view form;
     constexpr auto parse(fmt::format_parse_context& ctx) {
         auto end = ctx.begin();
         while (end != ctx.end() && *end != '}') ++end;
-        spec = std::string_view(ctx.begin(), static_cast<std::size_t>(end - ctx.begin()));
+        form = std::string_view(ctx.begin(), static_cast<std::size_t>(end - ctx.begin()));
         return end;
     }
     template <class Context>
     auto format(const kavro_core::format::Spoken& n, Context& ctx) const {
-        const std::string text = kavro_core::format::spoken_text(spec, n.value);
+        const std::string text = kavro_core::format::spoken_text(form, n.value);
         return std::copy(text.begin(), text.end(), ctx.out());
     }
 };
