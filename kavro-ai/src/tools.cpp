@@ -4,13 +4,12 @@
 
 #include <fmt/format.h>
 #include <boost/json/parse.hpp>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
 
 #include "detail/specs_json.h"
-#include "kavro_core/text.h"
+#include "kavro_core/json_schema.h"
 #include "kavro_core/utf8.h"
 
 namespace kavro_ai::tools {
@@ -30,52 +29,9 @@ json::array parse_specs() {
     return std::move(v.as_array());
 }
 
-using kavro_ai::json::number_of;
-
-// A bound of "minLength"/"maxLength": a non-negative integer, or none when the schema holds anything else.
-std::optional<std::size_t> length_bound(const json::value* v) {
-    if (v == nullptr) return std::nullopt;
-    if (v->is_uint64()) return static_cast<std::size_t>(v->get_uint64());
-    if (v->is_int64() && v->get_int64() >= 0) return static_cast<std::size_t>(v->get_int64());
-    return std::nullopt;
-}
-
-bool type_fits(std::string_view type, const json::value& arg) {
-    const auto n = number_of(arg);
-    if (type == "number") return n && std::isfinite(*n);
-    if (type == "integer") return n && std::isfinite(*n) && std::trunc(*n) == *n;
-    if (type == "string") return arg.is_string();
-    if (type == "boolean") return arg.is_bool();
-    return true;  // a type the table does not use is not checked
-}
-
-bool argument_fits(const json::object& schema, const json::value& arg) {
-    if (const auto* type = schema.if_contains("type"); type != nullptr && type->is_string()) {
-        if (!type_fits(type->get_string(), arg)) return false;
-    }
-    const auto n = number_of(arg);
-    for (const char* key : {"minimum", "maximum"}) {
-        const auto* bound = schema.if_contains(key);
-        if (bound == nullptr) continue;
-        const auto b = number_of(*bound);
-        if (!b) continue;
-        if (!n) return false;
-        if (key[1] == 'i' ? *n < *b : *n > *b) return false;
-    }
-    const auto min_len = length_bound(schema.if_contains("minLength"));
-    const auto max_len = length_bound(schema.if_contains("maxLength"));
-    if (min_len || max_len) {
-        if (!arg.is_string()) return false;
-        const std::size_t units = kavro_core::text::utf16_length(arg.get_string());
-        if ((min_len && units < *min_len) || (max_len && units > *max_len)) return false;
-    }
-    if (const auto* choices = schema.if_contains("enum"); choices != nullptr && choices->is_array()) {
-        bool found = false;
-        for (const auto& c : choices->get_array()) found = found || c == arg;
-        if (!found) return false;
-    }
-    return true;
-}
+// The table's words are held as listed and its lengths counted in UTF-16 units, as every text limit counts them.
+constexpr kavro_core::json_schema::Options CHAT_TOOLS{kavro_core::json_schema::Words::Exact,
+                                                      kavro_core::json_schema::Lengths::Utf16Units};
 
 const json::object* entry_of(std::string_view name) {
     for (const auto& e : *SPECS) {
@@ -149,7 +105,7 @@ tl::expected<json::object, Error> check_args(std::string_view name, const json::
     for (const auto& member : given) {
         const auto* property = properties.if_contains(member.key());
         if (property == nullptr) return wrong();  // named above
-        if (property->is_object() && !argument_fits(property->get_object(), member.value())) return wrong();
+        if (!kavro_core::json_schema::holds(*property, member.value(), CHAT_TOOLS)) return wrong();
         accepted.emplace(member.key(), member.value());
     }
     return accepted;

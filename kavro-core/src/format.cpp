@@ -1,4 +1,5 @@
 #include "kavro_core/format.h"
+#include "kavro_core/spoken.h"
 
 #include "kavro_core/frame_grid.h"
 #include "kavro_core/json.h"
@@ -201,6 +202,21 @@ std::string clock_text(double t, double fps, bool frames, bool drop_frame) {
         return drop_frame_timecode(t, fps);
     }
     return frame_timecode(static_cast<unsigned>(std::lround(fps)), ":", t);
+}
+
+}  // namespace kavro_core::format
+
+namespace kavro_core::format {
+
+std::string spoken_text(std::string_view form, double x) {
+    const std::string pattern = "{:" + std::string(form) + "}";
+    std::string text = fmt::format(fmt::runtime(pattern), x);
+    // A minus before nothing but zeros says a zero.
+    const bool negative = text.find('-') != std::string::npos;
+    if (negative && text.find_first_of("123456789") == std::string::npos && std::isfinite(x)) {
+        text = fmt::format(fmt::runtime(pattern), 0.0);
+    }
+    return text;
 }
 
 }  // namespace kavro_core::format

@@ -34,7 +34,8 @@ struct TreeBuilder {
     std::optional<detail::Charge> charge;
 
     explicit TreeBuilder(std::optional<detail::Charge> c) : charge(c) { st.reset(); }
-    TreeBuilder(std::optional<detail::Charge> c, const ParseStorage& storage) : st(storage.stack), charge(c) {
+    TreeBuilder(std::optional<detail::Charge> c, const ParseStorage& storage, HugeNumbers huge)
+        : st(storage.stack), number(huge), charge(c) {
         st.reset(storage.tree);
     }
 
@@ -154,10 +155,10 @@ Read<Value> detail::parse_whole(std::string_view text, int max_depth, Budget* bu
     return v;
 }
 
-Read<Value> parse(std::string_view text, const Bounds& bounds, const ParseStorage& storage) {
+Read<Value> parse(std::string_view text, const Bounds& bounds, const ParseStorage& storage, HugeNumbers huge) {
     if (auto e = detail::too_long(text, bounds)) return tl::make_unexpected(std::move(*e));
     detail::Budget budget(detail::memory_of(bounds));
-    return parse_with(text, MAX_DEPTH, detail::Charge(budget), storage);
+    return parse_with(text, MAX_DEPTH, detail::Charge(budget), storage, huge);
 }
 
 std::optional<ReadError> detail::too_long(std::string_view text, const Bounds& bounds) {

@@ -21,11 +21,12 @@ pcre2_match_data* thread_match_data() {
 
 void Pattern::Free::operator()(pcre2_real_code_8* c) const { pcre2_code_free(c); }
 
-Pattern::Pattern(std::string_view source) {
+Pattern::Pattern(std::string_view source, Syntax syntax) {
     int err = 0;
     PCRE2_SIZE at = 0;
-    code_.reset(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(source.data()), source.size(), PCRE2_UTF | PCRE2_UCP, &err,
-                              &at, nullptr));
+    const std::uint32_t options =
+        PCRE2_UTF | PCRE2_UCP | (syntax == Syntax::EcmaScript ? PCRE2_ALT_BSUX | PCRE2_DOLLAR_ENDONLY : 0U);
+    code_.reset(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(source.data()), source.size(), options, &err, &at, nullptr));
     if (!code_) throw std::logic_error("pattern does not compile");
     std::uint32_t groups = 0;
     pcre2_pattern_info(code_.get(), PCRE2_INFO_CAPTURECOUNT, &groups);

@@ -1,4 +1,5 @@
 #include "kavro_core/format.h"
+#include "kavro_core/spoken.h"
 
 #include <gtest/gtest.h>
 
@@ -112,4 +113,22 @@ TEST(DropFrameTimecode, SkipsFrameNumbersEachMinuteButTheTenth) {
         SCOPED_TRACE(testing::Message() << c.fps << " fps, " << c.s << " s");
         EXPECT_EQ(format::drop_frame_timecode(c.s, c.fps), c.text);
     }
+}
+
+// A number in a sentence is never a negative zero, whatever precision the sentence asks for.
+TEST(Spoken, NoNumberIsSaidAsANegativeZero) {
+    const struct {
+        double x;
+        const char* said_2f;
+        const char* said_plain;
+    } cases[] = {
+        {-0.0, "0.00", "0"}, {-0.004, "0.00", "-0.004"},     {-1.5, "-1.50", "-1.5"},
+        {0.0, "0.00", "0"},  {2.345678, "2.35", "2.345678"}, {-1e-7, "0.00", "-1e-07"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.x);
+        EXPECT_EQ(fmt::format("{:.2f}", kavro_core::format::spoken(c.x)), c.said_2f);
+        EXPECT_EQ(fmt::format("{}", kavro_core::format::spoken(c.x)), c.said_plain);
+    }
+    EXPECT_EQ(fmt::format("turned {:.0f}\u00b0", kavro_core::format::spoken(-0.4)), "turned 0\u00b0");
 }

@@ -142,6 +142,34 @@ TEST(JsonText, NumbersBeyondTheDoubleRangeAreReadErrors) {
     }
 }
 
+// A number beyond the largest double is JSON all the same: the error says so, and a reader that refuses it where it
+// stands reads it as an infinity of its sign.
+TEST(ParseText, ANumberTooLargeToHoldIsSaidAsSuchOrReadAsAnInfinity) {
+    const struct {
+        const char* text;
+        double value;  // as read with HugeNumbers::Infinite
+    } cases[] = {
+        {"1e309", HUGE_VAL},
+        {"-1e400", -HUGE_VAL},
+        {R"({"a":[1,{"b":1.7976931348623159e308}]})", HUGE_VAL},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto storage = json::ParseStorage{};
+        const auto refused = json::parse(c.text, json::Bounds{1 << 10}, storage);
+        ASSERT_FALSE(refused);
+        EXPECT_TRUE(refused.error().huge_number);
+        EXPECT_FALSE(refused.error().too_large);
+        const auto read = json::parse(c.text, json::Bounds{1 << 10}, storage, json::HugeNumbers::Infinite);
+        ASSERT_TRUE(read) << read.error().message;
+        const json::Value& n = read->is_object() ? read->at("a").at(1).at("b") : *read;
+        EXPECT_EQ(n.as_double(), c.value);
+    }
+    const auto other = json::parse("{\"id\":1,", json::Bounds{1 << 10}, json::ParseStorage{});
+    ASSERT_FALSE(other);
+    EXPECT_FALSE(other.error().huge_number) << "a text that is no JSON says nothing of numbers";
+}
+
 TEST(StrictRead, NonFiniteNumbersAreNoNumbers) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();

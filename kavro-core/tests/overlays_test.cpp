@@ -11,7 +11,7 @@
 #include <random>
 
 using namespace kavro_core;
-using kavro_test::keys_of;
+
 using kavro_test::object;
 using kavro_test::parsed;
 using overlays::Overlay;
@@ -133,7 +133,8 @@ TEST(CleanOne, BuildsTheLayerFromTheStoredValues) {
     EXPECT_EQ(layer->end, 4);
     EXPECT_EQ(layer->video_offset, 2.25);
     EXPECT_EQ(layer->visual.id, "v1");
-    EXPECT_EQ(keys_of(layer->visual.extra), "pexelsId,sourceUrl,thumbnailUrl,width") << "the visual keeps its keys";
+    EXPECT_EQ(kavro_test::keys_of(layer->visual.extra), "pexelsId,sourceUrl,thumbnailUrl,width")
+        << "the visual keeps its keys";
 }
 
 TEST(CleanOne, RebuildsKeptKeysInTheirFixedOrder) {
@@ -192,7 +193,7 @@ TEST(CleanOne, KeepsAllThirtyThreeKeysInTableOrder) {
     ASSERT_TRUE(layer);
     std::string expected;
     for (const char* k : table) expected += std::string(k) + ",";
-    EXPECT_EQ(keys_of(layer->extra), expected + "soundOff,group,off,madeBy");
+    EXPECT_EQ(kavro_test::keys_of(layer->extra), expected + "soundOff,group,off,madeBy");
 }
 
 TEST(ValueTests, IsIdAndFinite) {
@@ -335,7 +336,7 @@ TEST(SanitizeOverlays, LargeProjectKeepsTheFirstHundredOnTenLanes) {
         if (i % 10 > 0) {
             EXPECT_LT(out.overlays[i - 1].start, o.start);
         }
-        EXPECT_EQ(keys_of(o.extra), o.group() ? "transform,opacity,group" : "transform,opacity");
+        EXPECT_EQ(kavro_test::keys_of(o.extra), o.group() ? "transform,opacity,group" : "transform,opacity");
     }
     EXPECT_EQ(out.overlays[0].group(), "g1");
 }
@@ -486,7 +487,7 @@ TEST(ReadOverlay, TakesValuesAsStored) {
     EXPECT_EQ(read->start, -4);
     EXPECT_EQ(read->end, -9);
     EXPECT_EQ(read->video_offset, -1);
-    EXPECT_EQ(keys_of(read->extra), "foo,Id");
+    EXPECT_EQ(kavro_test::keys_of(read->extra), "foo,Id");
 }
 
 TEST(ReadOverlay, FailsWithTheFirstFault) {
@@ -531,7 +532,7 @@ TEST(ReadOverlayText, ReadsAsTheTreeReaderAndRefusesRepeatedKeys) {
     auto from_text = overlays::read_overlay_text(tricky);
     ASSERT_TRUE(from_text) << from_text.error().message;
     EXPECT_EQ(*from_text, *overlays::read_overlay(parsed(tricky)));
-    EXPECT_EQ(keys_of(from_text->extra), "foo,n");
+    EXPECT_EQ(kavro_test::keys_of(from_text->extra), "foo,n");
 
     struct Case {
         std::string text;
@@ -576,7 +577,7 @@ TEST(WriteOverlay, DeclaredKeysFirstInDocumentNumberForm) {
                                               std::string(VISUAL) + R"(,"videoOffset":0.5})"));
     ASSERT_TRUE(read);
     const json::Array written = overlays::write_overlays({*read, *read});
-    EXPECT_EQ(keys_of(written[0].as_object()), "id,lane,start,end,visual,videoOffset,off");
+    EXPECT_EQ(kavro_test::keys_of(written[0].as_object()), "id,lane,start,end,visual,videoOffset,off");
     auto again = overlays::read_overlays(parsed(json::to_text(json::Value(written))));
     ASSERT_TRUE(again);
     EXPECT_EQ(*again, (kavro_core::lists::List<Overlay>{*read, *read}));

@@ -210,7 +210,13 @@ TEST_F(McpApp, AFailedCallSaysWhyAndLeavesTheProjectAlone) {
         {"cut_out", R"({"spans":[{"start":3,"end":1},{"start":"0","end":1},{"start":1}]})",
          "spans[1].start: a number."},
         {"cut_out", R"({"spans":[{"start":3,"end":1}]})",
-         "spans: a list of { start, end } in seconds (end after start)."},
+         "spans[0]: 3\u20131 s is not taken (its end must come after its start)."},
+        {"keep_only", R"({"spans":[{"start":1,"end":2},{"start":3,"end":2.5}]})",
+         "spans[1]: 3\u20132.5 s is not taken (its end must come after its start)."},
+        {"cut_out", R"({"spans":[{"start":1,"end":2},{"start":3,"end":2.5}]})",
+         "spans[1]: 3\u20132.5 s is not taken (its end must come after its start)."},
+        {"keep_only", R"({"spans":[{"start":0,"end":4}]})",
+         "Nothing was cut: the parts to keep cover the whole video (0:00.0\u20130:04.0)."},
         {"cut_out", R"({"spans":[{"start":30,"end":40}]})",
          "Nothing was cut: the stretch 30\u201340 s lies outside the video (0:00.0\u20130:04.0)."},
         // Kept, a span outside the video would leave nothing of it.
@@ -493,8 +499,11 @@ TEST_F(McpApp, ValuesOutsideWhatAToolTakesAreNamed) {
     struct Case {
         const char* tool;
         const char* args;
-        const char* said;
+        std::string said;
     };
+    const std::string name_rule =
+        "a name without control characters or characters that turn the text\u2019s direction (U+061C, U+200E, "
+        "U+200F, U+202A\u2013U+202E, U+2066\u2013U+2069)";
     const Case cases[] = {
         {"add_text", R"({"text":"Hi","color":"not-a-colour"})",
          "color: \u201cnot-a-colour\u201d is not taken (a colour as #rrggbb)."},
@@ -505,10 +514,15 @@ TEST_F(McpApp, ValuesOutsideWhatAToolTakesAreNamed) {
         {"set_playhead", "{}", "seconds: missing."},
         // Past the end the text would go at the end, the playhead moved there: before, it was added there.
         {"add_text", R"({"text":"Hi","at":50})", "at: 50 s is not before the video's end (6.00 s)."},
-        {"new_project", R"({"name":"a\u0000b"})",
-         "name: \u201ca\\u0000b\u201d is not taken (a name without control characters)."},
-        {"new_project", R"({"name":"two\nlines"})",
-         "name: \u201ctwo\\nlines\u201d is not taken (a name without control characters)."},
+        {"new_project", R"({"name":"a\u0000b"})", "name: \u201ca\\u0000b\u201d is not taken (" + name_rule + ")."},
+        {"new_project", R"({"name":"two\nlines"})", "name: \u201ctwo\\nlines\u201d is not taken (" + name_rule + ")."},
+        // The characters that turn the direction of what follows, and the C1 controls, are refused as the others
+        // are. Before, a right-to-left override made a project.
+        {"new_project", R"({"name":"trip\u202egnp.exe"})",
+         "name: \u201ctrip\\u202Egnp.exe\u201d is not taken (" + name_rule + ")."},
+        {"new_project", R"({"name":"\u2067Trip"})", "name: \u201c\\u2067Trip\u201d is not taken (" + name_rule + ")."},
+        {"new_project", R"({"name":"a\u200fb"})", "name: \u201ca\\u200Fb\u201d is not taken (" + name_rule + ")."},
+        {"new_project", R"({"name":"a\u0085b"})", "name: \u201ca\\u0085b\u201d is not taken (" + name_rule + ")."},
         {"drag", R"({"from_x":1,"from_y":2,"to_x":3})", "to_y: missing."},
         {"select", "{}", "kind: missing."},
     };
@@ -544,6 +558,7 @@ TEST_F(McpApp, SelectionPlayheadAndActionsAnswerAsTheScreenShowsThem) {
         {"select", R"({"kind":"voice"})", "Selected."},
         {"select", R"({"kind":"none"})", "Selected."},
         {"set_playhead", R"({"seconds":-5})", "seconds: -5 is not taken (from 0 to 36000).", true},
+        {"set_playhead", R"({"seconds":-0.0})", "Playhead at 0.00 s."},  // before, "-0.00 s"
         {"set_playhead", R"({"seconds":999})", "Playhead at 6.00 s."},
         {"set_playhead", R"({"seconds":1.234})", "Playhead at 1.23 s."},
         {"undo", "{}", "There\u2019s nothing to undo.", true},
@@ -1033,8 +1048,6 @@ TEST_F(McpApp, LibraryTransitionsAreListedAndOneGoesOnACutPointInOneStep) {
         // An empty name names no transition: before, the first of the list was taken for it.
         {"apply_transition", R"({"name":"","cut_point":1})",
          "name: \u201c\u201d is not taken (a text that isn\u2019t empty, without control characters)."},
-        {"list_library", R"({"kind":"Transition"})",
-         "kind: transition, effect, filter, music, sound or caption (caption styles)."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(fmt::format("{} {}", c.tool, c.args));
@@ -1108,8 +1121,10 @@ TEST_F(McpApp, EffectsAndFiltersGoOnAsTheirTilesPutThemInOneStepEach) {
          "name: \u201c \u201d is not taken (a text that isn\u2019t empty, without control characters)."},
         {"apply_filter", R"({"name":"Cool","cut":9})", "No picture at cut index 9 (get_timeline)."},
         {"apply_filter", R"({"name":"Cool","layer":"nope"})", "No layer nope (get_timeline)."},
+        // A word is read as listed, whatever its case: before, "Music" passed the check to be refused by the tool.
         {"list_library", R"({"kind":"Music"})",
-         "kind: transition, effect, filter, music, sound or caption (caption styles)."},
+         "The Kavro library's music and sounds show once Kavro is signed in and online (add_music takes a file's "
+         "path too)."},
         {"list_library", R"({"kind":"music"})",
          "The Kavro library's music and sounds show once Kavro is signed in and online (add_music takes a file's "
          "path too)."},
@@ -1608,6 +1623,61 @@ TEST_F(McpApp, ARecordingsLookSaysWhetherItChangedAndRefusesWhatItCantTakeByName
     EXPECT_EQ(kavro_core::recording::screen::look_json(*look).at("frame").at("background").at("color"),
               bj::value("#102030"))
         << "the colour is read without the blanks around it";
+}
+
+// A word is read as its list gives it, whatever its case and the blanks around it, by the check and the tool alike:
+// each call with a word cased or spaced otherwise makes the change the listed word makes. Before, the check took
+// "BROWSER" and the tool read it as no device ("nothing changed"), "RING" was "the project may be read only", a
+// zoom's "SPRING" and "LEFT" were stored without either, and list_library refused "TRANSITION".
+TEST_F(McpApp, AWordInAnyCaseOrBlanksMakesTheChangeItsListedWordMakes) {
+    open();
+    ASSERT_TRUE(ed().change_extra(kavro_editor::editor::details::Cut{1}, "Mark", std::nullopt,
+                                  [](kavro_core::json::Object& o) { o["screen"] = kavro_core::json::Object{}; }));
+    const struct {
+        const char* tool;
+        const char* given;
+        const char* listed;
+        bool changes;  // the listed word makes a step (ring is a pointer's own click)
+    } cases[] = {
+        {"set_recording", R"({"cut":1,"frame":{"device":"BROWSER"}})", R"({"cut":1,"frame":{"device":"browser"}})",
+         true},
+        {"set_recording", R"({"cut":1,"frame":{"device":" browser "}})", R"({"cut":1,"frame":{"device":"browser"}})",
+         true},
+        {"set_recording", R"({"cut":1,"keys":{"show":"ALL","place":"Top"}})",
+         R"({"cut":1,"keys":{"show":"all","place":"top"}})", true},
+        {"set_recording", R"({"cut":1,"pointer":{"click":"RING"}})", R"({"cut":1,"pointer":{"click":"ring"}})", false},
+        {"set_recording", R"({"cut":1,"pointer":{"click":"Bounce "}})", R"({"cut":1,"pointer":{"click":"bounce"}})",
+         true},
+        {"set_recording", R"({"cut":1,"zooms":[{"start":1,"end":2,"ease":"SPRING","tilt":"LEFT"}]})",
+         R"({"cut":1,"zooms":[{"start":1,"end":2,"ease":"spring","tilt":"left"}]})", true},
+        {"set_recording", R"({"cut":1,"frame":{"background":{"kind":"\tBLUR\n"}}})",
+         R"({"cut":1,"frame":{"background":{"kind":"blur"}}})", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.given);
+        const std::size_t before = steps();
+        const std::string saved = kavro_core::json::to_text(ed().doc.data());
+        const Reply listed = call(c.tool, c.listed);
+        ASSERT_FALSE(listed.error) << text(listed);
+        EXPECT_EQ(steps(), before + (c.changes ? 1 : 0)) << text(listed);
+        const std::string changed = kavro_core::json::to_text(ed().doc.data());
+        if (steps() > before) {
+            ASSERT_FALSE(call("undo").error);
+        }
+        ASSERT_EQ(kavro_core::json::to_text(ed().doc.data()), saved);
+        const Reply given = call(c.tool, c.given);
+        EXPECT_FALSE(given.error);
+        EXPECT_EQ(text(given), text(listed));
+        EXPECT_EQ(kavro_core::json::to_text(ed().doc.data()), changed);
+        EXPECT_EQ(steps(), before + (c.changes ? 1 : 0));
+        if (steps() > before) {
+            ASSERT_FALSE(call("undo").error);
+        }
+    }
+    // Words that only look: the same answer as the listed word's.
+    EXPECT_EQ(text(call("list_library", R"({"kind":"TRANSITION"})")),
+              text(call("list_library", R"({"kind":"transition"})")));
+    EXPECT_EQ(text(call("open_tab", R"({"tab":" effects"})")), "Effects is open.");
 }
 
 // The recording tools without a recording: each refusal is its one sentence and leaves the project as it was.

@@ -40,9 +40,10 @@ inline constexpr SpecTable SPECS{};
                                                            const boost::json::value& args);
 
 /// Checks a call's arguments against the tool's schema: null counts as no arguments; no member the schema does not
-/// list (refused with `unlisted_argument`'s sentence); types, ranges, lengths (in UTF-16 code units) and choices as
-/// the schema gives them; required members present. The accepted arguments, unchanged and in their order (3.0
-/// stays 3.0), or "Wrong arguments for <name>." (`WrongArguments`) whatever else failed.
+/// list (refused with `unlisted_argument`'s sentence); each member held to its schema by the one schema check
+/// (`kavro_core::json_schema`, lengths in UTF-16 code units, words exactly as listed); required members present. The
+/// accepted arguments, unchanged and in their order (3.0 stays 3.0), or "Wrong arguments for <name>."
+/// (`WrongArguments`) whatever else failed.
 [[nodiscard]] tl::expected<boost::json::object, Error> check_args(std::string_view name,
                                                                   const boost::json::value& args);
 

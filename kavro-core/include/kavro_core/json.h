@@ -26,6 +26,8 @@ struct ReadError {
     std::string message;
     /// The text was refused for its size or for the memory its tree would take, not for what it says.
     bool too_large = false;
+    /// The text is JSON, but holds a number beyond the largest double.
+    bool huge_number = false;
     bool operator==(const ReadError&) const = default;
 };
 

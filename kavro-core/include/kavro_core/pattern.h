@@ -19,7 +19,11 @@ class Pattern {
     /// Groups a pattern may have.
     static constexpr std::size_t MAX_GROUPS = 8;
 
-    explicit Pattern(std::string_view source);
+    /// How the source is written: PCRE2's own syntax, or a JSON Schema's (ECMAScript): `\\uhhhh` names a character,
+    /// `\\x` takes exactly two hex digits and `$` matches only at the very end.
+    enum class Syntax { Pcre, EcmaScript };
+
+    explicit Pattern(std::string_view source, Syntax syntax = Syntax::Pcre);
 
     struct Match {
         std::size_t start = 0, end = 0;

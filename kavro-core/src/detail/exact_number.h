@@ -6,6 +6,7 @@
 #pragma once
 
 #include "kavro_core/json.h"
+#include "kavro_core/json/parse_in.h"
 
 #include <fmt/format.h>
 
@@ -19,6 +20,8 @@ namespace kavro_core::json::detail {
 
 class ExactNumber {
   public:
+    explicit ExactNumber(HugeNumbers huge = HugeNumbers::Refused) : huge_(huge) {}
+
     /// A piece of a number that the parser delivers in more than one part.
     void part(std::string_view s) { text_.append(s); }
 
@@ -37,6 +40,9 @@ class ExactNumber {
         const auto r = std::from_chars(text.data(), text.data() + text.size(), x);
         if (r.ec == std::errc::result_out_of_range && std::fabs(rough) < 1.0) {
             x = text.starts_with('-') ? -0.0 : 0.0;  // below the smallest subnormal
+        } else if (r.ec == std::errc::result_out_of_range && huge_ == HugeNumbers::Infinite &&
+                   r.ptr == text.data() + text.size()) {
+            x = text.starts_with('-') ? -HUGE_VAL : HUGE_VAL;
         } else if (r.ec != std::errc() || r.ptr != text.data() + text.size()) {
             text_.assign(text);
             out_of_range_ = true;
@@ -49,12 +55,13 @@ class ExactNumber {
     /// The error of a number beyond the largest double, once `finish` refused one.
     [[nodiscard]] std::optional<ReadError> error() const {
         if (!out_of_range_) return std::nullopt;
-        return ReadError{fmt::format("number out of range: {}", text_)};
+        return ReadError{fmt::format("number out of range: {}", text_), false, true};
     }
 
   private:
     std::string text_;  // the text of the number being read, when it came in more than one part
     bool out_of_range_ = false;
+    HugeNumbers huge_;
 };
 
 }  // namespace kavro_core::json::detail

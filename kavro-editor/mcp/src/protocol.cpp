@@ -331,8 +331,17 @@ std::optional<bj::value> respond_batch(const bj::array& batch, Session& session,
 
 // One line's JSON, its tree in memory of its own, all of it given back when the line is done with.
 kavro_core::json::Read<bj::value> parse_line(std::string_view line) {
-    const auto tree = bj::make_shared_resource<bj::monotonic_resource>(std::size_t{4096}, given_back());
-    return kavro_core::json::parse(line, kavro_core::json::Bounds{MAX_LINE_BYTES}, {tree, given_back()});
+    const auto parse = [&](kavro_core::json::HugeNumbers huge) {
+        const auto tree = bj::make_shared_resource<bj::monotonic_resource>(std::size_t{4096}, given_back());
+        return kavro_core::json::parse(line, kavro_core::json::Bounds{MAX_LINE_BYTES}, {tree, given_back()}, huge);
+    };
+    auto parsed = parse(kavro_core::json::HugeNumbers::Refused);
+    // A number too large to hold is still JSON: the line is read with it as an infinity, which the arguments'
+    // check refuses by name under the call's id.
+    if (!parsed && parsed.error().huge_number) {
+        parsed = parse(kavro_core::json::HugeNumbers::Infinite);
+    }
+    return parsed;
 }
 
 std::optional<bj::value> respond_any(const bj::value& message, Session& session, Shared& shared, const Calls& calls) {

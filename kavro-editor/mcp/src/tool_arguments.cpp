@@ -10,9 +10,10 @@
 #include <cctype>
 #include <cmath>
 #include <optional>
-#include <regex>
 
 #include "kavro_ai/tools.h"
+#include "kavro_core/json_schema.h"
+#include "kavro_core/spoken.h"
 #include "kavro_core/utf8.h"
 #include "tool_schema.h"
 
@@ -76,56 +77,22 @@ std::optional<std::string> unlike(const bj::object& schema, const bj::value& v) 
     return out;
 }
 
-// A name shown in lists and used for a folder: no control character (NUL, line breaks, escapes) in it.
-bool is_name(std::string_view text) {
-    return std::none_of(text.begin(), text.end(), [](char c) {
-        const auto u = static_cast<unsigned char>(c);
-        return u < 0x20 || u == 0x7f;
-    });
-}
-
-// Words shown in the picture: each of their lines holds to the rule of a name (a line break starts a line of the
-// text; any other control character would be drawn as a box).
-bool is_words(std::string_view text) {
-    return std::none_of(text.begin(), text.end(), [](char c) {
-        const auto u = static_cast<unsigned char>(c);
-        return (u < 0x20 && c != '\n' && c != '\r') || u == 0x7f;
-    });
-}
-
-bool blank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
-
-std::string_view trimmed(std::string_view text) {
-    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
-    return text;
-}
-
-bool is_colour(std::string_view text) {
-    text = trimmed(text);
-    return text.size() == 7 && text[0] == '#' && std::all_of(text.begin() + 1, text.end(), [](char c) {
-               return std::isxdigit(static_cast<unsigned char>(c)) != 0;
-           });
-}
-
-// The forms of texts the table gives: each pattern as the schema publishes it, read here by its own test (a text
-// is bytes of UTF-8, which the standard regex would read a byte at a time) and said in words.
+// What a text of each form the table gives is, in words; a pattern not among them is said as itself.
 struct Form {
     std::string_view pattern;
-    bool (*holds)(std::string_view);
     std::string_view words;
 };
 const Form FORMS[] = {
-    {tools::detail::COLOUR_PATTERN, is_colour, "a colour as #rrggbb"},
-    {tools::detail::NAME_PATTERN, is_name, "a name without control characters"},
-    {tools::detail::WORDS_PATTERN, is_words, "words without control characters (line breaks aside)"},
-    {tools::detail::SOME_PATTERN, [](std::string_view t) { return !trimmed(t).empty(); },
-     "a text that isn\u2019t empty"},
-    {tools::detail::WORD_PATTERN, [](std::string_view t) { return is_name(t) && !trimmed(t).empty(); },
-     "a text that isn\u2019t empty, without control characters"},
+    {tools::detail::COLOUR_PATTERN, "a colour as #rrggbb"},
+    {tools::detail::NAME_PATTERN,
+     "a name without control characters or characters that turn the text\u2019s direction (U+061C, U+200E, U+200F, "
+     "U+202A\u2013U+202E, U+2066\u2013U+2069)"},
+    {tools::detail::WORDS_PATTERN, "words without control characters (line breaks aside)"},
+    {tools::detail::SOME_PATTERN, "a text that isn\u2019t empty"},
+    {tools::detail::WORD_PATTERN, "a text that isn\u2019t empty, without control characters"},
 };
 
-std::string number_text(double v) { return fmt::format("{}", v); }
+std::string number_text(double v) { return fmt::format("{}", kavro_core::format::spoken(v)); }
 
 // A value as a refusal repeats it: a number as itself, a text in quotes (an empty one too), short and escaped.
 std::string shown_value(const bj::value& v) {
@@ -147,48 +114,38 @@ std::optional<std::string> out_of_bounds(const bj::object& schema, double n) {
     const auto least = bound(schema, "minimum");
     const auto most = bound(schema, "maximum");
     const auto above = bound(schema, "exclusiveMinimum");
-    if ((!least || n >= *least) && (!most || n <= *most) && (!above || n > *above)) return std::nullopt;
+    const auto below = bound(schema, "exclusiveMaximum");
+    if ((!least || n >= *least) && (!most || n <= *most) && (!above || n > *above) && (!below || n < *below)) {
+        return std::nullopt;
+    }
     if (least && most) return fmt::format("from {} to {}", number_text(*least), number_text(*most));
     if (above && most) return fmt::format("more than {}, at most {}", number_text(*above), number_text(*most));
+    if (least && below) return fmt::format("at least {}, less than {}", number_text(*least), number_text(*below));
+    if (above && below) return fmt::format("more than {}, less than {}", number_text(*above), number_text(*below));
     if (above) return "more than " + number_text(*above);
+    if (below) return "less than " + number_text(*below);
     return least ? "at least " + number_text(*least) : "at most " + number_text(*most);
 }
 
-// A word as the tools read it: blanks at its ends and the case of its letters aside (" captions " opens Captions).
-bool same_word(std::string_view listed, std::string_view given) {
-    given = trimmed(given);
-    return listed.size() == given.size() && std::equal(listed.begin(), listed.end(), given.begin(), [](char a, char b) {
-               return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-           });
-}
-
-// Why a value is none of the words its schema lists ("one of left, right"); none when it is one, or none are listed.
-std::optional<std::string> unlisted_word(const bj::object& schema, const bj::value& v) {
+// The words a schema lists, as a refusal says them ("one of left, right"); none when it lists none.
+std::optional<std::string> listed_words(const bj::object& schema) {
     const auto* words = schema.if_contains("enum");
     if (words == nullptr || !words->is_array()) return std::nullopt;
     std::string list;
     for (const auto& w : words->get_array()) {
-        if (w.is_string() && v.is_string() && same_word(w.get_string(), v.get_string())) return std::nullopt;
-        if (!w.is_string() && w == v) return std::nullopt;
         list += (list.empty() ? "" : ", ") + (w.is_string() ? std::string(w.get_string()) : shown_value(w));
     }
     return "one of " + list;
 }
 
-// Why a text is not of the form its schema's pattern gives; none when it is.
-std::optional<std::string> unformed(const bj::object& schema, std::string_view text) {
+// What a text of the form its schema's pattern gives is, in words.
+std::string form_words(const bj::object& schema) {
     const auto* p = schema.if_contains("pattern");
-    if (p == nullptr || !p->is_string()) return std::nullopt;
-    const std::string_view pattern = p->get_string();
+    const std::string_view pattern = p != nullptr && p->is_string() ? std::string_view(p->get_string()) : "";
     for (const auto& form : FORMS) {
-        if (form.pattern == pattern) {
-            return form.holds(text) ? std::nullopt : std::optional<std::string>(form.words);
-        }
+        if (form.pattern == pattern) return std::string(form.words);
     }
-    const std::regex re{std::string(pattern), std::regex::ECMAScript};
-    return std::regex_search(text.begin(), text.end(), re)
-               ? std::nullopt
-               : std::optional<std::string>("a text of the form " + std::string(pattern));
+    return "a text of the form " + std::string(pattern);
 }
 
 std::string join_keys(const bj::object& properties) {
@@ -197,63 +154,86 @@ std::string join_keys(const bj::object& properties) {
     return names;
 }
 
-// Why `v` breaks `schema`, as the sentence that refuses it, naming it by `path` ("pointer.size", "zooms[2].end",
-// "times[1]"); none when it keeps it at every depth.
-std::optional<std::string> broken(const std::string& path, const bj::object& schema, const bj::value& v) {
-    const auto refused = [&](const bj::value& value, const std::string& want) {
-        return fmt::format("{}: {} is not taken ({}).", path, shown_value(value), want);
+// How the tables' words and lengths are read: a word with blanks and case aside (" captions " opens Captions)
+// and handed to the tool as the list gives it; a length in UTF-16 units, as every text limit counts it.
+constexpr kavro_core::json_schema::Options TABLES{kavro_core::json_schema::Words::CaseAndBlanksAside,
+                                                  kavro_core::json_schema::Lengths::Utf16Units};
+
+// The sentence that refuses a value where it breaks its schema ("pointer.size", "zooms[2].end", "times[1]").
+std::string refusal(const kavro_core::json_schema::Breach& b) {
+    static const bj::object NONE;
+    const bj::object& schema = b.schema != nullptr ? *b.schema : NONE;
+    const bj::value& v = *b.value;
+    const auto refused = [&](const std::string& want) {
+        return fmt::format("{}: {} is not taken ({}).", b.path, shown_value(v), want);
     };
-    if (const auto want = unlike(schema, v)) {
-        return fmt::format("{}: {}.", path, *want);
+    const std::string_view k = b.keyword;
+    if (v.is_double() && !std::isfinite(v.get_double())) {
+        const auto bounds = out_of_bounds(schema, v.get_double());
+        return fmt::format("{}: a number too large to hold is not taken ({}).", b.path,
+                           bounds.value_or(std::string("a number a double holds")));
     }
-    if (v.is_number()) {
-        if (auto want = out_of_bounds(schema, v.to_number<double>())) return refused(v, *want);
+    if (k == "type") return fmt::format("{}: {}.", b.path, unlike(schema, v).value_or("another value"));
+    if (k == "minimum" || k == "maximum" || k == "exclusiveMinimum" || k == "exclusiveMaximum") {
+        return refused(out_of_bounds(schema, v.to_number<double>()).value_or("another number"));
     }
-    if (auto want = unlisted_word(schema, v)) return refused(v, *want);
-    if (v.is_string()) {
-        if (auto want = unformed(schema, v.get_string())) return refused(v, *want);
+    if (k == "enum") return refused(listed_words(schema).value_or("another word"));
+    if (k == "pattern") return refused(form_words(schema));
+    if (k == "minLength") {
+        return refused(fmt::format("at least {} characters", number_text(bound(schema, "minLength").value_or(0))));
     }
-    if (const auto* list = v.if_array()) {
-        const auto least = bound(schema, "minItems");
-        const auto most = bound(schema, "maxItems");
-        if (least && static_cast<double>(list->size()) < *least) {
-            return fmt::format("{}: {} is not taken (at least {} item{}).", path, shown_value(v), number_text(*least),
-                               *least == 1 ? "" : "s");
-        }
-        if (most && static_cast<double>(list->size()) > *most) {
-            return fmt::format("{}: {} items are not taken (at most {}).", path, list->size(), number_text(*most));
-        }
-        const auto* items = schema.if_contains("items");
-        if (items != nullptr && items->is_object()) {
-            for (std::size_t i = 0; i < list->size(); ++i) {
-                if (auto why = broken(fmt::format("{}[{}]", path, i), items->get_object(), (*list)[i])) return why;
-            }
-        }
+    if (k == "maxLength") {
+        return refused(fmt::format("at most {} characters", number_text(bound(schema, "maxLength").value_or(0))));
     }
-    if (const auto* given = v.if_object()) {
-        static const bj::object NONE;
+    if (k == "minItems") {
+        const double least = bound(schema, "minItems").value_or(0);
+        return refused(fmt::format("at least {} item{}", number_text(least), least == 1 ? "" : "s"));
+    }
+    if (k == "maxItems") {
+        return fmt::format("{}: {} items are not taken (at most {}).", b.path, v.get_array().size(),
+                           number_text(bound(schema, "maxItems").value_or(0)));
+    }
+    if (k == "additionalProperties") {
+        static const bj::object NO_KEYS;
         const auto* props = schema.if_contains("properties");
-        const bj::object& properties = props != nullptr && props->is_object() ? props->get_object() : NONE;
-        const auto* extra = schema.if_contains("additionalProperties");
-        if (extra != nullptr && extra->is_bool() && !extra->get_bool()) {
-            for (const auto& member : *given) {
-                if (properties.contains(member.key())) continue;
-                return fmt::format("{} has no \u201c{}\u201d: {}.", path, kavro_core::utf8::quotable(member.key()),
-                                   properties.empty() ? std::string("it takes none") : "use " + join_keys(properties));
-            }
+        const bj::object& properties = props != nullptr && props->is_object() ? props->get_object() : NO_KEYS;
+        return fmt::format("{} has no \u201c{}\u201d: {}.", b.path, kavro_core::utf8::quotable(b.member),
+                           properties.empty() ? std::string("it takes none") : "use " + join_keys(properties));
+    }
+    if (k == "required") return fmt::format("{}.{}: missing.", b.path, b.member);
+    return fmt::format("{}: {} is not taken.", b.path, shown_value(v));
+}
+
+}  // namespace
+
+namespace {
+
+// Why `args` can't be taken by the tool of table entry `entry`; none when they can.
+std::optional<std::string> wrong_for(std::string_view tool, const bj::object& entry, const bj::value& args) {
+    const auto* given = args.if_object();
+    if (auto unlisted = kavro_ai::tools::unlisted_argument(tool, entry.at("inputSchema"), args)) {
+        return unlisted;
+    }
+    const auto& schema = entry.at("inputSchema").get_object();
+    for (const auto& property : schema.at("properties").get_object()) {
+        const std::string key(property.key());
+        const auto* v = given->if_contains(key);
+        // An argument given as null is one left out.
+        if (v == nullptr || v->is_null()) {
+            continue;
         }
-        for (const auto& property : properties) {
-            const auto* inner = given->if_contains(property.key());
-            if (inner == nullptr || !property.value().is_object()) continue;
-            const std::string at = fmt::format("{}.{}", path, std::string_view(property.key()));
-            if (auto why = broken(at, property.value().get_object(), *inner)) return why;
+        if (own_words(tool, key) && unlike(property.value().get_object(), *v)) {
+            continue;
         }
-        if (const auto* needed = schema.if_contains("required"); needed != nullptr && needed->is_array()) {
-            for (const auto& key : needed->get_array()) {
-                if (key.is_string() && !given->contains(key.get_string())) {
-                    return fmt::format("{}.{}: missing.", path, std::string_view(key.get_string()));
-                }
-            }
+        if (const auto breach = kavro_core::json_schema::first_breach(property.value(), *v, TABLES, key)) {
+            return refusal(*breach);
+        }
+    }
+    for (const auto& needed : schema.at("required").get_array()) {
+        const std::string_view key = needed.get_string();
+        const auto* v = given->if_contains(key);
+        if (!own_words(tool, key) && (v == nullptr || v->is_null())) {
+            return fmt::format("{}: missing.", key);
         }
     }
     return std::nullopt;
@@ -261,48 +241,32 @@ std::optional<std::string> broken(const std::string& path, const bj::object& sch
 
 }  // namespace
 
-std::optional<std::string> tools::wrong_argument(std::string_view tool, const bj::value& args) {
+tl::expected<bj::value, std::string> tools::checked_arguments(std::string_view tool, bj::value args) {
     // Only an object names its arguments: a text, a number, a list or null would be read as no arguments at all
     // and answered as done. Every key of it is checked, whatever its name: a waiting call keeps what it needs of
     // its own, so no key a caller sends may pass over the checks.
-    const auto* given = args.if_object();
-    if (given == nullptr) {
-        return std::string(NOT_AN_OBJECT);
+    if (!args.is_object()) {
+        return tl::make_unexpected(std::string(NOT_AN_OBJECT));
     }
-    for (const auto& entry : detail::table()) {
-        const auto& object = entry.get_object();
-        if (object.at("name").get_string() != tool) {
+    const bj::array table = detail::table();
+    for (const auto& e : table) {
+        const auto& entry = e.get_object();
+        if (entry.at("name").get_string() != tool) {
             continue;
         }
-        if (auto unlisted = kavro_ai::tools::unlisted_argument(tool, object.at("inputSchema"), args)) {
-            return unlisted;
+        if (auto why = wrong_for(tool, entry, args)) {
+            return tl::make_unexpected(std::move(*why));
         }
-        const auto& schema = object.at("inputSchema").get_object();
-        for (const auto& property : schema.at("properties").get_object()) {
-            const std::string key(property.key());
-            const auto* v = given->if_contains(key);
-            // An argument given as null is one left out.
-            if (v == nullptr || v->is_null()) {
-                continue;
-            }
-            const auto& p = property.value().get_object();
-            if (own_words(tool, key) && unlike(p, *v)) {
-                continue;
-            }
-            if (auto why = broken(key, p, *v)) {
-                return why;
-            }
-        }
-        for (const auto& needed : schema.at("required").get_array()) {
-            const std::string_view key = needed.get_string();
-            const auto* v = given->if_contains(key);
-            if (!own_words(tool, key) && (v == nullptr || v->is_null())) {
-                return fmt::format("{}: missing.", key);
-            }
-        }
-        return std::nullopt;
+        // The tool reads each word as the list gives it, however the caller cased or spaced it.
+        kavro_core::json_schema::as_listed(entry.at("inputSchema"), args, TABLES);
+        return args;
     }
-    return std::nullopt;
+    return args;
+}
+
+std::optional<std::string> tools::wrong_argument(std::string_view tool, const bj::value& args) {
+    auto checked = checked_arguments(tool, args);
+    return checked ? std::nullopt : std::optional<std::string>(std::move(checked.error()));
 }
 
 }  // namespace kavro_editor::mcp

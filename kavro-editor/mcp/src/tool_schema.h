@@ -37,10 +37,12 @@ inline constexpr double MOST_WHOLE = 4294967295.0;
                                         std::initializer_list<std::string_view> required = {},
                                         std::string_view description = {});
 
-/// The forms of texts, as their schemas publish them. The check reads each with its own test (the texts are
-/// UTF-8, which a pattern engine reads a byte at a time) and says it in words.
+/// The forms of texts, as their schemas publish them (ECMAScript patterns, read by the one schema check) and as the
+/// check's refusals say them in words. A name holds no control character (C0, DEL, C1) and none of the characters
+/// that turn the direction of the text around it.
 inline constexpr std::string_view COLOUR_PATTERN = "^\\s*#[0-9A-Fa-f]{6}\\s*$";
-inline constexpr std::string_view NAME_PATTERN = "^[^\\x00-\\x1F\\x7F]*$";
+inline constexpr std::string_view NAME_PATTERN =
+    "^[^\\x00-\\x1F\\x7F-\\x9F\\u061C\\u200E\\u200F\\u202A-\\u202E\\u2066-\\u2069]*$";
 inline constexpr std::string_view WORDS_PATTERN = "^[^\\x00-\\x09\\x0B\\x0C\\x0E-\\x1F\\x7F]*$";
 inline constexpr std::string_view SOME_PATTERN = "\\S";
 inline constexpr std::string_view WORD_PATTERN = "^[^\\x00-\\x1F\\x7F]*[^\\s\\x00-\\x1F\\x7F][^\\x00-\\x1F\\x7F]*$";

@@ -1,5 +1,7 @@
 #include "kavro_editor/mcp/watch.h"
 
+#include "kavro_core/spoken.h"
+
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -130,7 +132,9 @@ std::vector<std::pair<double, double>> direct::gaps_between(const std::vector<st
 namespace {
 
 // A time of an answer about spans, in seconds to the millisecond: the caller's own numbers read back as given.
-std::string seconds_text(double t) { return fmt::format("{}", std::round(t * 1000) / 1000); }
+std::string seconds_text(double t) {
+    return fmt::format("{}", kavro_core::format::spoken(std::round(t * 1000) / 1000));
+}
 
 std::string span_text(double start, double end) {
     return fmt::format("{}\u2013{} s", seconds_text(start), seconds_text(end));
@@ -142,9 +146,21 @@ tl::expected<direct::SpanTake, McpError> direct::spans_to_cut(const std::vector<
                                                               double total, Take how) {
     const double length = std::isfinite(total) ? std::max(total, 0.0) : 0.0;
     const std::string_view what = how == Take::Spans ? "the stretch" : "the part to keep";
+    // A span given backwards is refused wherever it stands: read as nothing it would cut, or keep, what the call
+    // never asked for.
+    for (std::size_t i = 0; i < spans.size(); ++i) {
+        const auto [start, end] = spans[i];
+        if (!(std::isfinite(start) && std::isfinite(end) && start < end)) {
+            return tl::make_unexpected(mcp_error(
+                "backwards-span", fmt::format("spans[{}]: {} is not taken (its end must come after its start).", i,
+                                              span_text(start, end))));
+        }
+    }
+    std::vector<std::pair<double, double>> sorted = spans;
+    std::sort(sorted.begin(), sorted.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
     std::vector<std::pair<double, double>> inside;
     std::vector<std::string> clipped;
-    for (const auto& [start, end] : spans) {
+    for (const auto& [start, end] : sorted) {
         const double a = std::max(start, 0.0);
         const double b = std::min(end, length);
         if (!(b - a > 1e-6)) {
@@ -163,6 +179,12 @@ tl::expected<direct::SpanTake, McpError> direct::spans_to_cut(const std::vector<
     }
     SpanTake out;
     out.cut = how == Take::Spans ? std::move(inside) : gaps_between(inside, length);
+    if (out.cut.empty()) {
+        // Only parts to keep can leave nothing to cut: they cover the whole video.
+        return tl::make_unexpected(mcp_error(
+            "keeps-whole-video", fmt::format("Nothing was cut: the parts to keep cover the whole video ({}\u2013{}).",
+                                             watch::clock(0), watch::clock(length))));
+    }
     for (const auto& [a, b] : out.cut) {
         out.taken += b - a;
     }

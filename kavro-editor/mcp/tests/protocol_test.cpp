@@ -71,6 +71,14 @@ TEST(McpProtocol, AnswersEachKindOfMessage) {
              std::string(48, 'x'), std::string(26, 'x'))},
         {"params of the wrong shape name no tool", R"({"jsonrpc":"2.0","id":4,"method":"tools/call","params":[1]})",
          R"({"jsonrpc":"2.0","id":4,"error":{"code":-32602,"message":"Unknown tool: "}})"},
+        // A number too large to hold is still JSON: the line is answered under its id, as any other, and the
+        // value is refused where it stands. Before, "Parse error" with id null.
+        {"a number too large to hold in a call",
+         R"({"jsonrpc":"2.0","id":8,"method":"tools/call","params":{"name":"set_playhead","arguments":{"seconds":1e309}}})",
+         fmt::format(
+             R"({{"jsonrpc":"2.0","id":8,"result":{{"content":[{{"type":"text","text":"{}"}}],"isError":true}}}})",
+             protocol::OFF)},
+        {"a number too large to hold alone", "-1e309", INVALID},
         {"a tool while AI connections are off", mcp_test::call_line(5, "get_state"),
          fmt::format(
              R"({{"jsonrpc":"2.0","id":5,"result":{{"content":[{{"type":"text","text":"{}"}}],"isError":true}}}})",

@@ -5,12 +5,15 @@
 
 #include <fmt/format.h>
 
+#include <cctype>
 #include <regex>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "kavro_core/json.h"
+#include "kavro_core/pattern.h"
 #include "kavro_editor/mcp/tools.h"
 
 namespace {
@@ -67,7 +70,8 @@ void expect_schema(const bj::object& schema, const std::string& where) {
     }
     if (const auto* p = schema.if_contains("pattern")) {
         ASSERT_TRUE(p->is_string());
-        EXPECT_NO_THROW(std::regex(std::string(p->as_string()), std::regex::ECMAScript)) << p->as_string();
+        EXPECT_NO_THROW(kavro_core::pattern::Pattern(p->as_string(), kavro_core::pattern::Pattern::Syntax::EcmaScript))
+            << p->as_string();
     }
     if (const auto* d = schema.if_contains("description")) {
         EXPECT_TRUE(d->is_string());
@@ -220,10 +224,139 @@ TEST(McpToolSchemas, TheCheckNamesTheValueAndItsPlaceAtEveryDepth) {
         SCOPED_TRACE(fmt::format("{} {}", c.tool, c.args));
         EXPECT_EQ(tools::wrong_argument(c.tool, *kavro_core::json::parse(c.args)), std::optional<std::string>(c.said));
     }
+    // A number too large to hold (the protocol reads 1e309 as an infinity) is out of every range, said as such.
+    const struct {
+        const char* tool;
+        bj::object args;
+        const char* said;
+    } huge[] = {
+        {"add_text",
+         {{"text", "Hi"}, {"length", HUGE_VAL}},
+         "length: a number too large to hold is not taken (from 0.1 to 36000)."},
+        {"set_playhead",
+         {{"seconds", -HUGE_VAL}},
+         "seconds: a number too large to hold is not taken (from 0 to 36000)."},
+        {"set_recording",
+         {{"zooms", bj::array{bj::object{{"start", 1}, {"end", HUGE_VAL}}}}},
+         "zooms[0].end: a number too large to hold is not taken (from 0 to 36000)."},
+        {"export", {{"fps", HUGE_VAL}}, "fps: a number too large to hold is not taken (a number a double holds)."},
+    };
+    for (const auto& c : huge) {
+        SCOPED_TRACE(c.tool);
+        EXPECT_EQ(tools::wrong_argument(c.tool, c.args), std::optional<std::string>(c.said));
+    }
+    // Names in any script are taken: only what turns the text's direction or controls a terminal is refused.
+    EXPECT_EQ(
+        tools::wrong_argument(
+            "new_project",
+            *kavro_core::json::parse(
+                R"({"name":"Reise nach Z\u00fcrich \u2014 \u6771\u4eac \ud83c\udfac \u05e9\u05dc\u05d5\u05dd \u0627\u0644\u0633\u0641\u0631"})")),
+        std::nullopt);
     // What get_recordings gives back is taken as it is, device null too.
     EXPECT_EQ(tools::wrong_argument("set_recording", *kavro_core::json::parse(
                                                          R"({"frame":{"device":null,"background":{"kind":"blur"}},
                                                             "zooms":[{"id":"z0","start":1,"end":2,"scale":1.8,"x":0.5,
                                                             "y":0.5,"ease":"smooth","auto":true}]})")),
               std::nullopt);
+}
+
+namespace {
+
+// A value `schema` takes: its first word, its least number, a text of its form, its required members.
+bj::value fitting(const bj::object& schema) {
+    if (const auto* e = schema.if_contains("enum")) return e->as_array().at(0);
+    const auto& type = schema.at("type");
+    const std::string kind(type.is_array() ? type.as_array().at(0).as_string() : type.as_string());
+    if (kind == "number" || kind == "integer") {
+        return schema.contains("minimum") ? schema.at("minimum") : bj::value(1);
+    }
+    if (kind == "boolean") return true;
+    if (kind == "array") return bj::array{fitting(schema.at("items").as_object())};
+    if (kind == "object") {
+        bj::object o;
+        if (const auto* r = schema.if_contains("required")) {
+            for (const auto& k : r->as_array()) {
+                o[k.as_string()] = fitting(schema.at("properties").at(k.as_string()).as_object());
+            }
+        }
+        return o;
+    }
+    const auto* p = schema.if_contains("pattern");
+    return p != nullptr && p->as_string().starts_with("^\\s*#") ? bj::value("#102030") : bj::value("a");
+}
+
+// Where a list of words stands in a tool's arguments: member keys, and "[]" for an item of a list.
+using Steps = std::vector<std::string>;
+
+void listed_words(const bj::object& schema, Steps at, std::vector<std::pair<Steps, std::string>>& out) {
+    if (const auto* words = schema.if_contains("enum")) {
+        for (const auto& w : words->as_array()) {
+            if (w.is_string()) out.emplace_back(at, std::string(w.as_string()));
+        }
+    }
+    if (const auto* items = schema.if_contains("items")) {
+        Steps inner = at;
+        inner.push_back("[]");
+        listed_words(items->as_object(), inner, out);
+    }
+    if (const auto* properties = schema.if_contains("properties")) {
+        for (const auto& p : properties->as_object()) {
+            Steps inner = at;
+            inner.emplace_back(p.key());
+            listed_words(p.value().as_object(), inner, out);
+        }
+    }
+}
+
+// A value of `schema` with `word` where `at` says and what each level requires around it.
+bj::value placed(const bj::object& schema, std::span<const std::string> at, const bj::value& word) {
+    if (at.empty()) return word;
+    if (at.front() == "[]") return bj::array{placed(schema.at("items").as_object(), at.subspan(1), word)};
+    auto whole = fitting(schema).as_object();
+    whole[at.front()] = placed(schema.at("properties").at(at.front()).as_object(), at.subspan(1), word);
+    return whole;
+}
+
+std::string path_of(const Steps& at) {
+    std::string out;
+    for (const auto& s : at) out += s == "[]" ? "[0]" : (out.empty() ? "" : ".") + s;
+    return out;
+}
+
+}  // namespace
+
+// Every word of every list of every tool, at any depth, as the published schemas give them: taken as listed, and
+// in capitals, small letters or with blanks around it handed to the tool as listed; a word the list lacks is
+// refused naming where it stands. Before, the check took "BROWSER" and passed it on as it was sent.
+TEST(McpToolArguments, EveryListedWordIsTakenInAnyCaseAndBlanksAndHandedOnAsListed) {
+    std::size_t words = 0;
+    for (const auto& entry : tools::list()) {
+        const std::string tool(entry.at("name").as_string());
+        const auto& schema = entry.at("inputSchema").as_object();
+        std::vector<std::pair<Steps, std::string>> lists;
+        listed_words(schema, {}, lists);
+        for (const auto& [at, word] : lists) {
+            const bj::value exact = placed(schema, at, bj::value(word));
+            SCOPED_TRACE(fmt::format("{} {}", tool, kavro_core::json::to_text(exact)));
+            const auto taken = tools::checked_arguments(tool, exact);
+            ASSERT_TRUE(taken) << taken.error();
+            EXPECT_EQ(*taken, exact);
+            std::string upper = word, lower = word, title = word;
+            for (auto& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            for (auto& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            title[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(title[0])));
+            for (const std::string& given : {upper, lower, " " + word + " ", "\t" + title + "\n", "  " + upper}) {
+                SCOPED_TRACE(given);
+                const auto handed = tools::checked_arguments(tool, placed(schema, at, bj::value(given)));
+                ASSERT_TRUE(handed) << handed.error();
+                EXPECT_EQ(*handed, exact);
+            }
+            const auto refused = tools::checked_arguments(tool, placed(schema, at, bj::value(word + "-z")));
+            ASSERT_FALSE(refused);
+            EXPECT_TRUE(refused.error().starts_with(path_of(at) + ": \u201c" + word + "-z\u201d is not taken (one of "))
+                << refused.error();
+            ++words;
+        }
+    }
+    EXPECT_GT(words, 100u) << "the lists were found";
 }

@@ -140,8 +140,8 @@ TEST(McpSpansToCut, SpansOutsideTheVideoAreRefusedAndThosePartlyOutsideTakenInsi
          6.5,
          " Only the part inside the video was kept: 0\u20133 s of -2\u20133 s.",
          false},
-        {{{1, 3}, {2, 4}}, 10.5, Take::Spans, {{1, 4}}, 3, "", false},  // overlapping spans are counted once
-        {{{0, 10.5}}, 10.5, Take::AllBut, {}, 0, "", false},            // nothing left to cut: the edit says so
+        {{{1, 3}, {2, 4}}, 10.5, Take::Spans, {{1, 4}}, 3, "", false},          // overlapping spans are counted once
+        {{{6, 7}, {1, 2}}, 10.5, Take::Spans, {{1, 2}, {6, 7}}, 2, "", false},  // in any order
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.spans) + (c.how == Take::Spans ? " cut out" : " kept"));
@@ -154,6 +154,65 @@ TEST(McpSpansToCut, SpansOutsideTheVideoAreRefusedAndThosePartlyOutsideTakenInsi
         EXPECT_EQ(take->cut, c.cut);
         EXPECT_DOUBLE_EQ(take->taken, c.taken);
         EXPECT_EQ(take->note, c.said);
+    }
+}
+
+// A span given backwards is refused by its place in the list, whichever tool names it and wherever it stands,
+// and nothing is cut; parts to keep that cover the whole video are refused for what they are.
+TEST(McpSpansToCut, ASpanGivenBackwardsOrKeepingEverythingIsRefused) {
+    using kavro_editor::mcp::direct::spans_to_cut;
+    using kavro_editor::mcp::direct::Take;
+    using Spans = std::vector<std::pair<double, double>>;
+    const struct {
+        Spans spans;
+        Take how;
+        const char* code;
+        const char* said;
+    } cases[] = {
+        {{{1, 2}, {5, 3}},
+         Take::AllBut,
+         "backwards-span",
+         "spans[1]: 5\u20133 s is not taken (its end must come after its start)."},
+        {{{1, 2}, {5, 3}},
+         Take::Spans,
+         "backwards-span",
+         "spans[1]: 5\u20133 s is not taken (its end must come after its start)."},
+        {{{5, 3}},
+         Take::Spans,
+         "backwards-span",
+         "spans[0]: 5\u20133 s is not taken (its end must come after its start)."},
+        {{{3, 4}, {1, 2}, {0.5, 0.2}},
+         Take::AllBut,
+         "backwards-span",
+         "spans[2]: 0.5\u20130.2 s is not taken (its end must come after its start)."},
+        {{{2, 2}},
+         Take::Spans,
+         "backwards-span",
+         "spans[0]: 2\u20132 s is not taken (its end must come after its start)."},
+        // Backwards before outside: the first span is named as the list gives it.
+        {{{5, 3}, {50, 60}},
+         Take::Spans,
+         "backwards-span",
+         "spans[0]: 5\u20133 s is not taken (its end must come after its start)."},
+        {{{0, 7}},
+         Take::AllBut,
+         "keeps-whole-video",
+         "Nothing was cut: the parts to keep cover the whole video (0:00.0\u20130:07.0)."},
+        {{{-1, 20}},
+         Take::AllBut,
+         "keeps-whole-video",
+         "Nothing was cut: the parts to keep cover the whole video (0:00.0\u20130:07.0)."},
+        {{{3, 7}, {0, 3.5}},
+         Take::AllBut,
+         "keeps-whole-video",
+         "Nothing was cut: the parts to keep cover the whole video (0:00.0\u20130:07.0)."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.spans) + (c.how == Take::Spans ? " cut out" : " kept"));
+        const auto take = spans_to_cut(c.spans, 7, c.how);
+        ASSERT_FALSE(take.has_value());
+        EXPECT_EQ(take.error().code, c.code);
+        EXPECT_EQ(take.error().message, c.said);
     }
 }
 

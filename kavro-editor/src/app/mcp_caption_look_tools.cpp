@@ -11,6 +11,7 @@
 #include <variant>
 
 #include "kavro_core/json.h"
+#include "kavro_core/spoken.h"
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/editor/captions/actions.h"
 #include "kavro_editor/editor/captions/heard.h"
@@ -59,10 +60,11 @@ Reply caption_look(editor::EditorState& ed, const Call& call, const settings::Ca
     (void)run_row(ed, "captionLook", kavro_core::json::to_text(look));
     ed.editing.history.fold_since(mark, "Captions (AI)");
     const auto now_set = editor::captions::settings_of(ed, ed.captions_ui.track);
-    const std::string place = now_set.y ? fmt::format("at {:.0f} % from the top", *now_set.y)
-                                        : std::string("in the style's own place from the top");
+    const std::string place = now_set.y
+                                  ? fmt::format("at {:.0f} % from the top", kavro_core::format::spoken(*now_set.y))
+                                  : std::string("in the style's own place from the top");
     return Reply::text(fmt::format("Captions {} \u2014 style {}, {}, size {:.2f}.", now_set.on ? "on" : "off",
-                                   now_set.template_id, place, now_set.size.value_or(1.0)));
+                                   now_set.template_id, place, kavro_core::format::spoken(now_set.size.value_or(1.0))));
 }
 
 }  // namespace
@@ -103,9 +105,7 @@ std::optional<Wait> auto_captions(KavroApp& app, Context&, Call call) {
     if (!(ed->length() > 0)) {
         return now(call, fail("The video is empty \u2014 nothing to hear."));
     }
-    std::string language = word_arg(call, "language").value_or("");
-    std::transform(language.begin(), language.end(), language.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const std::string language = word_arg(call, "language").value_or("");
     const auto quality = word_arg(call, "quality");
     const bool better = quality == std::optional<std::string>("better") ||
                         (quality != std::optional<std::string>("fast") && !language.empty() && language != "en");

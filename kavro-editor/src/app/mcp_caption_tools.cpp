@@ -30,12 +30,8 @@ namespace {
 
 bj::value finite_or_null(double x) { return std::isfinite(x) ? bj::value(x) : bj::value(nullptr); }
 
-// The language a call names: trimmed and lower-cased; empty and "main" name the main captions.
-std::string lang_of(const Call& call) {
-    std::string lang = word_arg(call, "lang").value_or("");
-    std::transform(lang.begin(), lang.end(), lang.begin(), [](unsigned char c) { return std::tolower(c); });
-    return lang;
-}
+// The language a call names, as the list gives it; empty and "main" name the main captions.
+std::string lang_of(const Call& call) { return word_arg(call, "lang").value_or(""); }
 
 std::optional<Wait> list_caption_languages(KavroApp& app, Context&, Call call) {
     auto* ed = app.editor();

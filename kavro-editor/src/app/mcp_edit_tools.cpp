@@ -46,18 +46,12 @@ constexpr std::array<Tab, 9> TABS = {{{"Media", "tabMedia"},
                                       {"Filters", "tabFilters"},
                                       {"Adjustment", "tabAdjustment"}}};
 
-bool same_letters(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
-               return std::tolower(x) == std::tolower(y);
-           });
-}
-
 std::optional<Wait> open_tab(KavroApp& app, Context&, Call call) {
     if (app.editor() == nullptr) {
         return now(call, fail(NO_PROJECT));
     }
     const std::string wanted = word_arg(call, "tab").value_or("");
-    const auto tab = std::find_if(TABS.begin(), TABS.end(), [&](const Tab& t) { return same_letters(t.name, wanted); });
+    const auto tab = std::find_if(TABS.begin(), TABS.end(), [&](const Tab& t) { return t.name == wanted; });
     if (tab == TABS.end()) {
         std::string names;
         for (const auto& t : TABS) {
@@ -109,7 +103,8 @@ std::optional<Wait> close_gaps(KavroApp& app, Context&, Call call) {
                                                                  before - std::min(before, left), left, end)));
 }
 
-// The `spans` of a call: objects with finite numbers `start` < `end`, sorted by start.
+// The `spans` of a call, in its order: the check took only objects of numbers `start` and `end`; `spans_to_cut`
+// holds each end to come after its start.
 std::vector<std::pair<double, double>> spans_of(const Call& call) {
     std::vector<std::pair<double, double>> out;
     const auto* spans = arg(call, "spans");
@@ -123,13 +118,8 @@ std::vector<std::pair<double, double>> spans_of(const Call& call) {
         if (a == nullptr || b == nullptr || !a->is_number() || !b->is_number()) {
             continue;
         }
-        const double start = a->to_number<double>();
-        const double end = b->to_number<double>();
-        if (std::isfinite(start) && std::isfinite(end) && start < end) {
-            out.emplace_back(start, end);
-        }
+        out.emplace_back(a->to_number<double>(), b->to_number<double>());
     }
-    std::sort(out.begin(), out.end(), [](const auto& x, const auto& y) { return x.first < y.first; });
     return out;
 }
 

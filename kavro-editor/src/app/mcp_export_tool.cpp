@@ -67,9 +67,7 @@ void set_export_window(editor::ExportWin& win, const mcp::Call& call) {
             editor::export_window::apply(win, key, kavro_core::json::to_text(*v));
         }
     }
-    // The range's words are taken as the arguments' check takes them: blanks and case aside.
-    std::string range = kit::word_arg(call, "range").value_or("all");
-    std::transform(range.begin(), range.end(), range.begin(), [](unsigned char c) { return std::tolower(c); });
+    const std::string range = kit::word_arg(call, "range").value_or("all");
     editor::export_window::apply(win, "range", range == "inout" || range == "selection" ? range : "all");
     if (const auto name = text_arg(call, "name")) {
         win.name = *name;

@@ -17,6 +17,7 @@
 
 #include "kavro_core/edits/transitions.h"
 #include "kavro_core/filter.h"
+#include "kavro_core/spoken.h"
 #include "kavro_core/utf8.h"
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/editor/audio/library.h"
@@ -209,8 +210,9 @@ std::optional<Wait> apply_transition(KavroApp& app, Context&, Call call) {
     const std::string place = fmt::format("cut point {} \u2192 {}", *point, *point + 1);
     ed->editing.history.fold_since(mark, fmt::format("{} on {}", entry->name, place));
     const auto now_there = kavro_core::edits::transitions::CutTransition::of(ed->doc.project.items.at(*point));
-    return after_frames(std::move(call), Reply::text(fmt::format("{} on {} ({:.1f} s).", entry->name, place,
-                                                                 now_there ? now_there->length : 0.0)));
+    return after_frames(std::move(call),
+                        Reply::text(fmt::format("{} on {} ({:.1f} s).", entry->name, place,
+                                                kavro_core::format::spoken(now_there ? now_there->length : 0.0))));
 }
 
 // The start an item tool puts its clip at: `at` when it is a finite number, else the playhead; never below 0.
@@ -282,7 +284,8 @@ std::optional<Wait> apply_effect(KavroApp& app, Context&, Call call) {
     }
     // A time past the end would put the clip at the end: refused before the playhead moves.
     if (const auto at = number_arg(call, "at"); at && *at >= ed->length()) {
-        return now(call, fail(fmt::format("at: {} s is not before the video's end ({:.2f} s).", *at, ed->length())));
+        return now(call, fail(fmt::format("at: {} s is not before the video's end ({:.2f} s).",
+                                          kavro_core::format::spoken(*at), kavro_core::format::spoken(ed->length()))));
     }
     const auto entry = named_item(*ed, "effect", call);
     if (!entry) {

@@ -16,6 +16,7 @@
 #include "kavro_core/json.h"
 #include "kavro_core/looks.h"
 #include "kavro_core/model.h"
+#include "kavro_core/spoken.h"
 #include "kavro_core/utf8.h"
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/editor/lifecycle.h"
@@ -80,7 +81,8 @@ std::optional<Wait> music_volume(editor::EditorState& ed, Call& call, const std:
     p.music = id;
     ed.editing.pick = p;
     (void)run_row(ed, "musicVolume", fmt::format("{}", db));
-    return after_frames(std::move(call), Reply::text(fmt::format("Music {} at {:.1f} dB.", id, db)));
+    return after_frames(std::move(call),
+                        Reply::text(fmt::format("Music {} at {:.1f} dB.", id, kavro_core::format::spoken(db))));
 }
 
 // The transform part of set_clip: the box at the playhead with what the call gives; the words said of it.
@@ -103,16 +105,17 @@ void change_box(editor::EditorState& ed, const Call& call, const editor::details
     }
     if (scale) {
         box.scale = std::clamp(*scale / 100, 0.05, 5.0);
-        said.push_back(fmt::format("scale {:.0f} %", *scale));
+        said.push_back(fmt::format("scale {:.0f} %", kavro_core::format::spoken(*scale)));
     }
     box.x = x.value_or(box.x);
     box.y = y.value_or(box.y);
     if (rotate) {
         box.rotation = *rotate;
-        said.push_back(fmt::format("turned {:.0f}\u00b0", *rotate));
+        said.push_back(fmt::format("turned {:.0f}\u00b0", kavro_core::format::spoken(*rotate)));
     }
     if (x || y) {
-        said.push_back(fmt::format("at ({:.2f}, {:.2f})", box.x, box.y));
+        said.push_back(
+            fmt::format("at ({:.2f}, {:.2f})", kavro_core::format::spoken(box.x), kavro_core::format::spoken(box.y)));
     }
     (void)run_row(ed, "clipBox", fmt::format("{},{},{},{}", box.x, box.y, box.scale, box.rotation));
 }
@@ -158,12 +161,12 @@ std::vector<std::string> change_clip(editor::EditorState& ed, const Call& call, 
     if (const auto opacity = number_arg(call, "opacity")) {
         const double used = std::clamp(*opacity / 100, 0.0, 1.0);
         (void)run_row(ed, "clipOpacity", fmt::format("{}", used));
-        said.push_back(fmt::format("opacity {:.0f} %", used * 100));
+        said.push_back(fmt::format("opacity {:.0f} %", kavro_core::format::spoken(used * 100)));
     }
     change_box(ed, call, target, said);
     if (const auto volume = number_arg(call, "volume")) {
         (void)run_row(ed, "clipVolume", fmt::format("{}", *volume));
-        said.push_back(fmt::format("volume {:.1f} dB", *volume));
+        said.push_back(fmt::format("volume {:.1f} dB", kavro_core::format::spoken(*volume)));
     }
     if (const auto speed = number_arg(call, "speed")) {
         const double used = std::clamp(*speed, 0.1, 100.0);

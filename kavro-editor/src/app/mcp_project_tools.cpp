@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "kavro_core/model.h"
+#include "kavro_core/spoken.h"
 #include "kavro_core/utf8.h"
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/editor/keymap.h"
@@ -184,7 +185,8 @@ std::optional<Wait> set_playhead(KavroApp& app, Context&, Call call) {
     const double length = std::isfinite(ed->length()) ? std::max(0.0, ed->length()) : 0.0;
     const double t = std::clamp(number_arg(call, "seconds").value_or(0.0), 0.0, length);
     ed->seek(t);
-    return after_frames(std::move(call), Reply::text(fmt::format("Playhead at {:.2f} s.", t)));
+    return after_frames(std::move(call),
+                        Reply::text(fmt::format("Playhead at {:.2f} s.", kavro_core::format::spoken(t))));
 }
 
 template <class List>

@@ -13,6 +13,7 @@
 #include "detail/overloaded.h"
 #include "kavro_core/edits/live_text.h"
 #include "kavro_core/json.h"
+#include "kavro_core/spoken.h"
 #include "kavro_core/utf8.h"
 #include "kavro_editor/account/account_ui.h"
 #include "kavro_editor/app/app.h"
@@ -248,7 +249,8 @@ std::string text_refused_why(const editor::EditorState& ed, const mcp::Call& cal
         return ed.messages[said_before];
     }
     if (const auto t = number_arg(call, "at"); t && *t >= ed.length()) {
-        return fmt::format("at: {} s is not before the video's end ({:.2f} s).", *t, ed.length());
+        return fmt::format("at: {} s is not before the video's end ({:.2f} s).", kavro_core::format::spoken(*t),
+                           kavro_core::format::spoken(ed.length()));
     }
     return "The text couldn't be added at the playhead.";
 }
@@ -564,9 +566,12 @@ std::optional<Wait> run(KavroApp& app, kavro_os::window::Context& ctx, mcp::Call
     // Every value is held to the tool's schema here, for every tool and at every depth, before the tool runs:
     // a value it doesn't take is refused by name rather than read as absent or clamped without a word, and the
     // refused call changes nothing.
-    if (const auto wrong = mcp::tools::wrong_argument(call.tool, call.args)) {
-        return kit::now(call, fail(*wrong));
+    // Each word it takes is handed on as its list gives it.
+    auto checked = mcp::tools::checked_arguments(call.tool, call.args);
+    if (!checked) {
+        return kit::now(call, fail(checked.error()));
     }
+    call.args = std::move(*checked);
     return tool->run(app, ctx, std::move(call));
 }
 

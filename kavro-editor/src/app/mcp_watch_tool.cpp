@@ -15,6 +15,7 @@
 #include "kavro_core/frames.h"
 #include "kavro_core/json.h"
 #include "kavro_core/model.h"
+#include "kavro_core/spoken.h"
 #include "kavro_core/work/job.h"
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/editor/effects.h"
@@ -144,8 +145,8 @@ std::string track_lines(const kavro_core::editor_doc::EditorDoc& doc) {
             extras.push_back(fmt::format("speed {}\u00d7", plain_number(*speed)));
         }
         if (const auto in = kavro_core::model::transition_in(cut)) {
-            extras.push_back(
-                fmt::format("transition in: {} {:.1f} s", editor::transitions::name_of(in->type), in->duration));
+            extras.push_back(fmt::format("transition in: {} {:.1f} s", editor::transitions::name_of(in->type),
+                                         kavro_core::format::spoken(in->duration)));
         }
         if (const auto* f = cut.extra.get().if_contains("filter"); f != nullptr && f->is_object()) {
             if (const auto* id = f->get_object().if_contains("id"); id != nullptr && id->is_string()) {
@@ -166,7 +167,7 @@ std::string track_lines(const kavro_core::editor_doc::EditorDoc& doc) {
         out += "\nMusic and sounds:\n";
         for (const auto& m : doc.music) {
             out += fmt::format("- {}: {}\u2013{} \u201c{}\u201d at {:.1f} dB\n", m.id, clock(m.start), clock(m.end),
-                               m.track.title, m.volume_db);
+                               m.track.title, kavro_core::format::spoken(m.volume_db));
         }
     }
     if (!doc.effects.empty()) {

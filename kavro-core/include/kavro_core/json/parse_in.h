@@ -7,6 +7,9 @@
 
 namespace kavro_core::json {
 
+/// What a parse makes of a number too large for a double.
+enum class HugeNumbers { Refused, Infinite };
+
 /// Where a parse takes its memory: the finished tree, and the stack the tree is built on (freed as the parse ends).
 struct ParseStorage {
     Storage tree;
@@ -16,6 +19,10 @@ struct ParseStorage {
 /// Parses as the bounded `parse` does, with the same value or the same error, whole on the calling thread, with
 /// the tree in `storage.tree` and the parse's stack in `storage.stack`: for a reader of large texts from outside
 /// whose parse must leave nothing behind in the allocator's heaps.
-[[nodiscard]] Read<Value> parse(std::string_view text, const Bounds& bounds, const ParseStorage& storage);
+/// A number beyond the largest double (1e309) fails the parse with `ReadError::huge_number` (`Refused`), or is
+/// read as an infinity of its sign (`Infinite`), for a reader that refuses it where it stands: such a value must
+/// never reach a writer.
+[[nodiscard]] Read<Value> parse(std::string_view text, const Bounds& bounds, const ParseStorage& storage,
+                                HugeNumbers huge = HugeNumbers::Refused);
 
 }  // namespace kavro_core::json

@@ -19,5 +19,6 @@ extern const char* const KAVRO_AI_EXE;       ///< its assistant edition
 extern const char* const FAKE_FILE_MANAGER;  ///< a stand-in org.freedesktop.FileManager1 service (kavro-os/testing)
 extern const char* const FAKE_SCREENCAST;  ///< a stand-in desktop portal with a PipeWire screen (kavro-capture/testing)
 extern const char* const SOURCE_ROOT;      ///< the checkout's top folder
+extern const char* const JSON_SCHEMA_SUITE;  ///< the JSON Schema Test Suite's draft 7 cases (json-schema-test-suite)
 
 }  // namespace kavro_test::paths

@@ -14,6 +14,8 @@
 #include <string>
 #include <string_view>
 
+#include <tl/expected.hpp>
+
 namespace kavro_editor::mcp::tools {
 
 /// One tool entry: {"name", "title", "description", "inputSchema": {"type": "object", "properties",
@@ -32,21 +34,29 @@ namespace kavro_editor::mcp::tools {
 /// The refusal of a call whose arguments are not an object of named values.
 inline constexpr std::string_view NOT_AN_OBJECT = "arguments: an object of named values ({} for none).";
 
-/// Why a call's arguments can't be taken, checked against the tool's own entry of the table: first an argument the
+/// Why a call's arguments can't be taken, checked against the tool's own entry of the table by the one schema check
+/// (`kavro_core::json_schema`, words with blanks and case aside, lengths in UTF-16 units): first an argument the
 /// tool's schema does not list, named with the tool's own (`kavro_ai::tools::unlisted_argument`: "add_text has no
 /// argument “start”: use text, at, …"); then, for the first argument in the tool's schema order that breaks its
-/// schema, "{key}: a number." (or "a whole number", "a text", "true or false", "a list", "an object") when its value
-/// is of another JSON kind or a whole number has a fraction; "{key}: {value} is not taken ({what is})." for a number
-/// outside the bounds the entry declares ("from 1 to 36", "at least 16"; a whole number is never below 0) or a word
-/// none of its list (or of its list's items) is, blanks and case aside ("one of left, right"); "{key}: a colour as
-/// #rrggbb." ("a name without control characters", "words without control characters (line breaks aside)" for
-/// add_text's `text`, each of whose lines is held to a name's rule) for a text not of its form; then "{key}:
-/// missing." for the first required argument that is absent (JSON null counts as absent); `NOT_AN_OBJECT` when the
+/// schema, at any depth ("pointer.size", "zooms[2].end"), "{key}: a number." (or "a whole number", "a text", "true or
+/// false", "a list", "an object") when its value is of another JSON kind or a whole number has a fraction; "{key}:
+/// {value} is not taken ({what is})." for a number outside the bounds the entry declares ("from 1 to 36", "at least
+/// 16"; a whole number is never below 0), a word none of its list is ("one of left, right"), a text not of its form
+/// ("a colour as #rrggbb", "a name without control characters or characters that turn the text’s direction (…)",
+/// "words without control characters (line breaks aside)") or a list of too few or too many items; "{key}: a number
+/// too large to hold is not taken (…)." for an infinity (the protocol reads 1e309 so); then "{key}: missing." for the
+/// first required argument that is absent (JSON null counts as absent at the top level); `NOT_AN_OBJECT` when the
 /// arguments are not an object (the protocol gives an object for arguments left out). None when every argument keeps
-/// its schema, or for a tool the table does not have. No key is exempt. Export's options take a text or a number
-/// alike and are left to the export settings' own check. The kinds of add_text's `text` and set_caption_texts's
-/// `texts` are left to their tools, which refuse another kind in their own words.
+/// its schema, or for a tool the table does not have. No key is exempt. Export's options take a text or a number alike
+/// and are left to the export settings' own check. The kinds of add_text's `text` and set_caption_texts's `texts` are
+/// left to their tools, which refuse another kind in their own words.
 [[nodiscard]] std::optional<std::string> wrong_argument(std::string_view tool, const boost::json::value& args);
+
+/// The arguments a tool runs with: refused with `wrong_argument`'s sentence, else `args` with every word a list of
+/// the tool's schema matched (blanks and case aside, at any depth) written as the list gives it, so that the tool
+/// reads " BROWSER " as "browser". For a tool the table does not have, `args` as they are.
+[[nodiscard]] tl::expected<boost::json::value, std::string> checked_arguments(std::string_view tool,
+                                                                              boost::json::value args);
 
 }  // namespace kavro_editor::mcp::tools
 

@@ -67,10 +67,12 @@ struct SpanTake {
     std::string note;
 };
 
-/// What `spans` (sorted by start, each start below its end) take out of a video `total` seconds long: the spans
+/// What `spans` (as the call gives them, in any order) take out of a video `total` seconds long: the spans
 /// themselves (`Take::Spans`) or the stretches around them (`Take::AllBut`), each span taken for its part inside
-/// the video. Refused, with the sentence naming it, when a span lies wholly outside the video: nothing is cut then,
-/// where keeping such a span would cut the whole video away.
+/// the video. Refused with a sentence naming the span, and nothing is cut, when a span's end does not come after its
+/// start ("backwards-span", by its place in the list) or a span lies wholly outside the video ("outside-video":
+/// kept, it would cut the whole video away); and when the parts to keep cover the whole video
+/// ("keeps-whole-video").
 [[nodiscard]] tl::expected<SpanTake, McpError> spans_to_cut(const std::vector<std::pair<double, double>>& spans,
                                                             double total, Take how);
 
