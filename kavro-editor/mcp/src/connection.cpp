@@ -151,7 +151,7 @@ struct Group {
     std::vector<Request> requests;
     bool settled = false;             // the permission is known: its calls are handed on or answered
     Clock::time_point asked_until{};  // the end of waiting on the permission question
-    std::size_t bytes = 0;            // its line's length, while it waits to be handed on
+    std::size_t bytes = 0;            // what it holds while it waits to be handed on (`MAX_WAITING_BYTES`)
 
     [[nodiscard]] bool done() const {
         return std::all_of(requests.begin(), requests.end(), [](const Request& r) { return r.done(); });
@@ -167,7 +167,7 @@ struct State {
     std::deque<bj::value> outbox;       // answers to write, in the order made
     std::map<std::string, Flag> flags;  // the calls not answered yet, by their id's text
     std::uint64_t next_seq = 0;
-    std::size_t waiting_bytes = 0;  // the lines of the groups not handed on yet
+    std::size_t waiting_bytes = 0;  // what the groups not handed on yet hold (`MAX_WAITING_BYTES`)
     bool reading_done = false;
     bool runner_done = false;
     bool gone = false;  // hung up, or an answer left unread: nothing more is written
@@ -226,12 +226,6 @@ class RequestAnswerer final : public Answerer {
 // The most answers made by the reader (pings, errors) that wait to be written: a peer that sends and doesn't read
 // makes the reader wait for it, not memory grow.
 constexpr std::size_t MOST_UNWRITTEN = 256;
-
-std::string too_many_waiting() {
-    return fmt::format(
-        "This connection has {} calls waiting for their answers already; Kavro takes more once some are answered.",
-        MAX_WAITING_CALLS);
-}
 
 class Connection {
   public:
@@ -359,14 +353,15 @@ class Connection {
         if (state_->gone) return;
         if (calls == 0) {
             g.settled = true;
-        } else if (calls_held() + calls > MAX_WAITING_CALLS || state_->waiting_bytes + bytes > MAX_WAITING_BYTES) {
+        } else if (const std::size_t held = bytes + calls * WAITING_CALL_BYTES;
+                   state_->waiting_bytes + held > MAX_WAITING_BYTES) {
             for (auto& r : g.requests) {
-                if (r.call()) r.response = call_answer(r.id, Reply::text(too_many_waiting()).failed());
+                if (r.call()) r.response = call_answer(r.id, Reply::text(TOO_MANY_WAITING).failed());
             }
             g.settled = true;
         } else {
-            g.bytes = bytes;
-            state_->waiting_bytes += bytes;
+            g.bytes = held;
+            state_->waiting_bytes += held;
             for (auto& r : g.requests) {
                 if (r.call()) state_->flags[key_of(r.id)] = r.cancel;
             }
@@ -376,11 +371,11 @@ class Connection {
         state_->poke();
     }
 
-    // The calls entered and not answered yet. Holds the lock.
-    std::size_t calls_held() const {
+    // The calls handed on and not answered yet. Holds the lock.
+    std::size_t calls_handed() const {
         std::size_t n = 0;
         for (const auto& g : state_->groups) {
-            for (const auto& r : g.requests) n += r.call() && !r.done() ? 1 : 0;
+            for (const auto& r : g.requests) n += r.handed && !r.done() ? 1 : 0;
         }
         return n;
     }
@@ -430,7 +425,8 @@ class Connection {
         const auto now = Clock::now();
         auto next = Clock::time_point::max();
         const auto held = shared_->holding();
-        bool in_turn = true;  // a group still asking holds the groups behind it
+        bool in_turn = true;  // a group still asking, or past the calls handed at once, holds the groups behind it
+        std::size_t handed = calls_handed();
         for (auto it = state_->groups.begin(); it != state_->groups.end();) {
             Group& g = *it;
             for (auto& r : g.requests) {
@@ -445,9 +441,18 @@ class Connection {
                     next = std::min(next, r.until);
                 }
             }
-            if (!g.settled && in_turn && !g.done() && !settle(g, now)) {
-                in_turn = false;
-                next = std::min(next, g.asked_until);
+            if (!g.settled && in_turn && !g.done()) {
+                const auto calls = static_cast<std::size_t>(std::count_if(
+                    g.requests.begin(), g.requests.end(), [](const Request& r) { return r.call() && !r.done(); }));
+                // A batch larger than the bound goes on its own.
+                if (handed > 0 && handed + calls > MAX_HANDED_CALLS) {
+                    in_turn = false;
+                } else if (!settle(g, now)) {
+                    in_turn = false;
+                    next = std::min(next, g.asked_until);
+                } else {
+                    handed += calls;
+                }
             }
             if (g.done()) {
                 put_out(g);

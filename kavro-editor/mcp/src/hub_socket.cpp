@@ -51,7 +51,7 @@ namespace {
 
 // Whether the next connection waiting at the socket can be taken now: into a place, or to be told why not.
 bool can_take(const Shared& shared, const TurnAway& away) {
-    return away.has_room() || shared.connection_count() < shared.max_connections;
+    return away.has_room(std::chrono::steady_clock::now()) || shared.connection_count() < shared.max_connections;
 }
 
 // Takes the connections waiting at the socket: the owner's own are served each on a thread of its own while there

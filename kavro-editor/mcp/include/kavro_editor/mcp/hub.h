@@ -133,8 +133,10 @@ class Shared {
     /// At most this many connections are served at once (`max_connections`); more are turned away as they arrive.
     static constexpr std::size_t MAX_CONNECTIONS = 64;
     /// At most this many connections beyond the last place are kept at once while they are told why, on the accept
-    /// thread; one more ends the one of them furthest on, told, so that every newcomer is told.
-    static constexpr std::size_t MAX_TURNING_AWAY = 32;
+    /// thread (`turning_away_rows`): a burst of newcomers that send nothing is held whole, each told once its moment
+    /// to send has passed, in a few hundred descriptors. One more ends the one of them furthest on, told, so that
+    /// every newcomer is told.
+    static constexpr std::size_t MAX_TURNING_AWAY = 512;
 
     /// A call queued for the UI thread (`queue`), to be waited for with `await`.
     struct Ticket {
@@ -281,6 +283,9 @@ class Shared {
     std::chrono::milliseconds refused_read{std::chrono::seconds(2)};
     /// How many connections are served at once; a seam for tests, set before serving.
     std::size_t max_connections = MAX_CONNECTIONS;
+    /// How many newcomers beyond the last place are kept at once while they are told why; a seam for tests, set
+    /// before serving.
+    std::size_t turning_away_rows = MAX_TURNING_AWAY;
 
     Shared();
 

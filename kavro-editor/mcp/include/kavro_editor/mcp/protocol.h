@@ -28,12 +28,17 @@ inline constexpr std::size_t MAX_LINE_BYTES = 16u << 20;
 inline constexpr std::string_view BATCH_VERSION = "2025-03-26";
 /// The most messages one batch may hold.
 inline constexpr std::size_t MAX_BATCH = 64;
-/// The most tool calls (each of a batch counts) a connection has waiting for their answers at once; one more is
-/// refused at once, saying why.
-inline constexpr std::size_t MAX_WAITING_CALLS = 64;
-/// The most bytes of lines a connection's calls waiting to be handed on hold (while their application's permission
-/// question is open); one more line of calls is refused at once, as past `MAX_WAITING_CALLS`.
+/// The most tool calls of a connection handed to the UI thread and not answered yet; the others wait in the
+/// connection's queue, in the order sent.
+inline constexpr std::size_t MAX_HANDED_CALLS = 16;
+/// What the calls waiting in a connection's queue may hold: their lines, and `WAITING_CALL_BYTES` more for each.
+/// A line of calls past it is refused at once, saying why.
 inline constexpr std::size_t MAX_WAITING_BYTES = 2 * MAX_LINE_BYTES;
+/// What a call waiting in a connection's queue is counted as holding beyond its line.
+inline constexpr std::size_t WAITING_CALL_BYTES = 512;
+/// The reply of a call refused because its connection's queue holds `MAX_WAITING_BYTES` already.
+inline constexpr std::string_view TOO_MANY_WAITING =
+    "This connection has as many calls waiting as Kavro keeps for it; send more once some are answered.";
 
 /// The name of an application that has not introduced itself.
 inline constexpr std::string_view DEFAULT_APP = "An AI app";
@@ -49,7 +54,7 @@ inline constexpr std::string_view OFF = "AI connections are off in Kavro (Settin
 /// or `Shared::close_all`), then waits for the answers of its calls while the peer may still read them (not once
 /// it has hung up) and removes its entry. Runs on the connection's own thread, with one more thread of the
 /// connection's that hands its tool calls and batches (taken once `BATCH_VERSION` is agreed) to the UI thread in the
-/// order sent, each as data, not a thread: at most `MAX_WAITING_CALLS` wait at once. A call whose application's
+/// order sent, each as data, not a thread (`MAX_HANDED_CALLS`, `MAX_WAITING_BYTES`). A call whose application's
 /// permission question is open waits for the answer at most 120 s, and less when its caller cancels it or hangs up;
 /// "notifications/cancelled" stops the call it names, which is then not answered. Between its lines the connection
 /// keeps nothing of the last one.
