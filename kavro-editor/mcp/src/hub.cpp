@@ -27,23 +27,44 @@ struct Shared::Gate {
     std::size_t waiting = 0;     // heavy calls in the queue
     std::function<void()> wake;  // the UI thread's waker
     std::function<void()> give_back;
-    std::shared_ptr<std::atomic<bool>> again = std::make_shared<std::atomic<bool>>(false);
+    // What the giving thread is to do next: the free pages of every heap once a heavy call has ended, and the
+    // burst's give-back once the last has.
+    struct Due {
+        std::atomic<bool> trim{false};
+        std::atomic<bool> give_back{false};
+    };
+    std::shared_ptr<Due> due = std::make_shared<Due>();
     kavro_core::work::Job giving;  // last: joined before the rest goes
 
-    // One heavy call is done with; the last of a burst starts the give-back (once more when one runs now).
+    // One more heavy call is worked on. While any is, every heap gives back what it frees: each call's decoders
+    // run on threads of their own, and a heap each of them passed through would keep the most it held.
+    void enter() {
+        most = std::max(most, ++running);
+        if (running == 1) kavro_os::memory::lift_freed_memory_hold();
+    }
+
+    // One heavy call is done with: the pages its threads freed go back, and the last of a burst gives back all that
+    // the burst held.
     void release() {
         const std::lock_guard hold(lock);
         --running;
+        if (running == 0) kavro_os::memory::restore_freed_memory_hold();
         if (wake) wake();  // the next waits for a frame to be taken
-        if (running > 0 || waiting > 0 || !give_back) return;
-        if (giving.running()) {
-            again->store(true);
-            return;
-        }
-        giving = kavro_core::work::Job([give_back = give_back, again = again] {
-            do {
-                give_back();
-            } while (again->exchange(false));
+        if (!give_back) return;
+        due->trim.store(true);
+        if (running == 0 && waiting == 0) due->give_back.store(true);
+        if (giving.running()) return;  // it sees what is due before it ends
+        giving = kavro_core::work::Job([give_back = give_back, due = due] {
+            for (;;) {
+                if (due->give_back.exchange(false)) {
+                    due->trim.store(false);
+                    give_back();
+                } else if (due->trim.exchange(false)) {
+                    kavro_os::memory::trim_freed_memory();
+                } else {
+                    return;
+                }
+            }
         });
     }
 };
@@ -375,7 +396,7 @@ std::vector<Call> Shared::take_calls() {
         }
         if (heavy) {
             --gate_->waiting;
-            gate_->most = std::max(gate_->most, ++gate_->running);
+            gate_->enter();
             c.reply = Responder(std::make_shared<HeavyAnswerer>(c.reply.take_answerer(), gate_));
         }
         out.push_back(std::move(c));
