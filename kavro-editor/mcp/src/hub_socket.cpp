@@ -49,6 +49,9 @@ void Hub::stop() {
 
 namespace {
 
+// How many connections wait at the socket to be taken; the kernel may allow fewer.
+constexpr int LISTEN_BACKLOG = 1024;
+
 // Whether the next connection waiting at the socket can be taken now: into a place, or to be told why not.
 bool can_take(const Shared& shared, const TurnAway& away) {
     return away.has_room(std::chrono::steady_clock::now()) || shared.connection_count() < shared.max_connections;
@@ -126,7 +129,11 @@ void Hub::sync(const std::function<void()>& waker, const std::filesystem::path& 
                 if (log) log(fmt::format("mcp: couldn't listen at {}: {}", place.path.string(), ready.error().message));
                 continue;
             }
-            auto bound = kavro_os::unix_socket::listen(place.path);
+            // A burst of newcomers waits in the backlog while the accept thread takes them, rather than being
+            // refused by the kernel untold.
+            kavro_os::unix_socket::ListenOptions options;
+            options.backlog = LISTEN_BACKLOG;
+            auto bound = kavro_os::unix_socket::listen(place.path, options);
             if (bound) {
                 listener = std::move(*bound);
                 break;

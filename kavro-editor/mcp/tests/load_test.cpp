@@ -190,11 +190,11 @@ TEST(McpLoad, CallsThatDrawRunAFewAtATimeForTheWholeEditorAndTheBurstGivesBack) 
     constexpr std::size_t SLOTS = 2;
     constexpr std::size_t CONNECTIONS = 4;
     constexpr int CALLS = 16;
+    std::atomic<int> given_back{0};  // outlives the server, whose giving thread counts here
     Served served;
     served.hub.sync([] {}, served.data(), false, {}, {});
     auto& shared = *served.hub.shared();
     shared.heavy_slots = SLOTS;
-    std::atomic<int> given_back{0};
     shared.set_give_back([&] { ++given_back; });
     served.sync(true);
 
