@@ -1,5 +1,5 @@
 // The hub's socket: listening in the data folder while AI connections are on, and letting in only the owner's own
-// processes, each connection served on a thread of its own, and telling every one beyond the last place why not.
+// processes, each connection served by threads of its own, and telling every one beyond the last place why not.
 #include "kavro_editor/mcp/hub.h"
 
 #include <fmt/format.h>
@@ -57,7 +57,7 @@ bool can_take(const Shared& shared, const TurnAway& away) {
     return away.has_room(std::chrono::steady_clock::now()) || shared.connection_count() < shared.max_connections;
 }
 
-// Takes the connections waiting at the socket: the owner's own are served each on a thread of its own while there
+// Takes the connections waiting at the socket: the owner's own are served each by threads of its own while there
 // is a place, the rest are told why (`TurnAway`). A few at a time, so that the newcomers being told are read too.
 void accept_pending(const kavro_os::unix_socket::Listener& listener, const std::shared_ptr<Shared>& shared,
                     TurnAway& away) {

@@ -157,31 +157,21 @@ std::optional<Reply> refusal(Shared& shared, const std::string& caller) {
 }
 
 // Runs a call whole on this thread: the permission, the queue and the UI thread's answer.
-bj::value call_tool(ToolCall call, const std::string& app, Shared& shared, const std::function<bool()>& gone,
-                    std::shared_ptr<const std::atomic<bool>> cancel = {}) {
+bj::value call_tool(ToolCall call, const std::string& app, Shared& shared, const std::function<bool()>& gone) {
     const std::string caller = caller_of(app);
     Reply reply = [&] {
         if (auto refused = refusal(shared, caller)) {
             return std::move(*refused);
         }
-        return shared.await(shared.queue(caller, call.name, std::move(call.args), std::move(cancel)), CALL_LIMIT, gone);
+        return shared.await(shared.queue(caller, call.name, std::move(call.args)), CALL_LIMIT, gone);
     }();
     return call_answer(call.id, std::move(reply));
 }
 
-// How a connection serves messages that wait: a batch's tools one after another on this thread, or each call on a
-// thread of its own (`Connection`).
+// How `handle` serves a line whose tools wait, one after another on its caller's thread (a socket connection queues
+// its calls instead, connection.cpp): whether the caller has gone, when it can tell.
 struct Calls {
-    // The gone test of the request under `id`.
-    std::function<std::function<bool()>(const bj::value& id)> gone_for = [](const bj::value&) {
-        return std::function<bool()>();
-    };
-    // Whether the request under `id` was cancelled (its response is then left out).
-    std::function<bool(const bj::value& id)> cancelled = [](const bj::value&) { return false; };
-    // What tells the UI thread that the request under `id` was cancelled (`Call::cancel`).
-    std::function<std::shared_ptr<const std::atomic<bool>>(const bj::value& id)> cancel_of = [](const bj::value&) {
-        return std::shared_ptr<const std::atomic<bool>>();
-    };
+    std::function<bool()> gone;
 };
 
 // The response to one message that is not a batch; none for a notification or an answer.
@@ -221,9 +211,7 @@ std::optional<bj::value> respond(const bj::value& message, Session& session, Sha
     if (method == "tools/call") {
         auto call = tool_call(id, params);
         if (!call) return std::move(call.error());
-        auto answer = call_tool(std::move(*call), session.app, shared, calls.gone_for(id), calls.cancel_of(id));
-        if (calls.cancelled(id)) return std::nullopt;
-        return answer;
+        return call_tool(std::move(*call), session.app, shared, calls.gone);
     }
     return err(id, -32601, fmt::format("Method not found: {}", method));
 }
@@ -274,8 +262,7 @@ std::optional<bj::value> handle(std::string_view line, std::string& app, Shared&
         return err(nullptr, -32700, "Parse error");
     }
     Session session{app, {}};
-    Calls calls;
-    calls.gone_for = [&gone](const bj::value&) { return gone; };
+    const Calls calls{gone};
     return respond_any(*parsed, session, shared, calls);
 }
 
