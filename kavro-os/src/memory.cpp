@@ -47,11 +47,16 @@ namespace {
 // A heap gives memory back only when this much lies free at its end while freed memory is held: more than a
 // thread's heap ever spans (64 MiB), so those never shrink.
 constexpr int HELD_TRIM_BYTES = 256 << 20;
+// Blocks from this size up come from the heaps while freed memory is held (the largest the allocator takes there),
+// and from the system on their own while the hold is lifted.
+constexpr int HELD_MMAP_BYTES = 32 << 20;
+constexpr int LIFTED_MMAP_BYTES = 1 << 20;
 // The allocator's own setting: a heap's free end goes back once it passes this.
 constexpr int GIVEN_TRIM_BYTES = 128 << 10;
 
 std::atomic<bool> holding{false};
 std::mutex giving_back;
+int lifts = 0;  // `lift_freed_memory_hold` calls not yet restored; guarded by `giving_back`
 
 }  // namespace
 
@@ -59,7 +64,7 @@ void hold_freed_memory() {
     // Blocks up to 32 MiB (the largest the allocator takes) come from its heaps and are reused there. A fixed
     // setting also stops the allocator from moving these limits as it goes.
     const std::lock_guard lock(giving_back);
-    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_MMAP_THRESHOLD, HELD_MMAP_BYTES);
     mallopt(M_TRIM_THRESHOLD, HELD_TRIM_BYTES);
     holding.store(true);
 }
@@ -131,7 +136,7 @@ void give_back_freed_memory(const std::function<void()>& let_go) {
             if (held) mallopt(M_TRIM_THRESHOLD, GIVEN_TRIM_BYTES);
         }
         ~Lifted() {
-            if (held) mallopt(M_TRIM_THRESHOLD, HELD_TRIM_BYTES);
+            if (held && lifts == 0) mallopt(M_TRIM_THRESHOLD, HELD_TRIM_BYTES);
         }
         Lifted(const Lifted&) = delete;
         Lifted& operator=(const Lifted&) = delete;
@@ -139,6 +144,28 @@ void give_back_freed_memory(const std::function<void()>& let_go) {
     if (let_go) let_go();
     if (lifted.held) free_into_every_heap();
     malloc_trim(0);
+}
+
+void lift_freed_memory_hold() {
+    const std::lock_guard lock(giving_back);
+    if (lifts++ == 0 && holding.load()) {
+        // Pictures, of a megabyte and more, come straight from the system and go straight back.
+        mallopt(M_MMAP_THRESHOLD, LIFTED_MMAP_BYTES);
+        mallopt(M_TRIM_THRESHOLD, GIVEN_TRIM_BYTES);
+    }
+}
+
+void trim_freed_memory() {
+    const std::lock_guard lock(giving_back);
+    malloc_trim(0);
+}
+
+void restore_freed_memory_hold() {
+    const std::lock_guard lock(giving_back);
+    if (lifts > 0 && --lifts == 0 && holding.load()) {
+        mallopt(M_MMAP_THRESHOLD, HELD_MMAP_BYTES);
+        mallopt(M_TRIM_THRESHOLD, HELD_TRIM_BYTES);
+    }
 }
 
 namespace {

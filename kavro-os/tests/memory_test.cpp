@@ -121,6 +121,34 @@ TEST(GiveBackFreedMemory, BlocksFromAnIdleThreadsHeapGoBackWhenLetGo) {
     memory::give_back_freed_memory();
 }
 
+// A burst of work that starts threads, makes and frees much and ends (tool calls drawing storyboards) lifts the
+// hold: what is freed meanwhile goes back at once, whichever heap it came from, until the last lift of overlapping
+// bursts ends; then freed memory is held for reuse again.
+TEST(GiveBackFreedMemory, WhileTheHoldIsLiftedFreedBlocksGoBackAtOnceUntilTheLastLiftEnds) {
+    if (SANITIZED) GTEST_SKIP() << "the allocator is a sanitizer's own, which the hold does not reach";
+    memory::hold_freed_memory();
+    constexpr std::size_t COUNT = 48, BYTES = 1 << 20, MOST = COUNT * BYTES;
+    BlockMaker maker;
+    std::vector<std::vector<char>> blocks;
+    const auto resident = [] { return static_cast<double>(kavro_os::process::resident_bytes().value_or(0)); };
+
+    memory::lift_freed_memory_hold();
+    memory::lift_freed_memory_hold();  // two bursts at once
+    for (const char* when : {"while both are lifted", "while one lift is left"}) {
+        SCOPED_TRACE(when);
+        blocks = maker.make(COUNT, BYTES);
+        const double made = resident();
+        blocks = {};
+        EXPECT_LT(resident(), made - MOST * 3 / 4.0) << "freed while the hold is lifted, they go back at once";
+        memory::restore_freed_memory_hold();
+    }
+    blocks = maker.make(COUNT, BYTES);
+    const double again = resident();
+    blocks = {};
+    EXPECT_GT(resident(), again - MOST / 4.0) << "held again once the last lift has ended";
+    memory::give_back_freed_memory();
+}
+
 // Memory a live, idle thread's heap keeps free, with nothing left to let go, in a process with as many heaps as the
 // allocator makes (one per thread at once, up to eight per core), as the editor with its hundred threads has: giving
 // back reaches that heap too, past the heaps finished threads left, and it gives its free end to the system.

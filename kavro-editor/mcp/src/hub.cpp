@@ -5,6 +5,11 @@
 
 #include <algorithm>
 
+#include "kavro_core/buffers.h"
+#include "kavro_core/work/job.h"
+#include "kavro_editor/mcp/tools.h"
+#include "kavro_os/memory.h"
+
 namespace kavro_editor::mcp {
 
 namespace bj = boost::json;
@@ -13,34 +18,180 @@ using kavro_os::unix_socket::Stream;
 
 // ---- Shared ----------------------------------------------------------------------------------------------------
 
-Shared::Shared() : owner_uid(::geteuid()) {}
+// What bounds the calls that draw, decode or export: how many the UI thread works on and how many wait for it, and
+// the give-back once a burst of them has ended. Its lock comes after the queue's.
+struct Shared::Gate {
+    std::mutex lock;
+    std::size_t running = 0;
+    std::size_t most = 0;
+    std::size_t waiting = 0;     // heavy calls in the queue
+    std::function<void()> wake;  // the UI thread's waker
+    std::function<void()> give_back;
+    // What the giving thread is to do next: the free pages of every heap once a heavy call has ended, and the
+    // burst's give-back once the last has.
+    struct Due {
+        std::atomic<bool> trim{false};
+        std::atomic<bool> give_back{false};
+    };
+    std::shared_ptr<Due> due = std::make_shared<Due>();
+    kavro_core::work::Job giving;  // last: joined before the rest goes
+
+    // One more heavy call is worked on. While any is, every heap gives back what it frees: each call's decoders
+    // run on threads of their own, and a heap each of them passed through would keep the most it held.
+    void enter() {
+        most = std::max(most, ++running);
+        if (running == 1) kavro_os::memory::lift_freed_memory_hold();
+    }
+
+    // One heavy call is done with: the pages its threads freed go back, and the last of a burst gives back all that
+    // the burst held.
+    void release() {
+        const std::lock_guard hold(lock);
+        --running;
+        if (running == 0) kavro_os::memory::restore_freed_memory_hold();
+        if (wake) wake();  // the next waits for a frame to be taken
+        if (!give_back) return;
+        due->trim.store(true);
+        if (running == 0 && waiting == 0) due->give_back.store(true);
+        if (giving.running()) return;  // it sees what is due before it ends
+        giving = kavro_core::work::Job([give_back = give_back, due = due] {
+            for (;;) {
+                if (due->give_back.exchange(false)) {
+                    due->trim.store(false);
+                    give_back();
+                } else if (due->trim.exchange(false)) {
+                    kavro_os::memory::trim_freed_memory();
+                } else {
+                    return;
+                }
+            }
+        });
+    }
+};
+
+namespace {
+
+// The answerer of a heavy call the UI thread works on: its answer, or its drop, frees its place.
+class HeavyAnswerer final : public Answerer {
+  public:
+    HeavyAnswerer(std::shared_ptr<Answerer> inner, std::shared_ptr<Shared::Gate> gate)
+        : inner_(std::move(inner)), gate_(std::move(gate)) {}
+    ~HeavyAnswerer() override { done(); }
+    HeavyAnswerer(const HeavyAnswerer&) = delete;
+    HeavyAnswerer& operator=(const HeavyAnswerer&) = delete;
+    bool take(std::optional<Reply> reply) override {
+        const bool sent = inner_ && inner_->take(std::move(reply));
+        done();
+        return sent;
+    }
+    [[nodiscard]] bool waiting() const override { return inner_ && inner_->waiting(); }
+
+  private:
+    void done() {
+        if (!done_.exchange(true)) gate_->release();
+    }
+    std::shared_ptr<Answerer> inner_;
+    std::shared_ptr<Shared::Gate> gate_;
+    std::atomic<bool> done_{false};
+};
+
+}  // namespace
+
+Shared::Shared() : owner_uid(::geteuid()), gate_(std::make_shared<Gate>()) {
+    gate_->give_back = [] {
+        kavro_os::memory::give_back_freed_memory([] { kavro_core::buffers::pictures().drop_free(); });
+    };
+}
+
+Shared::~Shared() = default;
+
+std::size_t Shared::heavy_slots_here() {
+    const std::size_t cores = std::max(1U, std::thread::hardware_concurrency());
+    std::size_t slots = std::clamp<std::size_t>(cores / 4, 2, 4);
+    // A storyboard of a 1080p video holds about a hundred megabytes while it is drawn, an export several times that.
+    constexpr std::uint64_t EACH = 512ULL << 20;
+    if (const auto free = kavro_os::memory::available_bytes()) {
+        slots = std::clamp<std::size_t>(static_cast<std::size_t>(*free / EACH), 1, slots);
+    }
+    return slots;
+}
+
+std::size_t Shared::heavy_running() const {
+    const std::lock_guard lock(gate_->lock);
+    return gate_->running;
+}
+
+std::size_t Shared::most_heavy_running() const {
+    const std::lock_guard lock(gate_->lock);
+    return gate_->most;
+}
+
+void Shared::set_give_back(std::function<void()> give_back) {
+    const std::lock_guard lock(gate_->lock);
+    gate_->give_back = std::move(give_back);
+}
+
+std::optional<Reply> Shared::enqueue(Call call, std::uint64_t& number) {
+    {
+        const std::lock_guard lock(calls_mutex_);
+        if (shut_ || hold_ || calls_.size() >= MAX_QUEUED_CALLS) {
+            // Its caller is told by the reply given back, never through its answerer: it may hold its own lock.
+            (void)call.reply.take_answerer();
+            return Reply::text(shut_   ? std::string_view(NO_ANSWER)
+                               : hold_ ? std::string_view(*hold_)
+                                       : TOO_MANY_CALLS)
+                .failed();
+        }
+        number = next_call_++;
+        call.number = number;
+        if (tools::heavy(call.tool)) {
+            const std::lock_guard gate(gate_->lock);
+            ++gate_->waiting;
+        }
+        calls_.push_back(std::move(call));
+    }
+    repaint();
+    return std::nullopt;
+}
 
 Shared::Ticket Shared::queue(std::string_view app, std::string_view tool, bj::value args,
                              std::shared_ptr<const std::atomic<bool>> cancel) {
     Ticket ticket;
-    {
-        const std::lock_guard lock(calls_mutex_);
-        if (shut_ || hold_ || calls_.size() >= MAX_QUEUED_CALLS) {
-            ticket.answered = Reply::text(shut_   ? std::string_view(NO_ANSWER)
-                                          : hold_ ? std::string_view(*hold_)
-                                                  : TOO_MANY_CALLS)
-                                  .failed();
-            return ticket;
-        }
-        ticket.channel = std::make_shared<Channel<Reply>>(1);
-        ticket.number = next_call_++;
-        calls_.push_back(Call{std::string(tool), std::string(app), std::move(args), Responder(ticket.channel),
-                              ticket.number, std::move(cancel)});
+    auto channel = std::make_shared<Channel<Reply>>(1);
+    Call call{std::string(tool), std::string(app), std::move(args), Responder(channel), 0, std::move(cancel)};
+    if (auto refused = enqueue(std::move(call), ticket.number)) {
+        ticket.answered = std::move(*refused);
+        return ticket;
     }
-    repaint();
+    ticket.channel = std::move(channel);
     return ticket;
 }
 
+Shared::Handed Shared::hand(Handing h) {
+    Call call{std::move(h.tool),   std::move(h.app), std::move(h.args), Responder(std::move(h.answer)), 0,
+              std::move(h.cancel), h.connection};
+    Handed handed;
+    if (auto no = enqueue(std::move(call), handed.number)) {
+        handed.refused = std::move(*no);
+    }
+    return handed;
+}
+
 bool Shared::take_back(std::uint64_t number) {
-    const std::lock_guard lock(calls_mutex_);
-    const auto it = std::find_if(calls_.begin(), calls_.end(), [&](const Call& c) { return c.number == number; });
-    if (it == calls_.end()) return false;
-    calls_.erase(it);
+    std::optional<Call> taken;
+    {
+        const std::lock_guard lock(calls_mutex_);
+        const auto it = std::find_if(calls_.begin(), calls_.end(), [&](const Call& c) { return c.number == number; });
+        if (it == calls_.end()) return false;
+        if (tools::heavy(it->tool)) {
+            const std::lock_guard gate(gate_->lock);
+            --gate_->waiting;
+        }
+        taken = std::move(*it);
+        calls_.erase(it);
+    }
+    // Its caller took it back: it hears nothing of it.
+    (void)taken->reply.take_answerer();
     return true;
 }
 
@@ -83,13 +234,42 @@ Reply Shared::call(std::string_view app, std::string_view tool, bj::value args, 
 }
 
 void Shared::hold(std::string sentence) {
-    const std::lock_guard lock(calls_mutex_);
-    hold_ = std::move(sentence);
+    std::deque<Call> queued;
+    {
+        const std::lock_guard lock(calls_mutex_);
+        hold_ = sentence;
+        queued.swap(calls_);
+        const std::lock_guard gate(gate_->lock);
+        gate_->waiting = 0;
+    }
+    // Each queued call is answered unrun; the connections answer the ones the UI thread works on (`watch`).
+    for (auto& c : queued) (void)c.reply.send(Reply::text(sentence).failed());
+    changed();
 }
 
 void Shared::release_hold() {
-    const std::lock_guard lock(calls_mutex_);
-    hold_.reset();
+    {
+        const std::lock_guard lock(calls_mutex_);
+        hold_.reset();
+    }
+    changed();
+}
+
+void Shared::watch(std::weak_ptr<const std::function<void()>> changed) {
+    const std::lock_guard lock(watchers_mutex_);
+    std::erase_if(watchers_, [](const auto& w) { return w.expired(); });
+    watchers_.push_back(std::move(changed));
+}
+
+void Shared::changed() const {
+    std::vector<std::shared_ptr<const std::function<void()>>> live;
+    {
+        const std::lock_guard lock(watchers_mutex_);
+        for (const auto& w : watchers_) {
+            if (auto f = w.lock()) live.push_back(std::move(f));
+        }
+    }
+    for (const auto& f : live) (*f)();
 }
 
 std::optional<std::string> Shared::holding() const {
@@ -198,12 +378,30 @@ void Shared::close_connection(std::uint64_t id) {
 
 std::vector<Call> Shared::take_calls() {
     const std::lock_guard lock(calls_mutex_);
+    const std::lock_guard gate(gate_->lock);
     std::vector<Call> out;
     out.reserve(calls_.size());
+    // In arrival order, but a heavy call waits while the heavy places are taken, and so does every call of its
+    // connection behind it: each connection's calls run in the order sent.
+    std::vector<std::uint64_t> held_back;
+    std::deque<Call> left;
     for (auto& c : calls_) {
+        const bool behind =
+            c.connection && std::find(held_back.begin(), held_back.end(), *c.connection) != held_back.end();
+        const bool heavy = tools::heavy(c.tool);
+        if (behind || (heavy && gate_->running >= heavy_slots)) {
+            if (c.connection && !behind) held_back.push_back(*c.connection);
+            left.push_back(std::move(c));
+            continue;
+        }
+        if (heavy) {
+            --gate_->waiting;
+            gate_->enter();
+            c.reply = Responder(std::make_shared<HeavyAnswerer>(c.reply.take_answerer(), gate_));
+        }
         out.push_back(std::move(c));
     }
-    calls_.clear();
+    calls_ = std::move(left);
     return out;
 }
 
@@ -218,6 +416,7 @@ void Shared::answer(const std::string& app, bool allowed) {
         permissions_[app] = allowed ? Answer::Allowed : Answer::Refused;
     }
     answered_.notify_all();
+    changed();
 }
 
 std::optional<std::string> Shared::asking() const {
@@ -231,7 +430,8 @@ std::optional<std::string> Shared::asking() const {
 }
 
 void Shared::sync_permissions(const std::vector<std::string>& allowed, const std::vector<std::string>& refused) {
-    const std::lock_guard lock(permissions_mutex_);
+    std::unique_lock lock(permissions_mutex_);
+    const auto before = permissions_;
     for (const auto& name : allowed) {
         permissions_[name] = Answer::Allowed;
     }
@@ -244,22 +444,32 @@ void Shared::sync_permissions(const std::vector<std::string>& allowed, const std
     };
     std::erase_if(permissions_,
                   [&](const auto& entry) { return entry.second != Answer::Asking && !listed(entry.first); });
+    const bool moved = permissions_ != before;
+    lock.unlock();
+    // Once a frame: the waiting calls hear only of a change.
+    if (moved) {
+        answered_.notify_all();
+        changed();
+    }
 }
 
 void Shared::set_waker(std::function<void()> waker) {
+    {
+        const std::lock_guard lock(gate_->lock);
+        gate_->wake = waker;
+    }
     const std::lock_guard lock(waker_mutex_);
     waker_ = std::move(waker);
 }
 
 void Shared::shut() {
-    std::vector<Call> dropped;
+    std::deque<Call> dropped;
     {
         const std::lock_guard lock(calls_mutex_);
         shut_ = true;
-        for (auto& c : calls_) {
-            dropped.push_back(std::move(c));
-        }
-        calls_.clear();
+        dropped.swap(calls_);
+        const std::lock_guard gate(gate_->lock);
+        gate_->waiting = 0;
     }
     dropped.clear();  // each unanswered responder releases its caller
     {
@@ -267,6 +477,7 @@ void Shared::shut() {
         const std::lock_guard lock(permissions_mutex_);
     }
     answered_.notify_all();
+    changed();
     close_all();
 }
 

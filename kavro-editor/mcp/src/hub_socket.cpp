@@ -1,5 +1,5 @@
 // The hub's socket: listening in the data folder while AI connections are on, and letting in only the owner's own
-// processes, each connection served on a thread of its own, and telling every one beyond the last place why not.
+// processes, each connection served by threads of its own, and telling every one beyond the last place why not.
 #include "kavro_editor/mcp/hub.h"
 
 #include <fmt/format.h>
@@ -49,12 +49,15 @@ void Hub::stop() {
 
 namespace {
 
+// How many connections wait at the socket to be taken; the kernel may allow fewer.
+constexpr int LISTEN_BACKLOG = 1024;
+
 // Whether the next connection waiting at the socket can be taken now: into a place, or to be told why not.
 bool can_take(const Shared& shared, const TurnAway& away) {
-    return away.has_room() || shared.connection_count() < shared.max_connections;
+    return away.has_room(std::chrono::steady_clock::now()) || shared.connection_count() < shared.max_connections;
 }
 
-// Takes the connections waiting at the socket: the owner's own are served each on a thread of its own while there
+// Takes the connections waiting at the socket: the owner's own are served each by threads of its own while there
 // is a place, the rest are told why (`TurnAway`). A few at a time, so that the newcomers being told are read too.
 void accept_pending(const kavro_os::unix_socket::Listener& listener, const std::shared_ptr<Shared>& shared,
                     TurnAway& away) {
@@ -126,7 +129,11 @@ void Hub::sync(const std::function<void()>& waker, const std::filesystem::path& 
                 if (log) log(fmt::format("mcp: couldn't listen at {}: {}", place.path.string(), ready.error().message));
                 continue;
             }
-            auto bound = kavro_os::unix_socket::listen(place.path);
+            // A burst of newcomers waits in the backlog while the accept thread takes them, rather than being
+            // refused by the kernel untold.
+            kavro_os::unix_socket::ListenOptions options;
+            options.backlog = LISTEN_BACKLOG;
+            auto bound = kavro_os::unix_socket::listen(place.path, options);
             if (bound) {
                 listener = std::move(*bound);
                 break;

@@ -65,29 +65,47 @@ Reply Reply::failed() && {
 
 // ---- Responder -------------------------------------------------------------------------------------------------
 
+namespace {
+
+// A caller blocked on a channel (`Shared::await`): closing it wakes the caller, with the reply queued or without.
+class ChannelAnswerer final : public Answerer {
+  public:
+    explicit ChannelAnswerer(std::shared_ptr<kavro_core::work::Channel<Reply>> channel)
+        : channel_(std::move(channel)) {}
+    bool take(std::optional<Reply> reply) override {
+        const bool sent = reply && channel_->send(std::move(*reply));
+        channel_->close();
+        return sent;
+    }
+    [[nodiscard]] bool waiting() const override { return true; }
+
+  private:
+    std::shared_ptr<kavro_core::work::Channel<Reply>> channel_;
+};
+
+}  // namespace
+
+Responder::Responder(std::shared_ptr<kavro_core::work::Channel<Reply>> channel)
+    : answerer_(channel ? std::make_shared<ChannelAnswerer>(std::move(channel)) : nullptr) {}
+
 Responder& Responder::operator=(Responder&& other) noexcept {
     if (this != &other) {
         release();
-        channel_ = std::move(other.channel_);
+        answerer_ = std::move(other.answerer_);
     }
     return *this;
 }
 
 bool Responder::send(Reply reply) {
-    if (!channel_) {
-        return false;
-    }
-    const bool sent = channel_->send(std::move(reply));
-    release();
-    return sent;
+    const auto answerer = std::exchange(answerer_, nullptr);
+    return answerer && answerer->take(std::move(reply));
 }
 
 void Responder::release() {
-    // Closing wakes a caller still waiting: with the reply queued it takes it, without one it stops waiting.
-    if (channel_) {
-        channel_->close();
+    // Dropped unanswered: the caller stops waiting at once.
+    if (const auto answerer = std::exchange(answerer_, nullptr)) {
+        (void)answerer->take(std::nullopt);
     }
-    channel_.reset();
 }
 
 }  // namespace kavro_editor::mcp

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <utility>
 
 #include "tool_schema.h"
@@ -380,6 +381,13 @@ bool tools::exists(std::string_view name) {
         }
     }
     return false;
+}
+
+bool tools::heavy(std::string_view name) {
+    // What each holds while it works: decoders and pictures of the storyboard, of the export, of the files read,
+    // of the sound heard.
+    static constexpr std::string_view HEAVY[] = {"watch_video", "export", "import_files", "auto_captions"};
+    return std::find(std::begin(HEAVY), std::end(HEAVY), name) != std::end(HEAVY);
 }
 
 }  // namespace kavro_editor::mcp

@@ -37,16 +37,19 @@ std::optional<bj::value> request_id(std::string_view line) {
 
 }  // namespace
 
-bool TurnAway::has_room() const {
-    return newcomers_.size() < Shared::MAX_TURNING_AWAY ||
-           std::any_of(newcomers_.begin(), newcomers_.end(), [](const Newcomer& n) { return n.told; });
+bool TurnAway::may_end(const Newcomer& n, Clock::time_point now) { return n.told || now - n.came >= REFUSED_GRACE; }
+
+bool TurnAway::has_room(Clock::time_point now) const {
+    return newcomers_.size() < shared_.turning_away_rows ||
+           std::any_of(newcomers_.begin(), newcomers_.end(), [&](const Newcomer& n) { return may_end(n, now); });
 }
 
 void TurnAway::take(kavro_os::unix_socket::Stream stream, Clock::time_point now) {
-    if (newcomers_.size() >= Shared::MAX_TURNING_AWAY) make_room();
+    if (newcomers_.size() >= shared_.turning_away_rows) make_room(now);
     Newcomer n;
     n.stream = std::move(stream);
     n.until = now + shared_.refused_read;
+    n.came = now;
     // What it sent with its connect is answered at once.
     if (read(n, now)) newcomers_.push_back(std::move(n));
     count();
@@ -80,9 +83,14 @@ void TurnAway::step(std::span<const kavro_os::unix_socket::Readable> watched, Cl
 }
 
 std::chrono::milliseconds TurnAway::wait(Clock::time_point now, std::chrono::milliseconds most) const {
+    const auto until = [&](Clock::time_point t) {
+        return std::max(std::chrono::ceil<std::chrono::milliseconds>(t - now), std::chrono::milliseconds(0));
+    };
+    // With every row taken, a silent newcomer's grace ending makes room for the next.
+    const bool full = newcomers_.size() >= shared_.turning_away_rows;
     for (const auto& n : newcomers_) {
-        most = std::min(
-            most, std::max(std::chrono::ceil<std::chrono::milliseconds>(n.until - now), std::chrono::milliseconds(0)));
+        most = std::min(most, until(n.until));
+        if (full && !n.told) most = std::min(most, until(n.came + REFUSED_GRACE));
     }
     return most;
 }
@@ -142,15 +150,18 @@ void TurnAway::end(Newcomer& n, Clock::time_point now) {
     n.until = now + REFUSED_LINGER;
 }
 
-void TurnAway::make_room() {
-    // Furthest on: one told whose end is awaited, else one told. One not told yet is never ended early: its
-    // request may be on its way.
+void TurnAway::make_room(Clock::time_point now) {
+    // Furthest on: one told whose end is awaited, else one told, else the one silent longest past its grace (the
+    // first in arrival order). One not told yet is never ended within its grace: its request may be on its way.
     auto it = std::find_if(newcomers_.begin(), newcomers_.end(), [](const Newcomer& n) { return n.ending; });
     if (it == newcomers_.end()) {
         it = std::find_if(newcomers_.begin(), newcomers_.end(), [](const Newcomer& n) { return n.told; });
     }
+    if (it == newcomers_.end()) {
+        it = std::find_if(newcomers_.begin(), newcomers_.end(), [&](const Newcomer& n) { return may_end(n, now); });
+    }
     if (it == newcomers_.end()) return;
-    if (!it->ending) end(*it, Clock::now());
+    if (!it->ending) end(*it, now);
     // What it sent is dropped before it closes, as far as it is there at once.
     std::array<char, 16 << 10> buffer{};
     for (std::size_t taken = 0; taken < READ_PER_STEP;) {

@@ -14,15 +14,20 @@
 
 namespace kavro_editor::mcp {
 
+/// How long a newcomer beyond the last place keeps its row while it sends nothing, however many come after it: a
+/// bridge's client sends its application's request within moments of its connect.
+inline constexpr std::chrono::milliseconds REFUSED_GRACE{500};
+
 /// Tells connections beyond the last place why they can't be served (`protocol::TOO_MANY_CONNECTIONS`): each
 /// request one sends within a moment of its arrival is answered with that error under its id (so that a client
 /// waiting for its "initialize" reads it as that answer); one that sends none gets the error with no id. Then its
 /// writing side is shut and what it still sends is read and dropped until it closes, or a moment more, so that the
 /// close never discards an answer it has not read yet. Nothing here waits on a newcomer: reads and writes take what
-/// is there at once. At most `Shared::MAX_TURNING_AWAY` are kept; when another comes, the one furthest on is ended
-/// once told, and while none is the next waits to be taken, so that however many come at once and whatever they
-/// do, every one is told, a request under its own id, in bounded descriptors, memory and no thread of its own. Used
-/// by the accept thread only.
+/// is there at once. At most `Shared::turning_away_rows` are kept; when another comes, the one furthest on is ended
+/// once told, else the one that has kept silent longest past `REFUSED_GRACE` (told without an id), and while none
+/// is either the next waits to be taken, so that however many come at once and whatever they do, every one is told,
+/// a request sent with its connect (as a bridge's client does) under its own id, in bounded descriptors, memory and
+/// no thread of its own. Used by the accept thread only.
 class TurnAway {
   public:
     using Clock = std::chrono::steady_clock;
@@ -32,10 +37,10 @@ class TurnAway {
     TurnAway(const TurnAway&) = delete;
     TurnAway& operator=(const TurnAway&) = delete;
 
-    /// Whether another newcomer can be taken: the table has a free row, or one whose newcomer was told already.
-    /// A newcomer that has not sent its request yet keeps its row until its moment has passed, however many come
-    /// after it; they wait in the socket's backlog meanwhile.
-    [[nodiscard]] bool has_room() const;
+    /// Whether another newcomer can be taken: the table has a free row, or one whose newcomer was told already, or
+    /// one whose newcomer has kept silent past `REFUSED_GRACE`. A newcomer that has not sent its request yet keeps
+    /// its row for that long however many come after it; they wait in the socket's backlog meanwhile.
+    [[nodiscard]] bool has_room(Clock::time_point now) const;
     /// Takes a newcomer and answers what it sent already; `has_room` must hold.
     void take(kavro_os::unix_socket::Stream stream, Clock::time_point now);
     /// The descriptors to wait on, one a newcomer in the order `step` takes them; appended to `out`.
@@ -55,6 +60,7 @@ class TurnAway {
         bool told = false;        // an answer or the error without an id went out
         bool ending = false;      // its writing side is shut: what comes is dropped until the end or `until`
         Clock::time_point until;  // the end of reading its requests, or of waiting for its end
+        Clock::time_point came;   // when it was taken
     };
 
     // Reads what waits from one newcomer; false once it is done with.
@@ -63,8 +69,11 @@ class TurnAway {
     bool answer(Newcomer& n, std::string_view bytes);
     // Tells it why if it wasn't told, shuts its writing side, and waits a moment for its end.
     void end(Newcomer& n, Clock::time_point now);
-    // Makes room for one more: the told newcomer furthest on is ended at once.
-    void make_room();
+    // Makes room for one more: the told newcomer furthest on is ended at once, else the longest silent one past
+    // its grace.
+    void make_room(Clock::time_point now);
+    // Whether the newcomer may be ended to make room.
+    [[nodiscard]] static bool may_end(const Newcomer& n, Clock::time_point now);
     void count() const;
 
     Shared& shared_;

@@ -4,13 +4,17 @@
 
 #include <poll.h>
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "kavro_editor/mcp/protocol.h"
@@ -249,6 +253,8 @@ TEST(McpHostile, EveryNewcomerThatReadsIsToldWhateverTheOnesThatNeverReadDo) {
     Served served;
     served.hub.sync([] {}, served.data(), false, {}, {});
     served.hub.shared()->max_connections = 2;
+    constexpr std::size_t ROWS = 32;
+    served.hub.shared()->turning_away_rows = ROWS;
     served.sync(true);
     std::vector<std::unique_ptr<Client>> quiet;
     for (std::size_t i = 0; i < 2; ++i) {
@@ -259,7 +265,7 @@ TEST(McpHostile, EveryNewcomerThatReadsIsToldWhateverTheOnesThatNeverReadDo) {
     const std::size_t descriptors_before = descriptors_now();
     std::size_t most_threads = threads_before;
     std::vector<kavro_os::unix_socket::Stream> never_read;
-    for (std::size_t i = 0; i < Shared::MAX_TURNING_AWAY; ++i) {
+    for (std::size_t i = 0; i < ROWS; ++i) {
         auto s = kavro_os::unix_socket::connect(served.socket());
         ASSERT_TRUE(s) << s.error().message;
         flood(*s);
@@ -305,8 +311,7 @@ TEST(McpHostile, EveryNewcomerThatReadsIsToldWhateverTheOnesThatNeverReadDo) {
 
 // At the cap, a newcomer that connected and has not sent its request yet (a client starting behind the stdio
 // bridge) keeps its row of turning away however many newcomers come after it: its request is answered under its own
-// id, not ended early with the error without one. The ones after it wait in the backlog until a row is free, and
-// are told too.
+// id, not ended early with the error without one. The ones after it are held beside it, and are told too.
 TEST(McpHostile, ANewcomerYetToSendKeepsItsRowWhateverComesAfterIt) {
     Served served;
     served.hub.sync([] {}, served.data(), false, {}, {});
@@ -317,18 +322,19 @@ TEST(McpHostile, ANewcomerYetToSendKeepsItsRowWhateverComesAfterIt) {
     ASSERT_EQ(quiet.request(PING).at("id"), bj::value(7));
     Client first(served.socket());
     ASSERT_TRUE(eventually([&] { return served.hub.shared()->turning_away() == 1; }));
-    // More than the rows of turning away, each sending nothing; the ones beyond the rows wait in the backlog.
+    // Forty more, each sending nothing.
     std::vector<std::unique_ptr<Client>> after;
     std::vector<std::jthread> connecting;
     std::mutex after_mutex;
-    for (std::size_t i = 0; i < Shared::MAX_TURNING_AWAY + 8; ++i) {
+    constexpr std::size_t AFTER = 40;
+    for (std::size_t i = 0; i < AFTER; ++i) {
         connecting.emplace_back([&] {
             auto c = std::make_unique<Client>(served.socket());
             const std::lock_guard lock(after_mutex);
             after.push_back(std::move(c));
         });
     }
-    ASSERT_TRUE(eventually([&] { return served.hub.shared()->turning_away() == Shared::MAX_TURNING_AWAY; }));
+    ASSERT_TRUE(eventually([&] { return served.hub.shared()->turning_away() == AFTER + 1; }));
     const auto told = first.request(PING);
     ASSERT_TRUE(told.is_object()) << "a line it can read, not a closed connection";
     EXPECT_EQ(told.at("id"), bj::value(7)) << kavro_core::json::to_text(told);
@@ -336,7 +342,7 @@ TEST(McpHostile, ANewcomerYetToSendKeepsItsRowWhateverComesAfterIt) {
     connecting.clear();
     for (auto& c : after) {
         const auto later = c->request(PING);
-        ASSERT_TRUE(later.is_object()) << "every one after it is told too, once a row is free";
+        ASSERT_TRUE(later.is_object()) << "every one after it is told too";
         EXPECT_EQ(later.at("id"), bj::value(7));
         EXPECT_EQ(later.at("error").at("message"), bj::value(protocol::TOO_MANY_CONNECTIONS));
     }
@@ -345,6 +351,86 @@ TEST(McpHostile, ANewcomerYetToSendKeepsItsRowWhateverComesAfterIt) {
     first.stream().shutdown_both();
     ASSERT_TRUE(eventually([&] { return served.hub.shared()->turning_away() == 0; }));
     EXPECT_EQ(served.hub.shared()->connection_count(), 1u);
+}
+
+// A burst of newcomers at the cap that send nothing for a while (clients starting behind bridges, or a flood) is held
+// whole: none waits in the backlog behind the moments of the ones before it, and each is answered under its own id
+// once it asks.
+TEST(McpHostile, ABurstOfSilentNewcomersAtTheCapIsHeldWholeAndEachIsToldUnderItsId) {
+    constexpr std::size_t BURST = 200;
+    std::vector<kavro_os::unix_socket::Stream> burst;
+    std::mutex burst_mutex;
+    std::jthread connecting;  // declared before the server: a connect still waiting ends as the server goes
+    Served served;
+    served.hub.sync([] {}, served.data(), false, {}, {});
+    served.hub.shared()->max_connections = 1;
+    served.hub.shared()->refused_read = std::chrono::hours(1);  // none of them runs out of time to send
+    served.sync(true);
+    Client quiet(served.socket());
+    ASSERT_EQ(quiet.request(PING).at("id"), bj::value(7));
+    connecting = std::jthread([&, socket = served.socket()] {
+        for (std::size_t i = 0; i < BURST; ++i) {
+            auto s = kavro_os::unix_socket::connect(socket);
+            if (!s) return;
+            const std::lock_guard lock(burst_mutex);
+            burst.push_back(std::move(*s));
+        }
+    });
+    ASSERT_TRUE(eventually([&] { return served.hub.shared()->turning_away() == BURST; }))
+        << served.hub.shared()->turning_away() << " held at once";
+    connecting.join();
+    for (std::size_t i = 0; i < BURST; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(burst[i].write_line(fmt::format(R"({{"jsonrpc":"2.0","id":{},"method":"ping"}})", i)));
+        const auto told = first_line(burst[i]);
+        ASSERT_TRUE(told.is_object()) << "a line it can read, not a closed connection";
+        EXPECT_EQ(told.at("id"), bj::value(i));
+        EXPECT_EQ(told.at("error").at("message"), bj::value(protocol::TOO_MANY_CONNECTIONS));
+    }
+}
+
+// With every row of turning away held by a newcomer yet to send, the one silent longest is told (without an id,
+// as it asked nothing) once its grace has passed, so that the next is taken and told in turn: however many come,
+// none waits untold for the others' whole moments.
+TEST(McpHostile, BeyondTheRowsTheNewcomerSilentLongestIsToldSoTheNextIsTaken) {
+    constexpr std::size_t ROWS = 4;
+    constexpr std::size_t COMING = 12;
+    std::vector<kavro_os::unix_socket::Stream> coming;
+    std::mutex coming_mutex;
+    std::jthread connecting;  // declared before the server: a connect still waiting ends as the server goes
+    Served served;
+    served.hub.sync([] {}, served.data(), false, {}, {});
+    served.hub.shared()->max_connections = 1;
+    served.hub.shared()->turning_away_rows = ROWS;
+    served.hub.shared()->refused_read = std::chrono::hours(1);
+    served.sync(true);
+    Client quiet(served.socket());
+    ASSERT_EQ(quiet.request(PING).at("id"), bj::value(7));
+    connecting = std::jthread([&, socket = served.socket()] {
+        for (std::size_t i = 0; i < COMING; ++i) {
+            auto s = kavro_os::unix_socket::connect(socket);
+            if (!s) return;
+            const std::lock_guard lock(coming_mutex);
+            coming.push_back(std::move(*s));
+        }
+    });
+    connecting.join();
+    ASSERT_EQ(coming.size(), COMING);
+    for (std::size_t i = 0; i + ROWS < COMING; ++i) {
+        SCOPED_TRACE(i);
+        const auto told = first_line(coming[i]);
+        ASSERT_TRUE(told.is_object()) << "a line it can read, not a closed connection";
+        EXPECT_TRUE(told.at("id").is_null()) << "it asked nothing";
+        EXPECT_EQ(told.at("error").at("message"), bj::value(protocol::TOO_MANY_CONNECTIONS));
+    }
+    ASSERT_TRUE(eventually([&] { return served.hub.shared()->turning_away() == ROWS; }));
+    for (std::size_t i = COMING - ROWS; i < COMING; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(coming[i].write_line(PING));
+        const auto told = first_line(coming[i]);
+        ASSERT_TRUE(told.is_object());
+        EXPECT_EQ(told.at("id"), bj::value(7)) << "the last ones keep their rows while nobody waits";
+    }
 }
 
 }  // namespace mcp_hostile

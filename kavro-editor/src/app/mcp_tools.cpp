@@ -332,7 +332,7 @@ std::optional<Wait> add_text(KavroApp& app, mcp::Call call) {
         return add_text_now(app, std::move(call));
     }
     auto args = std::make_shared<mcp::Call>(
-        mcp::Call{call.tool, call.app, call.args, mcp::Responder(nullptr), call.number, call.cancel});
+        mcp::Call{call.tool, call.app, call.args, mcp::Responder(), call.number, call.cancel});
     auto added = std::make_shared<std::optional<Wait>>();
     return Wait{std::move(call),
                 [args, added](KavroApp& a, kavro_os::window::Context& ctx) -> std::optional<Reply> {

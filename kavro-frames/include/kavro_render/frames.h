@@ -138,6 +138,9 @@ class FrameDrawer {
     /// How clip pictures are scaled to the drawer's size by the clip readers opened from now on: `Preview` for a
     /// player's frames, `Full` (when never set) for everything kept or written.
     void set_scaling(kavro_media::decode::Scaling scaling);
+    /// How the clip readers opened from now on decode: `SoftwareOnly` for a few pictures far apart (a storyboard),
+    /// on one thread each; `Preferred` (when never set) for frames drawn in runs.
+    void set_decoding(kavro_media::decode::Decoding decoding);
 
     /// Plans and draws the next frames at `width` × `height` (at least 1 each way) while clip and still pictures
     /// are still read at the drawer's own size, so that nothing is decoded again: a host draws a quicker, smaller
@@ -156,6 +159,7 @@ class FrameDrawer {
     sources::Ahead ahead_;
     std::unique_ptr<sources::FrameSources> media_;
     kavro_media::decode::Scaling scaling_ = kavro_media::decode::Scaling::Full;
+    kavro_media::decode::Decoding decoding_ = kavro_media::decode::Decoding::Preferred;
     std::shared_ptr<sources::ReadPaths> read_paths_;
     std::filesystem::path folder_;
     std::unique_ptr<GpuDraw> gpu_;

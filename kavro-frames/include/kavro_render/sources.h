@@ -117,6 +117,8 @@ class FrameSources final : public kavro_render::plan::Media {
 
     /// How the clip readers opened from now on scale their pictures to the sources' size (`Full` unless set).
     void set_scaling(kavro_media::decode::Scaling scaling) { scaling_ = scaling; }
+    /// How the clip readers opened from now on decode (`Preferred` unless set).
+    void set_decoding(kavro_media::decode::Decoding decoding) { decoding_ = decoding; }
 
   private:
     struct Entry;
@@ -135,6 +137,7 @@ class FrameSources final : public kavro_render::plan::Media {
     std::uint32_t width_, height_;
     Ahead ahead_;
     kavro_media::decode::Scaling scaling_ = kavro_media::decode::Scaling::Full;
+    kavro_media::decode::Decoding decoding_ = kavro_media::decode::Decoding::Preferred;
     std::int64_t frame_ = 0;
     Pictures pictures_ = Pictures::Exact;
     bool stood_in_ = false;

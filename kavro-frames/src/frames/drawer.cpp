@@ -146,6 +146,11 @@ void FrameDrawer::set_scaling(kavro_media::decode::Scaling scaling) {
     if (media_) media_->set_scaling(scaling_);
 }
 
+void FrameDrawer::set_decoding(kavro_media::decode::Decoding decoding) {
+    decoding_ = decoding;
+    if (media_) media_->set_decoding(decoding_);
+}
+
 void FrameDrawer::set_read_paths(std::shared_ptr<sources::ReadPaths> paths) {
     read_paths_ = std::move(paths);
     if (media_) media_->set_read_paths(read_paths_);
@@ -159,6 +164,7 @@ tl::expected<Drawn, DrawError> FrameDrawer::draw(const Project& project, std::in
         media_ = std::make_unique<sources::FrameSources>(project.folder, width_, height_, ahead_);
         media_->set_read_paths(read_paths_);
         media_->set_scaling(scaling_);
+        media_->set_decoding(decoding_);
         folder_ = project.folder;
         last_.reset();
     }

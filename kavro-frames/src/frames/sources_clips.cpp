@@ -50,11 +50,11 @@ std::optional<Pixels> FrameSources::clip_pixels(Entry& entry, const plan::ClipSo
     follow_read_paths();
     if (!entry.reader) {
         std::filesystem::path file = read_paths_ ? read_paths_->read_path(clip.path.path) : clip.path.path;
-        auto reader = decode::VideoReader::open(file, width_, height_, decode::Decoding::Preferred);
+        auto reader = decode::VideoReader::open(file, width_, height_, decoding_);
         if (!reader && file != clip.path.path) {
             // A copy that cannot be read: the clip's own file still can.
             file = clip.path.path;
-            reader = decode::VideoReader::open(file, width_, height_, decode::Decoding::Preferred);
+            reader = decode::VideoReader::open(file, width_, height_, decoding_);
         }
         if (!reader) {
             entry.failed = true;

@@ -37,6 +37,16 @@ void hold_freed_memory();
 /// calls at once run one after another. Some milliseconds: it starts two short threads per heap.
 void give_back_freed_memory(const std::function<void()>& let_go = {});
 
+/// Lifts the hold of `hold_freed_memory` until every call has its `restore_freed_memory_hold`: for a burst of work
+/// items that each start threads, make and free much and end (tool calls drawing storyboards), during which every
+/// heap gives its free end back as it frees instead of keeping the most its threads ever held. Any thread.
+void lift_freed_memory_hold();
+/// Ends one `lift_freed_memory_hold`; the hold is set again once none is left.
+void restore_freed_memory_hold();
+/// Gives back the free pages inside every heap (not their free ends): some milliseconds, no thread of its own. For
+/// the moments between the items of such a burst, whose heaps the threads of the next ones fill again in other places.
+void trim_freed_memory();
+
 // ---- Memory that goes back when freed ----------------------------------------------------------------------------
 // The allocator keeps what a thread frees in that thread's own heap for the thread's next blocks, and with
 // `hold_freed_memory` a heap never shrinks: a connection thread that once read a 16 MiB line would keep tens of

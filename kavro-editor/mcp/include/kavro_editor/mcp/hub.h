@@ -68,25 +68,42 @@ inline constexpr std::chrono::seconds TOOL_WAIT_LIMIT = CALL_LIMIT - std::chrono
 /// The sentence of a call refused because too many calls wait already.
 inline constexpr std::string_view TOO_MANY_CALLS = "Kavro has too many calls waiting; try again in a moment.";
 
-/// The answering end of one call. Answered at most once; dropped unanswered, it releases the waiting connection at
+/// Where the answer of one call goes: the caller's side. Taken at most once.
+class Answerer {
+  public:
+    virtual ~Answerer() = default;
+    /// Hands the caller the reply, or none when the call was dropped unanswered (the caller then answers
+    /// `NO_ANSWER` itself); false when the caller has gone or cancelled. Any thread; never waits.
+    virtual bool take(std::optional<Reply> reply) = 0;
+    /// Whether the caller still waits for the reply.
+    [[nodiscard]] virtual bool waiting() const = 0;
+};
+
+/// The answering end of one call. Answered at most once; dropped unanswered, it releases the waiting caller at
 /// once with `NO_ANSWER`.
 class Responder {
   public:
-    explicit Responder(std::shared_ptr<kavro_core::work::Channel<Reply>> channel) : channel_(std::move(channel)) {}
+    /// Answers nobody.
+    Responder() = default;
+    /// Answers a caller blocked on `channel`.
+    explicit Responder(std::shared_ptr<kavro_core::work::Channel<Reply>> channel);
+    explicit Responder(std::shared_ptr<Answerer> answerer) : answerer_(std::move(answerer)) {}
     Responder(Responder&&) noexcept = default;
     Responder& operator=(Responder&& other) noexcept;
     Responder(const Responder&) = delete;
     Responder& operator=(const Responder&) = delete;
     ~Responder() { release(); }
 
-    /// Hands the reply to the caller; later calls do nothing. False when the caller has given up.
+    /// Hands the reply to the caller; later calls do nothing. False when the caller has gone.
     bool send(Reply reply);
     /// Whether the caller still waits for this reply.
-    [[nodiscard]] bool waiting() const { return channel_ != nullptr; }
+    [[nodiscard]] bool waiting() const { return answerer_ != nullptr && answerer_->waiting(); }
+    /// The caller's side, taken out: this responder answers nobody afterwards.
+    [[nodiscard]] std::shared_ptr<Answerer> take_answerer() { return std::exchange(answerer_, nullptr); }
 
   private:
     void release();
-    std::shared_ptr<kavro_core::work::Channel<Reply>> channel_;
+    std::shared_ptr<Answerer> answerer_;
 };
 
 /// One outside tool call waiting for the UI thread.
@@ -99,6 +116,9 @@ struct Call {
     /// Set once its caller has asked for the call to stop ("notifications/cancelled"): a tool whose work goes on
     /// over frames stops it, and its answer is not read. None for a call that can't be cancelled.
     std::shared_ptr<const std::atomic<bool>> cancel{};
+    /// The socket connection that sent it, whose calls the UI thread takes in the order sent; none for a call of
+    /// its own (the web link, a test).
+    std::optional<std::uint64_t> connection{};
 
     /// Whether the caller has asked for the call to stop.
     [[nodiscard]] bool cancelled() const { return cancel && cancel->load(); }
@@ -113,8 +133,10 @@ class Shared {
     /// At most this many connections are served at once (`max_connections`); more are turned away as they arrive.
     static constexpr std::size_t MAX_CONNECTIONS = 64;
     /// At most this many connections beyond the last place are kept at once while they are told why, on the accept
-    /// thread; one more ends the one of them furthest on, told, so that every newcomer is told.
-    static constexpr std::size_t MAX_TURNING_AWAY = 32;
+    /// thread (`turning_away_rows`): a burst of newcomers that send nothing is held whole, each told once its moment
+    /// to send has passed, in a few hundred descriptors. One more ends the one of them furthest on, told, so that
+    /// every newcomer is told.
+    static constexpr std::size_t MAX_TURNING_AWAY = 512;
 
     /// A call queued for the UI thread (`queue`), to be waited for with `await`.
     struct Ticket {
@@ -127,6 +149,49 @@ class Shared {
     /// calls (`hold`). `cancel` travels with the call (`Call::cancel`).
     [[nodiscard]] Ticket queue(std::string_view app, std::string_view tool, boost::json::value args,
                                std::shared_ptr<const std::atomic<bool>> cancel = {});
+    /// A call handed on by a connection that doesn't wait for it: its answer goes to `answer`, from whichever thread
+    /// answers it (`Answerer::take`).
+    struct Handing {
+        std::string app;
+        std::string tool;
+        boost::json::value args;
+        std::shared_ptr<const std::atomic<bool>> cancel;
+        std::uint64_t connection = 0;
+        std::shared_ptr<Answerer> answer;
+    };
+    /// Where a handed call went: its place in the queue, or the reply it was refused with at once (as `queue`).
+    struct Handed {
+        std::uint64_t number = 0;
+        std::optional<Reply> refused;
+    };
+    /// Queues a call as `queue` does, its answer going to `Handing::answer`; the UI thread takes the calls of one
+    /// connection in the order they were handed.
+    [[nodiscard]] Handed hand(Handing call);
+    /// Takes a queued call back out unrun (its answerer is told nothing); false when the UI thread has taken it
+    /// already or it is not queued.
+    bool take_back(std::uint64_t number);
+
+    /// Calls `changed` whenever an application's permission is answered or put in force, calls are held or
+    /// released, or the hub shuts, for as long as it lives: on the thread that made the change, with no lock of the
+    /// hub held.
+    void watch(std::weak_ptr<const std::function<void()>> changed);
+
+    /// The most calls that draw, decode or export (`tools::heavy`) the UI thread works on at once, for the whole
+    /// editor: the rest wait in the queue, in order, holding nothing but their arguments. As many as this computer's
+    /// cores and free memory take (`heavy_slots_here`); a seam for tests, set before serving.
+    std::size_t heavy_slots = heavy_slots_here();
+    /// How many calls that draw, decode or export the UI thread works on now.
+    [[nodiscard]] std::size_t heavy_running() const;
+    /// The most such calls it worked on at once so far.
+    [[nodiscard]] std::size_t most_heavy_running() const;
+    /// What runs, off the UI thread, once a burst of such calls has ended (none is worked on and none waits): by
+    /// default it gives back the memory they held, as the end of an export does. A seam for tests, set before
+    /// serving.
+    void set_give_back(std::function<void()> give_back);
+    /// The heavy calls at once this computer takes: a quarter of its cores, two to four, fewer when free memory
+    /// is short (about half a gigabyte each).
+    [[nodiscard]] static std::size_t heavy_slots_here();
+
     /// Blocks until the UI thread answers the queued call or `limit` passes (then `NO_ANSWER`). `gone`, when given,
     /// is asked now and then: once it says the caller has gone (or cancelled), the call is taken back unrun if it
     /// still waits in the queue, and `NO_ANSWER` returned at once. While the hub holds calls, a call not answered
@@ -218,8 +283,18 @@ class Shared {
     std::chrono::milliseconds refused_read{std::chrono::seconds(2)};
     /// How many connections are served at once; a seam for tests, set before serving.
     std::size_t max_connections = MAX_CONNECTIONS;
+    /// How many newcomers beyond the last place are kept at once while they are told why; a seam for tests, set
+    /// before serving.
+    std::size_t turning_away_rows = MAX_TURNING_AWAY;
 
     Shared();
+
+    ~Shared();
+    Shared(const Shared&) = delete;
+    Shared& operator=(const Shared&) = delete;
+
+    /// What bounds the calls that draw, decode or export; shared with the answerers of the calls it lets run.
+    struct Gate;
 
   private:
     struct Connection {
@@ -228,8 +303,10 @@ class Shared {
         std::size_t held = 0;
     };
 
-    // Takes a call back out of the queue; false when the UI thread has taken it already.
-    bool take_back(std::uint64_t number);
+    // Queues `call` under the queue's lock, numbering it; the reply it is refused with at once otherwise.
+    std::optional<Reply> enqueue(Call call, std::uint64_t& number);
+    // Calls every watcher (`watch`).
+    void changed() const;
 
     mutable std::mutex calls_mutex_;
     std::deque<Call> calls_;
@@ -251,6 +328,11 @@ class Shared {
 
     mutable std::mutex waker_mutex_;
     std::function<void()> waker_;
+
+    mutable std::mutex watchers_mutex_;
+    std::vector<std::weak_ptr<const std::function<void()>>> watchers_;
+
+    std::shared_ptr<Gate> gate_;
 };
 
 /// Where the server's socket of `data_folder` may be, first choice first: "mcp.sock" in the data folder, then

@@ -1,7 +1,8 @@
 #pragma once
 // The server side of the Model Context Protocol as the editor speaks it: JSON-RPC 2.0, one JSON message a line.
-// `serve` runs one socket connection on its own thread, each tool call on a thread of its own so that it can be
-// cancelled and holds no other request behind it; `handle` turns one incoming line into at most one response. The
+// `serve` runs one socket connection: a reader that never stops reading and a runner that hands its tool calls on in
+// the order sent and writes the answers, whatever number of calls wait; `handle` turns one incoming line into at
+// most one response. The
 // methods are "initialize", "ping", "tools/list" and "tools/call"; a tool call is checked against the tool table, the
 // on switch and the application's permission, then queued for the UI thread through the hub.
 
@@ -27,8 +28,17 @@ inline constexpr std::size_t MAX_LINE_BYTES = 16u << 20;
 inline constexpr std::string_view BATCH_VERSION = "2025-03-26";
 /// The most messages one batch may hold.
 inline constexpr std::size_t MAX_BATCH = 64;
-/// The most tool calls (a batch counts as one) a connection runs at once; the next line waits for one to end.
-inline constexpr std::size_t MAX_RUNNING_CALLS = 16;
+/// The most tool calls of a connection handed to the UI thread and not answered yet; the others wait in the
+/// connection's queue, in the order sent.
+inline constexpr std::size_t MAX_HANDED_CALLS = 16;
+/// What the calls waiting in a connection's queue may hold: their lines, and `WAITING_CALL_BYTES` more for each.
+/// A line of calls past it is refused at once, saying why.
+inline constexpr std::size_t MAX_WAITING_BYTES = 2 * MAX_LINE_BYTES;
+/// What a call waiting in a connection's queue is counted as holding beyond its line.
+inline constexpr std::size_t WAITING_CALL_BYTES = 512;
+/// The reply of a call refused because its connection's queue holds `MAX_WAITING_BYTES` already.
+inline constexpr std::string_view TOO_MANY_WAITING =
+    "This connection has as many calls waiting as Kavro keeps for it; send more once some are answered.";
 
 /// The name of an application that has not introduced itself.
 inline constexpr std::string_view DEFAULT_APP = "An AI app";
@@ -41,10 +51,13 @@ inline constexpr std::string_view OFF = "AI connections are off in Kavro (Settin
 
 /// Serves one connection, entered in the hub's table as `number`, until it ends (the peer closes it, a read fails,
 /// a line is not UTF-8 or not whole within `Shared::line_limit`, an answer is not read within `Shared::write_limit`,
-/// or `Shared::close_all`), then waits for its calls still running and removes its entry. Runs on the connection's
-/// own thread; each tool call and each batch (taken once `BATCH_VERSION` is agreed) runs on a thread of its own,
-/// at most `MAX_RUNNING_CALLS` at once, and "notifications/cancelled" stops the call it names, which is then not
-/// answered. Between its lines the connection keeps nothing of the last one.
+/// or `Shared::close_all`), then waits for the answers of its calls while the peer may still read them (not once
+/// it has hung up) and removes its entry. Runs on the connection's own thread, with one more thread of the
+/// connection's that hands its tool calls and batches (taken once `BATCH_VERSION` is agreed) to the UI thread in the
+/// order sent, each as data, not a thread (`MAX_HANDED_CALLS`, `MAX_WAITING_BYTES`). A call whose application's
+/// permission question is open waits for the answer at most 120 s, and less when its caller cancels it or hangs up;
+/// "notifications/cancelled" stops the call it names, which is then not answered. Between its lines the connection
+/// keeps nothing of the last one.
 void serve(kavro_os::unix_socket::Stream stream, std::shared_ptr<Shared> shared, std::uint64_t number);
 
 /// The response to one message line, or none for a notification or an answer; a null id is an invalid request. A

@@ -31,6 +31,10 @@ namespace kavro_editor::mcp::tools {
 /// Whether a tool of exactly this name (case and blanks count) is in `list`.
 [[nodiscard]] bool exists(std::string_view name);
 
+/// Whether the tool's call draws, decodes or exports while the UI thread works on it (watch_video, export,
+/// import_files, auto_captions): such calls run a few at a time for the whole editor (`Shared::heavy_slots`).
+[[nodiscard]] bool heavy(std::string_view name);
+
 /// The refusal of a call whose arguments are not an object of named values.
 inline constexpr std::string_view NOT_AN_OBJECT = "arguments: an object of named values ({} for none).";
 

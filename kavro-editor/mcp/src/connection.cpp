@@ -1,0 +1,602 @@
+// One socket connection of the MCP server. Its reader takes every line as it comes, whatever runs: it answers what
+// needs no tool at once, acts on "notifications/cancelled" and on a hang-up, and enters each tool call and batch in
+// the connection's queue. Its runner hands the queued calls on to the UI thread in the order they were sent, keeps
+// those of an application whose permission question is open as data until the person answers (or the caller
+// cancels or hangs up), and writes every answer. Two threads a connection, however many calls it sends.
+#include <poll.h>
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <list>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "kavro_core/json.h"
+#include "kavro_editor/mcp/protocol.h"
+#include "serving.h"
+
+namespace kavro_editor::mcp::protocol {
+
+namespace bj = boost::json;
+using namespace detail;
+using kavro_os::unix_socket::LineReader;
+using kavro_os::unix_socket::Stream;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+// Whether the peer has closed its end entirely (not only its writing half, after which it still reads answers).
+bool hung_up(int fd) {
+    pollfd p{fd, 0, 0};
+    return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR)) != 0;
+}
+
+// Writes a response by a deadline, a buffer at a time, byte for byte as its compact text: never holding its whole
+// text, nor the whole of a long string in it (an answer may carry a picture), so that the connection's thread keeps
+// no large block of it in its heap.
+class ResponseWriter {
+  public:
+    ResponseWriter(const Stream& stream, std::chrono::steady_clock::time_point until)
+        : stream_(stream), until_(until) {}
+
+    // The response and its line feed; false when it could not be written whole in time.
+    bool line(const bj::value& response) {
+        value(response);
+        put("\n");
+        flush();
+        return ok_;
+    }
+
+  private:
+    static constexpr std::size_t SLICE = 16 << 10;
+
+    void value(const bj::value& v) {
+        if (const auto* o = v.if_object()) {
+            put("{");
+            for (auto it = o->begin(); it != o->end(); ++it) {
+                if (it != o->begin()) put(",");
+                quoted(it->key());
+                put(":");
+                value(it->value());
+            }
+            put("}");
+        } else if (const auto* a = v.if_array()) {
+            put("[");
+            for (std::size_t i = 0; i < a->size(); ++i) {
+                if (i > 0) put(",");
+                value((*a)[i]);
+            }
+            put("]");
+        } else if (const auto* text = v.if_string()) {
+            quoted(*text);
+        } else {
+            put(kavro_core::json::to_text(v));
+        }
+    }
+
+    // The writer escapes byte by byte, so a long string is escaped a slice at a time.
+    void quoted(std::string_view text) {
+        put("\"");
+        for (std::size_t at = 0; at < text.size() && ok_; at += SLICE) {
+            const std::string slice = kavro_core::json::to_text(bj::value(text.substr(at, SLICE)));
+            put(std::string_view(slice).substr(1, slice.size() - 2));
+        }
+        put("\"");
+    }
+
+    void put(std::string_view bytes) {
+        while (ok_ && !bytes.empty()) {
+            const std::size_t take = std::min(bytes.size(), sizeof buffer_ - used_);
+            std::memcpy(buffer_ + used_, bytes.data(), take);
+            used_ += take;
+            bytes.remove_prefix(take);
+            if (used_ == sizeof buffer_) flush();
+        }
+    }
+
+    void flush() {
+        if (ok_ && used_ > 0) ok_ = stream_.write_all(std::string_view(buffer_, used_), until_).has_value();
+        used_ = 0;
+    }
+
+    const Stream& stream_;
+    std::chrono::steady_clock::time_point until_;
+    char buffer_[16 << 10];
+    std::size_t used_ = 0;
+    bool ok_ = true;
+};
+
+using Flag = std::shared_ptr<std::atomic<bool>>;
+
+std::string key_of(const bj::value& id) { return kavro_core::json::to_text(id); }
+
+const bj::value& member_or_null(const bj::value& v, std::string_view key) {
+    static const bj::value none;
+    const auto* found = member(v, key);
+    return found != nullptr ? *found : none;
+}
+
+// One request of a line: a tool call waiting for its answer, or a message of a batch answered at once.
+struct Request {
+    bj::value id;
+    std::optional<bj::value> response;
+    bool omitted = false;  // a notification or an answer inside a batch, or a call its caller cancelled
+    // A tool call's own:
+    std::string tool;
+    std::optional<bj::value> args;        // in the memory the line's call was copied to (`given_back`)
+    Flag cancel;                          // "notifications/cancelled" named it
+    bool handed = false;                  // handed on to the UI thread's queue
+    std::optional<std::uint64_t> queued;  // its place in the hub's queue, until answered
+    Clock::time_point until{};            // handed: answered `NO_ANSWER` then
+
+    [[nodiscard]] bool done() const { return omitted || response.has_value(); }
+    [[nodiscard]] bool call() const { return cancel != nullptr; }
+};
+
+// A line's tool call or batch, kept in the order sent until each of its requests is answered.
+struct Group {
+    std::uint64_t seq = 0;
+    bool batch = false;
+    std::string caller;
+    std::vector<Request> requests;
+    bool settled = false;             // the permission is known: its calls are handed on or answered
+    Clock::time_point asked_until{};  // the end of waiting on the permission question
+    std::size_t bytes = 0;            // what it holds while it waits to be handed on (`MAX_WAITING_BYTES`)
+
+    [[nodiscard]] bool done() const {
+        return std::all_of(requests.begin(), requests.end(), [](const Request& r) { return r.done(); });
+    }
+};
+
+// What the reader, the runner and the answerers of the connection's calls share. Every member is guarded by
+// `lock`; `wake` tells the runner that something changed (`poked`) or that an answer waits to be written.
+struct State {
+    std::mutex lock;
+    std::condition_variable wake;
+    std::list<Group> groups;            // in the order sent
+    std::deque<bj::value> outbox;       // answers to write, in the order made
+    std::map<std::string, Flag> flags;  // the calls not answered yet, by their id's text
+    std::uint64_t next_seq = 0;
+    std::size_t waiting_bytes = 0;  // what the groups not handed on yet hold (`MAX_WAITING_BYTES`)
+    bool reading_done = false;
+    bool runner_done = false;
+    bool gone = false;  // hung up, or an answer left unread: nothing more is written
+    bool poked = false;
+
+    Request* request(std::uint64_t seq, std::size_t index) {
+        for (auto& g : groups) {
+            if (g.seq == seq) return index < g.requests.size() ? &g.requests[index] : nullptr;
+        }
+        return nullptr;
+    }
+    void poke() {
+        poked = true;
+        wake.notify_all();
+    }
+};
+
+// The answering end of one call of the connection, held by the UI thread: it never waits on the connection.
+class RequestAnswerer final : public Answerer {
+  public:
+    RequestAnswerer(std::weak_ptr<State> state, std::uint64_t seq, std::size_t index)
+        : state_(std::move(state)), seq_(seq), index_(index) {}
+
+    bool take(std::optional<Reply> reply) override {
+        const auto state = state_.lock();
+        if (!state) return false;
+        const std::lock_guard hold(state->lock);
+        Request* r = state->request(seq_, index_);
+        if (r == nullptr || r->done() || state->gone) return false;
+        r->queued.reset();
+        if (r->cancel->load()) {
+            r->omitted = true;  // a cancelled call is not answered, however its tool ends
+            state->poke();
+            return false;
+        }
+        const bool answered = reply.has_value();
+        r->response = call_answer(r->id, answered ? std::move(*reply) : Reply::text(NO_ANSWER).failed());
+        state->poke();
+        return answered;
+    }
+
+    [[nodiscard]] bool waiting() const override {
+        const auto state = state_.lock();
+        if (!state) return false;
+        const std::lock_guard hold(state->lock);
+        const Request* r = state->request(seq_, index_);
+        return r != nullptr && !r->done() && !state->gone && !r->cancel->load();
+    }
+
+  private:
+    std::weak_ptr<State> state_;
+    std::uint64_t seq_;
+    std::size_t index_;
+};
+
+// The most answers made by the reader (pings, errors) that wait to be written: a peer that sends and doesn't read
+// makes the reader wait for it, not memory grow.
+constexpr std::size_t MOST_UNWRITTEN = 256;
+
+class Connection {
+  public:
+    Connection(Stream& stream, std::shared_ptr<Shared> shared, std::uint64_t number)
+        : stream_(stream), shared_(std::move(shared)), number_(number) {
+        // The hub tells of a permission answered, calls held or the hub shut through this.
+        watcher_ = std::make_shared<const std::function<void()>>([weak = std::weak_ptr<State>(state_)] {
+            if (const auto state = weak.lock()) {
+                const std::lock_guard hold(state->lock);
+                state->poke();
+            }
+        });
+        shared_->watch(watcher_);
+    }
+
+    // ---- The reader's side -------------------------------------------------------------------------------------
+
+    // Takes one line's message: answers it, acts on it, or enters it in the queue.
+    void take(const bj::value& message, Session& session, std::size_t bytes) {
+        if (cancel_of(message)) return;
+        if (is_tool_call(message)) {
+            Group g;
+            g.requests.push_back(call_request(message));
+            enter(std::move(g), session, bytes);
+        } else if (message.is_array() && session.version == BATCH_VERSION && !message.get_array().empty() &&
+                   message.get_array().size() <= MAX_BATCH) {
+            Group g;
+            g.batch = true;
+            for (const auto& m : message.get_array()) {
+                if (is_tool_call(m)) {
+                    g.requests.push_back(call_request(m));
+                    continue;
+                }
+                Request r;
+                if (auto response = respond_quick(m, session, *shared_, true)) {
+                    r.response = std::move(*response);
+                } else {
+                    r.omitted = true;
+                }
+                g.requests.push_back(std::move(r));
+            }
+            enter(std::move(g), session, bytes);
+        } else if (auto response = respond_quick(message, session, *shared_, false)) {
+            post(std::move(*response));
+        }
+    }
+
+    // An answer the reader makes itself, written in turn. While many wait to be written the reader waits for the
+    // peer to read them, at most the write limit, after which the connection ends.
+    void post(bj::value response) {
+        std::unique_lock hold(state_->lock);
+        state_->wake.wait(hold, [&] { return state_->gone || state_->outbox.size() < MOST_UNWRITTEN; });
+        if (state_->gone) return;
+        state_->outbox.push_back(std::move(response));
+        state_->wake.notify_all();
+    }
+
+    [[nodiscard]] bool gone() {
+        const std::lock_guard hold(state_->lock);
+        return state_->gone;
+    }
+
+    // The reader has read its last line. The peer may still read the answers of what it sent (it shut only its
+    // writing half): they are waited for, until it hangs up altogether, when nothing more is done for it.
+    void end_of_reading() {
+        std::unique_lock hold(state_->lock);
+        state_->reading_done = true;
+        state_->poke();
+        while (!state_->runner_done) {
+            if (hung_up(stream_.fd())) {
+                state_->gone = true;
+                state_->poke();
+                break;
+            }
+            state_->wake.wait_for(hold, std::chrono::milliseconds(100), [&] { return state_->runner_done; });
+        }
+    }
+
+    // ---- The runner ---------------------------------------------------------------------------------------------
+
+    // Hands the calls on, answers what is due and writes the answers, until the connection is done with.
+    void run() {
+        std::unique_lock hold(state_->lock);
+        for (;;) {
+            if (state_->gone) break;
+            if (!state_->outbox.empty()) {
+                write_next(hold);
+                continue;
+            }
+            const auto next = step();
+            if (!state_->outbox.empty()) continue;
+            if (state_->reading_done && state_->groups.empty()) break;
+            state_->wake.wait_until(hold, next,
+                                    [&] { return state_->poked || state_->gone || !state_->outbox.empty(); });
+        }
+        abandon();
+        state_->runner_done = true;
+        state_->wake.notify_all();
+    }
+
+  private:
+    // The request of a tool call of the line, or the error that answers it at once (an unknown tool).
+    static Request call_request(const bj::value& message) {
+        const bj::value& id = *member(message, "id");
+        Request r;
+        auto call = tool_call(id, member_or_null(message, "params"));
+        if (!call) {
+            r.response = std::move(call.error());
+            return r;
+        }
+        r.id = std::move(call->id);
+        r.tool = std::move(call->name);
+        r.args.emplace(std::move(call->args));  // moved, not copied into this thread's heap
+        r.cancel = std::make_shared<std::atomic<bool>>(false);
+        return r;
+    }
+
+    // Enters a group in the queue; past the bound its calls are refused at once, saying why.
+    void enter(Group g, const Session& session, std::size_t bytes) {
+        g.caller = caller_of(session.app);
+        g.asked_until = Clock::now() + std::chrono::duration_cast<Clock::duration>(PERMISSION_WAIT);
+        const auto calls = static_cast<std::size_t>(
+            std::count_if(g.requests.begin(), g.requests.end(), [](const Request& r) { return r.call(); }));
+        const std::lock_guard hold(state_->lock);
+        if (state_->gone) return;
+        if (calls == 0) {
+            g.settled = true;
+        } else if (const std::size_t held = bytes + calls * WAITING_CALL_BYTES;
+                   state_->waiting_bytes + held > MAX_WAITING_BYTES) {
+            for (auto& r : g.requests) {
+                if (r.call()) r.response = call_answer(r.id, Reply::text(TOO_MANY_WAITING).failed());
+            }
+            g.settled = true;
+        } else {
+            g.bytes = held;
+            state_->waiting_bytes += held;
+            for (auto& r : g.requests) {
+                if (r.call()) state_->flags[key_of(r.id)] = r.cancel;
+            }
+        }
+        g.seq = state_->next_seq++;
+        state_->groups.push_back(std::move(g));
+        state_->poke();
+    }
+
+    // The calls handed on and not answered yet. Holds the lock.
+    std::size_t calls_handed() const {
+        std::size_t n = 0;
+        for (const auto& g : state_->groups) {
+            for (const auto& r : g.requests) n += r.handed && !r.done() ? 1 : 0;
+        }
+        return n;
+    }
+
+    // "notifications/cancelled": the call it names stops and is not answered. A name of no call waiting (one
+    // answered already, or never sent) is let be.
+    bool cancel_of(const bj::value& message) {
+        const auto* m = member(message, "method");
+        if (m == nullptr || !m->is_string() || m->get_string() != "notifications/cancelled" ||
+            member(message, "id") != nullptr) {
+            return false;
+        }
+        const auto* params = member(message, "params");
+        const auto* request = params != nullptr ? member(*params, "requestId") : nullptr;
+        if (request != nullptr && (request->is_string() || request->is_number())) {
+            const std::lock_guard hold(state_->lock);
+            if (const auto it = state_->flags.find(key_of(*request)); it != state_->flags.end()) {
+                it->second->store(true);
+                state_->poke();
+            }
+        }
+        return true;
+    }
+
+    // Writes the first answer waiting, without the lock; an answer not read in time ends the connection.
+    void write_next(std::unique_lock<std::mutex>& hold) {
+        bj::value response = std::move(state_->outbox.front());
+        state_->outbox.pop_front();
+        hold.unlock();
+        const bool written = ResponseWriter(stream_, Clock::now() + shared_->write_limit).line(response);
+        response = nullptr;  // freed before the lock is taken again
+        hold.lock();
+        state_->wake.notify_all();  // room for the reader's next
+        if (!written) {
+            state_->gone = true;
+            // Its place is free before the peer sees the end; the reader sees it too.
+            shared_->close_connection(number_);
+            stream_.shutdown_both();
+        }
+    }
+
+    // One pass over the queue: cancelled calls taken back, handed calls answered once held or late, the groups
+    // whose permission is known handed on in the order sent, and the groups answered whole put out. Holds the
+    // lock; gives the time of the next thing due.
+    Clock::time_point step() {
+        state_->poked = false;
+        const auto now = Clock::now();
+        auto next = Clock::time_point::max();
+        const auto held = shared_->holding();
+        bool in_turn = true;  // a group still asking, or past the calls handed at once, holds the groups behind it
+        std::size_t handed = calls_handed();
+        for (auto it = state_->groups.begin(); it != state_->groups.end();) {
+            Group& g = *it;
+            for (auto& r : g.requests) {
+                if (!r.call() || r.done()) continue;
+                if (r.cancel->load()) {
+                    take_back(r);
+                    r.omitted = true;
+                } else if (r.handed && (held || now >= r.until)) {
+                    take_back(r);
+                    r.response = call_answer(r.id, Reply::text(held ? *held : std::string(NO_ANSWER)).failed());
+                } else if (r.handed) {
+                    next = std::min(next, r.until);
+                }
+            }
+            if (!g.settled && in_turn && !g.done()) {
+                const auto calls = static_cast<std::size_t>(std::count_if(
+                    g.requests.begin(), g.requests.end(), [](const Request& r) { return r.call() && !r.done(); }));
+                // A batch larger than the bound goes on its own.
+                if (handed > 0 && handed + calls > MAX_HANDED_CALLS) {
+                    in_turn = false;
+                } else if (!settle(g, now)) {
+                    in_turn = false;
+                    next = std::min(next, g.asked_until);
+                } else {
+                    handed += calls;
+                }
+            }
+            if (g.done()) {
+                put_out(g);
+                it = state_->groups.erase(it);
+                continue;
+            }
+            ++it;
+        }
+        return next;
+    }
+
+    // Hands the group's calls on once its application's permission is known; false while its question is open and
+    // its time to wait has not passed. Holds the lock (the hub never calls back into a connection under its own).
+    bool settle(Group& g, Clock::time_point now) {
+        std::optional<Reply> refused;
+        if (!shared_->on.load()) {
+            refused = Reply::text(OFF).failed();
+        } else {
+            switch (shared_->answer_for(g.caller, std::chrono::milliseconds(0))) {
+                case Answer::Allowed:
+                    break;
+                case Answer::Refused:
+                    refused = refused_reply(g.caller);
+                    break;
+                case Answer::Asking:
+                    if (now < g.asked_until) return false;
+                    refused = asking_reply(g.caller);
+                    break;
+            }
+        }
+        g.settled = true;
+        state_->waiting_bytes -= g.bytes;
+        g.bytes = 0;
+        for (std::size_t i = 0; i < g.requests.size(); ++i) {
+            Request& r = g.requests[i];
+            if (!r.call() || r.done()) continue;
+            if (refused) {
+                r.response = call_answer(r.id, Reply(*refused));
+                continue;
+            }
+            auto handed = shared_->hand(Shared::Handing{g.caller, r.tool, std::move(*r.args), r.cancel, number_,
+                                                        std::make_shared<RequestAnswerer>(state_, g.seq, i)});
+            if (handed.refused) {
+                r.response = call_answer(r.id, std::move(*handed.refused));
+                continue;
+            }
+            r.handed = true;
+            r.queued = handed.number;
+            r.until = now + std::chrono::duration_cast<Clock::duration>(CALL_LIMIT);
+        }
+        return true;
+    }
+
+    // Takes a handed call back out of the hub's queue if it still waits there. Holds the lock.
+    void take_back(Request& r) {
+        if (r.queued) (void)shared_->take_back(*r.queued);
+        r.queued.reset();
+    }
+
+    // A group answered whole: its answer (a batch's as one array, in its order) goes to be written.
+    void put_out(Group& g) {
+        for (const auto& r : g.requests) {
+            if (!r.call()) continue;
+            if (const auto f = state_->flags.find(key_of(r.id)); f != state_->flags.end() && f->second == r.cancel) {
+                state_->flags.erase(f);
+            }
+        }
+        state_->waiting_bytes -= g.bytes;
+        if (!g.batch) {
+            if (!g.requests[0].omitted) state_->outbox.push_back(std::move(*g.requests[0].response));
+            return;
+        }
+        bj::array responses(given_back());
+        for (auto& r : g.requests) {
+            if (!r.omitted) responses.push_back(std::move(*r.response));
+        }
+        if (!responses.empty()) state_->outbox.push_back(bj::value(std::move(responses)));
+    }
+
+    // The connection is done with: its calls still queued are taken back unrun, and nothing more is written.
+    void abandon() {
+        for (auto& g : state_->groups) {
+            for (auto& r : g.requests) take_back(r);
+        }
+        state_->groups.clear();
+        state_->outbox.clear();
+        state_->flags.clear();
+        state_->waiting_bytes = 0;
+        state_->gone = true;
+    }
+
+    Stream& stream_;
+    std::shared_ptr<Shared> shared_;
+    std::uint64_t number_;
+    std::shared_ptr<State> state_ = std::make_shared<State>();
+    std::shared_ptr<const std::function<void()>> watcher_;
+};
+
+}  // namespace
+
+void serve(Stream stream, std::shared_ptr<Shared> shared, std::uint64_t number) {
+    std::string app;
+    Session session{app, {}};
+    Connection connection(stream, shared, number);
+    std::thread runner;
+    try {
+        runner = std::thread([&connection] { connection.run(); });
+    } catch (const std::system_error&) {
+        shared->close_connection(number);  // no thread for it: the connection closes, the server goes on
+        return;
+    }
+    LineReader reader(stream.fd(), MAX_LINE_BYTES);
+    // A line once begun must end in time, so that connections left half way through a line can't hold every place;
+    // a connection quiet between lines waits as long as its application likes.
+    reader.set_line_limit(shared->line_limit);
+    std::string_view line;
+    for (;;) {
+        const auto status = reader.next_view(line);
+        if (status == LineReader::Status::TooLong) {
+            connection.post(err(nullptr, -32700, "Parse error"));
+        } else if (status != LineReader::Status::Line) {
+            break;
+        } else if (blank(line)) {
+            continue;
+        } else if (!well_formed(line)) {
+            break;  // not UTF-8: the connection ends quietly
+        } else if (auto parsed = parse_line(line); !parsed) {
+            connection.post(err(nullptr, -32700, "Parse error"));
+        } else {
+            connection.take(*parsed, session, line.size());
+            if (!app.empty()) {
+                shared->name_connection(number, app);
+            }
+        }
+        if (connection.gone()) {
+            break;
+        }
+        // Done with the line: the reader keeps only bytes not yet read while the connection waits for its next.
+        reader.release();
+        shared->note_held(number, reader.held_bytes());
+    }
+    connection.end_of_reading();
+    runner.join();
+    shared->close_connection(number);
+}
+
+}  // namespace kavro_editor::mcp::protocol

@@ -1,0 +1,266 @@
+// Many calls at once on the real socket: what they hold while they wait (threads, places, order), that a connection
+// reads on past any number of them, that a call waiting on the permission question ends with its caller, and that
+// calls which draw, decode or export run a few at a time for the whole editor.
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "kavro_editor/mcp/protocol.h"
+#include "mcp_fixture.h"
+
+// Named, so that its names stay apart from those of the other tests built with it in one unit.
+namespace mcp_load {
+
+namespace protocol = kavro_editor::mcp::protocol;
+namespace bj = boost::json;
+using kavro_editor::mcp::Shared;
+using mcp_test::Call;
+using mcp_test::call_line;
+using mcp_test::Client;
+using mcp_test::eventually;
+using mcp_test::Reply;
+using mcp_test::Served;
+
+namespace {
+
+const std::string INIT_BATCHES =
+    R"({"jsonrpc":"2.0","id":0,"method":"initialize","params":{"protocolVersion":"2025-03-26","clientInfo":{"name":"test-client"}}})";
+
+std::string cancel_line(int id) {
+    return fmt::format(R"({{"jsonrpc":"2.0","method":"notifications/cancelled","params":{{"requestId":{}}}}})", id);
+}
+
+std::string text_of(const bj::value& response) {
+    return std::string(response.at("result").at("content").at(0).at("text").as_string());
+}
+
+// The threads of this process as the kernel counts them.
+std::size_t threads_now() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.starts_with("Threads:")) return std::stoul(line.substr(8));
+    }
+    ADD_FAILURE() << "no thread count";
+    return 0;
+}
+
+// The argument "n" of a call, which the tests number their calls by.
+std::int64_t n_of(const Call& c) { return c.args.at("n").to_number<std::int64_t>(); }
+
+}  // namespace
+
+// Calls from an application whose permission question is open wait as data, however many: the connection reads on,
+// so a ping is answered at once and a cancel reaches the call it names, which is then never answered. Once the
+// person allows the application, the UI thread takes the calls in the order they were sent, batches included, and
+// each is answered once.
+TEST(McpLoad, AConnectionReadsOnPastItsWaitingCallsAndTheyRunInTheOrderSent) {
+    Served served(std::vector<std::string>{});
+    std::mutex seen_mutex;
+    std::vector<std::int64_t> seen;  // the calls as the UI thread takes them
+    served.answer_with([&](const Call& c) {
+        const std::lock_guard lock(seen_mutex);
+        seen.push_back(n_of(c));
+        return Reply::text(fmt::format("n {}", n_of(c)));
+    });
+    Client client(served.socket());
+    (void)client.request(INIT_BATCHES);
+    const auto n_call = [](int n) { return call_line(n, "get_state", fmt::format(R"({{"n":{}}})", n)); };
+    // Past the sixteen a connection once ran at once, with a batch among them.
+    std::vector<int> sent;
+    for (int n = 1; n <= 20; ++n) {
+        if (n == 10) {
+            client.send("[" + n_call(10) + "," + n_call(11) + "]");
+            sent.insert(sent.end(), {10, 11});
+            n = 11;
+            continue;
+        }
+        client.send(n_call(n));
+        sent.push_back(n);
+    }
+    ASSERT_TRUE(eventually([&] { return served.hub.asking() == std::optional<std::string>("Test Client"); }));
+    const auto pong = client.request(R"({"jsonrpc":"2.0","id":"ping","method":"ping"})");
+    EXPECT_EQ(pong.at("id"), bj::value("ping")) << "the ping is answered while the calls wait, before any of them";
+    client.send(cancel_line(1));
+    EXPECT_EQ(client.request(R"({"jsonrpc":"2.0","id":"after","method":"ping"})").at("id"), bj::value("after"));
+    served.hub.answer("Test Client", true);
+
+    std::map<std::int64_t, int> answered;
+    for (std::size_t k = 0; k + 1 < sent.size(); ++k) {  // every call but the cancelled first, the batch as one line
+        const auto r = client.receive();
+        ASSERT_FALSE(r.is_null());
+        const auto count = [&](const bj::value& one) {
+            EXPECT_FALSE(one.at("result").at("isError").as_bool()) << kavro_core::json::to_text(one);
+            ++answered[one.at("id").to_number<std::int64_t>()];
+        };
+        if (r.is_array()) {
+            ASSERT_EQ(r.as_array().size(), 2u);
+            for (const auto& one : r.as_array()) count(one);
+            ++k;
+        } else {
+            count(r);
+        }
+    }
+    EXPECT_FALSE(answered.contains(1)) << "the cancelled call is not answered";
+    for (const int n : sent) {
+        if (n != 1) {
+            EXPECT_EQ(answered[n], 1) << "call " << n << " is answered once";
+        }
+    }
+    const std::lock_guard lock(seen_mutex);
+    EXPECT_EQ(seen, std::vector<std::int64_t>(sent.begin() + 1, sent.end())) << "the UI thread takes them in order";
+}
+
+// Connections of an application not allowed yet, each with many calls waiting on the one question, cost the editor
+// no thread a call; hung up, each connection's calls end with it and its place is free again for the next, whoever
+// it is, with the question still open.
+TEST(McpLoad, CallsWaitingOnThePermissionQuestionHoldNoThreadAndEndWithTheirCaller) {
+    Served served(std::vector<std::string>{});
+    served.answer_with([](const Call&) { return Reply::text("ran"); });
+    constexpr std::size_t CONNECTIONS = 8;
+    constexpr int CALLS = 33;
+    const std::size_t threads_before = threads_now();
+    std::vector<std::unique_ptr<Client>> waiting;
+    for (std::size_t i = 0; i < CONNECTIONS; ++i) {
+        waiting.push_back(std::make_unique<Client>(served.socket()));
+        (void)waiting.back()->request(mcp_test::INIT);
+        for (int n = 1; n <= CALLS; ++n)
+            waiting.back()->send(call_line(n, "get_state", fmt::format(R"({{"n":{}}})", n)));
+    }
+    // Every line read: a ping behind the calls is answered on each connection.
+    for (auto& c : waiting)
+        EXPECT_EQ(c->request(R"({"jsonrpc":"2.0","id":"p","method":"ping"})").at("id"), bj::value("p"));
+    EXPECT_LE(threads_now(), threads_before + 2 * CONNECTIONS + 2)
+        << "a connection's threads, and none for each call waiting on the question";
+    EXPECT_EQ(served.hub.shared()->connection_count(), CONNECTIONS);
+
+    waiting.clear();  // every application hangs up
+    ASSERT_TRUE(eventually([&] { return served.hub.shared()->connection_count() == 0; }))
+        << "the places are free once their callers have gone, question or none";
+    EXPECT_TRUE(eventually([&] { return threads_now() <= threads_before; })) << threads_now() << " threads";
+    EXPECT_EQ(served.hub.asking(), std::optional<std::string>("Test Client")) << "the question is still open";
+    EXPECT_EQ(served.hub.shared()->queued(), 0u) << "no call of theirs reaches the UI thread";
+}
+
+// While the permission question is open, a connection's calls wait in its queue up to what it keeps for them; a
+// line of calls past that is refused at once, saying why, and the ones that wait run once the person allows them.
+TEST(McpLoad, PastWhatAConnectionKeepsWaitingACallIsRefusedAtOnceSayingWhy) {
+    Served served(std::vector<std::string>{});
+    served.answer_with([](const Call& c) { return Reply::text(fmt::format("ran {}", n_of(c))); });
+    Client client(served.socket());
+    (void)client.request(mcp_test::INIT);
+    // Each line nearly as long as a line may be: two fit what is kept, the third doesn't.
+    const auto long_call = [](int n) {
+        std::string line = fmt::format(
+            R"({{"jsonrpc":"2.0","id":{},"method":"tools/call","params":{{"name":"get_state","arguments":{{"n":{},"pad":")",
+            n, n);
+        line.append(protocol::MAX_LINE_BYTES - 4096 - line.size(), 'x');
+        return line + R"("}}})";
+    };
+    for (int n = 1; n <= 3; ++n) ASSERT_TRUE(client.stream().write_all(long_call(n) + "\n"));
+    const auto refused = client.receive();
+    ASSERT_TRUE(refused.is_object()) << "answered at once, while the question is open";
+    EXPECT_EQ(refused.at("id"), bj::value(3));
+    EXPECT_TRUE(refused.at("result").at("isError").as_bool());
+    EXPECT_EQ(text_of(refused), protocol::TOO_MANY_WAITING);
+    EXPECT_EQ(served.hub.asking(), std::optional<std::string>("Test Client"));
+    served.hub.answer("Test Client", true);
+    for (int n = 1; n <= 2; ++n) {
+        const auto ran = client.receive();
+        EXPECT_EQ(ran.at("id"), bj::value(n));
+        EXPECT_EQ(text_of(ran), fmt::format("ran {}", n));
+    }
+}
+
+// Calls that draw, decode or export, sent at once on several connections, are worked on by the UI thread a few at
+// a time for the whole editor; the others wait, each connection's calls in the order sent, and every caller gets its
+// own answer once. What the burst held is given back once, off the UI thread, when the last of it has ended.
+TEST(McpLoad, CallsThatDrawRunAFewAtATimeForTheWholeEditorAndTheBurstGivesBack) {
+    constexpr std::size_t SLOTS = 2;
+    constexpr std::size_t CONNECTIONS = 4;
+    constexpr int CALLS = 16;
+    std::atomic<int> given_back{0};  // outlives the server, whose giving thread counts here
+    Served served;
+    served.hub.sync([] {}, served.data(), false, {}, {});
+    auto& shared = *served.hub.shared();
+    shared.heavy_slots = SLOTS;
+    shared.set_give_back([&] { ++given_back; });
+    served.sync(true);
+
+    // A stand-in UI thread that keeps the drawing calls it takes, as watch_video keeps its job over frames, and
+    // answers the oldest of them on each pass; anything else is answered at once.
+    std::size_t most_held = 0;
+    std::map<std::uint64_t, std::vector<std::string>> taken;  // by connection: "tool n", in the order taken
+    std::jthread ui([&](const std::stop_token& stop) {
+        std::vector<Call> held;
+        while (!stop.stop_requested()) {
+            for (auto& c : served.hub.take_calls()) {
+                taken[c.connection.value_or(~0ULL)].push_back(fmt::format("{} {}", c.tool, n_of(c)));
+                if (c.tool == "watch_video") {
+                    held.push_back(std::move(c));
+                } else {
+                    c.reply.send(Reply::text(fmt::format("{} {}", c.tool, n_of(c))));
+                }
+            }
+            most_held = std::max(most_held, held.size());
+            if (!held.empty()) {
+                held.front().reply.send(Reply::text(fmt::format("drawn {}", n_of(held.front()))));
+                held.erase(held.begin());
+            }
+            std::this_thread::yield();
+        }
+    });
+
+    std::vector<std::unique_ptr<Client>> clients;
+    for (std::size_t i = 0; i < CONNECTIONS; ++i) {
+        clients.push_back(std::make_unique<Client>(served.socket()));
+        (void)clients.back()->request(mcp_test::INIT);
+    }
+    // Each connection: drawing calls with a quick one among them, which waits its turn behind them.
+    std::vector<std::string> wanted;
+    for (int n = 1; n <= CALLS; ++n) {
+        wanted.push_back(fmt::format("{} {}", n == CALLS / 2 ? "get_state" : "watch_video", n));
+    }
+    for (auto& c : clients) {
+        for (int n = 1; n <= CALLS; ++n) {
+            c->send(call_line(n, n == CALLS / 2 ? "get_state" : "watch_video",
+                              fmt::format(R"({{"frames":12,"width":320,"n":{}}})", n)));
+        }
+    }
+    for (auto& c : clients) {
+        std::map<std::int64_t, int> answered;
+        for (int k = 0; k < CALLS; ++k) {
+            const auto r = c->receive();
+            ASSERT_TRUE(r.is_object());
+            const auto id = r.at("id").to_number<std::int64_t>();
+            ++answered[id];
+            EXPECT_EQ(text_of(r), fmt::format("{} {}", id == CALLS / 2 ? "get_state" : "drawn", id))
+                << "each caller gets the answer of its own call";
+        }
+        for (int n = 1; n <= CALLS; ++n) EXPECT_EQ(answered[n], 1) << "call " << n;
+    }
+    ui.request_stop();
+    ui.join();
+    EXPECT_LE(most_held, SLOTS) << "drawing calls worked on at once";
+    EXPECT_EQ(shared.most_heavy_running(), SLOTS) << "and as many as the places allow";
+    ASSERT_EQ(taken.size(), CONNECTIONS);
+    for (const auto& [connection, tools] : taken) {
+        SCOPED_TRACE(connection);
+        EXPECT_EQ(tools, wanted) << "each connection's calls run in the order sent";
+    }
+    ASSERT_TRUE(eventually([&] { return given_back.load() >= 1; })) << "the burst's end gives back what it held";
+    EXPECT_EQ(shared.heavy_running(), 0u);
+}
+
+}  // namespace mcp_load
