@@ -220,9 +220,31 @@ TEST(Validate, ADamagedMainTrackIsMendedWhereItIsWrong) {
         const char* track;  ///< the mended cuts, as `track_of` writes them
         double length;
         Repairs repairs;
+        const char* music = nullptr;  ///< the stored "music", when any
     };
     const Case cases[] = {
         {"the last cut ends before the length", {cut_text("0", "5")}, "8", "0-5", 5, {Repair::TrackLength}},
+        {"the last cut ends before the length and a song goes on to it",
+         {cut_text("0", "5")},
+         "8",
+         "0-5 gap 5-8",
+         8,
+         {Repair::EndGap},
+         R"([{"id":"m1","start":0,"end":8}])"},
+        {"a song goes on past the length",
+         {cut_text("0", "5")},
+         "8",
+         "0-5 gap 5-8",
+         8,
+         {Repair::EndGap},
+         R"([{"id":"m1","start":0,"end":12}])"},
+        {"a song goes on to less than the length",
+         {cut_text("0", "5")},
+         "8",
+         "0-5 gap 5-7",
+         7,
+         {Repair::EndGap, Repair::TrackLength},
+         R"([{"id":"m1","start":0,"end":7}])"},
         {"the length is past the cuts",
          {cut_text("0", "10"), cut_text("10", "20")},
          "40",
@@ -295,7 +317,8 @@ TEST(Validate, ADamagedMainTrackIsMendedWhereItIsWrong) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         const std::string items = fmt::format("[{}]", fmt::join(c.cuts, ","));
-        const json::Value doc = with(with(base(), "items", items.c_str()), "duration", c.duration);
+        json::Value doc = with(with(base(), "items", items.c_str()), "duration", c.duration);
+        if (c.music != nullptr) doc = with(std::move(doc), "music", c.music);
         validate::Validated v = accepted(doc);
         EXPECT_EQ(track_of(v.data()), c.track);
         EXPECT_EQ(*json::num_of(v.data(), "duration"), c.length);
@@ -494,8 +517,9 @@ TEST(Validate, RepairsAreListedOnceInAscendingOrder) {
     validate::Validated v = accepted(doc);
     Repairs all;
     // Of the main track's repairs, a wrong length alone (the others: `ADamagedMainTrackIsMendedWhereItIsWrong`).
-    const Repairs other_cut_repairs = {Repair::CutsWithoutLength, Repair::CutsPastLast, Repair::CutBeforeZero,
-                                       Repair::CutsOverlap,       Repair::CutsApart,    Repair::CutJoins};
+    const Repairs other_cut_repairs = {
+        Repair::CutsWithoutLength, Repair::CutsPastLast, Repair::CutBeforeZero, Repair::CutsOverlap,
+        Repair::CutsApart,         Repair::CutJoins,     Repair::EndGap};
     for (std::size_t i = 1; i < validate::REPAIR_COUNT; ++i) {
         const auto r = static_cast<Repair>(i);
         if (std::find(other_cut_repairs.begin(), other_cut_repairs.end(), r) == other_cut_repairs.end()) {
@@ -541,6 +565,8 @@ TEST(Validate, RepairNotes) {
               "The saved cuts left empty stretches between them, so each stretch is now a gap.");
     EXPECT_EQ(validate::note(Repair::CutJoins),
               "Some saved cuts missed each other by less than a microsecond, so they now meet.");
+    EXPECT_EQ(validate::note(Repair::EndGap),
+              "The saved cuts ended before the rest of the video, so the time after them is now a gap.");
     EXPECT_EQ(validate::note(Repair::TrackLength),
               "The saved length of the video didn't match its cuts, so the video now ends where its last cut ends.");
     EXPECT_EQ(validate::note(Repair::Sources),

@@ -39,6 +39,7 @@ enum class Repair : std::uint8_t {
     CutsOverlap,
     CutsApart,
     CutJoins,
+    EndGap,
     TrackLength,
     Sources,
     LineItems,
@@ -46,7 +47,7 @@ enum class Repair : std::uint8_t {
     Lyric,
 };
 
-inline constexpr std::size_t REPAIR_COUNT = 21;
+inline constexpr std::size_t REPAIR_COUNT = 22;
 
 /// The notes shown for the repairs, indexed by the variant's number.
 inline constexpr std::array<std::string_view, REPAIR_COUNT> REPAIR_NOTES = {
@@ -66,6 +67,7 @@ inline constexpr std::array<std::string_view, REPAIR_COUNT> REPAIR_NOTES = {
     "Some saved cuts overlapped, so each now ends where the next one starts.",
     "The saved cuts left empty stretches between them, so each stretch is now a gap.",
     "Some saved cuts missed each other by less than a microsecond, so they now meet.",
+    "The saved cuts ended before the rest of the video, so the time after them is now a gap.",
     "The saved length of the video didn't match its cuts, so the video now ends where its last cut ends.",
     "Some saved details were unreadable, so when you send the script again in the chat, the services are asked "
     "again.",
@@ -78,6 +80,16 @@ inline constexpr std::array<std::string_view, REPAIR_COUNT> REPAIR_NOTES = {
 
 /// The one-sentence note of a repair.
 [[nodiscard]] constexpr std::string_view note(Repair r) { return REPAIR_NOTES[static_cast<std::size_t>(r)]; }
+
+/// The notes of `repairs` in their order, one after another with a space between; empty for none.
+[[nodiscard]] inline std::string notes_of(std::span<const Repair> repairs) {
+    std::string out;
+    for (const Repair r : repairs) {
+        if (!out.empty()) out += ' ';
+        out += note(r);
+    }
+    return out;
+}
 
 /// A document that passed validation: the repairs made and the rebuilt document, which is known to read as a
 /// typed project. The typed project is read from the document when it is first asked for, not by `validate`: a

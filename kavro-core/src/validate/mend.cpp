@@ -50,7 +50,7 @@ Object gap_between(double start, double end, const Object* before, json::Storage
 
 }  // namespace
 
-MendedTrack mend_track(Array items, const std::vector<EntryFacts>& facts, double duration, Notes& notes) {
+MendedTrack mend_track(Array items, const std::vector<EntryFacts>& facts, double duration, double reach, Notes& notes) {
     MendedTrack out{Array(items.storage()), 0};
     out.items.reserve(items.size() + 1);
     const double last = MAX_TRACK_TIME;
@@ -101,12 +101,35 @@ MendedTrack mend_track(Array items, const std::vector<EntryFacts>& facts, double
         out.duration = duration <= last ? duration : 0;
         if (duration > last) notes.add(Repair::CutsPastLast);
     } else {
+        // Layers, music or effects that go on past the last cut keep the stretch they need as a gap at the end, as
+        // an edit leaves it, up to the stored length.
+        const double wanted = std::min({duration, reach, last});
+        if (wanted > at + JOIN) {
+            notes.add(Repair::EndGap);
+            const Object& before = out.items.back().get_object();
+            out.items.emplace_back(gap_between(at, wanted, &before, out.items.storage()));
+            at = wanted;
+        }
         // The length may lie that far from the last cut's end, as the continuity check allows.
         const bool fits = std::abs(duration - at) <= JOIN;
         out.duration = fits ? duration : at;
         if (!fits && !notes.has(Repair::CutsPastLast)) notes.add(Repair::TrackLength);
     }
     return out;
+}
+
+double reach_of(const Object& document) {
+    double reach = 0;
+    for (std::string_view key : {"overlays", "music", "effects"}) {
+        const Value* list = document.if_contains(key);
+        if (list == nullptr || !list->is_array()) continue;
+        for (const Value& clip : list->get_array()) {
+            const Object* o = clip.if_object();
+            const auto end = o != nullptr ? json::num_of(*o, "end") : std::nullopt;
+            if (end && std::isfinite(*end)) reach = std::max(reach, *end);
+        }
+    }
+    return reach;
 }
 
 }  // namespace kavro_core::validate::detail

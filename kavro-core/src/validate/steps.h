@@ -79,11 +79,16 @@ struct MendedTrack {
 /// Mends a track that fails the continuity check, each fault where it lies, and notes what it changed: a cut with
 /// no length (or no readable times) is taken out; one overlapping the cut before makes that cut end where it starts
 /// (or, where that cut would be left with nothing, starts itself where that cut ends, its footage moving on with
-/// it); a hole between cuts becomes a gap cut; times past `MAX_TRACK_TIME` are cut there; and the length is
-/// where the last cut ends (a track with no cut keeps a stored length within those bounds, else 0). `facts` are
-/// those of `items`, in order.
+/// it); a hole between cuts becomes a gap cut; times past `MAX_TRACK_TIME` are cut there; the stretch after the
+/// last cut that the other tracks reach (`reach`: where the latest layer, music or effect clip ends) stays as a gap,
+/// up to the stored length; and the length is where the track then ends (a track with no cut keeps a stored length
+/// within those bounds, else 0). `facts` are those of `items`, in order.
 [[nodiscard]] MendedTrack mend_track(json::Array items, const std::vector<EntryFacts>& facts, double duration,
-                                     Notes& notes);
+                                     double reach, Notes& notes);
+
+/// Where the latest stored layer, music or effect clip of the document ends ("end" of each entry of "overlays",
+/// "music" and "effects" that reads as a finite number); 0 for none.
+[[nodiscard]] double reach_of(const json::Object& document);
 
 /// Whether tidying drops the transition into the entry: into a gap, and into the entry after one (`before`: the entry
 /// kept before it, null for the first).

@@ -219,8 +219,8 @@ class Rebuild {
     /// A main track mended (`detail::mend_track`) in place of the stored one, gaps tidied, with the length it gives.
     void mended_items(const std::vector<detail::EntryFacts>& facts, detail::Notes& notes) {
         Array stored(from_.at("items").get_array(), out_.storage());
-        detail::MendedTrack mended =
-            detail::mend_track(std::move(stored), facts, *json::num_of(from_, "duration"), notes);
+        detail::MendedTrack mended = detail::mend_track(std::move(stored), facts, *json::num_of(from_, "duration"),
+                                                        detail::reach_of(from_), notes);
         out_.emplace("items", validate::tidy_gaps(std::move(mended.items)));
         out_.emplace("duration", mended.duration);
         mended_ = true;
