@@ -171,9 +171,9 @@ std::optional<Wait> action(KavroApp& app, Call call, std::string_view id) {
     if (table.find(id) == nullptr) {
         return now(call, fail(fmt::format("No action {} (list_actions).", kavro_core::utf8::quotable(id))));
     }
-    // A row the table holds off now is not run, as the menus and the palette grey it out; the row itself decides
-    // the rest: undo with nothing to undo is refused by the history, and its refusal is the answer.
-    if (!table.enabled(*ed, id)) {
+    // A row the table holds off now is not run, as the menus and the palette grey it out; undo and redo are refused by
+    // the history itself, in its own words (nothing to undo), and their refusal is the answer.
+    if (id != "undo" && id != "redo" && !table.enabled(*ed, id)) {
         return now(call, fail(fmt::format("{} can't be done now.", table.find(id)->label)));
     }
     const auto before = mark_of(*ed);
