@@ -150,6 +150,7 @@ SanitizedEffects sanitize_effects(const json::Value* stored, double duration) {
     }
     const json::Array& list = stored->get_array();
     const std::size_t looked = std::min(list.size(), SANITIZE_LOOK_LIMIT);
+    out.dropped = list.size() - looked;  // left out unread
     for (std::size_t i = 0; i < looked; ++i) {
         std::optional<EffectClip> clip = clean_one(list[i], out.clips, duration);
         if (clip) {

@@ -212,8 +212,9 @@ TEST(OpenDocument, LargeProjectOpensCleansAndSavesStably) {
     EXPECT_EQ(doc.words.size(), 10000u);
     EXPECT_EQ(doc.phrases.size(), 1000u);
     EXPECT_EQ(doc.markers.size(), 150u);
-    // Every overlay is looked at; of the music only the first 100 elements are, and 50 are kept.
-    EXPECT_EQ(doc.dropped, (2000u - 100u) + (100u - 50u));
+    // Every overlay is looked at; of the music only the first 100 elements are, and 50 are kept: the count left out
+    // is true all the same, the music past the hundredth counted unread.
+    EXPECT_EQ(doc.dropped, (2000u - 100u) + (500u - 50u));
     EXPECT_FALSE(doc.windows.all().empty());
     expect_stable(doc);
 }

@@ -67,7 +67,7 @@ TEST(SanitizeEffects, LooksAtTwoHundredAndKeepsOneHundred) {
     list += "]";
     effects::SanitizedEffects out = clean(list, 1000);
     ASSERT_EQ(out.clips.size(), 100u);
-    EXPECT_EQ(out.dropped, 100u) << "elements 101 to 200 are dropped, later ones are not looked at";
+    EXPECT_EQ(out.dropped, 150u) << "elements 101 to 200 are dropped, later ones are left out unread: all counted";
     for (std::size_t i = 0; i < out.clips.size(); ++i) EXPECT_EQ(out.clips[i].id, fmt::format("e{}", i));
 }
 

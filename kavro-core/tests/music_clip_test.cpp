@@ -241,13 +241,20 @@ TEST(MusicCleaning, WantedLaneIsTheWholePartOfTheStoredLane) {
     EXPECT_EQ(clip->lane, 1u);
 }
 
-TEST(MusicCleaning, LooksAtTheFirstHundredAndKeepsFifty) {
+TEST(MusicCleaning, LooksAtTheFirstHundredKeepsFiftyAndCountsEveryClipLeftOut) {
     json::Array stored;
     for (int i = 0; i < 120; ++i) stored.push_back(stored_clip("c" + std::to_string(i), i, i + 1));
     const auto got = clean(stored);
     ASSERT_EQ(got.clips.size(), 50u);
-    EXPECT_EQ(got.dropped, 50u);
+    EXPECT_EQ(got.dropped, 70u) << "those past the hundredth are left out unread, and counted";
     EXPECT_EQ(got.clips.back().id, "c49");
+
+    // 5,000 clips over one stretch: the four lanes take four, and the other 4,996 are left out.
+    json::Array piled;
+    for (int i = 0; i < 5000; ++i) piled.push_back(stored_clip("p" + std::to_string(i), 0, 10));
+    const auto four = clean(piled);
+    EXPECT_EQ(four.clips.size(), 4u);
+    EXPECT_EQ(four.dropped, 4996u);
 }
 
 TEST(MusicCleaning, EarlierElementWinsTheId) {

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 
 namespace {
 
@@ -275,3 +276,77 @@ TEST(StoreSave, ADocumentThatNeedsARepairIsNotSaved) {
 }
 
 }  // namespace
+
+namespace {
+
+// A project file whose main track breaks continuity in one way: cuts 0–2 and 2–4 of `Doc` changed by `damage`.
+std::string damaged_text(const std::function<void(json::Array&, json::Object&)>& damage) {
+    json::Value doc = project(Doc("abc").cuts(2));
+    json::Object& o = doc.as_object();
+    damage(o["items"].as_array(), o);
+    return json::to_text(doc);
+}
+
+}  // namespace
+
+TEST(StoreOpen, ADamagedTrackKeepsItsCutsAndTheFileAsItWasOutlivesLaterSaves) {
+    struct Case {
+        const char* what;
+        std::function<void(json::Array&, json::Object&)> damage;
+    };
+    const auto start = [](json::Array& a, std::size_t k, double t) { a[k].as_object()["start"] = t; };
+    const Case cases[] = {
+        {"length past the cuts", [](json::Array&, json::Object& d) { d["duration"] = 8; }},
+        {"length short of the cuts", [](json::Array&, json::Object& d) { d["duration"] = 1; }},
+        {"overlapping cuts", [&](json::Array& a, json::Object&) { start(a, 1, 1); }},
+        {"a negative start", [&](json::Array& a, json::Object&) { start(a, 0, -1); }},
+        {"a cut of length 0", [&](json::Array& a, json::Object&) { a[1].as_object()["end"] = 2; }},
+        {"a hole with no gap cut", [&](json::Array& a, json::Object&) { start(a, 1, 3); }},
+        {"a length of 1e308", [](json::Array&, json::Object& d) { d["duration"] = 1e308; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fixture f;
+        const fs::path folder = f.root / "abc";
+        const std::string original = damaged_text(c.damage);
+        put(folder / "project.json", original);
+        auto opened = f.store.open("abc");
+        ASSERT_TRUE(opened) << opened.error().message;
+        EXPECT_FALSE(opened->repairs.empty());
+        EXPECT_FALSE(opened->project().items.empty()) << "the cuts are kept";
+        const double length = *json::num_of(opened->data(), "duration");
+        EXPECT_GT(length, 0);
+        EXPECT_LE(length, 4);
+        // Opening again before a save sets the same file aside once.
+        ASSERT_TRUE(f.store.open("abc"));
+        const auto aside = files_starting(folder, "project.json.damaged-");
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_EQ(slurp(folder / aside[0]), original);
+
+        // Two saves: the first writes the mended track, the second moves it into the backup.
+        const json::Value mended(opened->data());
+        ASSERT_TRUE(f.store.save("abc", mended));
+        f.clock.advance_ms(1000);
+        ASSERT_TRUE(f.store.save("abc", mended));
+        EXPECT_EQ(files_starting(folder, "project.json.damaged-"), aside);
+        EXPECT_EQ(slurp(folder / aside[0]), original);
+        for (const char* name : {"project.json", "project.json.bak"}) {
+            SCOPED_TRACE(name);
+            EXPECT_FALSE(on_disk(folder / name)["items"].as_array().empty());
+        }
+        auto again = f.store.open("abc");
+        ASSERT_TRUE(again);
+        EXPECT_TRUE(again->repairs.empty());
+        EXPECT_EQ(files_starting(folder, "project.json.damaged-"), aside);
+    }
+}
+
+TEST(StoreOpen, AFileOpenedFromItsBackupIsSetAsideToo) {
+    Fixture f;
+    put(f.root / "abc" / "project.json", "{ damaged");
+    put(f.root / "abc" / "project.json.bak", project_text(Doc("abc")));
+    ASSERT_TRUE(f.store.open("abc"));
+    const auto aside = files_starting(f.root / "abc", "project.json.damaged-");
+    ASSERT_EQ(aside.size(), 1u);
+    EXPECT_EQ(slurp(f.root / "abc" / aside[0]), "{ damaged");
+}

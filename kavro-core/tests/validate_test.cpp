@@ -186,12 +186,155 @@ TEST(Validate, ExtraKeysOfKeywordsAndOptionsAreLeftOut) {
     EXPECT_EQ(text_at(v.data(), "options.unknown"), "absent");
 }
 
-TEST(Validate, InconsistentItemsAreEmptied) {
-    validate::Validated v = accepted(with(base(), "duration", "3"));
-    EXPECT_EQ(v.repairs, (Repairs{Repair::Items}));
-    EXPECT_EQ(text_at(v.data(), "items"), "[]");
-    EXPECT_EQ(text_at(v.data(), "duration"), "3");
-    EXPECT_TRUE(v.project().items.empty());
+namespace {
+
+// A cut of the small project's kind, at the given times and footage offset.
+std::string cut_text(std::string_view start, std::string_view end, std::string_view offset = "0",
+                     std::string_view more = "") {
+    return fmt::format(R"({{"index":0,"start":{},"end":{},"phraseIndex":0,"visual":{},"videoOffset":{},)"
+                       R"("motion":{{"zoomFrom":1,"zoomTo":1.1,"panX":0,"panY":0}},"keyword":"world"{}}})",
+                       start, end, VISUAL, offset, more);
+}
+
+// The times of each cut of a validated document, "start-end" or "gap start-end", and the footage offset where it is
+// not 0.
+std::string track_of(const json::Object& data) {
+    std::string out;
+    for (const json::Value& entry : data.at("items").get_array()) {
+        const json::Object& o = entry.get_object();
+        if (!out.empty()) out += ' ';
+        if (json::flag_of(o, "gap")) out += "gap ";
+        out += fmt::format("{}-{}", *json::num_of(o, "start"), *json::num_of(o, "end"));
+        if (const double offset = *json::num_of(o, "videoOffset"); offset != 0) out += fmt::format("@{}", offset);
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(Validate, ADamagedMainTrackIsMendedWhereItIsWrong) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> cuts;
+        const char* duration;
+        const char* track;  ///< the mended cuts, as `track_of` writes them
+        double length;
+        Repairs repairs;
+        const char* music = nullptr;  ///< the stored "music", when any
+    };
+    const Case cases[] = {
+        {"the last cut ends before the length", {cut_text("0", "5")}, "8", "0-5", 5, {Repair::TrackLength}},
+        {"the last cut ends before the length and a song goes on to it",
+         {cut_text("0", "5")},
+         "8",
+         "0-5 gap 5-8",
+         8,
+         {Repair::EndGap},
+         R"([{"id":"m1","start":0,"end":8}])"},
+        {"a song goes on past the length",
+         {cut_text("0", "5")},
+         "8",
+         "0-5 gap 5-8",
+         8,
+         {Repair::EndGap},
+         R"([{"id":"m1","start":0,"end":12}])"},
+        {"a song goes on to less than the length",
+         {cut_text("0", "5")},
+         "8",
+         "0-5 gap 5-7",
+         7,
+         {Repair::EndGap, Repair::TrackLength},
+         R"([{"id":"m1","start":0,"end":7}])"},
+        {"the length is past the cuts",
+         {cut_text("0", "10"), cut_text("10", "20")},
+         "40",
+         "0-10 10-20",
+         20,
+         {Repair::TrackLength}},
+        {"the length is short of the cuts",
+         {cut_text("0", "10"), cut_text("10", "20")},
+         "5",
+         "0-10 10-20",
+         20,
+         {Repair::TrackLength}},
+        {"overlapping cuts", {cut_text("0", "6"), cut_text("5", "10")}, "10", "0-5 5-10", 10, {Repair::CutsOverlap}},
+        {"a cut inside the one before",
+         {cut_text("0", "6"), cut_text("0", "2", "3"), cut_text("6", "10")},
+         "10",
+         "0-6 6-10",
+         10,
+         {Repair::CutsOverlap}},
+        {"a negative start",
+         {cut_text("-1.5", "4", "2"), cut_text("4", "10")},
+         "10",
+         "0-4@3.5 4-10",
+         10,
+         {Repair::CutBeforeZero}},
+        {"a negative start at double speed",
+         {cut_text("-1", "4", "0", R"(,"speed":2)"), cut_text("4", "10")},
+         "10",
+         "0-4@2 4-10",
+         10,
+         {Repair::CutBeforeZero}},
+        {"a cut of length 0",
+         {cut_text("0", "4"), cut_text("4", "4"), cut_text("4", "10")},
+         "10",
+         "0-4 4-10",
+         10,
+         {Repair::CutsWithoutLength}},
+        {"a hole with no gap cut",
+         {cut_text("0", "4"), cut_text("6", "10")},
+         "10",
+         "0-4 gap 4-6 6-10",
+         10,
+         {Repair::CutsApart}},
+        {"a hole at the start beside a stored gap",
+         {cut_text("2", "4", "0", R"(,"gap":true)"), cut_text("4", "10")},
+         "10",
+         "gap 0-4 4-10",
+         10,
+         {Repair::CutsApart}},
+        {"a length of 1e308",
+         {cut_text("0", "10"), cut_text("10", "20")},
+         "1e308",
+         "0-10 10-20",
+         20,
+         {Repair::TrackLength}},
+        {"a length of 1e308 and no cut", {}, "1e308", "", 0, {Repair::CutsPastLast}},
+        {"a cut of 1e308",
+         {cut_text("0", "10"), cut_text("10", "1e308")},
+         "1e308",
+         "0-10 10-3600000",
+         3600000,
+         {Repair::CutsPastLast}},
+        {"a length a rounding from the cuts",
+         {cut_text("0", "5"), cut_text("5.0000001", "10")},
+         "10.0000005",
+         "0-5 5-10",
+         10.0000005,
+         {Repair::CutJoins}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string items = fmt::format("[{}]", fmt::join(c.cuts, ","));
+        json::Value doc = with(with(base(), "items", items.c_str()), "duration", c.duration);
+        if (c.music != nullptr) doc = with(std::move(doc), "music", c.music);
+        validate::Validated v = accepted(doc);
+        EXPECT_EQ(track_of(v.data()), c.track);
+        EXPECT_EQ(*json::num_of(v.data(), "duration"), c.length);
+        EXPECT_EQ(v.repairs, c.repairs);
+        EXPECT_EQ(v.project().items.size(), v.data().at("items").get_array().size());
+        for (Repair r : v.repairs) {
+            // Said of the user's own video: no script to send again, no chat.
+            EXPECT_EQ(std::string(validate::note(r)).find("script"), std::string::npos);
+            EXPECT_EQ(std::string(validate::note(r)).find("chat"), std::string::npos);
+        }
+        // The mended document is what a save writes: it opens again as it is.
+        auto again = validate::validate(json::Value(v.data()));
+        ASSERT_TRUE(again.has_value());
+        EXPECT_TRUE(again->repairs.empty());
+        EXPECT_EQ(again->data(), v.data());
+    }
 }
 
 TEST(Validate, KindAndLyric) {
@@ -301,11 +444,11 @@ TEST(Validate, TheMainTrackRequiresWhatTheKeptTrackUses) {
          3,
          R"(["clipOff"])",
          {}},
-        {"a track with a hole is emptied",
+        {"a track with a hole keeps its cuts, the hole a gap, and the transition after it is dropped",
          fmt::format("[{},{}]", entry(0, 0, 1, canvas), entry(1, 2, 3, params)),
          3,
-         "absent",
-         {Repair::Items}},
+         R"(["cutCanvas"])",
+         {Repair::CutsApart}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -373,7 +516,16 @@ TEST(Validate, RepairsAreListedOnceInAscendingOrder) {
     }
     validate::Validated v = accepted(doc);
     Repairs all;
-    for (std::size_t i = 1; i < validate::REPAIR_COUNT; ++i) all.push_back(static_cast<Repair>(i));
+    // Of the main track's repairs, a wrong length alone (the others: `ADamagedMainTrackIsMendedWhereItIsWrong`).
+    const Repairs other_cut_repairs = {
+        Repair::CutsWithoutLength, Repair::CutsPastLast, Repair::CutBeforeZero, Repair::CutsOverlap,
+        Repair::CutsApart,         Repair::CutJoins,     Repair::EndGap};
+    for (std::size_t i = 1; i < validate::REPAIR_COUNT; ++i) {
+        const auto r = static_cast<Repair>(i);
+        if (std::find(other_cut_repairs.begin(), other_cut_repairs.end(), r) == other_cut_repairs.end()) {
+            all.push_back(r);
+        }
+    }
     EXPECT_EQ(v.repairs, all);
 
     // Validating the repaired document again needs no repair and changes nothing.
@@ -401,9 +553,22 @@ TEST(Validate, RepairNotes) {
     EXPECT_EQ(validate::note(Repair::FitBackground),
               "The saved Fit background was damaged, so every picture fills the frame again.");
     EXPECT_EQ(validate::note(Repair::FrameRate), "The saved frame rate was damaged, so the video is at 30 fps again.");
-    EXPECT_EQ(validate::note(Repair::Items),
-              "The saved timeline was inconsistent and was removed. To rebuild it, send "
-              "the script again in the chat (the voiceover is reused).");
+    EXPECT_EQ(validate::note(Repair::CutsWithoutLength),
+              "Some saved cuts had no length, so they were taken out of the video.");
+    EXPECT_EQ(validate::note(Repair::CutsPastLast),
+              "The saved cuts ran past 1,000 hours, so the video now ends at 1,000 hours.");
+    EXPECT_EQ(validate::note(Repair::CutBeforeZero),
+              "The first saved cut started before the video does, so it now starts at 0:00.");
+    EXPECT_EQ(validate::note(Repair::CutsOverlap),
+              "Some saved cuts overlapped, so each now ends where the next one starts.");
+    EXPECT_EQ(validate::note(Repair::CutsApart),
+              "The saved cuts left empty stretches between them, so each stretch is now a gap.");
+    EXPECT_EQ(validate::note(Repair::CutJoins),
+              "Some saved cuts missed each other by less than a microsecond, so they now meet.");
+    EXPECT_EQ(validate::note(Repair::EndGap),
+              "The saved cuts ended before the rest of the video, so the time after them is now a gap.");
+    EXPECT_EQ(validate::note(Repair::TrackLength),
+              "The saved length of the video didn't match its cuts, so the video now ends where its last cut ends.");
     EXPECT_EQ(validate::note(Repair::Sources),
               "Some saved details were unreadable, so when you send the script again "
               "in the chat, the services are asked again.");

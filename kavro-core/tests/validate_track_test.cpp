@@ -233,9 +233,20 @@ TEST(ValidateTrack, ADocumentsTrackIsCheckedAndTidiedAsTheEntryByEntryRules) {
             }
             ASSERT_TRUE(result.has_value()) << result.error().message;
             const bool holds = reference_holds(items, duration);
-            EXPECT_EQ(json::to_text(result->data().at("items")),
-                      json::to_text(json::Value(holds ? reference_tidy(items) : json::Array())));
-            EXPECT_EQ(std::count(result->repairs.begin(), result->repairs.end(), Repair::Items), holds ? 0 : 1);
+            if (holds) {
+                EXPECT_EQ(json::to_text(result->data().at("items")), json::to_text(json::Value(reference_tidy(items))));
+                EXPECT_TRUE(result->repairs.empty());
+            } else {
+                // A track that breaks continuity is mended, not emptied: what comes out is continuous, says so, and
+                // validates again unchanged.
+                const json::Array& kept = result->data().at("items").get_array();
+                EXPECT_TRUE(validate::timeline_invariants_hold(kept, *json::num_of(result->data(), "duration")));
+                EXPECT_FALSE(result->repairs.empty());
+                auto again = validate::validate(json::Value(result->data()));
+                ASSERT_TRUE(again.has_value());
+                EXPECT_TRUE(again->repairs.empty());
+                EXPECT_EQ(again->data(), result->data());
+            }
         }
         if (HasFailure()) break;
     }

@@ -167,3 +167,25 @@ TEST_F(RealStore, ProjectsPlacedByHandShowAndTheOthersAreNamed) {
     EXPECT_NE(app.a11y().find_label("No projects yet"), nullptr);
     EXPECT_NE(app.a11y().find_label(app.unlisted_projects().at(0).sentence), nullptr);
 }
+
+// Files picked on Home of which none can be taken leave no project behind: before, an empty project stayed on Home.
+// Each file's reason is said, and a file that can be taken still makes its project.
+TEST_F(RealStore, FilesOfWhichNoneIsTakenLeaveNoProjectBehind) {
+    write(data / "in" / "text.mp4", "not a video");
+    ASSERT_EQ(::mkfifo((data / "in" / "fifo.mp4").c_str(), 0600), 0);
+    kavro_os::window::Headless window(1440, 940);
+    KavroApp app(Folders{data / "data", data / "projects"}, window, JobMode::Inline);
+    Drive drive;
+    drive.app = &app;
+    window.frame(drive);
+    app.create_with_files({data / "in" / "text.mp4", data / "in" / "fifo.mp4"});
+    for (int i = 0; i < 4; ++i) window.frame(drive);
+    EXPECT_EQ(app.editor(), nullptr);
+    std::size_t folders = 0;
+    for (const auto& e : fs::directory_iterator(data / "projects")) folders += e.path().filename() != ".trash";
+    EXPECT_EQ(folders, 0u);
+    EXPECT_TRUE(app.store().trash_list().empty()) << "nor in the trash";
+    ASSERT_EQ(app.toasts().size(), 2u);
+    EXPECT_TRUE(app.toasts()[0].text.starts_with("text.mp4 wasn\u2019t added: ")) << app.toasts()[0].text;
+    EXPECT_NE(app.toasts()[1].text.find("is a pipe"), std::string::npos) << app.toasts()[1].text;
+}

@@ -328,11 +328,11 @@ TEST_F(Importing, DroppedFilesThatVanishedOrCannotBeReadAreSaidOneByOneAndTheRes
     const Case cases[] = {
         // A pipe named as a video, a loop of links and too long a name are each said as what they are, not as a
         // video that could not be read or a disk that is not connected.
-        {fifo, "\u201cpipe.mp4\u201d is not a regular file"},
+        {fifo, "\u201cpipe.mp4\u201d is a pipe, which passes data"},
         {loop, "\u201cloop.mov\u201d is a link that leads round to itself"},
-        {media / (std::string(260, 'n') + ".png"), "The path of \u201cnnn"},
+        {media / (std::string(260, 'n') + ".png"), "The name of \u201cnnn"},
         // A sentence that names its file is said by itself.
-        {fifo_sound, "\u201cpipe.mp3\u201d is not a regular file"},
+        {fifo_sound, "\u201cpipe.mp3\u201d is a pipe, which passes data"},
         // A link to a file that has gone, and a file dropped, then gone before the job read it: each named.
         {dangling, "\u201clink.png\u201d is no longer on this computer."},
         {media / "vanished.mp4", "\u201cvanished.mp4\u201d is no longer on this computer."},

@@ -26,6 +26,7 @@
 #include "kavro_core/json.h"
 #include "kavro_core/library.h"
 #include "kavro_core/model.h"
+#include "kavro_core/music.h"
 #include "kavro_core/recording/screen.h"
 #include "kavro_core/utf8.h"
 #include "kavro_editor/account/account_ui.h"
@@ -160,6 +161,26 @@ TEST_F(McpApp, EachEditIsOneUndoStep) {
     EXPECT_EQ(ed().doc.project.items.size(), 3u);
     EXPECT_FALSE(call("redo").error);
     EXPECT_EQ(ed().doc.project.items.size(), 4u);
+}
+
+// An action tells what it did by the changes it installed: a second volume key that joins the step of the first
+// is a change, not "volumeKey ran.", and a key where one is already is refused in words.
+TEST_F(McpApp, AnActionSaysTheChangeItMadeEvenWhenItJoinsTheStepBefore) {
+    open();
+    kavro_core::music::MusicClip m;
+    m.id = "m1";
+    m.start = 0;
+    m.end = 6;
+    ed().doc.music.push_back(m);
+    ASSERT_FALSE(call("select", R"({"kind":"music","id":"m1"})").error);
+    ASSERT_FALSE(call("set_playhead", R"({"seconds":1})").error);
+    EXPECT_EQ(text(call("run_action", R"({"id":"volumeKey"})")), "Done: Volume key on a music clip.");
+    ASSERT_FALSE(call("set_playhead", R"({"seconds":3})").error);
+    EXPECT_EQ(text(call("run_action", R"({"id":"volumeKey"})")), "Done: Volume key on a music clip.");
+    ASSERT_EQ(ed().doc.music[0].volume_keys->size(), 2u);
+    const Reply again = call("run_action", R"({"id":"volumeKey"})");
+    EXPECT_TRUE(again.error);
+    EXPECT_EQ(text(again), "This clip has a volume key at the playhead already.");
 }
 
 TEST_F(McpApp, AFailedCallSaysWhyAndLeavesTheProjectAlone) {

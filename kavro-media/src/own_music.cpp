@@ -167,11 +167,32 @@ tl::expected<Imported, MediaError> import_music(kavro_core::store::Store& store,
     return file_track(url, path, *music);
 }
 
+namespace {
+
+// The sound file the project keeps already with exactly these bytes ("media/music-{hex}.{ext}"), so that a file
+// added again is the same item, not another copy of it; none when there is none.
+std::optional<std::string> kept_copy(const std::filesystem::path& folder, const MusicFile& music) {
+    std::error_code ec;
+    const std::string suffix = fmt::format(".{}", music.ext);
+    for (std::filesystem::directory_iterator it(folder / "media", ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (!name.starts_with("music-") || !name.ends_with(suffix)) continue;
+        std::error_code size_ec;
+        if (!it->is_regular_file(size_ec) || it->file_size(size_ec) != music.bytes.size() || size_ec) continue;
+        const auto kept = read_bytes(it->path(), MAX_SOUND_BYTES);
+        if (kept && *kept == music.bytes) return fmt::format("media/{}", name);
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
 tl::expected<Imported, MediaError> import_music_to(const std::filesystem::path& folder,
                                                    const std::filesystem::path& path,
                                                    std::optional<std::string_view> ext, AddKind as) {
     auto music = read_music(path, ext, as);
     if (!music) return tl::make_unexpected(music.error());
+    if (auto kept = kept_copy(folder, *music)) return file_track(*kept, path, *music);
     std::string url = fmt::format("media/music-{}.{}", hex12(), music->ext);
     if (auto w = write_atomically(folder / url, music->bytes); !w) return tl::make_unexpected(w.error());
     return file_track(url, path, *music);

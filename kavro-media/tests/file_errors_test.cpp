@@ -11,7 +11,10 @@
 #include <gtest/gtest.h>
 
 #include <sys/fsuid.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
@@ -105,7 +108,8 @@ TEST(FileErrors, EverySystemErrorOfAReadOrAWriteIsAPlainSentence) {
         {EPERM, Access::Read,
          "Kavro isn\u2019t allowed to read \u201cTide.mp3\u201d. Allow it to be read, or add a copy of it, then try "
          "again."},
-        {EINVAL, Access::Read, "\u201cTide.mp3\u201d is not a regular file, so it was not read."},
+        {EINVAL, Access::Read,
+         "\u201cTide.mp3\u201d is not a file kept on a disk, so it was not read. Add a file instead."},
         {EFBIG, Access::Read, "\u201cTide.mp3\u201d is too large to be read."},
         {EIO, Access::Read,
          "\u201cTide.mp3\u201d couldn\u2019t be read. Check that the disk it is on is connected, then try again."},
@@ -173,4 +177,42 @@ TEST(FileErrors, AFileWrittenWhereItMayNotBeSaysSoNamingTheFolder) {
             EXPECT_EQ(*e, (MediaError{-c.code, *c.sentence}));
         }
     }
+}
+
+// What is no file is named as what it is, in words a person knows, and too long a name is told apart from too long a
+// path: a shorter folder can't help a name the system won't open.
+TEST(FileErrors, APipeASocketADeviceAndTooLongANameAreEachSaidAsWhatTheyAre) {
+    const fs::path dir = media_test::scratch();
+    ASSERT_EQ(::mkfifo((dir / "fifo.mp4").c_str(), 0600), 0);
+    const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(sock, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string socket_path = (dir / "talk.wav").string();
+    ASSERT_LT(socket_path.size(), sizeof address.sun_path);
+    std::copy(socket_path.begin(), socket_path.end(), address.sun_path);
+    ASSERT_EQ(::bind(sock, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    fs::create_symlink("/dev/zero", dir / "zero.mp3");
+    const std::string long_name = std::string(300, 'n') + ".mp4";
+    fs::path deep = dir;
+    for (int i = 0; i < 20; ++i) deep /= std::string(250, 'd');
+    struct Case {
+        fs::path file;
+        std::string starts;
+    };
+    const Case cases[] = {
+        {dir / "fifo.mp4", "\u201cfifo.mp4\u201d is a pipe, which passes data from one program to another"},
+        {dir / "talk.wav", "\u201ctalk.wav\u201d is a socket, which programs talk to each other through"},
+        {dir / "zero.mp3", "\u201czero.mp3\u201d is a device (a disk, a terminal or the like)"},
+        {dir / long_name, "The name of \u201cnnn"},
+        {deep / "clip.mp4", "The path of \u201cclip.mp4\u201d is too long for this computer to open. Move it"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.starts);
+        const auto refused = kavro_media::detail::not_a_file(c.file);
+        ASSERT_TRUE(refused.has_value());
+        EXPECT_EQ(refused->text.substr(0, c.starts.size()), c.starts) << refused->text;
+        EXPECT_EQ(refused->text.find("regular"), std::string::npos);
+    }
+    ::close(sock);
 }

@@ -108,7 +108,10 @@ TEST_F(ReadFilesAs, TakesPicturesVideosAndSoundsAndNamesEachRefusal) {
                             {"a.aac", takes},
                             {"import-song.ogg", takes},
                             {"IMG_9.HEIC", HEIC},
-                            {"pipe.wav", "\u201cpipe.wav\u201d is not a regular file, so it was not read."},
+                            {"pipe.wav",
+                             "\u201cpipe.wav\u201d is a pipe, which passes data from one program to another as it is "
+                             "made, not a file kept on a "
+                             "disk, so it was not read. Add the file the data is saved in instead."},
                             {"gone.jpg",
                              "\u201cgone.jpg\u201d is no longer on this computer. If it was moved, add it "
                              "again from where it is now."},
@@ -117,17 +120,21 @@ TEST_F(ReadFilesAs, TakesPicturesVideosAndSoundsAndNamesEachRefusal) {
                              "instead."},
                             // Neither a pipe named as a video, a loop of links nor too long a name is a video or a
                             // disk that can't be read: each is said as what it is.
-                            {"pipe.mp4", "\u201cpipe.mp4\u201d is not a regular file, so it was not read."},
+                            {"pipe.mp4",
+                             "\u201cpipe.mp4\u201d is a pipe, which passes data from one program to another as it is "
+                             "made, not a file kept on a "
+                             "disk, so it was not read. Add the file the data is saved in instead."},
                             {"loop.png",
                              "\u201cloop.png\u201d is a link that leads round to itself, so there is no file to "
                              "read. Add the file itself instead."},
-                            {long_name, "The path of \u201c" + kavro_core::utf8::quotable(long_name) +
-                                            "\u201d is too long for this computer to open. Move it to a folder "
-                                            "with a shorter path, then try again."},
+                            // The name itself is too long: no shorter folder helps, a shorter name does.
+                            {long_name, "The name of \u201c" + kavro_core::utf8::quotable(long_name) +
+                                            "\u201d is longer than this computer can open. Give the file a "
+                                            "shorter name, then try again."},
                         }));
     // Each is shown naming its file once: before its sentence, or by the sentence itself.
     EXPECT_EQ(r.failed[0].line(": "), "text.mp4: This video could not be read. Use an MP4 (H.264) or WebM file.");
-    EXPECT_EQ(r.failed[4].line(": "), "\u201cpipe.wav\u201d is not a regular file, so it was not read.");
+    EXPECT_EQ(r.failed[4].line(": "), r.failed[4].sentence);
 
     const model::Visual& pic = r.visuals[0];
     EXPECT_TRUE(std::regex_match(pic.id, std::regex("local-[0-9a-f]{12}")));

@@ -83,15 +83,24 @@ TEST(ReadMusic, ChecksInOrder) {
     // system's "Operation not supported (os error 95)" was said.
     ASSERT_EQ(::mkfifo((dir / "pipe.wav").c_str(), 0600), 0);
     fs::create_symlink("/dev/zero", dir / "zero.wav");
-    const auto not_a_file = [](std::string_view name) {
-        return fmt::format("\u201c{}\u201d is not a regular file, so it was not read.", name);
+    const auto pipe = [](std::string_view name) {
+        return fmt::format(
+            "\u201c{}\u201d is a pipe, which passes data from one program to another as it is made, not a file kept "
+            "on a disk, so it was not read. Add the file the data is saved in instead.",
+            name);
+    };
+    const auto device = [](std::string_view name) {
+        return fmt::format(
+            "\u201c{}\u201d is a device (a disk, a terminal or the like), not a file kept on a disk, so it was not "
+            "read. Add a file instead.",
+            name);
     };
     const Case cases[] = {
         {dir / "x.txt", std::nullopt, "Use an mp3, m4a or wav file."},
         {dir / "x.mp3", std::nullopt,
          "\u201cx.mp3\u201d is no longer on this computer. If it was moved, add it again from where it is now."},
-        {dir / "pipe.wav", std::nullopt, not_a_file("pipe.wav")},
-        {dir / "zero.wav", std::nullopt, not_a_file("zero.wav")},
+        {dir / "pipe.wav", std::nullopt, pipe("pipe.wav")},
+        {dir / "zero.wav", std::nullopt, device("zero.wav")},
         {media_test::tone_wav(), std::string_view("WAV"), "Use an mp3, m4a or wav file."},
         {over, std::nullopt, "This file is over 200 MB."},
         {dir / "text.wav", std::nullopt, cannot},
@@ -203,6 +212,25 @@ TEST(ImportMusic, StoresTheFileUnderAFreshName) {
     fs::path stored = project->folder / std::string(*json::str_of(through->first, "url"));
     EXPECT_EQ(media_test::read(stored), media_test::read(media_test::tone_wav()));
     EXPECT_EQ(import_music(store, "Not An Id", dir / "Song.WAV").error().text, "That project id is not valid.");
+}
+
+// The same sound added to a project again is the copy the project keeps already: before, every add wrote another copy
+// under a fresh name, and Media showed the file once for each add.
+TEST(ImportMusic, TheSameFileAddedAgainIsTheCopyKeptAlready) {
+    fs::path dir = media_test::scratch();
+    fs::copy_file(media_test::tone_wav(), dir / "Song.wav");
+    auto first = import_music_to(dir / "project", dir / "Song.wav");
+    auto again = import_music_to(dir / "project", dir / "Song.wav");
+    ASSERT_TRUE(first.has_value() && again.has_value());
+    EXPECT_EQ(json::str_of(again->first, "url"), json::str_of(first->first, "url"));
+    std::size_t copies = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir / "project" / "media")) ++copies;
+    EXPECT_EQ(copies, 1u);
+    // Another sound is another copy.
+    media_test::write(dir / "Other.wav", media_test::read(media_test::tone_wav()) + std::string(64, '\0'));
+    auto other = import_music_to(dir / "project", dir / "Other.wav");
+    ASSERT_TRUE(other.has_value()) << other.error().text;
+    EXPECT_NE(json::str_of(other->first, "url"), json::str_of(first->first, "url"));
 }
 
 // A sound that holds speech comes in as a voice whichever way takes it: the bin's import (through the store), the

@@ -198,6 +198,14 @@ void Dec708::item(std::int64_t frame, bool start, std::uint8_t b1, std::uint8_t 
     cues_.show(frame, visible_text());
 }
 
+void Dec708::lost() {
+    buffer_.clear();
+    expected_ = 0;
+    for (Win& w : windows_) {
+        if (!w.visible) w.lines.clear();
+    }
+}
+
 void Dec708::finish(std::int64_t frame) {
     if (const auto& open = cues_.open_cue())
         cues_.close(std::max(frame, vellumrig_time::saturate(static_cast<__int128>(open->first) + 1)));

@@ -2,6 +2,7 @@
 // a file without CEA-608 text, of CEA-708 service 1.
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <array>
 #include <tuple>
 #include <vector>
@@ -172,9 +173,13 @@ namespace {
 struct CcStreams {
     scc::Decoder cea608;
     std::int64_t last_608 = 0;  // the frame after the last CEA-608 word
+    /// The digital service's pairs by frame, with a pair marked lost (`LOST_708`) where a passed-over line held some.
     std::vector<std::tuple<std::int64_t, bool, std::uint8_t, std::uint8_t>> cea708;
     bool has_608_text = false;
 };
+
+// The frame that marks digital service data lost on a line passed over: no timecode gives it.
+constexpr std::int64_t LOST_708 = -1;
 
 bool has_608_text(const std::vector<Triplet>& triplets) {
     for (const auto& [b0, b1, b2] : triplets)
@@ -225,10 +230,17 @@ std::vector<Cue> cues_of_708(const CcStreams& cc, const TimecodeRate& rate) {
     Dec708 decoder;
     std::int64_t last = 0;
     for (const auto& [frame, start, b1, b2] : cc.cea708) {
+        if (frame == LOST_708) {
+            decoder.lost();
+            continue;
+        }
         decoder.item(frame, start, b1, b2);
         last = frame;
     }
-    if (!cc.cea708.empty()) decoder.finish(vellumrig_time::saturate(static_cast<__int128>(last) + 1));
+    if (std::any_of(cc.cea708.begin(), cc.cea708.end(),
+                    [](const auto& pair) { return std::get<0>(pair) != LOST_708; })) {
+        decoder.finish(vellumrig_time::saturate(static_cast<__int128>(last) + 1));
+    }
     std::vector<Cue> cues;
     for (const auto& closed : decoder.finished()) {
         Cue cue;
@@ -295,9 +307,10 @@ tl::expected<Document, CaptionError> parse(std::string_view text) {
             } else if (triplets) {
                 skipped.line(cc.cea608, tc, words_608(*triplets));
                 skipped_608_text = skipped_608_text || has_608_text(*triplets);
-                if (!run_708_counted && shows_708_text(*triplets)) {
-                    lost_708.bad(tc);
+                if (shows_708_text(*triplets)) {
+                    if (!run_708_counted) lost_708.bad(tc);
                     run_708_counted = true;
+                    cc.cea708.emplace_back(LOST_708, false, 0, 0);
                 }
             }
             caption_like.passed_over(number, tc, written.has_value(),
@@ -320,7 +333,9 @@ tl::expected<Document, CaptionError> parse(std::string_view text) {
     }
     if (auto refused = caption_like.refusal()) return tl::make_unexpected(std::move(*refused));
     skipped.end(cc.cea608, lost_608);
-    const bool from_608 = cc.has_608_text || (cc.cea708.empty() && skipped_608_text);
+    const bool no_708 =
+        std::all_of(cc.cea708.begin(), cc.cea708.end(), [](const auto& pair) { return std::get<0>(pair) == LOST_708; });
+    const bool from_608 = cc.has_608_text || (no_708 && skipped_608_text);
     const LeftOut& lost = from_608 ? lost_608 : lost_708;
     for (std::size_t k = 0; k < lost.bad_time; ++k) doc.left_out.bad(lost.first_bad_time);
     doc.left_out.partial += lost.partial;

@@ -501,3 +501,45 @@ TEST(MccWrite, WhatTheWriterWritesReadsBack) {
 
 }  // namespace
 }  // namespace vellumrig_captions::mcc
+
+namespace vellumrig_captions::mcc {
+namespace {
+
+// A line of digital service data passed over for its timecode loses what it carried, and no more: a window shown
+// after it never shows an earlier caption's words again (before, losing the line that filled the third caption's
+// window showed the first caption a second time), and what was lost is counted.
+TEST(MccParse, DigitalServiceDataLostOnABadLineNeverBringsBackAnEarlierCaption) {
+    Document doc;
+    const char* texts[] = {"Take one 0", "Line 1", "Line 2"};
+    for (int k = 0; k < 3; ++k) {
+        doc.cues.push_back({(2 * k + 1) * SEC, (2 * k + 2) * SEC, texts[k], "", std::nullopt, std::nullopt});
+    }
+    const std::string text = write_with(doc, vellumrig_time::Drop::No, Cea608::Off, Cea708::On);
+    std::vector<std::string> lines;
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t nl = text.find('\n', at);
+        lines.push_back(text.substr(at, nl - at));
+        at = nl == std::string::npos ? text.size() : nl + 1;
+    }
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].size() < 12 || lines[i][2] != ':') continue;  // timecode lines only
+        SCOPED_TRACE(lines[i].substr(0, 11));
+        std::string damaged;
+        for (std::size_t j = 0; j < lines.size(); ++j) {
+            damaged += (j == i ? lines[j].substr(0, 9) + "99" + lines[j].substr(11) : lines[j]) + "\n";
+        }
+        const auto read = parse(damaged);
+        ASSERT_TRUE(read.has_value());
+        std::vector<std::string> seen;
+        for (const Cue& cue : read->cues) {
+            EXPECT_NE(std::find(std::begin(texts), std::end(texts), cue.text), std::end(texts)) << cue.text;
+            EXPECT_EQ(std::count(seen.begin(), seen.end(), cue.text), 0) << cue.text << " shown twice";
+            seen.push_back(cue.text);
+        }
+        // Each caption is read or counted (a lost erase counts the caption it leaves up too long as well).
+        EXPECT_GE(read->cues.size() + read->left_out.bad_time, 3u);
+    }
+}
+
+}  // namespace
+}  // namespace vellumrig_captions::mcc

@@ -185,6 +185,10 @@ kavro_os::Swept sweep_leftovers(const fs::path& project_folder, fs::file_time_ty
 /// Copies `path` in full to "project.json.cuts-{point id}.bak" in `folder` and keeps the newest 3 such copies.
 [[nodiscard]] fsx::Io<void> keep_cuts_copy(const fs::path& folder, const fs::path& path, utc::Time now);
 
+/// Copies `path` in full to "project.json.damaged-{point id}.bak" in `folder`, unless the newest such copy holds the
+/// same bytes already. Saves never touch these copies.
+[[nodiscard]] fsx::Io<void> keep_damaged_copy(const fs::path& folder, const fs::path& path, utc::Time now);
+
 /// Copies `path` in full to "{path}.pre-{label}.bak" and removes "{path}.bak"; nothing when `path` is missing.
 [[nodiscard]] fsx::Io<void> keep_pre_version(const fs::path& path, std::string_view label);
 

@@ -33,14 +33,21 @@ enum class Repair : std::uint8_t {
     FrameShape,
     FitBackground,
     FrameRate,
-    Items,
+    CutsWithoutLength,
+    CutsPastLast,
+    CutBeforeZero,
+    CutsOverlap,
+    CutsApart,
+    CutJoins,
+    EndGap,
+    TrackLength,
     Sources,
     LineItems,
     LineParts,
     Lyric,
 };
 
-inline constexpr std::size_t REPAIR_COUNT = 15;
+inline constexpr std::size_t REPAIR_COUNT = 22;
 
 /// The notes shown for the repairs, indexed by the variant's number.
 inline constexpr std::array<std::string_view, REPAIR_COUNT> REPAIR_NOTES = {
@@ -54,8 +61,14 @@ inline constexpr std::array<std::string_view, REPAIR_COUNT> REPAIR_NOTES = {
     "The saved frame shape was damaged, so the video is in its first shape again.",
     "The saved Fit background was damaged, so every picture fills the frame again.",
     "The saved frame rate was damaged, so the video is at 30 fps again.",
-    "The saved timeline was inconsistent and was removed. To rebuild it, send the script again in the chat (the "
-    "voiceover is reused).",
+    "Some saved cuts had no length, so they were taken out of the video.",
+    "The saved cuts ran past 1,000 hours, so the video now ends at 1,000 hours.",
+    "The first saved cut started before the video does, so it now starts at 0:00.",
+    "Some saved cuts overlapped, so each now ends where the next one starts.",
+    "The saved cuts left empty stretches between them, so each stretch is now a gap.",
+    "Some saved cuts missed each other by less than a microsecond, so they now meet.",
+    "The saved cuts ended before the rest of the video, so the time after them is now a gap.",
+    "The saved length of the video didn't match its cuts, so the video now ends where its last cut ends.",
     "Some saved details were unreadable, so when you send the script again in the chat, the services are asked "
     "again.",
     "The saved item pictures were damaged and were removed. To find them again, send the script again in the chat "
@@ -67,6 +80,16 @@ inline constexpr std::array<std::string_view, REPAIR_COUNT> REPAIR_NOTES = {
 
 /// The one-sentence note of a repair.
 [[nodiscard]] constexpr std::string_view note(Repair r) { return REPAIR_NOTES[static_cast<std::size_t>(r)]; }
+
+/// The notes of `repairs` in their order, one after another with a space between; empty for none.
+[[nodiscard]] inline std::string notes_of(std::span<const Repair> repairs) {
+    std::string out;
+    for (const Repair r : repairs) {
+        if (!out.empty()) out += ' ';
+        out += note(r);
+    }
+    return out;
+}
 
 /// A document that passed validation: the repairs made and the rebuilt document, which is known to read as a
 /// typed project. The typed project is read from the document when it is first asked for, not by `validate`: a
@@ -199,8 +222,13 @@ inline constexpr std::array<std::string_view, 7> LINE_PART_KINDS = {"thing", "ac
 
 // ---- Main track -------------------------------------------------------------------------------
 
+/// The latest time a main track reaches, in seconds (1,000 hours): far past any video, yet where frame counts, minutes
+/// and microseconds are exact; a longer track opens cut there.
+inline constexpr double MAX_TRACK_TIME = 3600000;
+
 /// The main track is continuous: it starts at 0, each entry ends after it starts and the next starts exactly
-/// where it ends, and the last ends within 0.000001 s of `duration`. An empty list holds.
+/// where it ends, and the last ends within 0.000001 s of `duration`. An empty list holds. A track that does not
+/// hold is mended by validation, each fault where it lies (see the cut repairs above), never emptied.
 [[nodiscard]] bool timeline_invariants_hold(const json::Array& items, double duration);
 
 /// Merges neighbouring gaps of the same hook-intro flag, removes transitions into and out of gaps, and makes

@@ -11,7 +11,7 @@ using json::Value;
 
 namespace {
 
-constexpr std::size_t MAX_STORED = 100;  // elements looked at; later ones are ignored, not counted
+constexpr std::size_t MAX_STORED = 100;  // elements looked at; later ones are left out unread, and counted
 constexpr std::size_t MAX_ID_BYTES = 64;
 constexpr double MIN_LENGTH = 0.499999;  // half a second, with room for rounding
 using detail::TOLERANCE;
@@ -138,6 +138,7 @@ MusicCleaning sanitize_music_clips(const Value* music, double duration) {
     if (music == nullptr || !music->is_array()) return out;
     const json::Array& stored = music->get_array();
     const std::size_t n = std::min(stored.size(), MAX_STORED);
+    out.dropped = stored.size() - n;
     for (std::size_t i = 0; i < n; ++i) {
         auto clip = clip_of(stored[i], duration);
         const bool id_taken = clip && std::any_of(out.clips.begin(), out.clips.end(),

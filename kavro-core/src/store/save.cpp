@@ -14,6 +14,7 @@ namespace kavro_core::store {
 namespace {
 
 constexpr std::string_view CUTS_PREFIX = "project.json.cuts-";
+constexpr std::string_view DAMAGED_PREFIX = "project.json.damaged-";
 
 std::vector<std::string> names_in(const fs::path& folder, bool& listed) {
     std::vector<std::string> names;
@@ -70,6 +71,21 @@ fsx::Io<void> keep_cuts_copy(const fs::path& folder, const fs::path& path, utc::
     return {};
 }
 
+fsx::Io<void> keep_damaged_copy(const fs::path& folder, const fs::path& path, utc::Time now) {
+    bool listed = false;
+    std::string newest;
+    for (auto& name : names_in(folder, listed)) {
+        if (name.starts_with(DAMAGED_PREFIX) && name.ends_with(".bak")) newest = name;
+    }
+    // A damaged file opened again before anything was saved is set aside once.
+    if (!newest.empty()) {
+        auto kept = kavro_os::read_all(folder / newest, project_file::MAX_BYTES);
+        auto now_there = kavro_os::read_all(path, project_file::MAX_BYTES);
+        if (kept && now_there && *kept == *now_there) return {};
+    }
+    return kavro_os::copy_regular(path, folder / fmt::format("{}{}.bak", DAMAGED_PREFIX, point_id(now)));
+}
+
 fsx::Io<void> keep_pre_version(const fs::path& path, std::string_view label) {
     if (!fsx::mark_of(path)) return {};
     fs::path target = fmt::format("{}.pre-{}.bak", path.native(), label);
@@ -120,6 +136,9 @@ Result<Opened> Store::open(std::string_view id) {
         valid = std::move(from_backup);
     }
     if (json::str_of(valid->data(), "id") != id) return tl::make_unexpected(errors::open_id_mismatch());
+    // What was repaired is written by the next save, and the save after it replaces the backup: the file as it was
+    // is set aside where no save reaches it. Opening goes on without the copy when it can't be made.
+    if (!valid->repairs.empty()) (void)keep_damaged_copy(folder, path, now_());
     // The record reads a few keys of the document: it is lent as a value by moving it there and back, where
     // passing the object made a copy of the whole document.
     json::Value lent(valid->take_data());

@@ -15,7 +15,7 @@ namespace kavro_core::validate::detail {
 /// The repairs made so far; listed in ascending order whatever order the checks noted them in.
 class Notes {
   public:
-    void add(Repair r) { bits_ |= static_cast<std::uint16_t>(1u << static_cast<unsigned>(r)); }
+    void add(Repair r) { bits_ |= std::uint32_t{1} << static_cast<unsigned>(r); }
     [[nodiscard]] bool has(Repair r) const { return (bits_ >> static_cast<unsigned>(r)) & 1u; }
     [[nodiscard]] std::vector<Repair> list() const {
         std::vector<Repair> out;
@@ -26,7 +26,8 @@ class Notes {
     }
 
   private:
-    std::uint16_t bits_ = 0;
+    std::uint32_t bits_ = 0;
+    static_assert(REPAIR_COUNT <= 32);
 };
 
 /// `check_array` with any test of an entry. A long list of records lies beyond the processor's caches, and each
@@ -68,6 +69,26 @@ struct EntryFacts {
 /// `validate::timeline_invariants_hold` and `validate::tidy_gaps` from the facts of the entries, in order.
 [[nodiscard]] bool timeline_invariants_hold(const std::vector<EntryFacts>& items, double duration);
 [[nodiscard]] json::Array tidy_gaps(json::Array items, const std::vector<EntryFacts>& facts);
+
+/// A main track put end to end again, and the video's length it gives.
+struct MendedTrack {
+    json::Array items;  ///< not yet tidied: a gap made for a hole may lie beside a stored one
+    double duration = 0;
+};
+
+/// Mends a track that fails the continuity check, each fault where it lies, and notes what it changed: a cut with
+/// no length (or no readable times) is taken out; one overlapping the cut before makes that cut end where it starts
+/// (or, where that cut would be left with nothing, starts itself where that cut ends, its footage moving on with
+/// it); a hole between cuts becomes a gap cut; times past `MAX_TRACK_TIME` are cut there; the stretch after the
+/// last cut that the other tracks reach (`reach`: where the latest layer, music or effect clip ends) stays as a gap,
+/// up to the stored length; and the length is where the track then ends (a track with no cut keeps a stored length
+/// within those bounds, else 0). `facts` are those of `items`, in order.
+[[nodiscard]] MendedTrack mend_track(json::Array items, const std::vector<EntryFacts>& facts, double duration,
+                                     double reach, Notes& notes);
+
+/// Where the latest stored layer, music or effect clip of the document ends ("end" of each entry of "overlays",
+/// "music" and "effects" that reads as a finite number); 0 for none.
+[[nodiscard]] double reach_of(const json::Object& document);
 
 /// Whether tidying drops the transition into the entry: into a gap, and into the entry after one (`before`: the entry
 /// kept before it, null for the first).

@@ -216,6 +216,17 @@ class Rebuild {
         items = from_.at("items").get_array();
         out_.emplace("items", detail::tidy_gaps(std::move(items), facts));
     }
+    /// A main track mended (`detail::mend_track`) in place of the stored one, gaps tidied, with the length it gives.
+    void mended_items(const std::vector<detail::EntryFacts>& facts, detail::Notes& notes) {
+        Array stored(from_.at("items").get_array(), out_.storage());
+        detail::MendedTrack mended = detail::mend_track(std::move(stored), facts, *json::num_of(from_, "duration"),
+                                                        detail::reach_of(from_), notes);
+        out_.emplace("items", validate::tidy_gaps(std::move(mended.items)));
+        out_.emplace("duration", mended.duration);
+        mended_ = true;
+    }
+    /// Whether the main track was mended rather than kept.
+    [[nodiscard]] bool mended() const { return mended_; }
     /// Moves the kept keys of a handed-over document into their places.
     void finish() {
         if (owned_ == nullptr) return;
@@ -240,6 +251,7 @@ class Rebuild {
     Object& out_;
     std::vector<std::string_view> moved_;
     const std::vector<detail::EntryFacts>* items_ = nullptr;  // the stored track's facts, when it is moved
+    bool mended_ = false;
 };
 
 // The key summaries of the kept track's entries, from what their check read, when the kept track holds the entries
@@ -325,10 +337,12 @@ void rebuild_words(const Object& d, Rebuild& keep, Object& out) {
 void rebuild_timeline(const Object& d, Rebuild& keep, Object& out, detail::Notes& notes,
                       const std::vector<detail::EntryFacts>& item_facts, const timelines::StoredList& saved) {
     const double duration = *json::num_of(d, "duration");
-    const bool items_hold = detail::timeline_invariants_hold(item_facts, duration);
-    if (!items_hold) notes.add(Repair::Items);
-    keep.items(items_hold, item_facts);
-    keep.copy_key("duration");
+    if (detail::timeline_invariants_hold(item_facts, duration) && duration <= MAX_TRACK_TIME) {
+        keep.items(true, item_facts);
+        keep.copy_key("duration");
+    } else {
+        keep.mended_items(item_facts, notes);
+    }
 
     if (const Value* sources = d.if_contains("sources")) {
         if (sources->is_object()) {
@@ -371,11 +385,14 @@ void rebuild_kind(const Object& d, Rebuild& keep, Object& out, detail::Notes& no
 }
 
 // The rebuilt document with its schema version and the features it requires, worked out from what it holds.
+// A mended main track holds other entries than those checked, so it is walked again.
 Object with_requires(Object out, const std::vector<std::string>& stored_requires,
                      const std::vector<detail::EntryFacts>& item_facts, requires_::ItemWalk& item_features,
-                     const std::vector<std::size_t>& deferred) {
+                     const std::vector<std::size_t>& deferred, bool mended) {
     Value rebuilt(std::move(out));
-    std::vector<std::string> required = requires_of_kept(rebuilt, stored_requires, item_facts, item_features, deferred);
+    std::vector<std::string> required =
+        mended ? requires_::requires_of(rebuilt, stored_requires)
+               : requires_of_kept(rebuilt, stored_requires, item_facts, item_features, deferred);
     const std::uint8_t version = requires_::schema_version_of(rebuilt, required);
     Object data = std::move(rebuilt.get_object());
     json::set(data, "schemaVersion", static_cast<std::int64_t>(version));
@@ -413,7 +430,7 @@ tl::expected<Validated, CoreError> run(const Value& document, Object* owned, Ori
     const std::vector<std::string> stored_requires = strings_of(d.if_contains("requires"));
     // Nothing reads the stored document after this point.
     keep.finish();
-    Object data = with_requires(std::move(out), stored_requires, item_facts, item_features, deferred);
+    Object data = with_requires(std::move(out), stored_requires, item_facts, item_features, deferred, keep.mended());
 
     // NaN and the infinities have no JSON form and are written as null. Every value the checks and the typed
     // read look at refuses them already; one left in a part kept as it is (extra keys) becomes null here, so

@@ -310,3 +310,28 @@ TEST(BinSounds, EverySoundWhateverFolderIsOpenAndWhateverTheFilter) {
 
 }  // namespace
 }  // namespace bin_test
+
+namespace bin_test {
+namespace {
+
+// A sound added again from the same stored file is the item Media holds already, moved first: before, each add put
+// another item for the same file.
+TEST_F(Bin, TheSameSoundAddedAgainIsOneItem) {
+    const auto track = [](std::string_view hex, std::string_view title) {
+        return json::Object{{"source", "file"}, {"url", fmt::format("media/music-{}.wav", hex)},
+                            {"title", title},   {"author", ""},
+                            {"page", nullptr},  {"license", nullptr},
+                            {"duration", 8}};
+    };
+    const std::size_t before = bf::sound_list(session->doc.project.extra).size();
+    ASSERT_TRUE(session->add_own_sound(track("0000000000b1", "Song"), 100));
+    ASSERT_TRUE(session->add_own_sound(track("0000000000b2", "Other"), 100));
+    ASSERT_TRUE(session->add_own_sound(track("0000000000b1", "Song"), 100));
+    const auto sounds = bf::sound_list(session->doc.project.extra);
+    ASSERT_EQ(sounds.size(), before + 2);
+    EXPECT_EQ(bf::sound_facts_of(sounds[0].as_object()).id, "aud-0000000000b1");
+    EXPECT_EQ(bf::sound_facts_of(sounds[1].as_object()).id, "aud-0000000000b2");
+}
+
+}  // namespace
+}  // namespace bin_test

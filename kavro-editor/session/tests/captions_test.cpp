@@ -843,3 +843,21 @@ TEST(CaptionLanguages, ChipsNameEveryTrackAndTheMainCaptionsHeardLanguageIsNotFr
 
 }  // namespace
 }  // namespace captions_test
+
+namespace captions_test {
+namespace {
+
+// Every sentence that names the caption formats Kavro reads names each of them: before, MCC was read but named
+// nowhere.
+TEST(CaptionImport, EverySentenceNamingTheReadFormatsNamesEachOfThem) {
+    const std::string_view sentences[] = {cap::NO_CAPTIONS_READ, cap::IMPORT_HINT, lang::start_modes()[1].hint};
+    for (const std::string_view sentence : sentences) {
+        SCOPED_TRACE(sentence);
+        for (const char* format : {"SRT", "WebVTT", "SCC", "MCC", "STL", "TTML", "LRC", "ASS"}) {
+            EXPECT_NE(sentence.find(format), std::string_view::npos) << format;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace captions_test

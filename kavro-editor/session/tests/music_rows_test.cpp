@@ -128,6 +128,21 @@ TEST_F(MusicRows, TheCommandTheButtonAndThePanelKeyOnTheSameTimes) {
     }
 }
 
+// A second key where one is already would change nothing: the row says so instead of refusing without a word.
+TEST_F(MusicRows, AKeyWhereOneIsAlreadyIsRefusedInWords) {
+    s->editing.pick.music = "m1";
+    s->seek(4);
+    ASSERT_TRUE(table.run(*s, "volumeKey"));
+    const auto again = table.run(*s, "volumeKey");
+    ASSERT_FALSE(again);
+    EXPECT_EQ(again.error(), "This clip has a volume key at the playhead already.");
+    EXPECT_EQ(steps(), 1U);
+    s->editing.pick.music = "gone";
+    const auto gone = table.run(*s, "volumeKey");
+    ASSERT_FALSE(gone);
+    EXPECT_EQ(gone.error(), "Pick a music clip first.");
+}
+
 TEST_F(MusicRows, TheRowsSayWhyTheyCannotRun) {
     struct Case {
         const char* what;

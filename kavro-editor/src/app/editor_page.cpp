@@ -192,6 +192,12 @@ void KavroApp::install_editor() {
     if (const auto sentence = left_out_sentence(state.doc.dropped)) {
         state.say(*sentence);
     }
+    // A project file mended on opening says what was changed, and the mended project is written soon, as after an
+    // edit: the window never calls the file on disk saved while it differs from what is shown.
+    if (opened_ && *opened_ && !(*opened_)->repairs.empty()) {
+        state.say(kavro_core::validate::notes_of((*opened_)->repairs));
+        state.touch();
+    }
     editor::lifecycle::open_pinned(*editor);
     // Straight from another project's editor: that one goes as it does when its project is left.
     drop_editor();

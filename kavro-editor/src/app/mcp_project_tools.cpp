@@ -11,6 +11,7 @@
 #include "kavro_core/model.h"
 #include "kavro_core/spoken.h"
 #include "kavro_core/utf8.h"
+#include "kavro_core/validate.h"
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/editor/keymap.h"
 #include "kavro_editor/editor/lifecycle.h"
@@ -42,9 +43,12 @@ std::optional<std::string> newest_undo(const editor::EditorState& ed) {
 struct HistoryMark {
     std::optional<std::string> newest;
     std::size_t redo = 0;
+    std::uint64_t edits = 0;  ///< changes installed
 };
 
-HistoryMark mark_of(const editor::EditorState& ed) { return {newest_undo(ed), ed.editing.history.redo_steps().size()}; }
+HistoryMark mark_of(const editor::EditorState& ed) {
+    return {newest_undo(ed), ed.editing.history.redo_steps().size(), ed.editing.edit_count};
+}
 
 // The label of the step action `id` made, took back or did again; none when it moved none. Undo and redo are told
 // by the step they moved between the lists, not by the step left on top: that one is the step before, and two
@@ -58,8 +62,13 @@ std::optional<std::string> moved_step(const editor::EditorState& ed, std::string
     if (id == "redo") {
         return history.redo_steps().size() < before.redo ? newest_undo(ed) : std::nullopt;
     }
+    // A change is told by the count of changes installed: one merged into the step before it, or a new step with
+    // the label of the one before, leaves the newest label as it was.
     const auto after = newest_undo(ed);
-    return after == before.newest ? std::nullopt : std::optional(after.value_or(""));
+    if (after == before.newest && ed.editing.edit_count == before.edits) {
+        return std::nullopt;
+    }
+    return after.value_or("");
 }
 
 // Waits until project `id` is open in the editor, then a few frames so that it has drawn itself.
@@ -77,6 +86,12 @@ Wait opened_then(Call call, std::string id, std::string said) {
                     }
                     if (++*settled < OPENED_AFTER) {
                         return std::nullopt;
+                    }
+                    // What opening had to mend in the project file is told with the answer.
+                    const auto& opened = a.opened();
+                    if (opened && *opened && !(*opened)->repairs.empty()) {
+                        return Reply::text(fmt::format("{} While opening: {}", said,
+                                                       kavro_core::validate::notes_of((*opened)->repairs)));
                     }
                     return Reply::text(said);
                 },
@@ -157,9 +172,12 @@ std::optional<Wait> action(KavroApp& app, Call call, std::string_view id) {
     if (table.find(id) == nullptr) {
         return now(call, fail(fmt::format("No action {} (list_actions).", kavro_core::utf8::quotable(id))));
     }
+    // A row the table holds off now is not run, as the menus and the palette grey it out; undo and redo are refused by
+    // the history itself, in its own words (nothing to undo), and their refusal is the answer.
+    if (id != "undo" && id != "redo" && !table.enabled(*ed, id)) {
+        return now(call, fail(fmt::format("{} can't be done now.", table.find(id)->label)));
+    }
     const auto before = mark_of(*ed);
-    // The row itself decides whether it can act, as it does for the menus and the palette: undo with nothing to
-    // undo is refused by the history, and its refusal is the answer.
     editor::commands::Args args;
     const auto result = table.run(*ed, id, args);
     if (!result) {

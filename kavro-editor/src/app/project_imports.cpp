@@ -60,6 +60,16 @@ void KavroApp::create_with_files(std::vector<std::filesystem::path> files) {
         } else {
             out.outcome = imported.error().message;
         }
+        // Nothing taken: the project made for the files is taken away again, not left on Home empty, and what was
+        // wrong with them is said.
+        if (!imported || imported->added == 0) {
+            const std::string ids[] = {id};
+            if (store->trash(ids)) {
+                store->gone(id);
+            }
+            out.id.clear();
+            out.open_after = false;
+        }
         return Done{std::move(out)};
     });
 }

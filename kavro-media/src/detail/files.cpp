@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include <cerrno>
+#include <climits>
 
 namespace kavro_media::detail {
 
@@ -18,6 +19,45 @@ std::string named(const std::filesystem::path& file) {
     const auto name = file_name_of(file);
     return fmt::format("\u201c{}\u201d",
                        kavro_core::utf8::quotable(kavro_core::utf8::lossy(name.value_or(file.string()))));
+}
+
+// What a path that is no file names, in the words a person knows it by: the system's records tell it without
+// opening it (a pipe opened for reading waits for a writer).
+std::string not_regular_sentence(const std::filesystem::path& file, const std::string& name) {
+    std::error_code ec;
+    switch (std::filesystem::status(file, ec).type()) {
+        case std::filesystem::file_type::fifo:
+            return fmt::format(
+                "{} is a pipe, which passes data from one program to another as it is made, not a file kept on a "
+                "disk, so it was not read. Add the file the data is saved in instead.",
+                name);
+        case std::filesystem::file_type::socket:
+            return fmt::format(
+                "{} is a socket, which programs talk to each other through, not a file kept on a disk, so it was "
+                "not read. Add the file itself instead.",
+                name);
+        case std::filesystem::file_type::block:
+        case std::filesystem::file_type::character:
+            return fmt::format(
+                "{} is a device (a disk, a terminal or the like), not a file kept on a disk, so it was not read. "
+                "Add a file instead.",
+                name);
+        default:
+            return fmt::format("{} is not a file kept on a disk, so it was not read. Add a file instead.", name);
+    }
+}
+
+// Too long a name: the file's own name, which a shorter folder can't help, or the path to it.
+std::string too_long_sentence(const std::filesystem::path& file, const std::string& name) {
+    if (file.filename().native().size() > NAME_MAX) {
+        return fmt::format(
+            "The name of {} is longer than this computer can open. Give the file a shorter name, then try again.",
+            name);
+    }
+    return fmt::format(
+        "The path of {} is too long for this computer to open. Move it to a folder with a shorter path, then try "
+        "again.",
+        name);
 }
 
 std::string read_sentence(const std::filesystem::path& file, int errno_value) {
@@ -36,7 +76,7 @@ std::string read_sentence(const std::filesystem::path& file, int errno_value) {
         case EISDIR:
             return fmt::format("{} is a folder, not a file. Add the files in it instead.", name);
         case EINVAL:  // a pipe, a socket or a device: what the reader refuses to open
-            return fmt::format("{} is not a regular file, so it was not read.", name);
+            return not_regular_sentence(file, name);
         case EFBIG:
             return fmt::format("{} is too large to be read.", name);
         case ELOOP:
@@ -45,10 +85,7 @@ std::string read_sentence(const std::filesystem::path& file, int errno_value) {
                 "itself instead.",
                 name);
         case ENAMETOOLONG:
-            return fmt::format(
-                "The path of {} is too long for this computer to open. Move it to a folder with a "
-                "shorter path, then try again.",
-                name);
+            return too_long_sentence(file, name);
         default:
             return fmt::format("{} couldn\u2019t be read. Check that the disk it is on is connected, then try again.",
                                name);

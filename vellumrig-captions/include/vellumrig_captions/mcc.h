@@ -107,6 +107,10 @@ class Dec708 {
   public:
     /// Feeds one CEA-708 pair received at `frame`; `start` marks the first pair of a DTVCC packet.
     void item(std::int64_t frame, bool start, std::uint8_t b1, std::uint8_t b2);
+    /// Data was lost here (a line whose time can't be read was passed over): the packet being gathered is dropped,
+    /// and the hidden windows forget what they hold, so that a window shown later shows nothing rather than the
+    /// words of an earlier caption that the lost data would have replaced.
+    void lost();
     /// Closes the cue still shown after the last item at `frame` (or a frame after its start).
     void finish(std::int64_t frame);
     /// The cues so far (start frame, end frame, text).

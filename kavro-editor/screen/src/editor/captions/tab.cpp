@@ -190,9 +190,7 @@ float local_page(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, c
     const auto import = button(in, ed, {x, y, x + 120, y + 28}, busy ? "Reading\u2026" : "Import file\u2026",
                                "ed-srt-import", false, true);
     if (import.hovered) {
-        ui::tooltip(in,
-                    "Captions made elsewhere brought in (SRT, WebVTT, SCC, EBU STL, TTML, LRC or ASS; they "
-                    "replace these).");
+        ui::tooltip(in, std::string(IMPORT_HINT));
     }
     if (import.clicked && !busy) {
         start_read(host, cui);

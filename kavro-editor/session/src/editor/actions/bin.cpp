@@ -158,9 +158,14 @@ bool SessionBin::add_own_sound(const json::Object& track, std::uint64_t bytes) {
 }
 
 void SessionBin::put_first_sound(json::Object entry) {
+    // A sound added again (the same stored file) is the item Media holds already, moved first.
+    const auto viewed = json::str_of(entry, "id");
+    const std::optional<std::string> id = viewed ? std::optional<std::string>(*viewed) : std::nullopt;
     std::vector<json::Value> list{json::Value(std::move(entry))};
     for (auto& old : bf::sound_list(doc.project.extra)) {
         if (list.size() >= bf::MAX_SOUNDS) break;
+        const auto* o = old.if_object();
+        if (id && o != nullptr && bf::sound_facts_of(*o).id == *id) continue;
         list.push_back(std::move(old));
     }
     bf::set_sound_list(doc.project.extra, std::move(list));

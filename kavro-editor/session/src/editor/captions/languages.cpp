@@ -39,7 +39,7 @@ constexpr std::array<Language, 20> TABLE = {{
 constexpr std::array<StartMode, 4> START_MODES = {{
     {Start::CopyMain, "Copy the main captions\u2019 timing",
      "Each caption\u2019s words copied, to type over in All captions."},
-    {Start::File, "From a caption file", "SRT, WebVTT, SCC, STL, TTML, LRC or ASS."},
+    {Start::File, "From a caption file", "SRT, WebVTT, SCC, MCC, STL, TTML, LRC or ASS."},
     {Start::Speech, "From the speech in this language", "Auto captions, heard in the language picked."},
     {Start::Empty, "Empty", "Type them in with Enter manually."},
 }};

@@ -290,10 +290,14 @@ commands::Result add_music_volume_key(SessionClips& session, std::string_view mu
     const auto& clips = session.doc.music;
     const auto found = std::find_if(clips.begin(), clips.end(), [&](const auto& m) { return m.id == music_id; });
     if (found == clips.end()) {
-        return session.refuse();
+        return session.refuse("Pick a music clip first.");
     }
     if (!kavro_core::music::on_clip(*found, session.playhead)) {
         return session.refuse("Move the playhead onto the clip to add a volume key.");
+    }
+    // A key there already would only give way to the same key: nothing would change.
+    if (kavro_core::music::volume_key_at(*found, session.playhead)) {
+        return session.refuse("This clip has a volume key at the playhead already.");
     }
     auto keyed = kavro_core::music::with_volume_key(*found, session.playhead);
     if (!keyed) {

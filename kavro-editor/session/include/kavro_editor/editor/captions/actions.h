@@ -63,7 +63,10 @@ struct TrackView {
 
 /// The said sentence when a caption file has nothing the readers take.
 inline constexpr std::string_view NO_CAPTIONS_READ =
-    "That file has no captions Kavro can read (SRT, WebVTT, SCC, STL, TTML, LRC or ASS).";
+    "That file has no captions Kavro can read (SRT, WebVTT, SCC, MCC, STL, TTML, LRC or ASS).";
+/// The hint of the captions' Import button: the formats the readers take.
+inline constexpr std::string_view IMPORT_HINT =
+    "Captions made elsewhere brought in (SRT, WebVTT, SCC, MCC, EBU STL, TTML, LRC or ASS; they replace these).";
 /// The said sentence when a caption file holds more words than a track keeps.
 inline constexpr std::string_view TOO_MANY_WORDS =
     "That file has more than 50,000 words; a caption track holds no more.";

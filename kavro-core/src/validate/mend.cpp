@@ -1,0 +1,135 @@
+// Mending a main track whose cuts don't follow one another: the cuts are kept and put end to end where they were
+// meant to lie, never thrown away for a fault in a few of them.
+#include "validate/steps.h"
+
+#include "kavro_core/own_track.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kavro_core::validate::detail {
+
+namespace {
+
+using json::Array;
+using json::Object;
+using json::Value;
+
+// Joins closer than this are taken as meant to meet: the continuity check allows as much at the track's end.
+constexpr double JOIN = 0.000001;
+
+double stored_speed(const Object& cut) {
+    const auto speed = json::num_of(cut, "speed");
+    return speed && std::isfinite(*speed) ? std::clamp(*speed, 0.25, 4.0) : 1.0;
+}
+
+// Starts a cut `by` seconds later than stored, its footage moving on with it so that what it shows keeps its
+// place on the track.
+void trim_head(Object& cut, double by) {
+    const auto offset = json::num_of(cut, "videoOffset");
+    const double moved = (offset && std::isfinite(*offset) ? *offset : 0) + by * stored_speed(cut);
+    json::set(cut, "videoOffset", json::round_us(moved));
+}
+
+// An empty stretch of the track as a gap cut, shown as the cut before it would show its phrase.
+Object gap_between(double start, double end, const Object* before, json::Storage sp) {
+    Object gap(sp);
+    gap.emplace("index", 0);
+    gap.emplace("start", start);
+    gap.emplace("end", end);
+    const auto phrase = before != nullptr ? json::num_of(*before, "phraseIndex") : std::nullopt;
+    gap.emplace("phraseIndex", phrase ? *phrase : 0.0);
+    gap.emplace("videoOffset", 0);
+    gap.emplace("visual", nullptr);
+    gap.emplace("motion", own_track::neutral_motion());
+    const auto keyword = before != nullptr ? json::str_of(*before, "keyword") : std::nullopt;
+    gap.emplace("keyword", keyword ? *keyword : std::string_view());
+    gap.emplace("gap", true);
+    return gap;
+}
+
+}  // namespace
+
+MendedTrack mend_track(Array items, const std::vector<EntryFacts>& facts, double duration, double reach, Notes& notes) {
+    MendedTrack out{Array(items.storage()), 0};
+    out.items.reserve(items.size() + 1);
+    const double last = MAX_TRACK_TIME;
+    double at = 0;  // where the track mended so far ends
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const EntryFacts& f = facts[i];
+        Object& cut = items[i].get_object();
+        double start = f.start;
+        double end = f.end;
+        if (!std::isfinite(start) || !std::isfinite(end) || !(end > start)) {
+            notes.add(Repair::CutsWithoutLength);
+            continue;
+        }
+        if (end > last) {
+            notes.add(Repair::CutsPastLast);
+            end = last;
+            if (!(end > std::max(start, at))) continue;
+        }
+        if (start < at - JOIN) {
+            notes.add(out.items.empty() ? Repair::CutBeforeZero : Repair::CutsOverlap);
+            Object* before = out.items.empty() ? nullptr : &out.items.back().get_object();
+            const double before_start = before != nullptr ? *json::num_of(*before, "start") : 0;
+            if (before != nullptr && start > before_start + JOIN) {
+                // The cut before gives way: it now ends where this one starts.
+                json::set(*before, "end", start);
+                at = start;
+            } else if (end > at + JOIN) {
+                trim_head(cut, at - start);
+                start = at;
+            } else {
+                continue;  // wholly under the cuts before it
+            }
+        } else if (start > at + JOIN) {
+            notes.add(Repair::CutsApart);
+            const Object* before = out.items.empty() ? nullptr : &out.items.back().get_object();
+            out.items.emplace_back(gap_between(at, start, before, out.items.storage()));
+        } else if (start != at) {
+            notes.add(Repair::CutJoins);
+            start = at;
+        }
+        json::set(cut, "start", start);
+        json::set(cut, "end", end);
+        out.items.push_back(std::move(items[i]));
+        at = end;
+    }
+    if (out.items.empty()) {
+        // No cut to take a length from: a stored length within the track's bounds stays.
+        out.duration = duration <= last ? duration : 0;
+        if (duration > last) notes.add(Repair::CutsPastLast);
+    } else {
+        // Layers, music or effects that go on past the last cut keep the stretch they need as a gap at the end, as
+        // an edit leaves it, up to the stored length.
+        const double wanted = std::min({duration, reach, last});
+        if (wanted > at + JOIN) {
+            notes.add(Repair::EndGap);
+            const Object& before = out.items.back().get_object();
+            out.items.emplace_back(gap_between(at, wanted, &before, out.items.storage()));
+            at = wanted;
+        }
+        // The length may lie that far from the last cut's end, as the continuity check allows.
+        const bool fits = std::abs(duration - at) <= JOIN;
+        out.duration = fits ? duration : at;
+        if (!fits && !notes.has(Repair::CutsPastLast)) notes.add(Repair::TrackLength);
+    }
+    return out;
+}
+
+double reach_of(const Object& document) {
+    double reach = 0;
+    for (std::string_view key : {"overlays", "music", "effects"}) {
+        const Value* list = document.if_contains(key);
+        if (list == nullptr || !list->is_array()) continue;
+        for (const Value& clip : list->get_array()) {
+            const Object* o = clip.if_object();
+            const auto end = o != nullptr ? json::num_of(*o, "end") : std::nullopt;
+            if (end && std::isfinite(*end)) reach = std::max(reach, *end);
+        }
+    }
+    return reach;
+}
+
+}  // namespace kavro_core::validate::detail
