@@ -178,9 +178,9 @@ class Session : public SessionMarkers {
     bool move_own(std::size_t from, std::size_t to, Copy copy);
     /// Moves the cuts at `cuts` as one block beside cut `to`; picks them again by their keys.
     bool move_own_many(const std::vector<std::size_t>& cuts, std::size_t to);
-    /// Places cut `cut` (or a copy) at time `at` in an own project with the magnet off.
+    /// Places cut `cut` (or a copy) at time `at`, snapped to the frame grid, in an own project with the magnet off.
     bool place_own(std::size_t cut, Copy copy, double at);
-    /// Shifts the cuts at `cuts` by `shift` seconds in an own project with the magnet off.
+    /// Shifts the cuts at `cuts` by `shift` seconds (whole frames) in an own project with the magnet off.
     bool place_own_many(const std::vector<std::size_t>& cuts, double shift);
     /// Slips the picked video cut's source by `frames`; quick repeats on one cut fold into one step.
     bool slip_picked(double frames);

@@ -117,6 +117,13 @@ bool SessionCore::edit_rippling(std::string_view label, bool rippling, Change ch
     return outcome == Outcome::Installed;
 }
 
+bool SessionCore::edit_every_track(std::string_view label, Change change) {
+    every_track_ = true;
+    const Outcome outcome = transact(label, std::nullopt, std::move(change));
+    every_track_ = false;
+    return outcome == Outcome::Installed;
+}
+
 // The steps of one transaction, in order: the working copy, the change, the own-project rules, the verdict,
 // the undo step, installing.
 class SessionCore::Transaction {
@@ -125,7 +132,7 @@ class SessionCore::Transaction {
         : ed_(editor), label_(label), key_(key) {
         using kavro_core::model::Kind;
         own_ = kavro_core::model::is_own(ed_.doc.project);
-        follow_ = ed_.editing.linkage && own_;
+        follow_ = ed_.editing.linkage && own_ && !ed_.every_track_;
         ed_.made_memo();
     }
 
@@ -141,7 +148,15 @@ class SessionCore::Transaction {
         if (own_) {
             apply_magnet(after);
             if (follow_) {
+                Snapshot changed;
+                changed.overlays = after.overlays;
+                changed.music = after.music;
+                changed.effects = after.effects;
                 follow_links(after, rippled && rippled->track.shares(after.items) ? &*rippled : nullptr);
+                // A linked clip left too short by its cut's change goes with it: the step says so.
+                if (const auto went = edit::removed_clips(changed, after)) {
+                    label_ = fmt::format("{} and removed {}", label_, *went);
+                }
             }
             make_layer_room(after);
         }
@@ -294,7 +309,7 @@ class SessionCore::Transaction {
     }
 
     SessionCore& ed_;
-    std::string_view label_;
+    std::string label_;
     std::optional<std::string_view> key_;
     bool own_ = false;
     bool follow_ = false;
