@@ -23,15 +23,20 @@ constexpr double SHORTEST_SOUND = 0.499999;
 
 double snapped(double x, double fps) { return frame_grid::snap(x, fps); }
 
-// Splits every track at `t`: the main track, layers and music through the all-track split, effect clips on
-// their own.
-void split_at(Tracks& tracks, const side::IdMaker& new_id, double t, double fps) {
-    if (auto split = side::split_all_at(std::move(tracks.cuts), std::move(tracks.overlays), std::move(tracks.music),
+// Whether a cut splits the main track too, or leaves it to the caller (a gap's edges are the edges of its cuts).
+enum class Main : std::uint8_t { Split, Leave };
+
+// Splits every track at `t`: the main track (unless left), layers and music through the all-track split, effect
+// clips on their own.
+void split_at(Tracks& tracks, const side::IdMaker& new_id, double t, double fps, Main main) {
+    lists::List<model::Item> cuts = main == Main::Split ? std::move(tracks.cuts) : lists::List<model::Item>{};
+    if (auto split = side::split_all_at(std::move(cuts), std::move(tracks.overlays), std::move(tracks.music),
                                         side::Locks{}, new_id, t, fps)) {
-        tracks.cuts = std::move(split->cuts);
+        cuts = std::move(split->cuts);
         tracks.overlays = std::move(split->layers);
         tracks.music = std::move(split->music);
     }
+    if (main == Main::Split) tracks.cuts = std::move(cuts);
     std::vector<std::string> across;
     for (const auto& e : tracks.effects) {
         if (e.start < t - SAME && t + SAME < e.end) across.push_back(e.id);
@@ -100,13 +105,14 @@ std::optional<Holder> across(const lists::List<Clip>& clips, Holder::Track track
 
 // The tracks with every clip across an end of [start, end] trimmed or split there; the first clip left across one,
 // when any is.
-std::optional<Holder> prepare(Tracks& out, const side::IdMaker& new_id, double start, double end, double fps) {
+std::optional<Holder> prepare(Tracks& out, const side::IdMaker& new_id, double start, double end, double fps,
+                              Main main) {
     trim_into(out.overlays, start, end, std::numeric_limits<double>::max());
     trim_into(out.music, start, end, kavro_core::music::MAX_CLIP_TIME);
     // Each end is looked at right after its split, before the other end makes new pieces: what holds it is named
     // by the id the project knows it by.
     for (double t : {end, start}) {
-        split_at(out, new_id, t, fps);
+        split_at(out, new_id, t, fps, main);
         if (auto held = across(out.overlays, Holder::Track::Layer, t, fps)) return held;
         if (auto held = across(out.music, Holder::Track::Music, t, fps)) return held;
         if (auto held = across(out.effects, Holder::Track::Effect, t, fps)) return held;
@@ -129,7 +135,7 @@ void close_beside(Tracks& out, double start, double end) {
 std::optional<Holder> cut_into(Tracks& out, const side::IdMaker& new_id, double start, double end, double fps) {
     // Closing up behind a clip that still lies across an end of the span would lay it over its neighbours, and a
     // project opened again drops overlapping clips: such a span is not cut at all.
-    if (auto held = prepare(out, new_id, start, end, fps)) return held;
+    if (auto held = prepare(out, new_id, start, end, fps, Main::Split)) return held;
     std::vector<std::size_t> inside;
     for (std::size_t k = 0; k < out.cuts.size(); ++k) {
         if (out.cuts[k].start >= start - SAME && out.cuts[k].end <= end + SAME) inside.push_back(k);
@@ -183,8 +189,10 @@ Cut cut_gaps(const Tracks& tracks, const std::vector<Span>& gaps, const side::Id
     Tracks out = tracks;
     for (auto g = gaps.rbegin(); g != gaps.rend(); ++g) {
         if (!(g->end - g->start > SAME)) continue;
-        // A gap's edges are the edges of the cuts beside it, so the main track is split nowhere.
-        if (auto held = prepare(out, new_id, g->start, g->end, fps)) return Cut{std::nullopt, std::move(held)};
+        // A gap's edges are the edges of the cuts beside it: the main track is split nowhere, and not read.
+        if (auto held = prepare(out, new_id, g->start, g->end, fps, Main::Leave)) {
+            return Cut{std::nullopt, std::move(held)};
+        }
         close_beside(out, g->start, g->end);
     }
     if (out == tracks) return {};
@@ -194,7 +202,7 @@ Cut cut_gaps(const Tracks& tracks, const std::vector<Span>& gaps, const side::Id
 std::optional<Holder> holder(const Tracks& tracks, const side::IdMaker& new_id, double start, double end, double fps) {
     if (!(end - start > SAME)) return std::nullopt;
     Tracks out = tracks;
-    return prepare(out, new_id, start, end, fps);
+    return prepare(out, new_id, start, end, fps, Main::Split);
 }
 
 }  // namespace kavro_core::edits::span_cut

@@ -200,17 +200,13 @@ void Session::close_gaps_if_magnet(std::optional<kavro_core::own_track::Track> p
         (void)close_own_gaps(*this, "Magnet on: gaps closed", gaps_before(items, 0, room, std::nullopt), false);
         return;
     }
-    // The opening's job closed the saved gaps of the main track already; the other tracks close up behind them here.
-    std::vector<std::size_t> inner;
-    for (const std::size_t i : packed->dropped) {
-        if (i < room) {
-            inner.push_back(i);
-        }
-    }
-    const auto cut = transcript::close_gap_stretches(*this, "Magnet on: gaps closed", inner, std::move(packed->cuts));
-    if (cut.held) {
-        say(transcript::held_sentence(*this, "The gaps can't be closed", *cut.held));
-    }
+    // A project opened with gaps between its clips opens packed, as the opening's job closed its track: the linked
+    // layers, music and effects follow the cuts by the places it took out, and nothing else moves, so that nothing a
+    // project holds goes without the person asking.
+    edit_rippling("Magnet on: gaps closed", true, [this, &packed](Snapshot s) {
+        s.items = took_out(std::move(packed->cuts), std::move(packed->dropped));
+        return s;
+    });
 }
 
 void Session::toggle_magnet() {

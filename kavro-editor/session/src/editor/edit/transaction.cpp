@@ -148,15 +148,7 @@ class SessionCore::Transaction {
         if (own_) {
             apply_magnet(after);
             if (follow_) {
-                Snapshot changed;
-                changed.overlays = after.overlays;
-                changed.music = after.music;
-                changed.effects = after.effects;
                 follow_links(after, rippled && rippled->track.shares(after.items) ? &*rippled : nullptr);
-                // A linked clip left too short by its cut's change goes with it: the step says so.
-                if (const auto went = edit::removed_clips(changed, after)) {
-                    label_ = fmt::format("{} and removed {}", label_, *went);
-                }
             }
             make_layer_room(after);
         }
@@ -309,7 +301,7 @@ class SessionCore::Transaction {
     }
 
     SessionCore& ed_;
-    std::string label_;
+    std::string_view label_;
     std::optional<std::string_view> key_;
     bool own_ = false;
     bool follow_ = false;
