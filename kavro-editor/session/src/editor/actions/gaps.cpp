@@ -69,6 +69,16 @@ bool close_end_room(Session& s, std::string_view label) {
     return true;
 }
 
+// The steps since `mark` folded into one `label` that names the clips they took away from `before` (a sound lying
+// wholly in a gap, a layer inside one).
+void name_what_went(Session& s, const Snapshot& before, std::size_t mark, std::string_view label) {
+    if (s.editing.history.undo_steps().size() <= mark) {
+        return;
+    }
+    const auto went = edit::removed_clips(before, s.snapshot());
+    s.editing.history.fold_since(mark, went ? fmt::format("{} and removed {}", label, *went) : std::string(label));
+}
+
 // The gaps at `gaps` (ascending positions of gaps before the room at the end) closed as one step `label`, by taking
 // their stretches out of every track: what lies in a gap goes, what crosses its edge is trimmed there, what comes
 // after moves earlier. False when there is none or it is refused (said).
@@ -87,8 +97,7 @@ bool close_inner_gaps(Session& s, std::string_view label, const std::vector<std:
 // The inner gaps of an own video closed (`inner`, ascending), then the room at its end when `with_end`, as one step
 // `label` that names the clips the closing took away. Whether anything was closed.
 bool close_own_gaps(Session& s, std::string_view label, const std::vector<std::size_t>& inner, bool with_end) {
-    const auto& steps = s.editing.history.undo_steps();
-    const std::size_t mark = steps.size();
+    const std::size_t mark = s.editing.history.undo_steps().size();
     const Snapshot before = s.snapshot();
     bool done = false;
     if (!inner.empty()) {
@@ -102,10 +111,8 @@ bool close_own_gaps(Session& s, std::string_view label, const std::vector<std::s
     if (with_end) {
         done = close_end_room(s, label) || done;
     }
-    if (done && steps.size() > mark) {
-        // One step, named by what went with the gaps (a sound lying wholly in one, a layer inside).
-        const auto went = edit::removed_clips(before, s.snapshot());
-        s.editing.history.fold_since(mark, went ? fmt::format("{} and removed {}", label, *went) : std::string(label));
+    if (done) {
+        name_what_went(s, before, mark, label);
     }
     return done;
 }
@@ -200,13 +207,23 @@ void Session::close_gaps_if_magnet(std::optional<kavro_core::own_track::Track> p
         (void)close_own_gaps(*this, "Magnet on: gaps closed", gaps_before(items, 0, room, std::nullopt), false);
         return;
     }
-    // A project opened with gaps between its clips opens packed, as the opening's job closed its track: the linked
-    // layers, music and effects follow the cuts by the places it took out, and nothing else moves, so that nothing a
-    // project holds goes without the person asking.
-    edit_rippling("Magnet on: gaps closed", true, [this, &packed](Snapshot s) {
-        s.items = took_out(std::move(packed->cuts), std::move(packed->dropped));
-        return s;
-    });
+    // A project opened with gaps between its clips: the opening's job closed its main track already (and the gaps at
+    // its end, which the room for what runs past the pictures gives back); the other tracks close up behind the gaps
+    // between the clips here, by the same rule.
+    std::vector<std::size_t> inner;
+    for (const std::size_t i : packed->dropped) {
+        if (i < room) {
+            inner.push_back(i);
+        }
+    }
+    const Snapshot before = snapshot();
+    const std::size_t mark = editing.history.undo_steps().size();
+    const auto cut = transcript::close_gap_stretches(*this, "Magnet on: gaps closed", inner, std::move(packed->cuts));
+    if (cut.held) {
+        say(transcript::held_sentence(*this, "The gaps can't be closed", *cut.held));
+    } else if (cut.done) {
+        name_what_went(*this, before, mark, "Magnet on: gaps closed");
+    }
 }
 
 void Session::toggle_magnet() {
