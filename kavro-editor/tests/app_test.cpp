@@ -557,9 +557,9 @@ TEST_F(Opening, TitlesFollowTheSavedGapsTheMagnetClosesAndWhatIsLeftOutIsSaid) {
 }
 
 // A long track saved with every seventh cut a gap and many more titles than a project holds, one every ten cuts on
-// one lane: the first 100 are kept, and each one is where the magnet put its cut (a title over a gap has no cut and
-// keeps its time). The rest are said to be left out.
-TEST_F(Opening, ALongTrackWithItsGapsClosedKeepsEveryTitleAProjectHolds) {
+// one lane: the first 100 are kept, and each one is where the magnet put its cut (a title lying in a gap goes with the
+// gap's stretch, and the step says so). The rest are said to be left out.
+TEST_F(Opening, ALongTrackWithItsGapsClosedKeepsTheTitlesAProjectHoldsOverItsClips) {
     constexpr int CUTS = 2000;
     constexpr int TITLES = 200;
     const auto gap = [](int k) { return k % 7 == 6; };
@@ -574,15 +574,24 @@ TEST_F(Opening, ALongTrackWithItsGapsClosedKeepsEveryTitleAProjectHolds) {
     const auto& state = *app->editor();
     ASSERT_EQ(state.doc.project.items.size(), std::size_t{CUTS - CUTS / 7}) << "the saved gaps are closed";
     const auto& layers = state.doc.overlays;
-    ASSERT_EQ(layers.size(), kavro_core::overlays::MAX_OVERLAYS);
+    std::size_t in_gaps = 0;
     for (int j = 0; j < 100; ++j) {
         const std::string id = fmt::format("t-{}", j);
         const auto it = std::find_if(layers.begin(), layers.end(), [&](const auto& o) { return o.id == id; });
-        ASSERT_NE(it, layers.end()) << id << " is kept";
         const int cut = 10 * j;
+        if (gap(cut)) {
+            // A title lying wholly in a gap goes with the gap's stretch, as when the gap is closed by hand.
+            EXPECT_EQ(it, layers.end()) << id;
+            ++in_gaps;
+            continue;
+        }
+        ASSERT_NE(it, layers.end()) << id << " is kept";
         // The gaps before a cut are the seventh cuts before it, each 2 s.
-        EXPECT_DOUBLE_EQ(it->start, gap(cut) ? 20 * j + 0.25 : 20 * j + 0.25 - 2 * (cut / 7)) << id;
+        EXPECT_DOUBLE_EQ(it->start, 20 * j + 0.25 - 2 * (cut / 7)) << id;
     }
+    EXPECT_EQ(layers.size(), kavro_core::overlays::MAX_OVERLAYS - in_gaps);
+    EXPECT_EQ(state.editing.history.undo_steps().back().label,
+              fmt::format("Magnet on: gaps closed and removed {} clips", in_gaps));
     frame();
     EXPECT_TRUE(says_left_out(app->toasts(),
                               "100 saved clips (layers, music or effects) could not be kept and were left out."));

@@ -780,6 +780,61 @@ TEST_F(McpApp, TheGapAtTheEndClosesAsTheOthersDo) {
     }
 }
 
+// cut_out and close_gaps take stretches out of every track by one rule: at any frame time, over a song, with what
+// holds a stretch named in the answer, and a gap inside the track closed counted as closed.
+TEST_F(McpApp, CutOutAndCloseGapsCutEveryTrackByOneRule) {
+    open();
+    ASSERT_NEAR(ed().length(), 6, 1e-6);
+    const auto add_sound = [this](std::string_view id, double start, double end, std::string_view title) {
+        auto clip = kavro_core::music::read_music_clip_text(
+            fmt::format(R"({{"id":"{}","lane":{},"start":{},"end":{},"offset":0,"track":{{"source":"file",)"
+                        R"("url":"media/music-0123456789ab.wav","title":"{}","author":"","page":null,"license":null,)"
+                        R"("duration":45}},"volumeDb":0,"fadeIn":0,"fadeOut":0,"duck":false}})",
+                        id, ed().doc.music.size(), start, end, title));
+        ASSERT_TRUE(clip.has_value());
+        ASSERT_TRUE(ed().edit("Added a sound", [&](kavro_editor::editor::Snapshot s) {
+            s.music.push_back(*clip);
+            return s;
+        }));
+    };
+    add_sound("song", 0, 6, "Song");
+    const std::size_t before = steps();
+
+    // A stretch starting at a frame time a microsecond off what the song stores.
+    Reply r = call("cut_out", R"({"spans":[{"start":1.0333333,"end":2.0}]})");
+    EXPECT_FALSE(r.error) << text(r);
+    EXPECT_EQ(text(r), "Cut stretches out: 1.0 s taken out; the video is 0:05.0 now (one undo step).");
+    EXPECT_EQ(steps(), before + 1);
+    EXPECT_NEAR(ed().length(), 6 - (2 - 31.0 / 30), 1e-6);
+    EXPECT_FALSE(call("undo").error);
+
+    // A sound whose last piece would be too short: refused, naming it, nothing changed.
+    add_sound("hum", 3, 5, "Hum");
+    const std::string kept = kavro_core::json::to_text(ed().doc.data());
+    r = call("cut_out", R"({"spans":[{"start":3.5,"end":4.9}]})");
+    EXPECT_TRUE(r.error);
+    EXPECT_EQ(
+        text(r),
+        "Nothing was cut: the sound \u201cHum\u201d ends too close after 0:04.90 to be cut there. Trim or move it "
+        "first.");
+    EXPECT_EQ(kavro_core::json::to_text(ed().doc.data()), kept);
+    EXPECT_FALSE(call("undo").error);
+
+    // A gap 2–4 inside the track, under the song and a text 3–6: closing it closes it, with no black end after.
+    ed().editing.magnet = false;
+    ASSERT_FALSE(call("select", R"({"kind":"cut","index":1})").error);
+    ASSERT_FALSE(call("run_action", R"({"id":"delete"})").error);
+    ASSERT_FALSE(call("add_text", R"({"text":"Hello","at":3,"length":3})").error);
+    ASSERT_TRUE(kavro_core::model::is_gap(ed().doc.project.items[1]));
+    r = call("close_gaps", R"({"index":1})");
+    EXPECT_FALSE(r.error) << text(r);
+    EXPECT_EQ(text(r), "Closed 1 gap(s); 0 left.");
+    EXPECT_NEAR(ed().length(), 4, 1e-6);
+    ASSERT_EQ(ed().doc.overlays.size(), 1u);
+    EXPECT_NEAR(ed().doc.overlays.front().start, 2, 1e-6);
+    EXPECT_NEAR(ed().doc.overlays.front().end, 4, 1e-6);
+}
+
 // With the settings sheet open every call is answered: the reports say the sheet is open, the tools that would
 // act on the window or the screen refuse with one sentence and nothing changes, the rest work as always.
 TEST_F(McpApp, CallsAreAnsweredWhileTheSettingsSheetIsOpen) {

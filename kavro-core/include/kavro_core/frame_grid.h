@@ -14,6 +14,11 @@ namespace kavro_core::frame_grid {
 /// one frame that the grid's rounding left a hair short still counts.
 inline constexpr double FRAME_TOLERANCE = 0.000000001;
 
+/// Stored times are kept to the microsecond while frame times are exact fractions: a stored time and a frame time,
+/// or two stored times, this close are the same time. Each rounding moves a time by half a microsecond at most, and a
+/// time worked out from two stored ones by a microsecond; the shortest span the editor makes is a frame.
+inline constexpr double TIME_TOLERANCE = 0.000002;
+
 /// The frame rate a project without a usable one (zero, negative, not a number or infinite) is shown and edited at.
 inline constexpr double DEFAULT_RATE = 30;
 

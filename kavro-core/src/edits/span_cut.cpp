@@ -15,20 +15,28 @@ namespace kavro_core::edits::span_cut {
 
 namespace {
 
-// Span bounds closer than this count as the same time.
-constexpr double SAME = 0.000000001;
+// Stored times and the span's frame times closer than this are the same time.
+constexpr double SAME = frame_grid::TIME_TOLERANCE;
+
+// The shortest piece of a sound a split leaves, with the microsecond of slack the music edits give.
+constexpr double SHORTEST_SOUND = 0.499999;
 
 double snapped(double x, double fps) { return frame_grid::snap(x, fps); }
 
-// Splits every track at `t`: the main track, layers and music through the all-track split, effect clips on
-// their own.
-void split_at(Tracks& tracks, const side::IdMaker& new_id, double t, double fps) {
-    if (auto split = side::split_all_at(std::move(tracks.cuts), std::move(tracks.overlays), std::move(tracks.music),
+// Whether a cut splits the main track too, or leaves it to the caller (a gap's edges are the edges of its cuts).
+enum class Main : std::uint8_t { Split, Leave };
+
+// Splits every track at `t`: the main track (unless left), layers and music through the all-track split, effect
+// clips on their own.
+void split_at(Tracks& tracks, const side::IdMaker& new_id, double t, double fps, Main main) {
+    lists::List<model::Item> cuts = main == Main::Split ? std::move(tracks.cuts) : lists::List<model::Item>{};
+    if (auto split = side::split_all_at(std::move(cuts), std::move(tracks.overlays), std::move(tracks.music),
                                         side::Locks{}, new_id, t, fps)) {
-        tracks.cuts = std::move(split->cuts);
+        cuts = std::move(split->cuts);
         tracks.overlays = std::move(split->layers);
         tracks.music = std::move(split->music);
     }
+    if (main == Main::Split) tracks.cuts = std::move(cuts);
     std::vector<std::string> across;
     for (const auto& e : tracks.effects) {
         if (e.start < t - SAME && t + SAME < e.end) across.push_back(e.id);
@@ -78,27 +86,62 @@ void close_up(lists::List<Clip>& clips, double start, double end) {
                   });
 }
 
-// The first clip still lying across `t` after the trims and splits: one they refused (a piece too short, a full
-// list).
+// The first clip still lying across `t` after the trims and splits (one they refused: a piece too short, a full
+// list), with the piece there that is too short to keep: a sound keeps half a second, a layer or effect clip a frame.
 template <class Clip>
-std::optional<std::string> across(const lists::List<Clip>& clips, double t) {
+std::optional<Holder> across(const lists::List<Clip>& clips, Holder::Track track, double t, double fps) {
     const auto c =
         std::find_if(clips.begin(), clips.end(), [&](const Clip& k) { return k.start < t - SAME && t + SAME < k.end; });
-    return c == clips.end() ? std::nullopt : std::optional<std::string>(c->id);
+    if (c == clips.end()) return std::nullopt;
+    const auto kept = [&](double from, double to) {
+        return track == Holder::Track::Music ? to - from >= SHORTEST_SOUND
+                                             : frame_grid::at_least_a_frame(from, to, fps);
+    };
+    const Holder::Piece piece = !kept(c->start, t) ? Holder::Piece::Before
+                                : !kept(t, c->end) ? Holder::Piece::After
+                                                   : Holder::Piece::Neither;
+    return Holder{track, c->id, t, piece};
 }
 
 // The tracks with every clip across an end of [start, end] trimmed or split there; the first clip left across one,
 // when any is.
-std::optional<Holder> prepare(Tracks& out, const side::IdMaker& new_id, double start, double end, double fps) {
+std::optional<Holder> prepare(Tracks& out, const side::IdMaker& new_id, double start, double end, double fps,
+                              Main main) {
     trim_into(out.overlays, start, end, std::numeric_limits<double>::max());
     trim_into(out.music, start, end, kavro_core::music::MAX_CLIP_TIME);
-    split_at(out, new_id, end, fps);
-    split_at(out, new_id, start, fps);
-    for (double t : {start, end}) {
-        if (auto id = across(out.overlays, t)) return Holder{Holder::Track::Layer, std::move(*id)};
-        if (auto id = across(out.music, t)) return Holder{Holder::Track::Music, std::move(*id)};
-        if (auto id = across(out.effects, t)) return Holder{Holder::Track::Effect, std::move(*id)};
+    // Each end is looked at right after its split, before the other end makes new pieces: what holds it is named
+    // by the id the project knows it by.
+    for (double t : {end, start}) {
+        split_at(out, new_id, t, fps, main);
+        if (auto held = across(out.overlays, Holder::Track::Layer, t, fps)) return held;
+        if (auto held = across(out.music, Holder::Track::Music, t, fps)) return held;
+        if (auto held = across(out.effects, Holder::Track::Effect, t, fps)) return held;
     }
+    return std::nullopt;
+}
+
+// Every track but the main one closed up behind [start, end], and the markers with it.
+void close_beside(Tracks& out, double start, double end) {
+    const double length = end - start;
+    close_up(out.overlays, start, end);
+    close_up(out.music, start, end);
+    close_up(out.effects, start, end);
+    out.markers = markers::remove_markers_in(out.markers, start - SAME, end + SAME);
+    out.markers.edit_if([&](const markers::Marker& m) { return m.time >= end - SAME; },
+                        [&](markers::Marker& m) { m.time = json::round_us(m.time - length); });
+}
+
+// [start, end] cut out of `out`. What holds it when it can't be cut; `out` is then half made, to be dropped.
+std::optional<Holder> cut_into(Tracks& out, const side::IdMaker& new_id, double start, double end, double fps) {
+    // Closing up behind a clip that still lies across an end of the span would lay it over its neighbours, and a
+    // project opened again drops overlapping clips: such a span is not cut at all.
+    if (auto held = prepare(out, new_id, start, end, fps, Main::Split)) return held;
+    std::vector<std::size_t> inside;
+    for (std::size_t k = 0; k < out.cuts.size(); ++k) {
+        if (out.cuts[k].start >= start - SAME && out.cuts[k].end <= end + SAME) inside.push_back(k);
+    }
+    out.cuts = own_track::ripple_delete(out.cuts, inside);
+    close_beside(out, start, end);
     return std::nullopt;
 }
 
@@ -109,7 +152,7 @@ std::vector<Span> frame_spans(const std::vector<Span>& spans, double fps) {
     for (const Span& s : spans) {
         if (!std::isfinite(s.start) || !std::isfinite(s.end)) continue;
         Span f{snapped(std::max(s.start, 0.0), fps), snapped(std::max(s.end, 0.0), fps)};
-        if (f.end - f.start >= 1 / fps - SAME) clean.push_back(f);
+        if (frame_grid::at_least_a_frame(f.start, f.end, fps)) clean.push_back(f);
     }
     std::stable_sort(clean.begin(), clean.end(), [](const Span& a, const Span& b) { return a.start < b.start; });
     std::vector<Span> merged;
@@ -126,43 +169,40 @@ std::vector<Span> frame_spans(const std::vector<Span>& spans, double fps) {
 std::optional<Tracks> cut_span(const Tracks& tracks, const side::IdMaker& new_id, double start, double end,
                                double fps) {
     if (!(end - start > SAME)) return std::nullopt;
-    const double length = end - start;
     Tracks out = tracks;
-    // Closing up behind a clip that still lies across an end of the span would lay it over its neighbours, and a
-    // project opened again drops overlapping clips: such a span is not cut at all.
-    if (prepare(out, new_id, start, end, fps)) return std::nullopt;
-
-    std::vector<std::size_t> inside;
-    for (std::size_t k = 0; k < out.cuts.size(); ++k) {
-        if (out.cuts[k].start >= start - SAME && out.cuts[k].end <= end + SAME) inside.push_back(k);
-    }
-    out.cuts = own_track::ripple_delete(out.cuts, inside);
-    close_up(out.overlays, start, end);
-    close_up(out.music, start, end);
-    close_up(out.effects, start, end);
-
-    out.markers = markers::remove_markers_in(out.markers, start, end);
-    out.markers.edit_if([&](const markers::Marker& m) { return m.time >= end - SAME; },
-                        [&](markers::Marker& m) { m.time = json::round_us(m.time - length); });
+    if (cut_into(out, new_id, start, end, fps)) return std::nullopt;
     if (out == tracks) return std::nullopt;
     return out;
 }
 
-std::optional<Tracks> cut_spans(const Tracks& tracks, const std::vector<Span>& spans, const side::IdMaker& new_id,
-                                double fps) {
+Cut cut_spans(const Tracks& tracks, const std::vector<Span>& spans, const side::IdMaker& new_id, double fps) {
     const std::vector<Span> clean = frame_spans(spans, fps);
     Tracks out = tracks;
     for (auto s = clean.rbegin(); s != clean.rend(); ++s) {
-        if (auto cut = cut_span(out, new_id, s->start, s->end, fps)) out = std::move(*cut);
+        if (auto held = cut_into(out, new_id, s->start, s->end, fps)) return Cut{std::nullopt, std::move(held)};
     }
-    if (out == tracks) return std::nullopt;
-    return out;
+    if (out == tracks) return {};
+    return Cut{std::move(out), std::nullopt};
+}
+
+Cut cut_gaps(const Tracks& tracks, const std::vector<Span>& gaps, const side::IdMaker& new_id, double fps) {
+    Tracks out = tracks;
+    for (auto g = gaps.rbegin(); g != gaps.rend(); ++g) {
+        if (!(g->end - g->start > SAME)) continue;
+        // A gap's edges are the edges of the cuts beside it: the main track is split nowhere, and not read.
+        if (auto held = prepare(out, new_id, g->start, g->end, fps, Main::Leave)) {
+            return Cut{std::nullopt, std::move(held)};
+        }
+        close_beside(out, g->start, g->end);
+    }
+    if (out == tracks) return {};
+    return Cut{std::move(out), std::nullopt};
 }
 
 std::optional<Holder> holder(const Tracks& tracks, const side::IdMaker& new_id, double start, double end, double fps) {
     if (!(end - start > SAME)) return std::nullopt;
     Tracks out = tracks;
-    return prepare(out, new_id, start, end, fps);
+    return prepare(out, new_id, start, end, fps, Main::Split);
 }
 
 }  // namespace kavro_core::edits::span_cut

@@ -326,7 +326,7 @@ TEST(EditProperty, RandomEditsOfTheLargeProjectOpenAgainUnrepaired) {
          [&](Lists& x) {
              const double a = r.time(x);
              ed::span_cut::Tracks t{x.cuts, x.overlays, x.music, x.effects, x.markers};
-             if (auto out = ed::span_cut::cut_spans(t, {{a, a + 3}}, ids, FPS)) {
+             if (auto out = ed::span_cut::cut_spans(t, {{a, a + 3}}, ids, FPS).tracks) {
                  x = Lists{std::move(out->cuts), std::move(out->overlays), std::move(out->music),
                            std::move(out->effects), std::move(out->markers)};
              }

@@ -197,7 +197,8 @@ TEST(CutSpan, ASoundOrLayerCutAtOneEdgeKeepsItsFadeThere) {
     // sound is named as what holds it.
     in.music = {song("short", 0, 3.8, 20)};
     EXPECT_FALSE(span::cut_span(in, std::ref(ids), 4, 20, 30));
-    EXPECT_EQ(span::holder(in, std::ref(ids), 4, 20, 30), (span::Holder{span::Holder::Track::Music, "short"}));
+    EXPECT_EQ(span::holder(in, std::ref(ids), 4, 20, 30),
+              (span::Holder{span::Holder::Track::Music, "short", 4, span::Holder::Piece::Before}));
 }
 
 TEST(CutSpans, OverlappingSpansAreCutOnceFromTheLast) {
@@ -205,11 +206,13 @@ TEST(CutSpans, OverlappingSpansAreCutOnceFromTheLast) {
     in.cuts = clips::track({clips::cut(0, 10)});
     in.markers = {{"a", 8, "", std::nullopt}};
     FreshIds ids;
-    auto out = span::cut_spans(in, {{2, 3}, {2.5, 4}, {6, 7}}, std::ref(ids), 30);
+    auto out = span::cut_spans(in, {{2, 3}, {2.5, 4}, {6, 7}}, std::ref(ids), 30).tracks;
     ASSERT_TRUE(out);
     EXPECT_EQ(clips::spans(out->cuts).back().second, 7);  // 10 - 2 - 1
     EXPECT_EQ(out->markers.front().time, 5);
-    EXPECT_FALSE(span::cut_spans(in, {{NAN, 3}}, std::ref(ids), 30));
+    const auto none = span::cut_spans(in, {{NAN, 3}}, std::ref(ids), 30);
+    EXPECT_FALSE(none.tracks);
+    EXPECT_FALSE(none.held);
 }
 
 TEST(TrimTogether, OnlyEdgesAtTheDraggedTimeMove) {

@@ -88,10 +88,15 @@ std::optional<Wait> close_gaps(KavroApp& app, Context&, Call call) {
     const std::string tail = index ? fmt::format("{}", *index) : std::string();
     editor::commands::Args args;
     args.tail = tail;
+    const std::uint64_t said = ed->said.count;
     const auto done = editor::lifecycle::commands(*ed).run(*ed, index ? "closeGap" : "closeAllGaps", args);
     if (!done) {
-        return now(call, fail(done.error().sentence.empty() ? "That gap couldn't be closed." : done.error().sentence));
+        const std::string why =
+            done.error().sentence.empty() ? ed->said.since(said).value_or("") : done.error().sentence;
+        return now(call, fail(why.empty() ? "That gap couldn't be closed." : why));
     }
+    // The gaps inside closed while the room at the end stayed: what holds it, as the editor said it.
+    const std::string held = ed->said.since(said).value_or("");
     const std::size_t left = gap_count(*ed);
     const std::string end = ended_in_gap && !ends_in_gap(*ed)
                                 ? fmt::format(
@@ -99,8 +104,9 @@ std::optional<Wait> close_gaps(KavroApp& app, Context&, Call call) {
                                       "now, at {}, and what ran past it ends there too.",
                                       mcp::watch::clock(ed->length()))
                                 : std::string();
-    return after_frames(std::move(call), Reply::text(fmt::format("Closed {} gap(s); {} left.{}",
-                                                                 before - std::min(before, left), left, end)));
+    return after_frames(std::move(call),
+                        Reply::text(fmt::format("Closed {} gap(s); {} left.{}{}", before - std::min(before, left), left,
+                                                end, held.empty() ? std::string() : " " + held)));
 }
 
 // The `spans` of a call, in its order: the check took only objects of numbers `start` and `end`; `spans_to_cut`
@@ -146,8 +152,12 @@ std::optional<Wait> cut_spans(KavroApp& app, Call call, Take how) {
         out.push_back({start, end});
     }
     const std::string_view label = how == Take::Spans ? "Cut stretches out" : "Kept the chosen parts";
+    const std::uint64_t said = ed->said.count;
     if (!editor::captions::transcript::cut_out_spans(*ed, label, std::move(out))) {
-        return now(call, fail("Nothing was cut (the stretches are outside the video, or it can't be edited here)."));
+        // What holds a stretch (a clip across its edge with too short a piece there), or a locked track, in the
+        // editor's own words.
+        return now(call, fail(ed->said.since(said).value_or(
+                             "Nothing was cut (the stretches are outside the video, or it can't be edited here).")));
     }
     return after_frames(std::move(call),
                         Reply::text(fmt::format("{}: {:.1f} s taken out; the video is {} now (one undo step).{}", label,

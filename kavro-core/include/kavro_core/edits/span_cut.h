@@ -42,17 +42,24 @@ struct Span {
 /// The tracks with [start, end] cut out: every clip split at both ends (second pieces take ids from `new_id`:
 /// "ov", "music" or "fx") — a layer or sound with only its head or tail in the span is trimmed there instead,
 /// keeping its fade and exit (or entrance) —, the pieces inside removed, the main track closed up, and every later clip
-/// and marker moved earlier by the span's length. None when the span is empty, nothing changes, or a layer, music clip
-/// or effect clip across an end of the span cannot be split there (a piece too short, a full list): closing up would
-/// lay it over its neighbours.
+/// and marker moved earlier by the span's length. Times the tracks store and the span's frame times are compared
+/// within `frame_grid::TIME_TOLERANCE`. None when the span is empty, nothing changes, or a layer, music clip or effect
+/// clip across an end of the span cannot be split there (a piece too short, a full list): closing up would lay it
+/// over its neighbours.
 [[nodiscard]] std::optional<Tracks> cut_span(const Tracks& tracks, const side::IdMaker& new_id, double start,
                                              double end, double fps);
 
-/// A clip that keeps a span from being cut: the track it is on and its id.
+/// A clip that keeps a span from being cut: the track it is on, its id, the end of the span it lies across, and
+/// which of its pieces there would be too short to keep.
 struct Holder {
     enum class Track : std::uint8_t { Layer, Music, Effect };
+    /// `Before`: it starts too close before `at`; `After`: it ends too close after `at`; `Neither`: both pieces
+    /// are long enough, but its list has no room for another clip.
+    enum class Piece : std::uint8_t { Before, After, Neither };
     Track track = Track::Layer;
     std::string id;
+    double at = 0;
+    Piece piece = Piece::Before;
 
     bool operator==(const Holder&) const = default;
 };
@@ -62,8 +69,22 @@ struct Holder {
 [[nodiscard]] std::optional<Holder> holder(const Tracks& tracks, const side::IdMaker& new_id, double start, double end,
                                            double fps);
 
-/// Every span (cleaned with `frame_spans`) cut out, the last first. None when nothing changes.
-[[nodiscard]] std::optional<Tracks> cut_spans(const Tracks& tracks, const std::vector<Span>& spans,
-                                              const side::IdMaker& new_id, double fps);
+/// What cutting several spans made: the tracks with every span cut out, or what holds the first span that could not
+/// be cut (and then nothing is cut); neither when nothing changes.
+struct Cut {
+    std::optional<Tracks> tracks;
+    std::optional<Holder> held;
+};
+
+/// Every span (cleaned with `frame_spans`) cut out, the last first; nothing when one of them can't be cut.
+[[nodiscard]] Cut cut_spans(const Tracks& tracks, const std::vector<Span>& spans, const side::IdMaker& new_id,
+                            double fps);
+
+/// The stretches of gaps of the main track (sorted by start, apart, each exactly a gap's start and end) taken out
+/// of the layers, music, effect clips and markers by the rule of `cut_span`, the last first; the main track is left
+/// as it is, for the caller to close up by removing those gaps. Nothing when a clip across a gap's edge can't be
+/// cut there.
+[[nodiscard]] Cut cut_gaps(const Tracks& tracks, const std::vector<Span>& gaps, const side::IdMaker& new_id,
+                           double fps);
 
 }  // namespace kavro_core::edits::span_cut

@@ -67,24 +67,4 @@ kavro_core::lists::List<kavro_core::model::Item> SessionClips::picked_as_copied(
     return copies;
 }
 
-void Session::close_gaps_if_magnet(std::optional<kavro_core::own_track::Track> packed) {
-    if (!kavro_core::model::is_own(doc.project) || !editing.magnet ||
-        (!packed && !edit::content_gaps(doc.project.items))) {
-        return;
-    }
-    if (!packed) {
-        edit("Magnet on: gaps closed", [](Snapshot s) {
-            s.items = kavro_core::own_track::packed(std::move(s.items));
-            return s;
-        });
-        return;
-    }
-    // The closed track was made before the transaction marks the cuts for following, so the cuts it moved carry no
-    // mark: it is handed over as the ripple it is, and following finds every moved cut by its place.
-    edit_rippling("Magnet on: gaps closed", true, [this, &packed](Snapshot s) {
-        s.items = took_out(std::move(packed->cuts), std::move(packed->dropped));
-        return s;
-    });
-}
-
 }  // namespace kavro_editor::editor

@@ -39,9 +39,9 @@ class Session : public SessionMarkers {
     using SessionMarkers::SessionMarkers;
 
     /// With the main-track magnet on, closes the gaps of an own-footage project's main track (a gap before its
-    /// last clip) as one step labelled "Magnet on: gaps closed"; otherwise does nothing. `packed`: that track with
-    /// its gaps closed when it was worked out already (off the UI thread, for the track the editor holds), with the
-    /// positions of the gaps taken out; the linked layers, music and effects follow the cuts by those positions.
+    /// last clip) as one step labelled "Magnet on: gaps closed", their stretches taken out of every track as a gap
+    /// closed by hand is; otherwise does nothing. `packed`: that track with its gaps closed when it was worked out
+    /// already (off the UI thread, for the track the editor holds), with the positions of the gaps taken out.
     void close_gaps_if_magnet(std::optional<kavro_core::own_track::Track> packed = std::nullopt);
 
     // ---- Splitting (see actions/split.cpp) ----
@@ -72,11 +72,13 @@ class Session : public SessionMarkers {
 
     // ---- Gaps and the magnet (see actions/gaps.cpp) ----
 
-    /// Closes the gaps at these main-track indexes as one step ("Closed a gap", "Closed {} gaps"): an own project
-    /// closes up behind them, a script project gives each gap's time to a neighbouring cut. The room an own video
-    /// keeps after its last picture for what reaches past it closes too, last: the video then ends at its last
-    /// picture, cut there on every track (what ran past is trimmed, a song keeping its fade-out). Picks the cut
-    /// before the first one closed.
+    /// Closes the gaps at these main-track indexes as one step ("Closed a gap", "Closed {} gaps", followed by " and
+    /// removed …" naming what lay wholly in them): an own project takes each gap's stretch out of every track (what
+    /// lies in it goes, what crosses its edge is trimmed there, what comes after moves earlier), a script project
+    /// gives each gap's time to a neighbouring cut. The room an own video keeps after its last picture for what
+    /// reaches past it closes too, last: the video then ends at its last picture, cut there on every track (what ran
+    /// past is trimmed, a song keeping its fade-out). A clip across a gap's edge that can't be cut there refuses the
+    /// close, said. Picks the cut before the first one closed.
     bool close_gaps(std::vector<std::size_t> indexes);
     /// Closes the gap at `index`; false when the item there is no gap.
     bool close_gap_at(std::size_t index);
@@ -178,9 +180,9 @@ class Session : public SessionMarkers {
     bool move_own(std::size_t from, std::size_t to, Copy copy);
     /// Moves the cuts at `cuts` as one block beside cut `to`; picks them again by their keys.
     bool move_own_many(const std::vector<std::size_t>& cuts, std::size_t to);
-    /// Places cut `cut` (or a copy) at time `at` in an own project with the magnet off.
+    /// Places cut `cut` (or a copy) at time `at`, snapped to the frame grid, in an own project with the magnet off.
     bool place_own(std::size_t cut, Copy copy, double at);
-    /// Shifts the cuts at `cuts` by `shift` seconds in an own project with the magnet off.
+    /// Shifts the cuts at `cuts` by `shift` seconds (whole frames) in an own project with the magnet off.
     bool place_own_many(const std::vector<std::size_t>& cuts, double shift);
     /// Slips the picked video cut's source by `frames`; quick repeats on one cut fold into one step.
     bool slip_picked(double frames);

@@ -85,6 +85,9 @@ class SessionCore {
     /// the cuts it moves for the linked clips to follow, so the track is not marked whole first.
     bool edit_rippling(std::string_view label, bool rippling, Change change,
                        std::optional<std::string_view> key = std::nullopt);
+    /// As `edit`, for a change that places the clips of every track itself (a stretch of time taken out of all of
+    /// them): the linked clips do not follow its change of the main track a second time.
+    bool edit_every_track(std::string_view label, Change change);
     /// Installs `next` as the document's state and refreshes what follows from it: duration (own projects),
     /// transition windows, the listener (sound), edit point, pick; counts the edit and arms autosave.
     void apply(Snapshot next);
@@ -286,6 +289,8 @@ class SessionCore {
     edit::Memo& made_memo();
     /// Set by `edit_rippling` for its transaction.
     bool rippling_ = false;
+    /// Set by `edit_every_track` for its transaction.
+    bool every_track_ = false;
     /// While a change run by `edit_rippling` runs with following on: the track it is handed, not yet marked, and the
     /// epoch its ripple marks in (`ripple_delete` takes it).
     std::optional<std::pair<edit::List<kavro_core::model::Item>, std::uint64_t>> unmarked_;

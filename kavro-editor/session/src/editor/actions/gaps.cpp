@@ -10,8 +10,8 @@
 #include "kavro_core/edits/gaps.h"
 #include "kavro_core/edits/span_cut.h"
 #include "kavro_core/own_track.h"
-#include "kavro_core/utf8.h"
 #include "kavro_editor/editor/captions/transcript.h"
+#include "kavro_editor/editor/edit/rules.h"
 #include "kavro_editor/editor/session.h"
 
 namespace kavro_editor::editor {
@@ -32,35 +32,17 @@ std::optional<std::size_t> end_room(const kavro_core::lists::List<Item>& items) 
     return first;
 }
 
-// Why the room from `from` to `to` can't be cut out: the clip left across the last picture's end, named.
-std::string end_held(const Session& s, double from, double to) {
-    namespace span_cut = kavro_core::edits::span_cut;
-    const span_cut::Tracks tracks{s.doc.project.items, s.doc.overlays, s.doc.music, s.doc.effects, s.doc.markers};
-    const double fps = s.doc.frame_rate();
-    const auto spans = span_cut::frame_spans({{from, to}}, fps);
-    const auto held = spans.empty() ? std::nullopt
-                                    : span_cut::holder(
-                                          tracks, [](std::string_view kind) { return std::string(kind) + "-held"; },
-                                          spans.front().start, spans.front().end, fps);
-    if (!held) {
-        return "The gap at the end couldn't be closed.";
-    }
-    std::string what;
-    if (held->track == span_cut::Holder::Track::Music) {
-        const auto* m = actions::detail::find_id(s.doc.music, held->id);
-        what = m != nullptr ? fmt::format("the sound \u201c{}\u201d", kavro_core::utf8::quotable(m->track.title))
-                            : std::string("a sound");
-    } else if (held->track == span_cut::Holder::Track::Layer) {
-        const auto* o = actions::detail::find_id(s.doc.overlays, held->id);
-        what = fmt::format("the layer on track {}", o != nullptr ? o->lane + 1 : 1);
-    } else {
-        const auto* e = actions::detail::find_id(s.doc.effects, held->id);
-        what = fmt::format("the effect on effect track {}", e != nullptr ? e->lane + 1 : 1);
+namespace transcript = captions::transcript;
+
+// Why the room after the last picture can't be cut out: the clip left across the last picture's end, named.
+std::string end_held(const Session& s, const kavro_core::edits::span_cut::Holder& held) {
+    if (held.piece != kavro_core::edits::span_cut::Holder::Piece::Before) {
+        return transcript::held_sentence(s, "The gap at the end can't be closed", held);
     }
     return fmt::format(
         "The gap at the end can't be closed: {} starts too close to where the pictures end to be cut "
         "there. Trim or move it first.",
-        what);
+        transcript::held_clip(s, held));
 }
 
 // The room after the last picture of an own video is there because other tracks reach past the pictures: closing
@@ -76,31 +58,75 @@ bool close_end_room(Session& s, std::string_view label) {
     }
     const double from = items[*room].start;
     const double to = items[items.size() - 1].end;
-    const std::uint64_t said = s.said.count;
-    if (!captions::transcript::cut_out_spans(s, label, {{from, to}})) {
-        if (!s.said.since(said)) {
-            s.say(end_held(s, from, to));
-        }
+    const auto cut = transcript::cut_spans_out(s, label, {{from, to}});
+    if (cut.held) {
+        s.say(end_held(s, *cut.held));
+    }
+    if (!cut.done) {
         return false;
     }
     s.editing.pick = actions::detail::pick_of_cut(*room - 1);
     return true;
 }
 
-// After the newest step closed gaps inside the track (`done`; none made when false), closes the room at its end
-// when `with_end`, folding both into one step `label`. Whether anything was closed.
-bool fold_end_room(Session& s, std::string_view label, bool done, bool with_end) {
-    if (!with_end) {
-        return done;
+// The steps since `mark` folded into one `label` that names the clips they took away from `before` (a sound lying
+// wholly in a gap, a layer inside one).
+void name_what_went(Session& s, const Snapshot& before, std::size_t mark, std::string_view label) {
+    if (s.editing.history.undo_steps().size() <= mark) {
+        return;
     }
-    if (!close_end_room(s, label)) {
-        return done;
+    const auto went = edit::removed_clips(before, s.snapshot());
+    s.editing.history.fold_since(mark, went ? fmt::format("{} and removed {}", label, *went) : std::string(label));
+}
+
+// The gaps at `gaps` (ascending positions of gaps before the room at the end) closed as one step `label`, by taking
+// their stretches out of every track: what lies in a gap goes, what crosses its edge is trimmed there, what comes
+// after moves earlier. False when there is none or it is refused (said).
+bool close_inner_gaps(Session& s, std::string_view label, const std::vector<std::size_t>& gaps) {
+    if (gaps.empty()) {
+        return false;
     }
-    const auto& steps = s.editing.history.undo_steps();
-    if (done && steps.size() >= 2) {
-        s.editing.history.fold_since(steps.size() - 2, label);
+    const auto cut = transcript::close_gap_stretches(s, label, gaps);
+    if (cut.held) {
+        s.say(transcript::held_sentence(s, gaps.size() == 1 ? "The gap can't be closed" : "The gaps can't be closed",
+                                        *cut.held));
     }
-    return true;
+    return cut.done;
+}
+
+// The inner gaps of an own video closed (`inner`, ascending), then the room at its end when `with_end`, as one step
+// `label` that names the clips the closing took away. Whether anything was closed.
+bool close_own_gaps(Session& s, std::string_view label, const std::vector<std::size_t>& inner, bool with_end) {
+    const std::size_t mark = s.editing.history.undo_steps().size();
+    const Snapshot before = s.snapshot();
+    bool done = false;
+    if (!inner.empty()) {
+        done = close_inner_gaps(s, label, inner);
+        if (!done) {
+            return false;
+        }
+        const std::size_t lowest = inner.front();
+        s.editing.pick = actions::detail::pick_of_cut(lowest == 0 ? 0 : lowest - 1);
+    }
+    if (with_end) {
+        done = close_end_room(s, label) || done;
+    }
+    if (done) {
+        name_what_went(s, before, mark, label);
+    }
+    return done;
+}
+
+// The positions of the gaps of `items` from `from` to before `end` (ascending), the first `most` of them when known.
+std::vector<std::size_t> gaps_before(const kavro_core::lists::List<Item>& items, std::size_t from, std::size_t end,
+                                     std::optional<std::size_t> most) {
+    std::vector<std::size_t> gaps;
+    for (std::size_t i = from; i < end && gaps.size() != most; ++i) {
+        if (actions::detail::gap(items[i])) {
+            gaps.push_back(i);
+        }
+    }
+    return gaps;
 }
 
 }  // namespace
@@ -111,42 +137,34 @@ bool Session::close_gaps(std::vector<std::size_t> indexes) {
     }
     std::sort(indexes.begin(), indexes.end(), std::greater<>());
     const std::string label = indexes.size() == 1 ? "Closed a gap" : fmt::format("Closed {} gaps", indexes.size());
-    const bool own = kavro_core::model::is_own(doc.project);
-    // The room at the end is closed after the gaps inside the track, at the last picture as they leave it, and
-    // both are one step.
-    const auto room = own ? end_room(doc.project.items) : std::nullopt;
-    const bool with_end = room && indexes.front() >= *room;
-    if (with_end) {
-        std::erase_if(indexes, [&](std::size_t i) { return i >= *room; });
-    }
-    bool done = false;
-    if (!indexes.empty()) {
-        done = edit_rippling(label, own, [this, own, indexes](Snapshot s) {
-            kavro_core::lists::List<Item> cuts = s.items;
-            if (own) {
-                std::vector<std::size_t> gaps;
-                for (const std::size_t i : indexes) {
-                    if (i < cuts.size() && actions::detail::gap(cuts[i])) {
-                        gaps.push_back(i);
-                    }
-                }
-                s.items = gaps.empty() ? std::move(cuts) : ripple_delete(cuts, gaps);
-            } else {
-                for (const std::size_t i : indexes) {  // highest first, so lower indexes name the same items
-                    if (i < cuts.size() && actions::detail::gap(cuts[i])) {
-                        cuts = kavro_core::edits::gaps::close_gap(cuts, i);
-                    }
-                }
-                s.items = std::move(cuts);
+    if (kavro_core::model::is_own(doc.project)) {
+        // The room at the end is closed after the gaps inside the track, at the last picture as they leave it, and
+        // both are one step.
+        const auto& items = doc.project.items;
+        const std::size_t room = end_room(items).value_or(items.size());
+        std::vector<std::size_t> inner;
+        for (auto i = indexes.rbegin(); i != indexes.rend(); ++i) {
+            if (*i < room && actions::detail::gap(items[*i]) && (inner.empty() || inner.back() != *i)) {
+                inner.push_back(*i);
             }
-            return s;
-        });
-        if (done) {
-            const std::size_t lowest = indexes.back();
-            editing.pick = actions::detail::pick_of_cut(lowest == 0 ? 0 : lowest - 1);
         }
+        return close_own_gaps(*this, label, inner, room < items.size() && indexes.front() >= room);
     }
-    return fold_end_room(*this, label, done, with_end);
+    const bool done = edit_rippling(label, false, [indexes](Snapshot s) {
+        kavro_core::lists::List<Item> cuts = s.items;
+        for (const std::size_t i : indexes) {  // highest first, so lower indexes name the same items
+            if (i < cuts.size() && actions::detail::gap(cuts[i])) {
+                cuts = kavro_core::edits::gaps::close_gap(cuts, i);
+            }
+        }
+        s.items = std::move(cuts);
+        return s;
+    });
+    if (done) {
+        const std::size_t lowest = indexes.back();
+        editing.pick = actions::detail::pick_of_cut(lowest == 0 ? 0 : lowest - 1);
+    }
+    return done;
 }
 
 bool Session::close_gap_at(std::size_t index) {
@@ -165,24 +183,47 @@ bool Session::close_every_gap() {
     // there are): on a long track each read of a cut is a wait for memory.
     const auto& items = doc.project.items;
     const KnownGaps known = known_gaps();
-    std::vector<std::size_t> gaps;
-    for (std::size_t i = known.first; i < items.size() && gaps.size() != known.count; ++i) {
-        if (actions::detail::gap(items[i])) {
-            gaps.push_back(i);
+    if (kavro_core::model::is_own(doc.project)) {
+        const auto room = end_room(items);
+        return close_own_gaps(*this, "Closed every gap",
+                              gaps_before(items, known.first, room.value_or(items.size()), known.count),
+                              room.has_value());
+    }
+    const std::vector<std::size_t> gaps = gaps_before(items, known.first, items.size(), known.count);
+    return !gaps.empty() && edit("Closed every gap", [](Snapshot s) {
+        s.items = kavro_core::edits::gaps::close_all_gaps(s.items);
+        return s;
+    });
+}
+
+void Session::close_gaps_if_magnet(std::optional<kavro_core::own_track::Track> packed) {
+    if (!kavro_core::model::is_own(doc.project) || !editing.magnet ||
+        (!packed && !edit::content_gaps(doc.project.items))) {
+        return;
+    }
+    const auto& items = doc.project.items;
+    const std::size_t room = end_room(items).value_or(items.size());
+    if (!packed) {
+        (void)close_own_gaps(*this, "Magnet on: gaps closed", gaps_before(items, 0, room, std::nullopt), false);
+        return;
+    }
+    // A project opened with gaps between its clips: the opening's job closed its main track already (and the gaps at
+    // its end, which the room for what runs past the pictures gives back); the other tracks close up behind the gaps
+    // between the clips here, by the same rule.
+    std::vector<std::size_t> inner;
+    for (const std::size_t i : packed->dropped) {
+        if (i < room) {
+            inner.push_back(i);
         }
     }
-    const bool own = kavro_core::model::is_own(doc.project);
-    const auto room = own ? end_room(items) : std::nullopt;
-    if (room) {
-        std::erase_if(gaps, [&](std::size_t i) { return i >= *room; });
+    const Snapshot before = snapshot();
+    const std::size_t mark = editing.history.undo_steps().size();
+    const auto cut = transcript::close_gap_stretches(*this, "Magnet on: gaps closed", inner, std::move(packed->cuts));
+    if (cut.held) {
+        say(transcript::held_sentence(*this, "The gaps can't be closed", *cut.held));
+    } else if (cut.done) {
+        name_what_went(*this, before, mark, "Magnet on: gaps closed");
     }
-    const bool done =
-        !gaps.empty() && edit_rippling("Closed every gap", own, [this, own, gaps = std::move(gaps)](Snapshot s) {
-            // The change is made on the track the gaps were found on.
-            s.items = own ? ripple_delete(s.items, gaps) : kavro_core::edits::gaps::close_all_gaps(s.items);
-            return s;
-        });
-    return fold_end_room(*this, "Closed every gap", done, room.has_value());
 }
 
 void Session::toggle_magnet() {

@@ -8,6 +8,7 @@
 #include "kavro_core/edits/cuts.h"
 #include "kavro_core/edits/gaps.h"
 #include "kavro_core/format.h"
+#include "kavro_core/frame_grid.h"
 #include "kavro_core/json.h"
 #include "kavro_core/own_track.h"
 #include "kavro_core/speed.h"
@@ -117,6 +118,8 @@ bool Session::move_own_many(const std::vector<std::size_t>& cuts, std::size_t to
 }
 
 bool Session::place_own(std::size_t cut, Copy copy, double at) {
+    // A cut let go between two frame times starts on the nearer frame, as every other placing does.
+    at = kavro_core::frame_grid::snap(at, doc.frame_rate());
     const bool copying = copy == Copy::Yes;
     const std::string label = fmt::format("{} cut {}", copying ? "Copied" : "Moved", cut + 1);
     // With the magnet on, a cut moved away leaves a hole the magnet closes: the packed track is made at once, sharing
@@ -148,6 +151,8 @@ bool Session::place_own(std::size_t cut, Copy copy, double at) {
 }
 
 bool Session::place_own_many(const std::vector<std::size_t>& cuts, double shift) {
+    // Moved by whole frames, cuts on frames stay on frames.
+    shift = kavro_core::frame_grid::snap(shift, doc.frame_rate());
     const std::vector<std::string> keys = keys_of(doc.project.items, cuts);
     const bool done = main_track_edit(*this, fmt::format("Moved {} clips", keys.size()),
                                       [cuts, shift](kavro_core::lists::List<Item> c) {

@@ -6,6 +6,7 @@
 #include "kavro_core/edits/cuts.h"
 #include "kavro_core/edits/timed.h"
 #include "kavro_core/own_track.h"
+#include "kavro_editor/editor/edit/rules.h"
 #include "kavro_editor/editor/session.h"
 
 namespace kavro_editor::editor {
@@ -16,6 +17,16 @@ using kavro_core::model::Kind;
 
 using actions::detail::clips_before;
 
+// After the step `label` made from `before`, the step names the linked clips its trim took away with it (one left
+// shorter than it may be).
+void name_what_went(Session& s, const Snapshot& before, std::string_view label) {
+    const auto went = edit::removed_clips(before, s.snapshot());
+    auto& history = s.editing.history;
+    if (went && !history.undo_steps().empty()) {
+        history.fold_since(history.undo_steps().size() - 1, fmt::format("{} and removed {}", label, *went));
+    }
+}
+
 }  // namespace
 
 bool Session::trim_cut_edge(std::size_t row, double time) {
@@ -25,7 +36,8 @@ bool Session::trim_cut_edge(std::size_t row, double time) {
     const bool own = kavro_core::model::is_own(doc.project);
     const bool magnet = editing.magnet;
     const std::string label = fmt::format("{} {}", own ? "Changed the length of cut" : "Moved cut", row + 1);
-    return edit_rippling(label, own && magnet, [own, magnet, row, time, lay = one_cut_layout()](Snapshot s) {
+    const Snapshot before = snapshot();
+    const bool done = edit_rippling(label, own && magnet, [own, magnet, row, time, lay = one_cut_layout()](Snapshot s) {
         kavro_core::lists::List<Item> items = s.items;
         if (!own) {
             s.items = kavro_core::edits::cuts::roll_cut(std::move(items), row, time);
@@ -36,6 +48,10 @@ bool Session::trim_cut_edge(std::size_t row, double time) {
         }
         return s;
     });
+    if (done) {
+        name_what_went(*this, before, label);
+    }
+    return done;
 }
 
 bool Session::trim_cut_start(std::size_t row, double time) {
@@ -46,13 +62,16 @@ bool Session::trim_cut_start(std::size_t row, double time) {
     const std::size_t number = clips_before(items, row) + 1;
     const std::size_t clips = clips_before(items, items.size());
     const auto trim = editing.magnet ? kavro_core::own_track::Trim::Ripple : kavro_core::own_track::Trim::Free;
-    const bool done = edit(fmt::format("Changed the start of clip {}", number), [row, trim, time](Snapshot s) {
+    const std::string label = fmt::format("Changed the start of clip {}", number);
+    const Snapshot before = snapshot();
+    const bool done = edit(label, [row, trim, time](Snapshot s) {
         s.items = kavro_core::own_track::trim_own_start(s.items, row, trim, time);
         return s;
     });
     if (!done) {
         return false;
     }
+    name_what_went(*this, before, label);
     const auto& after = doc.project.items;
     if (clips_before(after, after.size()) != clips) {
         return true;

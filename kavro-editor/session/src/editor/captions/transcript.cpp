@@ -8,8 +8,10 @@
 #include <cctype>
 #include <string>
 
+#include "kavro_core/format.h"
 #include "kavro_core/names.h"
 #include "kavro_editor/editor/captions/actions.h"
+#include "kavro_editor/editor/edit/rules.h"
 #include "kavro_editor/editor/session_core.h"
 #include "kavro_text/captions/track_words.h"
 
@@ -34,6 +36,30 @@ double playhead_after(double t, std::span<const Span> spans) {
         }
     }
     return std::max(0.0, out);
+}
+
+// A new id for a piece a cut makes: "ov-…", "music-…" or "fx-…".
+std::string new_piece_id(std::string_view kind) {
+    const std::string_view prefix = kind == "music" ? "music-" : (kind == "ov" ? "ov-" : "fx-");
+    return std::string(prefix) + kavro_core::names::short_id();
+}
+
+// The caption tracks of `s` with `spans` cut out of them.
+void cut_captions(Snapshot& s, std::span<const Span> spans) {
+    if (s.captions) {
+        s.captions = tw::cut_caption_spans(*s.captions, spans);
+    }
+    if (s.caption_languages) {
+        s.caption_languages = tw::cut_language_spans(*s.caption_languages, spans);
+    }
+}
+
+// The lists of `s` but the main track taken from `cut`.
+void take_beside(Snapshot& s, span_cut::Tracks&& cut) {
+    s.overlays = std::move(cut.overlays);
+    s.music = std::move(cut.music);
+    s.effects = std::move(cut.effects);
+    s.markers = std::move(cut.markers);
 }
 
 }  // namespace
@@ -94,7 +120,7 @@ std::vector<Span> pause_spans(std::span<const TimedWord> words) {
     return out;
 }
 
-bool cut_out_spans(SessionCore& session, std::string_view label, std::vector<Span> spans) {
+SpansCut cut_spans_out(SessionCore& session, std::string_view label, std::vector<Span> spans) {
     const auto& project = session.doc.project;
     const double fps = session.doc.frame_rate();
     const double duration = project.duration;
@@ -105,34 +131,109 @@ bool cut_out_spans(SessionCore& session, std::string_view label, std::vector<Spa
     }
     spans = span_cut::frame_spans(spans, fps);
     if (spans.empty() || !kavro_core::model::is_own(project)) {
-        return false;
+        return {};
     }
     const double before = session.playhead;
-    const bool done = session.edit(label, [spans, fps](Snapshot s) {
+    std::optional<span_cut::Holder> held;
+    // Every track is cut by the one rule here, the linked clips included: they must not follow the main track again.
+    const bool done = session.edit_every_track(label, [spans, fps, &held](Snapshot s) {
         const span_cut::Tracks tracks{s.items, s.overlays, s.music, s.effects, s.markers};
-        const auto new_id = [](std::string_view kind) {
-            const std::string_view prefix = kind == "music" ? "music-" : (kind == "ov" ? "ov-" : "fx-");
-            return std::string(prefix) + kavro_core::names::short_id();
-        };
-        if (auto cut = span_cut::cut_spans(tracks, spans, new_id, fps)) {
-            s.items = std::move(cut->cuts);
-            s.overlays = std::move(cut->overlays);
-            s.music = std::move(cut->music);
-            s.effects = std::move(cut->effects);
-            s.markers = std::move(cut->markers);
+        auto cut = span_cut::cut_spans(tracks, spans, new_piece_id, fps);
+        if (cut.held) {
+            // Nothing is cut, the captions neither.
+            held = std::move(cut.held);
+            return s;
         }
-        if (s.captions) {
-            s.captions = tw::cut_caption_spans(*s.captions, spans);
+        if (cut.tracks) {
+            s.items = std::move(cut.tracks->cuts);
+            take_beside(s, std::move(*cut.tracks));
         }
-        if (s.caption_languages) {
-            s.caption_languages = tw::cut_language_spans(*s.caption_languages, spans);
-        }
+        cut_captions(s, spans);
         return s;
     });
     if (done) {
         session.seek(playhead_after(before, spans));
     }
-    return done;
+    return {done, std::move(held)};
+}
+
+SpansCut close_gap_stretches(SessionCore& session, std::string_view label, const std::vector<std::size_t>& gaps,
+                             std::optional<kavro_core::lists::List<kavro_core::model::Item>> closed) {
+    const auto& doc = session.doc;
+    const auto& items = doc.project.items;
+    std::vector<Span> spans;
+    for (const std::size_t i : gaps) {
+        if (i < items.size() && kavro_core::model::is_gap(items[i])) {
+            spans.push_back({items[i].start, items[i].end});
+        }
+    }
+    if (spans.empty() || spans.size() != gaps.size() || !kavro_core::model::is_own(doc.project)) {
+        return {};
+    }
+    const span_cut::Tracks tracks{items, doc.overlays, doc.music, doc.effects, doc.markers};
+    auto cut = span_cut::cut_gaps(tracks, spans, new_piece_id, doc.frame_rate());
+    if (cut.held) {
+        return {false, std::move(cut.held)};
+    }
+    const double before = session.playhead;
+    const bool done = session.edit_every_track(label, [&session, &gaps, &spans, &cut, &closed](Snapshot s) {
+        s.items = closed ? std::move(*closed) : session.ripple_delete(s.items, gaps);
+        if (cut.tracks) {
+            take_beside(s, std::move(*cut.tracks));
+        }
+        cut_captions(s, spans);
+        return s;
+    });
+    if (done) {
+        session.seek(playhead_after(before, spans));
+    }
+    return {done, std::nullopt};
+}
+
+bool cut_out_spans(SessionCore& session, std::string_view label, std::vector<Span> spans) {
+    const SpansCut cut = cut_spans_out(session, label, std::move(spans));
+    if (cut.held) {
+        session.say(held_sentence(session, "Nothing was cut", *cut.held));
+    }
+    return cut.done;
+}
+
+std::string held_clip(const SessionCore& session, const span_cut::Holder& held) {
+    const auto named = [&](const auto& clips) -> std::optional<std::string> {
+        const auto c = std::find_if(clips.begin(), clips.end(), [&](const auto& k) { return k.id == held.id; });
+        return c == clips.end() ? std::nullopt : std::optional<std::string>(edit::clip_words(*c));
+    };
+    const auto& doc = session.doc;
+    std::optional<std::string> words;
+    switch (held.track) {
+        case span_cut::Holder::Track::Music:
+            words = named(doc.music);
+            break;
+        case span_cut::Holder::Track::Layer:
+            words = named(doc.overlays);
+            break;
+        case span_cut::Holder::Track::Effect:
+            words = named(doc.effects);
+            break;
+    }
+    return words.value_or("a clip");
+}
+
+std::string held_sentence(const SessionCore& session, std::string_view lead, const span_cut::Holder& held) {
+    const std::string clip = held_clip(session, held);
+    const std::string at = kavro_core::format::clock_text(held.at, session.doc.frame_rate(), false, false);
+    switch (held.piece) {
+        case span_cut::Holder::Piece::Before:
+            return fmt::format("{}: {} starts too close before {} to be cut there. Trim or move it first.", lead, clip,
+                               at);
+        case span_cut::Holder::Piece::After:
+            return fmt::format("{}: {} ends too close after {} to be cut there. Trim or move it first.", lead, clip,
+                               at);
+        case span_cut::Holder::Piece::Neither:
+            break;
+    }
+    return fmt::format("{}: {} can't be split at {}: its track holds as many clips as it can. Delete one first.", lead,
+                       clip, at);
 }
 
 bool delete_words(SessionCore& session, std::size_t track, WordPick pick) {

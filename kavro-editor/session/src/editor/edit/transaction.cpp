@@ -117,6 +117,13 @@ bool SessionCore::edit_rippling(std::string_view label, bool rippling, Change ch
     return outcome == Outcome::Installed;
 }
 
+bool SessionCore::edit_every_track(std::string_view label, Change change) {
+    every_track_ = true;
+    const Outcome outcome = transact(label, std::nullopt, std::move(change));
+    every_track_ = false;
+    return outcome == Outcome::Installed;
+}
+
 // The steps of one transaction, in order: the working copy, the change, the own-project rules, the verdict,
 // the undo step, installing.
 class SessionCore::Transaction {
@@ -125,7 +132,7 @@ class SessionCore::Transaction {
         : ed_(editor), label_(label), key_(key) {
         using kavro_core::model::Kind;
         own_ = kavro_core::model::is_own(ed_.doc.project);
-        follow_ = ed_.editing.linkage && own_;
+        follow_ = ed_.editing.linkage && own_ && !ed_.every_track_;
         ed_.made_memo();
     }
 

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -50,11 +51,42 @@ inline constexpr double PAUSE_MARGIN = 0.15;
 /// One span per pause, leaving `PAUSE_MARGIN` of it at each side.
 [[nodiscard]] std::vector<Span> pause_spans(std::span<const TimedWord> words);
 
-/// Cuts `spans` out of the project as one step `label`: every list closes up behind them and every caption track
-/// keeps in step; the playhead moves back by the time cut before it. A span reaching within half a frame of the end
-/// is taken through it. False, with nothing changed, for a project not of own footage, spans under a frame, a cut
-/// that changes nothing, or one the edit refuses (a locked row, said by the edit).
+/// What cutting stretches out did: whether a step was made, and the clip across an end of a stretch that could not
+/// be cut there, when that kept the step from being made.
+struct SpansCut {
+    bool done = false;
+    std::optional<kavro_core::edits::span_cut::Holder> held;
+};
+
+/// Cuts `spans` out of the project as one step `label`: every list closes up behind them by the rule of
+/// `span_cut::cut_spans` and every caption track keeps in step; the playhead moves back by the time cut before it.
+/// A span reaching within half a frame of the end is taken through it. Nothing changes for a project not of own
+/// footage, spans under a frame, a cut that changes nothing, one the edit refuses (a locked row, said by the edit), or
+/// a stretch a clip holds (handed back, not said).
+[[nodiscard]] SpansCut cut_spans_out(SessionCore& session, std::string_view label, std::vector<Span> spans);
+
+/// Takes the stretches of the main track's gaps at `gaps` (ascending positions of gap items, each once) out of every
+/// other track by the rule of `span_cut::cut_gaps` and removes those gaps, the later cuts closing up, as one step
+/// `label`; the caption tracks keep in step and the playhead stays over the same picture. Nothing changes when a
+/// clip across a gap's edge can't be cut there (handed back, not said) or the edit refuses (said by the edit).
+/// `closed`, when given, is the main track with those gaps (and maybe the gaps at its end) taken out, made
+/// beforehand (the opening's job packs a long track away from the frames).
+[[nodiscard]] SpansCut close_gap_stretches(
+    SessionCore& session, std::string_view label, const std::vector<std::size_t>& gaps,
+    std::optional<kavro_core::lists::List<kavro_core::model::Item>> closed = std::nullopt);
+
+/// `cut_spans_out`, saying what holds a stretch ("Nothing was cut: …"). True when a step was made.
 bool cut_out_spans(SessionCore& session, std::string_view label, std::vector<Span> spans);
+
+/// The clip that holds a stretch, in words: "the sound “Song”", "the layer on track 2", "the effect on effect
+/// track 1".
+[[nodiscard]] std::string held_clip(const SessionCore& session, const kavro_core::edits::span_cut::Holder& held);
+
+/// Why a stretch can't be cut, after `lead`: "{lead}: the sound “Song” starts too close before 0:04.00 to be cut
+/// there. Trim or move it first." (or "ends too close after"; for a full list, that its track has no room for
+/// another piece).
+[[nodiscard]] std::string held_sentence(const SessionCore& session, std::string_view lead,
+                                        const kavro_core::edits::span_cut::Holder& held);
 
 /// Cuts the picked words of `track`'s transcript ("Deleted “{word}”", "Deleted {n} words"); false for a pick past
 /// the words.
