@@ -219,6 +219,27 @@ TEST_F(McpExportOutcome, TheLastExportIsToldAfterItsWindowLetsItGo) {
     }
 }
 
+// While a call waits for its export, the editor asks for each next frame at a display's pace, not at once. Where
+// nothing paces the frames (a virtual or off-screen display) it drew them as fast as it could for as long as the call
+// waited, and the software GL driver kept what they left it: one waited export of a 10 s clip left the editor with
+// 2.5 GB in use, against 0.5 GB after the same export unwaited.
+TEST_F(McpExportOutcome, AWaitedExportAsksForItsFramesAtADisplaysPace) {
+    using namespace std::chrono_literals;
+    auto shared = app->mcp().hub().shared();
+    auto waited = std::async(std::launch::async, [shared] {
+        return shared->call("Test Client", "export",
+                            *kavro_core::json::parse(R"({"start":true,"wait":true,"resolution":"1080p","fps":60})"),
+                            kavro_editor::mcp::CALL_LIMIT);
+    });
+    ASSERT_TRUE(frames_until([&] { return state->export_win && state->export_win->running; }));
+    for (int k = 0; k < 3 && state->export_win->running; ++k) {
+        frame();
+        EXPECT_GE(window.last_repaint_request, 16ms);
+    }
+    ASSERT_TRUE(frames_until([&] { return waited.wait_for(0s) == std::future_status::ready; }));
+    EXPECT_FALSE(waited.get().error);
+}
+
 // A project whose song's file is gone (its clip's media is removed by the test).
 class McpExportLeftOut : public McpExportOutcome {
   protected:
