@@ -187,6 +187,59 @@ TEST_F(McpExportOutcome, AnExportWhoseProjectIsLeftIsFollowedToItsEnd) {
     EXPECT_EQ(again.at("files"), answer.at("files"));
 }
 
+// The project's last export is what get_state tells once its window is opened over it and then closed, opened afresh
+// or set for the next export: the window lets the outcome go, the project keeps it. Before, each of these dropped it
+// and get_state told none, or an old export of another project under that project's name.
+TEST_F(McpExportOutcome, TheLastExportIsToldAfterItsWindowLetsItGo) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<const char*, const char*>> calls;  // after the waited export
+    };
+    const Case cases[] = {
+        {"opened and closed with Escape", {{"export", "{}"}, {"press_key", R"({"key":"Escape"})"}}},
+        {"opened, then opened afresh", {{"export", "{}"}, {"export", "{}"}}},
+        {"opened, set for the next export, then closed",
+         {{"export", "{}"},
+          {"get_ui", R"({"filter":"Export again"})"},
+          {"click", R"({"label":"Export again","see":false})"},
+          {"press_key", R"({"key":"Escape"})"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Reply r = mcp_call("export", R"({"start":true,"wait":true,"resolution":"480p","fps":24})");
+        ASSERT_FALSE(r.error) << reply_text(r);
+        const bj::value done = export_state();
+        ASSERT_EQ(done.at("state"), bj::value("done"));
+        ASSERT_FALSE(window_shown());
+        for (const auto& [tool, args] : c.calls) {
+            const Reply step = mcp_call(tool, args);
+            EXPECT_FALSE(step.error) << tool << ": " << reply_text(step);
+        }
+        EXPECT_EQ(export_state(), done);
+    }
+}
+
+// While a call waits for its export, the editor asks for each next frame at a display's pace, not at once. Where
+// nothing paces the frames (a virtual or off-screen display) it drew them as fast as it could for as long as the call
+// waited, and the software GL driver kept what they left it: one waited export of a 10 s clip left the editor with
+// 2.5 GB in use, against 0.5 GB after the same export unwaited.
+TEST_F(McpExportOutcome, AWaitedExportAsksForItsFramesAtADisplaysPace) {
+    using namespace std::chrono_literals;
+    auto shared = app->mcp().hub().shared();
+    auto waited = std::async(std::launch::async, [shared] {
+        return shared->call("Test Client", "export",
+                            *kavro_core::json::parse(R"({"start":true,"wait":true,"resolution":"1080p","fps":60})"),
+                            kavro_editor::mcp::CALL_LIMIT);
+    });
+    ASSERT_TRUE(frames_until([&] { return state->export_win && state->export_win->running; }));
+    for (int k = 0; k < 3 && state->export_win->running; ++k) {
+        frame();
+        EXPECT_GE(window.last_repaint_request, 16ms);
+    }
+    ASSERT_TRUE(frames_until([&] { return waited.wait_for(0s) == std::future_status::ready; }));
+    EXPECT_FALSE(waited.get().error);
+}
+
 // A project whose song's file is gone (its clip's media is removed by the test).
 class McpExportLeftOut : public McpExportOutcome {
   protected:
@@ -223,6 +276,21 @@ TEST_F(McpExportLeftOut, WhatAnExportLeavesOutIsSaidInTheAnswerTheStateAndTheWin
     const std::string watched = reply_text(mcp_call("watch_video", R"({"frames":2})"));
     for (const auto& sentence : said) {
         EXPECT_NE(watched.find(fmt::format("- {}\n", std::string(sentence.as_string()))), std::string::npos) << watched;
+    }
+
+    // A running export says it too, from its first frame on, each time.
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_FALSE(mcp_call("export", R"({"start":true,"resolution":"1080p","fps":60})").error);
+        bj::value running;
+        ASSERT_TRUE(frames_until([&] {
+            running = export_state();
+            return running.is_object() && running.at("state") == bj::value("running") &&
+                   running.at("frames") != bj::value(0);
+        })) << running;
+        EXPECT_EQ(running.at("left_out"), bj::value(said)) << running;
+        ASSERT_TRUE(frames_until([&] { return export_state().at("state") == bj::value("done"); }));
+        EXPECT_EQ(export_state().at("left_out"), bj::value(said));
     }
 
     // The window shows the same list when it is opened.

@@ -591,7 +591,9 @@ tl::expected<job::ExportResult, job::ExportError> run_span(const job::ExportJob&
     if (s.video) {
         result.effects =
             kavro_render::effects::effects_not_kept(job.doc.effects, input.first / input.fps, input.end / input.fps);
+        result.missing = detail::missing_media(job.doc, input, cancel);
     }
+    if (job.leaves_out) job.leaves_out(result);
 
     const auto [gif_first, gif_end] = frame_span(s.gif_fps, job.doc.project.duration, range);
     const auto video_units = static_cast<std::uint64_t>(s.video ? frames : 0);

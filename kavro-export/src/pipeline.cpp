@@ -232,6 +232,22 @@ void note_missing(const plan::FramePlan& p, std::vector<std::string>& missing) {
         if (std::find(missing.begin(), missing.end(), m) == missing.end()) missing.push_back(m);
 }
 
+}  // namespace
+
+std::vector<std::string> missing_media(const kavro_core::editor_doc::EditorDoc& doc, const VideoInput& input,
+                                       const std::atomic<bool>& cancel) {
+    // Planning looks up each file once and draws nothing: a few microseconds a frame.
+    sources::FrameSources media(doc.folder, input.width, input.height);
+    const frames::Project project = frames::Project::of(doc, frames::Project::Burn::Captions, input.hidden);
+    const plan::PlanDoc plan_doc = project.plan_doc();
+    std::vector<std::string> missing;
+    for (std::int64_t f = input.first; f < input.end && !cancel.load(); ++f)
+        note_missing(plan::plan_frame(plan_doc, media, f, input.width, input.height, input.fps), missing);
+    return missing;
+}
+
+namespace {
+
 // A staged frame composed into its picture (unpremultiplied for a clear export), with the times its reading,
 // planning and drawing took and the files it missed.
 tl::expected<Pixels, job::ExportError> drawn_frame(Prepared& p, bool clear, GpuDraw& gpu, job::ExportResult& result) {

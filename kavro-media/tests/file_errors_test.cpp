@@ -113,8 +113,10 @@ TEST(FileErrors, EverySystemErrorOfAReadOrAWriteIsAPlainSentence) {
         {EFBIG, Access::Read, "\u201cTide.mp3\u201d is too large to be read."},
         {EIO, Access::Read,
          "\u201cTide.mp3\u201d couldn\u2019t be read. Check that the disk it is on is connected, then try again."},
-        {ENOSPC, Access::Write, "The disk is full. Make some room on it, then try again."},
-        {EDQUOT, Access::Write, "The disk is full. Make some room on it, then try again."},
+        {ENOSPC, Access::Write,
+         "The disk that holds the project\u2019s folder is full. Make some room on it, then try again."},
+        {EDQUOT, Access::Write,
+         "The disk that holds the project\u2019s folder is full. Make some room on it, then try again."},
         {EROFS, Access::Write, "Kavro may not write in the project\u2019s folder."},
         {EACCES, Access::Write, "Kavro may not write in the project\u2019s folder."},
         {EIO, Access::Write, "The file couldn\u2019t be saved in the project. Try again."},
@@ -138,6 +140,9 @@ TEST(FileErrors, AFileWrittenWhereItMayNotBeSaysSoNamingTheFolder) {
     fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read | fs::perms::group_exec |
                              fs::perms::others_read | fs::perms::others_exec);
     const std::string refused = fmt::format("Kavro may not write in \u201c{}\u201d.", dir.string());
+    // A full disk names the folder too: the person has to know which disk to make room on.
+    const std::string full =
+        fmt::format("The disk that holds \u201c{}\u201d is full. Make some room on it, then try again.", dir.string());
     encode::EncodeSpec spec;
     spec.width = 64;
     spec.height = 36;
@@ -162,12 +167,7 @@ TEST(FileErrors, AFileWrittenWhereItMayNotBeSaysSoNamingTheFolder) {
         std::optional<std::string> sentence;
     };
     const Case cases[] = {
-        {EROFS, refused},
-        {EPERM, refused},
-        {ENOSPC, "The disk is full. Make some room on it, then try again."},
-        {EDQUOT, "The disk is full. Make some room on it, then try again."},
-        {EIO, std::nullopt},
-        {ENOENT, std::nullopt},
+        {EROFS, refused}, {EPERM, refused}, {ENOSPC, full}, {EDQUOT, full}, {EIO, std::nullopt}, {ENOENT, std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.code);

@@ -164,10 +164,17 @@ std::optional<Reply> poll_export(KavroApp& a, const std::string& project, const 
     const auto& host = a.editor_services();
     editor::export_window::poll(host);
     auto p = editor::export_window::open_parts(host);
-    if (!p || !p->win || p->win->running || !p->win->result) {
+    if (!p || (p->win && p->win->running)) {
         return std::nullopt;
     }
-    return ended_reply(*p->win->result, p->win->result_rows, note);
+    if (p->win && p->win->result) {
+        return ended_reply(*p->win->result, p->win->result_rows, note);
+    }
+    // The window was closed over the result before this call saw it.
+    if (p->ended) {
+        return ended_reply(p->ended->outcome, p->ended->rows, note);
+    }
+    return std::nullopt;
 }
 
 // An export's state as get_state shows it: running with its frames, the time left and the files it makes, or how
@@ -185,7 +192,7 @@ bj::object state_of(const editor::export_window::Running* running, const ExportO
                        {"of", now.p.total},
                        {"left", editor::export_window::run_status(now)},
                        {"files", std::move(files)}};
-        put_left_out(out, running->rows_left_out);
+        put_left_out(out, editor::export_window::left_out(*running));
         return out;
     }
     if (*ended) {
@@ -249,6 +256,10 @@ std::optional<bj::object> export_state(KavroApp& app) {
     if (parts && parts->win && (parts->win->running || parts->win->result)) {
         const auto& w = *parts->win;
         return state_of(w.running ? &*w.running : nullptr, w.result ? &*w.result : nullptr, w.folder, w.result_rows);
+    }
+    // The window closed or started afresh over its last outcome: that export is still the project's last.
+    if (parts && parts->ended) {
+        return state_of(nullptr, &parts->ended->outcome, parts->ended->folder, parts->ended->rows);
     }
     const auto kept = parts ? app.carried_exports().of(parts->session.id) : app.carried_exports().last();
     const auto shown = kept ? kept : app.carried_exports().last();

@@ -10,6 +10,7 @@
 
 #include <tl/expected.hpp>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -46,6 +47,8 @@ inline constexpr std::size_t PATH_CHARACTERS = 4096;
 inline constexpr int SHOWN_AFTER = 2;
 /// Waits for work of the application (a project made and opened, files read, an export) end after this many frames.
 inline constexpr int LONG_WAIT_FRAMES = 60 * 600;
+/// While a call waits, the next frame comes this long after the last: the 60 a second `LONG_WAIT_FRAMES` counts.
+inline constexpr std::chrono::milliseconds WAIT_FRAME{16};
 
 /// The argument under `key` when the arguments are an object; none otherwise.
 [[nodiscard]] const boost::json::value* arg(const mcp::Call& call, std::string_view key);

@@ -637,7 +637,11 @@ void Server::frame(KavroApp& app, kavro_os::window::Context& ctx) {
         }
     }
     if (busy()) {
-        ctx.repaint_after(std::chrono::milliseconds(0));
+        // Paced as a display would pace them: where nothing waits for a refresh (a virtual or off-screen display),
+        // asking for the next frame at once drew frames as fast as the processor could while an export ran, and the
+        // software GL driver kept what those frames left it for good (one 10 s export took the editor from 0.5 to
+        // 2.5 GB in use); the wait's frame count also ran out long before its time.
+        ctx.repaint_after(kit::WAIT_FRAME);
     }
 }
 

@@ -48,6 +48,8 @@ struct Progress {
 /// pixels on its longer side), its width and height. Called on the export's thread.
 using LivePicture = std::function<void(const std::vector<std::uint8_t>& rgba, std::uint32_t, std::uint32_t)>;
 
+struct ExportResult;
+
 /// The frozen input of one export.
 struct ExportJob {
     kavro_core::editor_doc::EditorDoc doc;  ///< an independent copy of the project
@@ -58,6 +60,10 @@ struct ExportJob {
     std::vector<double> markers;
     double playhead = 0;
     std::shared_ptr<LivePicture> live;
+    /// Told, before the first frame is drawn, what the run leaves out because its files are gone: the result's
+    /// `missing` and `unheard` as they are then, the video's missing media found by planning all its frames (each
+    /// span of a series tells its own). On the export's thread.
+    std::function<void(const ExportResult&)> leaves_out;
     /// Timeline rows left out of the pictures (video, stills, GIF, the cover drawn from a frame) and of the sound,
     /// as the preview leaves them out: a hidden row draws nothing, a muted one sounds nothing.
     kavro_core::timeline::scene::TrackSet hidden;

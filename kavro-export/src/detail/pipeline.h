@@ -45,6 +45,12 @@ struct VideoInput {
 /// Frames in flight between two stages.
 inline constexpr std::size_t CHANNEL_FRAMES = 3;
 
+/// The media the frames of `input` want and that is not on this computer, each once, in the order the frames first
+/// meet it: the list the pipeline's result ends with (but for a file found and then unreadable), known by planning
+/// every frame before any is drawn. Stops early when cancelled.
+[[nodiscard]] std::vector<std::string> missing_media(const kavro_core::editor_doc::EditorDoc& doc,
+                                                     const VideoInput& input, const std::atomic<bool>& cancel);
+
 /// Runs every frame through the stages into `writer` and finishes the file. Fills the result's timing, frames
 /// and missing media. Cancel is noticed before every frame and ends every stage without finishing the file.
 [[nodiscard]] tl::expected<void, job::ExportError> run_pipeline(

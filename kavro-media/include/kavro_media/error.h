@@ -26,8 +26,8 @@ struct MediaError {
 
 /// Why nothing can be written in `folder`, as a person reads it, under the negated error number: "Kavro may not
 /// write in “/media/usb/Exports”." when the system refuses writing there (its permissions, a read-only disk), "The
-/// disk is full. Make some room on it, then try again." when the disk has no room; none for any other error, which
-/// is not about the folder.
+/// disk that holds “/media/usb/Exports” is full. Make some room on it, then try again." when the disk has no room; none
+/// for any other error, which is not about the folder.
 [[nodiscard]] std::optional<MediaError> write_refusal(const std::filesystem::path& folder, int errno_value);
 
 }  // namespace kavro_media

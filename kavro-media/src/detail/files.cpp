@@ -97,7 +97,7 @@ std::optional<std::string> refusal_sentence(std::string_view where, int errno_va
     switch (errno_value) {
         case ENOSPC:
         case EDQUOT:
-            return "The disk is full. Make some room on it, then try again.";
+            return fmt::format("The disk that holds {} is full. Make some room on it, then try again.", where);
         case EACCES:
         case EPERM:
         case EROFS:

@@ -2,6 +2,8 @@
 // state applied after it.
 #include "sdl_context.h"
 
+#include <cstring>
+
 #include "shown_size.h"
 
 namespace kavro_os::window::sdl {
@@ -17,6 +19,12 @@ std::pair<int, int> drawn_pixels(SDL_Window* window) {
 namespace {
 
 bool sdl_full_screen(SDL_Window* window) { return (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0; }
+
+// Whether swapping the window's buffers shows nothing: the offscreen driver's surface is no one's screen.
+bool shows_nothing() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    return driver != nullptr && std::strcmp(driver, "offscreen") == 0;
+}
 
 }  // namespace
 
@@ -129,6 +137,11 @@ void draw_frame(SdlWindow& ctx, SDL_Window* window, const Gl& gl, App& app) {
         }
     }
     ctx.keep_lists(ImGui::GetDrawData(), c, dw, dh);
+    // Presenting a frame is what ends its drawing in the software GL driver; the offscreen driver's swap presents
+    // nothing, so the driver kept every frame's work and what it holds queued, as fast as frames came: one export
+    // whose caller waited left the editor with 2.3 GB resident and 2.7 GB in use, against 0.6 and 0.4 GB on a
+    // virtual display. Finishing the frame here ends it as presenting does.
+    if (shows_nothing()) gl.Finish();
     SDL_GL_SwapWindow(window);
 }
 

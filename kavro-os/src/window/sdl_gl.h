@@ -21,6 +21,7 @@ struct Gl {
     void(APIENTRY* Viewport)(GLint, GLint, GLsizei, GLsizei) = nullptr;
     void(APIENTRY* ClearColor)(GLfloat, GLfloat, GLfloat, GLfloat) = nullptr;
     void(APIENTRY* Clear)(GLbitfield) = nullptr;
+    void(APIENTRY* Finish)() = nullptr;
     // For the second window, which copies a texture through a framebuffer; without them it stays black.
     void(APIENTRY* GenFramebuffers)(GLsizei, GLuint*) = nullptr;
     void(APIENTRY* DeleteFramebuffers)(GLsizei, const GLuint*) = nullptr;
@@ -44,7 +45,7 @@ struct Gl {
                get(TexParameteri, "glTexParameteri") && get(TexImage2D, "glTexImage2D") &&
                get(TexSubImage2D, "glTexSubImage2D") && get(DeleteTextures, "glDeleteTextures") &&
                get(PixelStorei, "glPixelStorei") && get(ReadPixels, "glReadPixels") && get(Viewport, "glViewport") &&
-               get(ClearColor, "glClearColor") && get(Clear, "glClear") && load_blit();
+               get(ClearColor, "glClearColor") && get(Clear, "glClear") && get(Finish, "glFinish") && load_blit();
     }
     bool load_blit() {
         auto get = [](auto& fn, const char* name) {

@@ -463,7 +463,7 @@ menus::Parts EditorState::menu_parts() {
             export_selection_request};
 }
 
-export_window::Parts EditorState::export_parts() { return {*this, export_win}; }
+export_window::Parts EditorState::export_parts() { return {*this, export_win, export_ended}; }
 
 std::optional<export_window::Parts> export_window::open_parts(const Services& host) {
     EditorState* const editor = host.project.editor();

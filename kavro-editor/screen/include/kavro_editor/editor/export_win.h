@@ -57,11 +57,14 @@ struct Cells {
     std::mutex progress_lock;
     Progress progress;  ///< guarded by `progress_lock`
     std::mutex picture_lock;
-    std::optional<LivePicture> picture;          ///< guarded by `picture_lock`
-    std::atomic<bool> cancel{false};             ///< set too when the worker is asked to stop
-    std::atomic<std::uint32_t> index{0};         ///< 0-based number of the target being made
-    std::atomic<std::uint64_t> pictures{0};      ///< live pictures delivered so far
-    std::atomic<std::int64_t> woke_at_ms{0};     ///< steady-clock time of the worker's last repaint request
+    std::optional<LivePicture> picture;       ///< guarded by `picture_lock`
+    std::atomic<bool> cancel{false};          ///< set too when the worker is asked to stop
+    std::atomic<std::uint32_t> index{0};      ///< 0-based number of the target being made
+    std::atomic<std::uint64_t> pictures{0};   ///< live pictures delivered so far
+    std::atomic<std::int64_t> woke_at_ms{0};  ///< steady-clock time of the worker's last repaint request
+    /// What the run leaves out because its files are gone, as the engine found before its first frame (only
+    /// `missing` and `unheard` are set); guarded by `progress_lock`.
+    ExportResult gone;
     kavro_core::work::Channel<Outcome> outcome;  ///< the worker's one message, sent as it ends
 };
 
@@ -111,6 +114,15 @@ struct RunNow {
 /// The cover preview drawn on a thread of its own, so that moving the cover slider never waits for a frame to be
 /// drawn. One draw at a time; the drawer keeps its decoders between draws.
 struct CoverWork;
+
+/// How the project's last export ended, kept once the window that showed it let it go (closed, opened afresh or
+/// set for another export): what the editor's state tells of that export until the next one starts.
+struct Ended {
+    tl::expected<ExportResult, ExportError> outcome;
+    std::filesystem::path folder;
+    std::vector<std::string> files;  ///< the names of the files written per span
+    std::vector<std::string> rows;   ///< the rows its run left out, as `rows_left_out` says them
+};
 
 /// The state of the export window.
 struct ExportWin {

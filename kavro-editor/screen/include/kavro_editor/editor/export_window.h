@@ -26,6 +26,7 @@ namespace kavro_editor::editor::export_window {
 struct Parts {
     Session& session;
     std::optional<ExportWin>& win;
+    std::optional<Ended>& ended;  ///< the last export's end once the window let it go
 };
 /// The parts of the open project's editor; none when no project is open.
 [[nodiscard]] std::optional<Parts> open_parts(const Services& host);
@@ -116,8 +117,16 @@ void upload_live(const Services& host, ExportWin& win);
 /// files are gone, each named once, then the rows of `rows` (`rows_left_out` at its start). What the window, the
 /// outside tools' answers and the editor's state all say of an export.
 [[nodiscard]] std::vector<std::string> left_out(const ExportResult& result, const std::vector<std::string>& rows);
+/// What a running export leaves out, in the same words: what it found gone before its first frame, then the rows
+/// its start left out.
+[[nodiscard]] std::vector<std::string> left_out(const Running& run);
 
 // ---- The dialog ----
+
+/// Keeps how the window's last export ended as the project's last export (`Parts::ended`) and drops it from the
+/// window, which is about to close, start afresh or be set for another export. Nothing when the window holds no
+/// outcome.
+void keep_ended(const Parts& parts);
 
 /// Frees what a window holds for drawing (its pictures, its result's player) before the window is dropped.
 void discard(const Services& host, ExportWin& win);

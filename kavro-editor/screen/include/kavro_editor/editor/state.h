@@ -207,6 +207,7 @@ class EditorState : public Session, public Playback, public ScreenLayout, privat
     ScreenUi screen_ui;
     RecordPrefs record_prefs;
     std::optional<ExportWin> export_win;
+    std::optional<export_window::Ended> export_ended;  ///< the last export's end once its window let it go
     std::optional<StabJob> stab_job;
     std::optional<LightJob> light_job;
     LookLibrary looks;

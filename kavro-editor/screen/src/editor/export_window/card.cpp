@@ -101,6 +101,17 @@ void discard(const Services& host, ExportWin& win) {
     }
 }
 
+void keep_ended(const Parts& parts) {
+    if (!parts.win || !parts.win->result) {
+        return;
+    }
+    ExportWin& win = *parts.win;
+    parts.ended = Ended{std::move(*win.result), win.folder, std::move(win.result_files), std::move(win.result_rows)};
+    win.result.reset();
+    win.result_files.clear();
+    win.result_rows.clear();
+}
+
 namespace {
 
 void act(const Services& host, const std::string& action) {
@@ -130,12 +141,12 @@ void act(const Services& host, const std::string& action) {
     ExportWin& win = *parts->win;
     if (action == "close") {
         discard(host, win);
+        keep_ended(*parts);
         parts->win.reset();
     } else if (action == "background") {
         win.background = true;
     } else if (action == "again") {
-        win.result.reset();
-        win.result_files.clear();
+        keep_ended(*parts);
         if (win.player) {
             win.player->free(host.gui.window());
             win.player.reset();

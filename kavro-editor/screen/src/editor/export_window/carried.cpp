@@ -62,25 +62,35 @@ std::optional<CarriedView> CarriedExports::last() const {
 
 void CarriedExports::take(const Services& host) {
     const auto parts = export_window::open_parts(host);
-    if (!parts || !parts->win || (!parts->win->running && !parts->win->result)) {
+    if (!parts) {
         return;
     }
-    auto& win = *parts->win;
+    const bool working = parts->win && parts->win->running;
+    // An outcome the window still shows is the project's last export, as it is once the window lets it go.
+    if (!working) {
+        export_window::keep_ended(*parts);
+        if (!parts->ended) {
+            return;
+        }
+    }
     // An earlier export of the project kept here is over: this one is what its state tells now.
     std::erase_if(carried_, [&](const auto& c) { return c->project == parts->session.id && !c->run; });
     auto carried = std::make_unique<Carried>();
     carried->project = parts->session.id;
-    carried->folder = win.folder;
-    carried->done_sound = win.settings.done_sound;
-    if (win.running) {
+    if (working) {
+        auto& win = *parts->win;
+        carried->folder = win.folder;
+        carried->done_sound = win.settings.done_sound;
         carried->run = std::move(*win.running);
         win.running.reset();
     } else {
         // Ended already: kept for the state and for a caller still waiting for it.
-        carried->ended = std::move(*win.result);
-        carried->rows = std::move(win.result_rows);
-        carried->result_files = std::move(win.result_files);
-        win.result.reset();
+        export_window::Ended& ended = *parts->ended;
+        carried->folder = std::move(ended.folder);
+        carried->ended = std::move(ended.outcome);
+        carried->rows = std::move(ended.rows);
+        carried->result_files = std::move(ended.files);
+        parts->ended.reset();
     }
     carried_.push_back(std::move(carried));
 }

@@ -170,6 +170,17 @@ void start(const Services& host) {
     job::ExportJob export_job = export_job_of(parts->session, win);
     const auto wake = host.gui.window().waker();
     export_job.live = live_picture_into(run.cells, wake);
+    export_job.leaves_out = [weak = std::weak_ptr<Cells>(run.cells)](const ExportResult& found) {
+        const auto cells = weak.lock();
+        if (!cells) return;
+        const std::lock_guard lock(cells->progress_lock);
+        // Each span of a series adds what it found that the spans before did not.
+        for (auto [from, into] :
+             {std::pair{&found.missing, &cells->gone.missing}, std::pair{&found.unheard, &cells->gone.unheard}}) {
+            for (const auto& name : *from)
+                if (std::find(into->begin(), into->end(), name) == into->end()) into->push_back(name);
+        }
+    };
 
     keep_for(host.prefs.prefs(), "exports", parts->session.id, kavro_core::json::Value(win.settings.to_json()));
     keep_for(host.prefs.prefs(), "exportFolders", parts->session.id,
@@ -185,6 +196,7 @@ void start(const Services& host) {
 
     win.result.reset();
     win.result_files.clear();
+    parts->ended.reset();  // the state tells this run from now on
     drop_result_player(host, win);
     free_texture(host, win.live_tex);
     win.running = std::move(run);

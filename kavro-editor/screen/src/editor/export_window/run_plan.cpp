@@ -215,6 +215,16 @@ std::vector<std::string> left_out(const ExportResult& result, const std::vector<
     return out;
 }
 
+std::vector<std::string> left_out(const Running& run) {
+    ExportResult gone;
+    {
+        const std::lock_guard lock(run.cells->progress_lock);
+        gone.missing = run.cells->gone.missing;
+        gone.unheard = run.cells->gone.unheard;
+    }
+    return left_out(gone, run.rows_left_out);
+}
+
 std::optional<std::string> target_problem(const ExportWin& win) {
     if (win.name.find('/') != std::string::npos || win.name.find('\\') != std::string::npos) {
         return "A file name can\u2019t hold \u201c/\u201d or \u201c\\\u201d: choose another name.";

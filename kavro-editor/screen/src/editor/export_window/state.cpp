@@ -250,6 +250,7 @@ void open(const Services& host) {
     // A window shown with the last export's result gives back its player and pictures before it is replaced.
     if (parts->win) {
         discard(host, *parts->win);
+        keep_ended(*parts);
     }
     parts->win = std::move(win);
 }
