@@ -1001,7 +1001,12 @@ TEST_F(ChatRows, EveryRestorePointIsListedAndTheOldestIsReachedAndRestored) {
     ASSERT_TRUE(restore);
     ASSERT_TRUE(restore->enabled) << restore->label;
     window.click(*drive, restore->bounds.center_x(), restore->bounds.center_y());
-    frames(2);
+    frames(3);
+    // The question under the row is moved into sight: the card keeps 16 points from the window's foot, the list
+    // 12 from the card's.
+    const auto* yes = node("Yes, restore", Role::Button);
+    ASSERT_NE(yes, nullptr);
+    EXPECT_LE(yes->bounds.max_y, 1000.0f - 16 - 12);
     click("Yes, restore", Role::Button);
     ASSERT_TRUE(support::frames_until([&] { frames(1); },
                                       [&] {

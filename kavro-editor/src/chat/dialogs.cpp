@@ -233,10 +233,18 @@ bool point_rows(AppSide& app, const screens::dialog::RestorePoints& cur, const u
                 .clicked &&
             can) {
             next.open = i;
-            // The question opens under the row: the list moves so that its buttons are in sight.
+            next.reveal_open = true;
+        }
+        if (open && cur.reveal_open) {
+            // The question opens under the row: once the list is as tall as the open row makes it, it moves so that
+            // the question's buttons are in sight.
             const float shown_from = scroll.visible.min_y - scroll.top;
-            const float needed = (y - scroll.top) + OPEN_ROW - scroll.visible.height();
-            if (needed > shown_from) ui::set_scroll(needed);
+            const float needed = (y - scroll.top) + h - scroll.visible.height();
+            if (needed > shown_from) {
+                ui::set_scroll(needed);
+                scroll.ui.gui().window().repaint_after(std::chrono::milliseconds(0));  // the move shows next frame
+            }
+            next.reveal_open = false;
         }
         if (open && asks_restore(scroll.ui, p, all, row, r, next)) {
             run(app, fmt::format("projectRestore:{}:{}", cur.project, row.id));
