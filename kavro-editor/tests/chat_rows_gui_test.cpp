@@ -988,7 +988,11 @@ TEST_F(ChatRows, EveryRestorePointIsListedAndTheOldestIsReachedAndRestored) {
             window.scroll_wheel(0, -3);
             frames(1);
         },
-        [&] { return opened() != nullptr && opened()->bounds.max_y < 960.0f; }));
+        [&] {
+            // To the list's end: the oldest row in sight at its foot.
+            const auto* oldest = node("Before the video was made \u00b7 no video to restore");
+            return oldest != nullptr && oldest->bounds.max_y < 1000.0f - 16 - 12;
+        }));
     frames(2);
     const float row = opened()->bounds.center_y();
     std::optional<ui::a11y::Node> restore;
