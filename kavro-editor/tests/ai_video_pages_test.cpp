@@ -532,6 +532,10 @@ TEST_F(AiDefaultsPages, TheRemotePageShowsItsTwoRowsAndItsSwitchSaysOnOrOff) {
     open(account::AI_REMOTE_PAGE);
     EXPECT_NE(node(kavro_net::account::NO_SERVER_WORDS), nullptr);
     EXPECT_NE(node(account::ai_pages::REMOTE_NO_SERVER), nullptr);
+    // Nor does the paragraph above it name a server the phones would go through.
+    EXPECT_NE(node(account::ai_pages::remote_lead(std::nullopt)), nullptr);
+    EXPECT_EQ(node(account::ai_pages::remote_lead("kavro.app")), nullptr);
+    EXPECT_EQ(account::ai_pages::remote_lead(std::nullopt).find("kavro.app"), std::string::npos);
     EXPECT_EQ(node(account::ai_pages::remote_tip("kavro.app")), nullptr) << "nothing says it stays connected";
     EXPECT_NE(node("Kavro Remote: Off"), nullptr);
     EXPECT_EQ(support::last_node(app->a11y(), "Kavro Remote", ui::a11y::Role::CheckBox), nullptr);

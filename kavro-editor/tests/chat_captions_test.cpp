@@ -315,6 +315,34 @@ TEST_F(CaptionsTool, ArgumentsFoldIntoTheSettings) {
     EXPECT_NE(stored().find(R"("color":"#112233")"), std::string::npos) << stored();
 }
 
+// The step the change makes says what it changed, so that the undo list and the restore points tell changes apart.
+TEST_F(CaptionsTool, TheStepsLabelSaysWhatTheChangeDid) {
+    const SmallWorld small;
+    struct Case {
+        const char* before;  // the project's captions; empty: none
+        const char* args;
+        const char* label;
+    };
+    const Case table[] = {
+        {R"({"on":true,"template":"bold-pop"})", R"({"size": 1.5})", "AI \u00b7 Captions bigger"},
+        {R"({"on":true,"template":"bold-pop","size":1.5})", R"({"size": 0.8, "position": 20})",
+         "AI \u00b7 Captions smaller \u00b7 Captions moved"},
+        {R"({"on":true,"template":"bold-pop"})", R"({"template": "Box Highlight"})",
+         "AI \u00b7 Caption style Box Highlight"},
+        {R"({"on":true,"template":"bold-pop"})", R"({"text_color": "#ff0000"})", "AI \u00b7 Caption colours"},
+        {R"({"on":true,"template":"bold-pop"})", R"({"on": false})", "AI \u00b7 Captions off"},
+        {"", R"({"template": "Karaoke Fill"})", "AI \u00b7 Captions on \u00b7 Karaoke Fill"},
+        {"", R"({"size": 1.5})", "AI \u00b7 Captions bigger (off)"},
+    };
+    for (const auto& c : table) {
+        SCOPED_TRACE(c.args);
+        fresh(*c.before ? std::optional<std::string_view>(c.before) : std::nullopt);
+        const auto done = call(c.args);
+        ASSERT_TRUE(done.ok) << done.summary;
+        EXPECT_EQ(world->labels, (std::vector<std::string>{c.label}));
+    }
+}
+
 TEST_F(CaptionsTool, NothingToChangeSaysSoAndWritesNothing) {
     const SmallWorld small;
     const char* table[] = {R"({"on": false})", R"({"bold": "yes"})", R"({"reset_style": "yes"})"};

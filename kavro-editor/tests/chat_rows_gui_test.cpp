@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <regex>
 #include <set>
 #include <string>
 #include <utility>
@@ -878,7 +879,7 @@ TEST_F(ChatRows, RestorePointsTheStoreKeptForAChatMadeVideoAreListedAndRestored)
     click("Restore points\u2026", Role::Button);
     ASSERT_TRUE(
         support::frames_until([&] { frames(1); }, [&] { return node("Before a save \u00b7 3 cuts \u00b7 0:06"); }));
-    EXPECT_NE(node("Before the video was made"), nullptr);
+    EXPECT_NE(node("Before the video was made \u00b7 no video to restore"), nullptr);
     EXPECT_EQ(node("This project has no restore points yet: one is kept each time its video or an edit is saved."),
               nullptr);
     std::vector<ui::a11y::Node> restores;
@@ -933,6 +934,90 @@ TEST_F(ChatRows, RestorePointsTheStoreKeptForAChatMadeVideoAreListedAndRestored)
                                       }));
     EXPECT_EQ(kavro_test::slurp(voice), "RIFF the later voice");
     EXPECT_EQ(kavro_test::slurp(kept_voice), "RIFF the video's voice") << "a restore never changes what a point kept";
+}
+
+// More points than the card has room for: every one is listed and reached by scrolling, the oldest too; points
+// kept in the same minute are told apart, and one that can't be restored says why.
+TEST_F(ChatRows, EveryRestorePointIsListedAndTheOldestIsReachedAndRestored) {
+    auto three = kavro_core::json::parse(chat_fixture::script_project(SPICES)).value();
+    auto none = three;
+    none.as_object()["items"].as_array().clear();
+    none.as_object()["duration"] = 0;
+    auto one = three;
+    one.as_object()["items"].as_array().resize(1);
+    one.as_object()["duration"] = 2;
+    const auto now = std::chrono::system_clock::now();
+    kavro_test::put(project_dir() / "restore" / (kavro_core::store::point_id(now - std::chrono::hours(2)) + ".json"),
+                    bj::serialize(none));
+    ASSERT_TRUE(kavro_core::history::record(project_dir(), {"Opened"}, one, now - std::chrono::minutes(90)));
+    // Eighteen edits saved within one minute, two seconds apart.
+    const auto minute = std::chrono::floor<std::chrono::minutes>(now - std::chrono::minutes(30));
+    constexpr int EDITS = 18;
+    for (int i = 0; i < EDITS; ++i) {
+        ASSERT_TRUE(kavro_core::history::record(project_dir(), {fmt::format("Edit {}", i)}, three,
+                                                minute + std::chrono::seconds(2 * i)));
+    }
+    kavro_test::put(project_dir() / "project.json", bj::serialize(three));
+    start();
+    menu_of("Spice market");
+    click("Restore points\u2026", Role::Button);
+    const std::string count = fmt::format("{} restore points, newest first", EDITS + 2);
+    ASSERT_TRUE(support::frames_until([&] { frames(1); }, [&] { return node(count); }));
+    std::vector<ui::a11y::Node> restores;
+    for (const auto& n : app->a11y().nodes()) {
+        if (n.role == Role::Button && n.label.starts_with("Restore ") && n.label != "Restore points\u2026") {
+            restores.push_back(n);
+        }
+    }
+    ASSERT_EQ(restores.size(), static_cast<std::size_t>(EDITS + 2)) << "every point has its row";
+    std::set<std::string> labels;
+    for (const auto& n : restores) labels.insert(n.label);
+    EXPECT_EQ(labels.size(), restores.size()) << "no two rows read the same time";
+    EXPECT_TRUE(std::regex_search(restores.front().label, std::regex(" [0-9]{2}:[0-9]{2}:[0-9]{2}$")))
+        << restores.front().label;
+    EXPECT_NE(node("Before the video was made \u00b7 no video to restore"), nullptr) << "why it can't be restored";
+    EXPECT_FALSE(restores.back().enabled);
+
+    // The oldest rows lie below the card until the list is scrolled to them.
+    const auto opened = [&] { return node("Opened \u00b7 1 cut \u00b7 0:02"); };
+    ASSERT_NE(opened(), nullptr);
+    EXPECT_GT(opened()->bounds.max_y, 1000.0f) << "more rows than the card shows";
+    window.move_pointer(700, 500);
+    ASSERT_TRUE(support::frames_until(
+        [&] {
+            window.scroll_wheel(0, -3);
+            frames(1);
+        },
+        [&] {
+            // To the list's end: the oldest row in sight at its foot.
+            const auto* oldest = node("Before the video was made \u00b7 no video to restore");
+            return oldest != nullptr && oldest->bounds.max_y < 1000.0f - 16 - 12;
+        }));
+    frames(2);
+    const float row = opened()->bounds.center_y();
+    std::optional<ui::a11y::Node> restore;
+    for (const auto& n : app->a11y().nodes()) {
+        if (n.role == Role::Button && n.label.starts_with("Restore ") && n.label != "Restore points\u2026" &&
+            (!restore || std::abs(n.bounds.center_y() - row) < std::abs(restore->bounds.center_y() - row))) {
+            restore = n;
+        }
+    }
+    ASSERT_TRUE(restore);
+    ASSERT_TRUE(restore->enabled) << restore->label;
+    window.click(*drive, restore->bounds.center_x(), restore->bounds.center_y());
+    frames(3);
+    // The question under the row is moved into sight: the card keeps 16 points from the window's foot, the list
+    // 12 from the card's.
+    const auto* yes = node("Yes, restore", Role::Button);
+    ASSERT_NE(yes, nullptr);
+    EXPECT_LE(yes->bounds.max_y, 1000.0f - 16 - 12);
+    click("Yes, restore", Role::Button);
+    ASSERT_TRUE(support::frames_until([&] { frames(1); },
+                                      [&] {
+                                          const auto project = kavro_core::json::parse(
+                                              kavro_test::slurp(project_dir() / "project.json"));
+                                          return project && project->as_object().at("items").as_array().size() == 1;
+                                      }));
 }
 
 // Settings › General lists the owner's archived chats; Restore brings one back, Delete asks first in a dialog.

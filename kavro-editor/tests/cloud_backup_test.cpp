@@ -25,11 +25,13 @@
 #include "kavro_editor/cloud/dialog.h"
 #include "kavro_editor/cloud/hub.h"
 #include "kavro_editor/flavor.h"
+#include "kavro_net/cloud.h"
 #include "kavro_os/fs.h"
 #include "kavro_os/headless.h"
 #include "kavro_os/temp_folder.h"
 #include "support/drive.h"
 #include "support/fake_stores.h"
+#include "support/frames_until.h"
 #include "support/maker_server.h"
 
 namespace {
@@ -273,9 +275,9 @@ TEST_F(CloudAssistantEdition, EveryProjectOfTheFolderIsSavedCountedAndListed) {
     EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), [&](const auto& r) { return r.id == later->id; }));
 }
 
-// The editor's home lists the projects of the owner's own footage only, yet the rail's figure counts the whole
-// projects folder.
-TEST(CloudEditorEdition, TheRailCountsProjectsTheHomeDoesNotList) {
+// The editor's home lists the projects of the owner's own footage only, and the rail's figure counts those: a
+// home that lists nothing doesn't show the room the assistant's projects take.
+TEST(CloudEditorEdition, TheRailCountsTheProjectsTheHomeLists) {
     const std::uint8_t edition = kavro_editor::flavor::FLAVOR.load();
     kavro_editor::flavor::FLAVOR.store(0);
     kavro_os::folders::TempFolder folder{"kavro-rail"};
@@ -294,8 +296,14 @@ TEST(CloudEditorEdition, TheRailCountsProjectsTheHomeDoesNotList) {
         (void)app.refresh();
         ASSERT_EQ(app.home_projects().size(), 1u);
         EXPECT_EQ(app.home_projects()[0].id, "trip");
-        EXPECT_EQ(app.projects_bytes(), kavro_core::fsx::folder_bytes(folder.path() / "p" / "trip") +
-                                            kavro_core::fsx::folder_bytes(made->folder));
+        EXPECT_EQ(app.projects_bytes(), kavro_core::fsx::folder_bytes(folder.path() / "p" / "trip"));
+        EXPECT_GT(kavro_core::fsx::folder_bytes(made->folder), 40'000u);
+        // With none of the owner's own, the home says it has no projects and the rail counts none.
+        std::filesystem::remove_all(folder.path() / "p" / "trip");
+        (void)app.refresh();
+        window.frame(drive);
+        ASSERT_TRUE(app.home_projects().empty());
+        EXPECT_EQ(app.projects_bytes(), 0u);
     }
     kavro_editor::flavor::FLAVOR.store(edition);
 }
@@ -360,6 +368,9 @@ TEST_F(CloudDialogScreen, ListsTheAccountsProjectsAndDeletesOneAfterAsking) {
     open_dialog();
     EXPECT_NE(node("Projects on your account"), nullptr);
     EXPECT_NE(node("Lake day"), nullptr);
+    EXPECT_TRUE(support::frames_until([&] { step(); }, [&] { return node(kavro_net::cloud::KEPT_WORDS) != nullptr; }))
+        << "what the account keeps, under its space";
+    EXPECT_EQ(node("Kept compressed: the space used is less than the projects\u2019 sizes."), nullptr);
     EXPECT_NE(node("Restore Lake day", Role::Button), nullptr);
     click("Delete Lake day from account", Role::Button);
     step();
@@ -429,6 +440,9 @@ TEST_F(CloudDialogScreen, TheAccountPageSwitchesBackupAndTheDetailsPanelShowsIts
         step();
     }
     EXPECT_NE(node("Space used"), nullptr);
+    // Beside it, what the account keeps, not a claim about the figure.
+    EXPECT_NE(node(kavro_net::cloud::KEPT_WORDS), nullptr);
+    EXPECT_EQ(node("Kept compressed: the space used is less than the projects\u2019 sizes."), nullptr);
     app->settings_sheet().close();
     step();
 

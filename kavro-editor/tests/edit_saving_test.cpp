@@ -4,6 +4,7 @@
 #include <regex>
 #include <thread>
 
+#include "../../kavro-core/tests/support/temp_dir.h"
 #include "edit_fixture.h"
 #include "fake_store.h"
 #include "kavro_editor/app/jobs.h"
@@ -168,6 +169,60 @@ TEST_F(Saving, RevertingIsOneUndoableStepThatMovesTheCurrentVersion) {
     EXPECT_EQ(marker_now(), -3);
     EXPECT_EQ(state->editing.current_version, "v3");
     EXPECT_EQ(store->marked_current.back(), "v3");
+}
+
+// A version that kept the voiceover that played with it gets it back when reverted to, and undoing the revert
+// brings back the voiceover in place before: one step takes back both.
+TEST_F(Saving, RevertingPutsBackTheVoiceoverTheVersionKeptAndUndoTakesItBack) {
+    const kavro_test::TempDir dir;
+    state->doc.folder = dir.path();
+    store->history_on_disk = true;
+    const auto voice = [&] { return kavro_test::slurp(dir.path() / "voiceover.wav"); };
+    const auto kept = [&](const std::string& id) {
+        return kavro_test::slurp(dir.path() / "restore" / fmt::format("{}.wav", id));
+    };
+    const auto save_as_version = [&](std::string label, double at) {
+        ASSERT_TRUE(state->edit(label, marker_at(at)));
+        ASSERT_TRUE(state->save_now());
+        settle();
+    };
+    save_as_version("A", -1);
+    const std::string v1 = state->editing.current_version.value_or("");
+    save_as_version("B", -2);
+    const std::string v2 = state->editing.current_version.value_or("");
+    ASSERT_NE(v1, v2);
+    // The first version kept its voiceover (as a restore keeps it); a later voiceover plays with the second.
+    kavro_test::put(dir.path() / "restore" / (v1 + ".wav"), "RIFF the first voice");
+    kavro_test::put(dir.path() / "voiceover.wav", "RIFF the later voice");
+
+    ASSERT_TRUE(state->revert_to(v1));
+    settle();
+    EXPECT_EQ(marker_now(), -1);
+    EXPECT_EQ(voice(), "RIFF the first voice");
+    EXPECT_EQ(kept(v2), "RIFF the later voice") << "kept for the way back";
+    ASSERT_TRUE(state->undo());
+    settle();
+    EXPECT_EQ(marker_now(), -2);
+    EXPECT_EQ(voice(), "RIFF the later voice");
+    ASSERT_TRUE(state->redo());
+    settle();
+    EXPECT_EQ(voice(), "RIFF the first voice");
+    EXPECT_EQ(kept(v1), "RIFF the first voice") << "a revert never changes what a version kept";
+    EXPECT_TRUE(failures.empty()) << failures.front();
+    EXPECT_TRUE(state->messages.empty()) << state->messages.front();
+
+    // Pending changes are kept as a version with the voiceover they play with.
+    ASSERT_TRUE(state->edit("C", marker_at(-3)));
+    ASSERT_TRUE(state->revert_to(v2));
+    settle();
+    EXPECT_EQ(voice(), "RIFF the later voice");
+    const std::string v3 = state->editing.versions.front().id;
+    ASSERT_NE(v3, v2);
+    EXPECT_EQ(kept(v3), "RIFF the first voice");
+    ASSERT_TRUE(state->undo());
+    settle();
+    EXPECT_EQ(marker_now(), -3);
+    EXPECT_EQ(voice(), "RIFF the first voice");
 }
 
 TEST_F(Saving, RevertingToTheVersionTheProjectEqualsOnlyMovesTheMarker) {

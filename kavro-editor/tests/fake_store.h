@@ -8,6 +8,7 @@
 #include <mutex>
 #include <thread>
 
+#include "kavro_core/history.h"
 #include "kavro_core/store.h"
 #include "kavro_editor/app/project_store.h"
 
@@ -290,12 +291,21 @@ class Store final : public ProjectStore {
         return {};
     }
     std::vector<Version> versions(const std::filesystem::path&) override { return {}; }
-    std::optional<Version> record(const std::filesystem::path&, const std::vector<std::string>& labels,
+    /// Versions are also recorded in the project folder's own history, with the ids and files the application's
+    /// store gives them, for what reads that folder (the voiceovers kept with versions).
+    bool history_on_disk = false;
+    std::optional<Version> record(const std::filesystem::path& folder, const std::vector<std::string>& labels,
                                   const kavro_core::json::Value& document,
-                                  std::chrono::system_clock::time_point) override {
+                                  std::chrono::system_clock::time_point at) override {
         std::lock_guard lock(m_);
         recorded.push_back(labels);
         writers.push_back(std::this_thread::get_id());
+        if (history_on_disk) {
+            const auto step = kavro_core::history::record(folder, labels, document, at);
+            if (!step) return std::nullopt;
+            version_documents[step->id] = document;
+            return Version{step->id, step->at, step->labels};
+        }
         const std::string id = fmt::format("v{}", recorded.size());
         version_documents[id] = document;
         return Version{id, "2025-03-05T10:00:00.000Z", labels};

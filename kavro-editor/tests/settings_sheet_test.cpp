@@ -289,14 +289,29 @@ TEST_F(SettingsSheet, ProjectsPageMeasuresClearsAndMovesTheFolder) {
 // "Remove downloads" asks first and names the size that goes; kept, nothing goes; confirmed, the downloaded library
 // is deleted, the storage is measured again and the library service may start again.
 TEST_F(SettingsSheet, RemoveDownloadsAsksFirstThenDeletesTheDownloadedLibrary) {
-    const fs::path item = data / "data" / "library" / "effect" / "dl-00000000-0000-4000-8000-000000000001.json";
+    const fs::path library = data / "data" / "library";
+    const fs::path item = library / "effect" / "dl-00000000-0000-4000-8000-000000000001.json";
     fs::create_directories(item.parent_path());
     std::ofstream(item) << std::string(3000, ' ');
+    // What the library service keeps by itself, fetched again at once were it deleted: the catalog's index, its
+    // pictures and the data items it fills in.
+    const std::string filled_id = "00000000-0000-4000-8000-0000000000f1";
+    const fs::path filled = library / "effect" / (filled_id + "@1.json");
+    const std::string index = fmt::format(
+        R"({{"items":[{{"id":"{}","kind":"effect","name":"Filled","group":"g","version":1,"shown":true,)"
+        R"("appId":null,"origin":"panel","engine":"data","starter":false,"createdAt":"1970-01-01T00:00:00.000Z",)"
+        R"("file":null,"featured":false,"position":0,"size":0,"preview":null,"motion":null}}]}})",
+        filled_id);
+    std::ofstream(library / "index.json") << index;
+    std::ofstream(filled) << std::string(1000, ' ');
+    fs::create_directories(library / "previews");
+    std::ofstream(library / "previews" / (filled_id + "@1.webp")) << std::string(2000, ' ');
     app->sheets().open_settings(account::PROJECTS_PAGE);
     step();
     step();
     ASSERT_TRUE(sheet().usage());
-    EXPECT_EQ(sheet().usage()->library, 3000u);
+    EXPECT_EQ(sheet().usage()->library, 6000u + index.size());
+    EXPECT_EQ(sheet().usage()->library_downloads, 3000u);
     ASSERT_TRUE(node("Remove downloads", Role::Button)->enabled);
 
     click("Remove downloads", Role::Button);
@@ -319,6 +334,9 @@ TEST_F(SettingsSheet, RemoveDownloadsAsksFirstThenDeletesTheDownloadedLibrary) {
         [&] { step(); },
         [&] { return toasted("Downloaded library removed \u2014 3.0 KB freed; items download again when used"); }));
     EXPECT_FALSE(fs::exists(item));
+    EXPECT_EQ(kavro_os::folder_bytes(library), 3000u + index.size()) << "what the toast says went is what went";
+    EXPECT_TRUE(fs::exists(filled)) << "what the service would fetch again at once stays";
+    EXPECT_TRUE(fs::exists(library / "index.json"));
     EXPECT_EQ(node("Remove the downloaded library?"), nullptr);
     ASSERT_TRUE(app->network().library.live()->current());
     EXPECT_EQ(app->network().library.live()->current()->get("effect", "dl:00000000-0000-4000-8000-000000000001"),

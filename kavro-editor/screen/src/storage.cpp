@@ -9,8 +9,11 @@
 #include <array>
 
 #include <algorithm>
+#include <set>
 
+#include "kavro_core/library.h"
 #include "kavro_core/utf8.h"
+#include "kavro_net/library_items.h"
 #include "kavro_os/folders.h"
 #include "kavro_os/fs.h"
 
@@ -172,12 +175,48 @@ std::vector<FileEntry> copies_of(const fs::path& projects) {
 
 }  // namespace
 
+std::vector<FileEntry> library_downloads(const fs::path& library) {
+    // The files of a filled item are "{id}@{version}.json" and ".file" in its kind's folder.
+    std::set<fs::path> filled;
+    kavro_net::library::KeptLibrary kept(library);
+    for (const auto& row : kept.index()) {
+        if (!kavro_net::library::filled_unasked(row)) continue;
+        for (const char* ext : {"json", "file"}) {
+            filled.insert(kavro_net::library::KeptLibrary::item_file(library, row.kind, row.id, row.version, ext));
+        }
+    }
+    std::vector<FileEntry> out;
+    for (const std::string_view kind : kavro_core::library::KINDS) {
+        for (auto& e : files(library / kind)) {
+            if (!filled.contains(e.path)) out.push_back(std::move(e));
+        }
+    }
+    return out;
+}
+
+std::uint64_t library_downloads_bytes(const fs::path& library) {
+    std::uint64_t bytes = 0;
+    for (const auto& e : library_downloads(library)) bytes += e.bytes;
+    return bytes;
+}
+
+std::error_code remove_library_downloads(const fs::path& library) {
+    std::error_code first;
+    for (const auto& e : library_downloads(library)) {
+        std::error_code ec;
+        fs::remove(e.path, ec);
+        if (ec && !first) first = ec;
+    }
+    return first;
+}
+
 Usage usage(const fs::path& projects, const fs::path& data) {
     Usage u;
     // A file kept under several names (a backup or a restore point linked to the file) takes its room once.
     u.projects = kavro_os::folder_bytes(projects);
     u.cache = kavro_os::folder_bytes(data / "cache");
     u.library = kavro_os::folder_bytes(data / "library");
+    u.library_downloads = library_downloads_bytes(data / "library");
     if (const auto disk = kavro_os::disk_space(data)) {
         u.free = disk->free;
     }

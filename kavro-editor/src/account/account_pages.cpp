@@ -11,6 +11,7 @@
 #include "kavro_editor/fonts.h"
 #include "kavro_editor/textures.h"
 #include "kavro_editor/widgets.h"
+#include "kavro_net/cloud.h"
 #include "sign_in_widgets.h"
 
 namespace kavro_editor::account {
@@ -109,9 +110,7 @@ float cloud_section(AccountUi& a, const ui::Ui& ui, const theme::Palette& p, flo
         widgets::text(ui, widgets::LEFT_TOP, "Space used", fonts::sf(400, 12), p.muted, x, y, 0);
         widgets::text(ui, widgets::LEFT_TOP, *words, fonts::sf(510, 12.5f), p.text, x + 120, y, 0);
         y += 18;
-        y += widgets::paragraph(ui, "Kept compressed: the space used is less than the projects\u2019 sizes.",
-                                fonts::sf(400, 11.5f), p.muted, x, y, width) +
-             4;
+        y += widgets::paragraph(ui, kavro_net::cloud::KEPT_WORDS, fonts::sf(400, 11.5f), p.muted, x, y, width) + 4;
     }
     return y + 12 - start;
 }

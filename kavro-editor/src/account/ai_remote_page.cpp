@@ -23,10 +23,12 @@ std::string server_name(std::optional<std::string_view> base) {
     return url->host;
 }
 
-std::string remote_lead(std::string_view server) {
-    const std::string through = server == MAKERS_SERVER
-                                    ? fmt::format("through Kavro\u2019s own server at {}", server)
-                                    : fmt::format("through the account server set up for this copy, {}", server);
+std::string remote_lead(std::optional<std::string_view> server) {
+    // Without an account server there is none to go through: the card below says the remote is off.
+    const std::string through = !server ? std::string("through an account server, which this copy of Kavro lacks")
+                                : *server == MAKERS_SERVER
+                                    ? fmt::format("through Kavro\u2019s own server at {}", *server)
+                                    : fmt::format("through the account server set up for this copy, {}", *server);
     return fmt::format(
         "Use Kavro AI from your phone: sign in to Kavro Remote for Android with this account to watch videos being "
         "made, send a message or a script, answer the cards, and stop or try again \u2014 {}.",

@@ -449,7 +449,10 @@ prefs_pages::PageOut SettingsSheet::headed_page(app::PageServices& app, const ui
     if (header != HEADERS.end()) {
         top += prefs_pages::lead(ui, p, header->title, header->paragraph, x, y, width);
     } else if (shown == AI_REMOTE_PAGE) {
-        top += prefs_pages::lead(ui, p, "Remote", ai_pages::remote_lead(server), x, y, width);
+        const bool none = account == nullptr || account->no_server;
+        top += prefs_pages::lead(ui, p, "Remote",
+                                 ai_pages::remote_lead(none ? std::nullopt : std::optional<std::string_view>(server)),
+                                 x, y, width);
     }
     if (shown == AI_CONNECTIONS_PAGE) {
         if (const auto drawn = app.ai_connections_page(ui, p, x, top, width)) {
@@ -590,7 +593,7 @@ void SettingsSheet::carry_out(app::PageServices& app, const PageAct& act) {
             break;
         case PageAct::Kind::RemoveDownloads:
             // Asked first: what is removed must be downloaded again.
-            confirm_remove_ = usage() ? usage()->library : 0;
+            confirm_remove_ = usage() ? usage()->library_downloads : 0;
             break;
         case PageAct::Kind::DeleteCopies:
             app.delete_copies(measuring(app.folders()));

@@ -253,6 +253,10 @@ void KavroApp::handle(Done done) {
                    },
                    [&](done::Saved& s) {
                        if (editor_ && session()->id == s.project) {
+                           if (s.what == done::Saved::What::Current) {
+                               // A revert, its undo or redo may have put back another voiceover.
+                               editor_->media.reread_voice(editor_->doc);
+                           }
                            if (auto failed = session()->saved(s)) {
                                toast(fmt::format("Couldn\u2019t save: {}", *failed), true);
                            } else if (s.what == done::Saved::What::Save) {

@@ -133,7 +133,11 @@ void KavroApp::take_listing(done::Listed listed) {
 std::uint64_t AppParts::projects_bytes() const {
     // A file several projects name (a video linked into each) takes its room once.
     std::vector<const kavro_os::FolderSize*> sizes;
-    for (const auto& [id, size] : lists_.sizes) sizes.push_back(&size.second);
+    for (const auto& project : lists_.projects) {
+        if (const auto size = lists_.sizes.find(project.id); size != lists_.sizes.end()) {
+            sizes.push_back(&size->second.second);
+        }
+    }
     return kavro_os::bytes_together(sizes);
 }
 

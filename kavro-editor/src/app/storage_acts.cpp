@@ -121,12 +121,15 @@ void KavroApp::remove_library_downloads(std::function<void()> then) {
                 done::Said{"The library is still being downloaded, so nothing was removed. Try again in a "
                            "moment."}};
         }
-        const std::uint64_t before = kavro_os::folder_bytes(folder);
-        std::error_code ec;
-        std::filesystem::remove_all(folder, ec);
+        // What the library service keeps by itself stays (deleted, it would come back as soon as the service starts
+        // again): what the downloads take less afterwards is what the folder lost, and it stays freed.
+        const std::uint64_t before = storage::library_downloads_bytes(folder);
+        const std::error_code ec = storage::remove_library_downloads(folder);
         if (const auto starter = kavro_starter::starter_folder()) {
             (void)kavro_starter::install(*starter, folder, [](const std::string& problem) { applog::line(problem); });
         }
+        // Measured before the service may start again and write into the folder.
+        const std::uint64_t after = storage::library_downloads_bytes(folder);
         if (live) {
             live->set(std::make_shared<const kavro_core::library::Library>(
                 kavro_core::library::Library::open(folder, [](const std::string& problem) { applog::line(problem); })));
@@ -139,7 +142,7 @@ void KavroApp::remove_library_downloads(std::function<void()> then) {
             return Done{
                 done::Said{fmt::format("Some of the downloaded library couldn’t be removed: {}", ec.message())}};
         }
-        return Done{done::Said{storage::downloads_removed(before, kavro_os::folder_bytes(folder))}};
+        return Done{done::Said{storage::downloads_removed(before, after)}};
     });
 }
 

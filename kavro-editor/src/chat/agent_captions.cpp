@@ -503,6 +503,39 @@ void apply_look(bj::object& current, const bj::object& args, std::vector<std::st
     if (const auto* o = std::get_if<bj::object>(&style)) current["style"] = *o;
 }
 
+// What one change of the settings did, for the undo list and the restore points: "Captions on · Bold Pop",
+// "Captions bigger · Captions moved".
+std::string change_label(const std::optional<caps::settings::CaptionSettings>& before,
+                         const caps::settings::CaptionSettings& after, std::string_view template_name) {
+    const bool was_on = before && before->on;
+    if (!after.on && was_on) return "Captions off";
+    if (after.on && !was_on) return fmt::format("Captions on \u00b7 {}", template_name);
+    caps::settings::CaptionSettings was;
+    if (before) {
+        was = *before;
+    } else {
+        was.template_id = after.template_id;
+    }
+    std::vector<std::string> parts;
+    if (was.template_id != after.template_id) parts.push_back(fmt::format("Caption style {}", template_name));
+    const double size_was = was.size.value_or(1), size_now = after.size.value_or(1);
+    if (size_now > size_was) parts.emplace_back("Captions bigger");
+    if (size_now < size_was) parts.emplace_back("Captions smaller");
+    if (was.x != after.x || was.y != after.y) parts.emplace_back("Captions moved");
+    if (was.text_color != after.text_color || was.highlight_color != after.highlight_color) {
+        parts.emplace_back("Caption colours");
+    }
+    if (was.font != after.font || was.font_family != after.font_family) parts.emplace_back("Caption font");
+    if (was.style != after.style || was.text_look != after.text_look) parts.emplace_back("Caption look");
+    if (was.anim != after.anim) parts.emplace_back("Caption animation");
+    if (was.split != after.split) parts.emplace_back("Caption lines");
+    if (parts.empty()) return after.on ? "Captions changed" : "Captions changed (off)";
+    std::string out;
+    for (const auto& part : parts) out += (out.empty() ? "" : " \u00b7 ") + part;
+    // Settings changed while the captions are off show once they are turned on: the label says they are off.
+    return after.on ? out : fmt::format("{} (off)", out);
+}
+
 }  // namespace
 
 ToolOutcome ChatTools::set_captions(const bj::value& args_value) {
@@ -548,7 +581,7 @@ ToolOutcome ChatTools::set_captions(const bj::value& args_value) {
         return ToolOutcome::done(answer(false), "Captions: nothing to change");
     }
     const std::string name = ac::template_of(settings->template_id).name;
-    const std::string label = settings->on ? fmt::format("Captions on \u00b7 {}", name) : "Captions off";
+    const std::string label = change_label(caps::settings::read_settings(before ? &*before : nullptr), *settings, name);
     if (!world_.edit(fmt::format("AI \u00b7 {}", label), TrackChange{}, CaptionsEdit{CaptionsEdit::Set{after}})) {
         return ToolOutcome::fail("The editor refused the change.");
     }

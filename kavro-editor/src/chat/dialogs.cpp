@@ -10,6 +10,7 @@
 #include <stop_token>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "kavro_core/restore_points.h"
 #include "kavro_core/text.h"
@@ -104,8 +105,12 @@ bool new_project(AppSide& app, screens::ChatUi& state, const ui::Ui& ui, const t
     return button(ui, p, "Cancel", std::nullopt, ButtonKind::Outline, true, left - 8, top).first;
 }
 
-// A restore point's time as the owner reads it: "Today 18:02", "Yesterday 21:12", "3 Jan 21:12".
-std::string point_time(std::string_view at) {
+// How finely a restore point's time is told: to the minute, unless another point shares that minute.
+enum class Finely : std::uint8_t { Minute, Second, Millisecond };
+
+// A restore point's time as the owner reads it: "Today 18:02", "Yesterday 21:12", "3 Jan 21:12"; finer,
+// "Today 18:02:41" or "Today 18:02:41.120", where minutes don't tell two points apart.
+std::string point_time(std::string_view at, Finely finely) {
     const auto t = kavro_core::utc::parse_rfc3339(at);
     if (!t) return std::string(at);
     const std::time_t when = std::chrono::system_clock::to_time_t(*t);
@@ -118,7 +123,12 @@ std::string point_time(std::string_view at) {
         return std::mktime(&tm) / 86400;
     };
     const auto days = day(n) - day(w);
-    const std::string clock = fmt::format("{:02}:{:02}", w.tm_hour, w.tm_min);
+    std::string clock = fmt::format("{:02}:{:02}", w.tm_hour, w.tm_min);
+    if (finely != Finely::Minute) clock += fmt::format(":{:02}", w.tm_sec);
+    if (finely == Finely::Millisecond) {
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(t->time_since_epoch()).count() % 1000;
+        clock += fmt::format(".{:03}", ms < 0 ? ms + 1000 : ms);
+    }
     static constexpr std::string_view MONTHS[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                                   "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
     if (days == 0) return "Today " + clock;
@@ -126,12 +136,32 @@ std::string point_time(std::string_view at) {
     return fmt::format("{} {} {}", w.tm_mday, MONTHS[static_cast<std::size_t>(w.tm_mon) % 12], clock);
 }
 
+// Each point's time, told as finely as it takes to set it apart from the others.
+std::vector<std::string> point_times(const std::vector<kavro_core::restore_points::Point>& points) {
+    std::vector<std::string> out;
+    for (const auto& point : points) out.push_back(point_time(point.at, Finely::Minute));
+    for (const Finely finer : {Finely::Second, Finely::Millisecond}) {
+        std::vector<std::string> next = out;
+        for (std::size_t i = 0; i < out.size(); ++i) {
+            if (std::count(out.begin(), out.end(), out[i]) > 1) next[i] = point_time(points[i].at, finer);
+        }
+        out = std::move(next);
+    }
+    return out;
+}
+
 // "44 cuts · 1:02": a version's figures.
 std::string figures(std::uint64_t clips, double duration) {
     return fmt::format("{} cut{} \u00b7 {}", clips, clips == 1 ? "" : "s", demo::clock(duration));
 }
 
-// What a restore point was kept for and what it holds: "Before a restore · 44 cuts · 1:02 · open now".
+// Whether a point can be restored: only a readable one with a video, and not over itself.
+bool restorable(const kavro_core::restore_points::Point& point, bool open_now) {
+    return point.readable && point.duration > 0 && !open_now;
+}
+
+// What a restore point was kept for and what it holds, and why it can't be restored where it can't: "Before a
+// restore · 44 cuts · 1:02 · open now", "Before the video was made · no video to restore".
 std::string point_words(const kavro_core::restore_points::Point& point, bool open_now) {
     namespace rp = kavro_core::restore_points;
     std::string words = point.kept_for;
@@ -140,11 +170,12 @@ std::string point_words(const kavro_core::restore_points::Point& point, bool ope
         words += words.empty() ? std::string(part) : fmt::format(" \u00b7 {}", part);
     };
     if (!point.readable) {
-        add("Can\u2019t be read");
+        add("Can\u2019t be read, so it can\u2019t be restored");
     } else if (point.duration > 0) {
         add(figures(point.clips, point.duration));
     } else {
         add(rp::BEFORE_THE_VIDEO);
+        add("no video to restore");
     }
     if (open_now) add("open now");
     return words;
@@ -169,6 +200,62 @@ bool asks_restore(const ui::Ui& ui, const theme::Palette& p, const kavro_core::r
     return button(ui, p, "Yes, restore", std::nullopt, ButtonKind::Primary, true, left - 6, r.max_y - 40).first;
 }
 
+constexpr float ROW = 44, OPEN_ROW = 128, ROW_GAP = 8;
+// Where the rows begin below the card's top: under the title and the line that counts them.
+constexpr float ROWS_TOP = 70;
+
+// The rows of the points in a scroll area over `area`: every point the project keeps can be reached. True when
+// a restore was asked for (and run).
+bool point_rows(AppSide& app, const screens::dialog::RestorePoints& cur, const ui::Ui& ui, const theme::Palette& p,
+                const Rect& area, screens::dialog::RestorePoints& next) {
+    const auto& all = *cur.points;
+    const auto& points = all.points;
+    const auto times = point_times(points);
+    auto scroll = ui::begin_scroll(ui, "ai-restore-points", area);
+    float y = scroll.top;
+    bool restored = false;
+    for (std::size_t i = 0; i < points.size() && !restored; ++i) {
+        const auto& row = points[i];
+        const bool open = cur.open == i;
+        const bool is_current = all.open_now == row.id;
+        const float h = open ? OPEN_ROW : ROW;
+        const Rect r{area.min_x + 20, y, area.max_x - 20, y + h};
+        const std::string& label = times[i];
+        ui::fill_rect(scroll.ui, r, p.hover, 10);
+        widgets::text(scroll.ui, LEFT_CENTER, label, fonts::sf(590, 13), p.text, r.min_x + 12, r.min_y + 14, 0);
+        const float bw = widgets::small_button_width(scroll.ui, "Restore");
+        widgets::text(scroll.ui, LEFT_CENTER, point_words(row, is_current), fonts::sf(400, 11.5f), p.muted,
+                      r.min_x + 12, r.min_y + 31, r.width() - 32 - bw);
+        const bool can = restorable(row, is_current);
+        if (widgets::named_button(scroll.ui, p, Rect{r.max_x - 8 - bw, r.min_y + 7, r.max_x - 8, r.min_y + 37},
+                                  "Restore", fmt::format("Restore {}", label), std::nullopt, ButtonKind::Plain, true,
+                                  can)
+                .clicked &&
+            can) {
+            next.open = i;
+            next.reveal_open = true;
+        }
+        if (open && cur.reveal_open) {
+            // The question opens under the row: once the list is as tall as the open row makes it, it moves so that
+            // the question's buttons are in sight.
+            const float shown_from = scroll.visible.min_y - scroll.top;
+            const float needed = (y - scroll.top) + h - scroll.visible.height();
+            if (needed > shown_from) {
+                ui::set_scroll(needed);
+                scroll.ui.gui().window().repaint_after(std::chrono::milliseconds(0));  // the move shows next frame
+            }
+            next.reveal_open = false;
+        }
+        if (open && asks_restore(scroll.ui, p, all, row, r, next)) {
+            run(app, fmt::format("projectRestore:{}:{}", cur.project, row.id));
+            restored = true;
+        }
+        y += h + ROW_GAP;
+    }
+    ui::end_scroll(y - scroll.top);
+    return restored;
+}
+
 // The restore points as they came in; until then, a line that they are being read.
 bool restore_points(AppSide& app, screens::ChatUi& state, const ui::Ui& ui, const theme::Palette& p, const Rect& screen,
                     screens::dialog::RestorePoints& next) {
@@ -179,51 +266,27 @@ bool restore_points(AppSide& app, screens::ChatUi& state, const ui::Ui& ui, cons
             next.reading.reset();
         }
     }
-    static const kavro_core::restore_points::Points NONE;
-    const auto& all = cur.points ? *cur.points : NONE;
-    const auto& points = all.points;
-    const std::size_t shown = std::min<std::size_t>(points.size(), 6);
-    float height = 74 + (shown == 0 ? 60.0f : 0.0f);
-    for (std::size_t i = 0; i < shown; ++i) height += cur.open == i ? 136.0f : 52.0f;
+    const std::size_t count = cur.points ? cur.points->points.size() : 0;
+    // As tall as its rows, within the screen: the rows scroll where they don't fit.
+    float height = ROWS_TOP + 12 + (count == 0 ? 60.0f : 0.0f);
+    for (std::size_t i = 0; i < count; ++i) height += (cur.open == i ? OPEN_ROW : ROW) + ROW_GAP;
     const auto f = frame(ui, p, screen, 460, height);
     if (f.backdrop_clicked) return true;
     const Rect& c = f.card;
     if (title(ui, p, c, fmt::format("Restore points \u00b7 {}", project_name(state, cur.project)))) return true;
-    float y = c.min_y + 62;
     if (!cur.points) {
-        (void)para(ui, "Reading this project\u2019s restore points\u2026", p.muted, c.min_x + 20, y, c.width() - 40,
-                   12.5f);
-    } else if (shown == 0) {
+        (void)para(ui, "Reading this project\u2019s restore points\u2026", p.muted, c.min_x + 20, c.min_y + 62,
+                   c.width() - 40, 12.5f);
+        return false;
+    }
+    if (count == 0) {
         (void)para(ui, "This project has no restore points yet: one is kept each time its video or an edit is saved.",
-                   p.muted, c.min_x + 20, y, c.width() - 40, 12.5f);
+                   p.muted, c.min_x + 20, c.min_y + 62, c.width() - 40, 12.5f);
+        return false;
     }
-    for (std::size_t i = 0; i < shown; ++i) {
-        const auto& row = points[i];
-        const bool open = cur.open == i;
-        const bool is_current = all.open_now == row.id;
-        const float h = open ? 128.0f : 44.0f;
-        const Rect r{c.min_x + 20, y, c.max_x - 20, y + h};
-        const std::string label = point_time(row.at);
-        ui::fill_rect(ui, r, p.hover, 10);
-        widgets::text(ui, LEFT_CENTER, label, fonts::sf(590, 13), p.text, r.min_x + 12, r.min_y + 14, 0);
-        const float bw = widgets::small_button_width(ui, "Restore");
-        widgets::text(ui, LEFT_CENTER, point_words(row, is_current), fonts::sf(400, 11.5f), p.muted, r.min_x + 12,
-                      r.min_y + 31, r.width() - 32 - bw);
-        // Only a readable point with a video can be restored, and not over itself.
-        const bool can = row.readable && row.duration > 0 && !is_current;
-        if (widgets::named_button(ui, p, Rect{r.max_x - 8 - bw, r.min_y + 7, r.max_x - 8, r.min_y + 37}, "Restore",
-                                  fmt::format("Restore {}", label), std::nullopt, ButtonKind::Plain, true, can)
-                .clicked &&
-            can) {
-            next.open = i;
-        }
-        if (open && asks_restore(ui, p, all, row, r, next)) {
-            run(app, fmt::format("projectRestore:{}:{}", cur.project, row.id));
-            return true;
-        }
-        y += h + 8;
-    }
-    return false;
+    (void)para(ui, count == 1 ? std::string("1 restore point") : fmt::format("{} restore points, newest first", count),
+               p.muted, c.min_x + 20, c.min_y + 48, c.width() - 40, 11.5f);
+    return point_rows(app, cur, ui, p, Rect{c.min_x, c.min_y + ROWS_TOP, c.max_x, c.max_y - 12}, next);
 }
 
 std::string chat_title(const screens::ChatUi& state, std::string_view id) {

@@ -9,6 +9,7 @@
 #include "kavro_editor/icons.h"
 #include "kavro_editor/menu_panel.h"
 #include "kavro_editor/widgets.h"
+#include "kavro_net/cloud.h"
 
 namespace kavro_editor::app {
 
@@ -168,8 +169,8 @@ float dialog_intro(const ui::Ui& area, const theme::Palette& p, const CloudDialo
             para(area, fmt::format("Space used: {} of {}", amount_words(d.usage->first), amount_words(d.usage->second)),
                  fonts::sf(400, 12), p.muted, card.min_x + 20, y, card.width() - 40) +
             2;
-        y += para(area, "Kept compressed: the space used is less than the projects\u2019 sizes.", fonts::sf(400, 12),
-                  p.muted, card.min_x + 20, y, card.width() - 40) +
+        y += para(area, kavro_net::cloud::KEPT_WORDS, fonts::sf(400, 12), p.muted, card.min_x + 20, y,
+                  card.width() - 40) +
              12;
     }
     return y;

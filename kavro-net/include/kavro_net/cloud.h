@@ -41,6 +41,12 @@ struct Usage {
     bool operator==(const Usage&) const = default;
 };
 
+/// What the account keeps of a project, as the pages beside its space say it: the upload (`upload_body`) holds the
+/// project's document and its media list, never the media files.
+inline constexpr std::string_view KEPT_WORDS =
+    "Your account keeps each project\u2019s edits and the list of the media it uses, not the files: its voiceover, "
+    "clips, pictures and sounds stay on this computer.";
+
 /// The projects of a list answer: the entries that are objects with a text "id"; anything but a list gives none.
 [[nodiscard]] std::vector<CloudProject> projects_of(const Value& reply);
 /// "used" and "limit" of a usage answer (0 for each that is not a non-negative integer).

@@ -85,6 +85,11 @@ struct Summary {
 /// Whether `id` is an item id: 36 characters, lower-case hex digits in groups of 8, 4, 4, 4 and 12 joined by "-".
 [[nodiscard]] bool is_item_id(std::string_view id);
 
+/// Whether the library service keeps the item of this index row by itself, with no use asking for it: a shown
+/// data item of a kind the panels list whole (texts, effects, filters, captions, templates, animations,
+/// transitions).
+[[nodiscard]] bool filled_unasked(const Summary& row);
+
 /// One item version found on disk.
 struct Kept {
     std::string id;

@@ -1,6 +1,7 @@
 #include "kavro_net/library_items.h"
 
 #include <fmt/format.h>
+#include <array>
 
 #include <algorithm>
 #include <charconv>
@@ -73,6 +74,12 @@ std::uint64_t count(const json::Value* value) {
         return static_cast<std::uint64_t>(std::floor(d));
     }
     return 0;
+}
+
+bool filled_unasked(const Summary& row) {
+    static constexpr std::array<std::string_view, 7> FILLED = {"text",     "effect",    "filter",    "caption",
+                                                               "template", "animation", "transition"};
+    return row.shown && row.engine == "data" && std::find(FILLED.begin(), FILLED.end(), row.kind) != FILLED.end();
 }
 
 bool is_item_id(std::string_view id) {

@@ -238,8 +238,8 @@ inline constexpr std::string_view MAKERS_SERVER = "kavro.app";
 /// The account server set up, as the Remote page names it: `MAKERS_SERVER` for the maker's own (`base` none: the
 /// local test account, or an address on the maker's domain), else the host of the address set up.
 [[nodiscard]] std::string server_name(std::optional<std::string_view> base);
-/// The Remote page's paragraph under its title, naming the account server `server`.
-[[nodiscard]] std::string remote_lead(std::string_view server);
+/// The Remote page's paragraph under its title, naming the account server `server` (none: this copy has none).
+[[nodiscard]] std::string remote_lead(std::optional<std::string_view> server);
 /// The remote app's row: what the switch does, naming `server`; and what is so where this copy has no account
 /// server.
 [[nodiscard]] std::string remote_tip(std::string_view server);

@@ -95,8 +95,8 @@ class PageServices {
     [[nodiscard]] virtual std::optional<home::view::HomeProject> last_opened() const = 0;
     /// The free space on the projects' disk, as last read; none until it was.
     [[nodiscard]] virtual const std::optional<DiskSpace>& free_disk() const = 0;
-    /// The bytes of every project folder of the projects root as the last listing measured them, listed on the
-    /// home page or not.
+    /// The bytes of the project folders the home page lists, as the last listing measured them (a file several
+    /// of them share counted once): the editor's home leaves out the assistant's projects, and so does its figure.
     [[nodiscard]] virtual std::uint64_t projects_bytes() const = 0;
     /// A project's preview pictures, read on a job once while it stays listed; none until they arrive.
     [[nodiscard]] virtual std::vector<std::string> glance_of(std::string_view id) = 0;

@@ -48,6 +48,7 @@ struct RestorePoints {
     /// has sent them on `reading`.
     std::optional<kavro_core::restore_points::Points> points;
     std::shared_ptr<kavro_core::work::Channel<kavro_core::restore_points::Points>> reading;
+    bool reveal_open = false;  ///< the list still has to move the open row's question into sight
     bool operator==(const RestorePoints&) const = default;
 };
 struct AccountProjects {

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include <tl/expected.hpp>
@@ -58,12 +59,12 @@ std::uint64_t clear_cache(const std::filesystem::path& cache);
 /// folder) and returns the bytes of those deleted; a copy that cannot be deleted stays and is not counted.
 std::uint64_t delete_copies(const std::filesystem::path& projects);
 
-/// What "Remove downloads" asks, with the library's size: everything in the library goes, and the starter library,
-/// which is part of that size, comes back at once.
+/// What "Remove downloads" asks, with the size of the library's items (`library_items_bytes`): they all go, and the
+/// starter library, which is part of that size, comes back at once.
 inline constexpr std::string_view REMOVE_DOWNLOADS_ASKED =
     "The library\u2019s {} are deleted from this computer: the transitions, effects, fonts and more you downloaded, "
     "and the starter library, which comes back at once. Removed items download again the next time you use them.";
-/// What removing the library's downloads did, from the library's size before and after (the starter library put
+/// What removing the library's downloads did, from the size of its items before and after (the starter library put
 /// back): the room freed, and what came back.
 [[nodiscard]] std::string downloads_removed(std::uint64_t before, std::uint64_t after);
 
@@ -72,10 +73,20 @@ struct Usage {
     std::uint64_t projects = 0;  ///< every file under the projects root
     std::uint64_t cache = 0;     ///< the data folder's `cache`
     std::uint64_t library = 0;   ///< the data folder's `library`
-    std::uint64_t free = 0;      ///< free space on the disk of the data folder; 0 when unknown
-    std::uint64_t copies = 0;    ///< the smooth-playback copies kept in the projects
+    /// What "Remove downloads" deletes of the library (`library_downloads`).
+    std::uint64_t library_downloads = 0;
+    std::uint64_t free = 0;    ///< free space on the disk of the data folder; 0 when unknown
+    std::uint64_t copies = 0;  ///< the smooth-playback copies kept in the projects
     bool operator==(const Usage&) const = default;
 };
+/// The files "Remove downloads" deletes of the library folder `library`: every file in its kinds' folders except
+/// those of the items the library service keeps by itself (`filled_unasked` rows of its index), which it would
+/// fetch again at once; the catalog's index and pictures beside them stay too.
+[[nodiscard]] std::vector<FileEntry> library_downloads(const std::filesystem::path& library);
+/// The bytes of `library_downloads`.
+[[nodiscard]] std::uint64_t library_downloads_bytes(const std::filesystem::path& library);
+/// Deletes `library_downloads`; the first error met (none: all gone).
+[[nodiscard]] std::error_code remove_library_downloads(const std::filesystem::path& library);
 /// Measures `Usage` (reads metadata only; slow on a large folder: call it on a job).
 [[nodiscard]] Usage usage(const std::filesystem::path& projects, const std::filesystem::path& data);
 /// "Projects {} · Cache {} · Library {} · {} free" in `size_words`.

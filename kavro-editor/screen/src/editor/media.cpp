@@ -232,12 +232,20 @@ void EditorMedia::open(const kavro_core::editor_doc::EditorDoc& doc, std::functi
         const std::lock_guard lock(shared_->mutex);
         shared_->repaint = std::move(repaint);
     }
-    if (!kavro_core::model::is_own(doc.project)) {
-        std::error_code ec;
-        const fs::path voice = doc.folder / "voiceover.wav";
-        if (fs::is_regular_file(voice, ec)) {
-            shared_->send(Job{Job::Kind::Voice, {}, voice, 0, 0});
-        }
+    reread_voice(doc);
+}
+
+void EditorMedia::reread_voice(const kavro_core::editor_doc::EditorDoc& doc) {
+    if (!shared_ || kavro_core::model::is_own(doc.project)) {
+        return;
+    }
+    std::error_code ec;
+    const fs::path voice = doc.folder / "voiceover.wav";
+    if (fs::is_regular_file(voice, ec)) {
+        shared_->send(Job{Job::Kind::Voice, {}, voice, 0, 0});
+    } else {
+        const std::lock_guard lock(shared_->mutex);
+        shared_->voice.reset();
     }
 }
 

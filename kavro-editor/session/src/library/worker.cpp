@@ -193,14 +193,12 @@ void Worker::publish_index() {
 }
 
 std::vector<std::string> Worker::fill_queue() {
-    static const std::set<std::string, std::less<>> FILLED = {"text",     "effect",    "filter",    "caption",
-                                                              "template", "animation", "transition"};
     std::set<std::pair<std::string, std::uint64_t>> kept;
     for (const auto& k : client_->kept()) kept.emplace(k.id, k.version);
     std::vector<std::string> out;
     std::set<std::string, std::less<>> queued;
     for (const auto& row : client_->index()) {
-        if (!row.shown || row.engine != "data" || !FILLED.contains(row.kind)) continue;
+        if (!lib::filled_unasked(row)) continue;
         if (kept.contains({row.id, row.version})) continue;
         // An index that lists one item many times fills it once.
         if (queued.insert(row.id).second) out.push_back(row.id);

@@ -88,6 +88,9 @@ class EditorMedia {
     /// projects); the file maps are built from it unless they were for its folder already (`refresh`,
     /// `take_files`). `repaint` is called from the workers when a result arrives.
     void open(const kavro_core::editor_doc::EditorDoc& doc, std::function<void()> repaint);
+    /// Asks for the voiceover's peaks again, after its file was replaced (a revert put back the one a version
+    /// kept); drops them when the project has none any more. Not for own-footage projects; needs `open` first.
+    void reread_voice(const kavro_core::editor_doc::EditorDoc& doc);
     /// Rebuilds both file maps from the project (after an edit that may have added media). Looks at a file per
     /// video and music clip: a large project's are looked up off the UI thread (`files_of`) and taken instead.
     void refresh(const kavro_core::editor_doc::EditorDoc& doc);

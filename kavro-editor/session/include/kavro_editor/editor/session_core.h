@@ -250,7 +250,10 @@ class SessionCore {
 
   private:
     class Transaction;
-    void mark_current(std::string version);
+    /// Names `version` as the one the document came from (a revert, its undo or redo) and puts back the voiceover
+    /// kept with it, if it kept one; the voiceover in place is first kept with `leaving` (the version the document
+    /// leaves) when that version keeps none yet, so that the way back brings it back.
+    void mark_current(std::string version, std::optional<std::string> leaving = std::nullopt);
     /// Builds the document to save on whichever thread calls it: it holds the session's shared lists and a copy of
     /// the rest of the project, taken now.
     std::function<kavro_core::json::Value()> document_builder();

@@ -137,7 +137,7 @@ std::optional<std::string> SessionCore::undo() {
         editing.revert_undo.pop_back();
         editing.current_version = mark.first;
         if (mark.first) {
-            mark_current(*mark.first);
+            mark_current(*mark.first, mark.second);
         }
         editing.revert_redo.push_back(std::move(mark));
     } else {
@@ -157,7 +157,7 @@ std::optional<std::string> SessionCore::redo() {
     if (revert && editing.pending_steps.empty() && !editing.revert_redo.empty()) {
         edit::RevertMark mark = std::move(editing.revert_redo.back());
         editing.revert_redo.pop_back();
-        mark_current(mark.second);
+        mark_current(mark.second, mark.first);
         editing.current_version = mark.second;
         editing.revert_undo.push_back(std::move(mark));
     } else {

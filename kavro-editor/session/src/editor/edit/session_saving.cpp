@@ -9,6 +9,8 @@
 #include <ctime>
 #include <utility>
 
+#include "kavro_core/fsx.h"
+#include "kavro_core/restore_voice.h"
 #include "kavro_core/utc.h"
 #include "kavro_core/validate.h"
 #include "kavro_editor/editor/session_core.h"
@@ -131,14 +133,34 @@ bool SessionCore::save_with(std::function<json::Value()> build) {
     return true;
 }
 
-void SessionCore::mark_current(std::string version) {
+void SessionCore::mark_current(std::string version, std::optional<std::string> leaving) {
     if (saves.jobs == nullptr || !saves.store) {
         return;
     }
-    start_write(What::Current, {}, [folder = doc.folder, version = std::move(version)](edit::ProjectStore& store) {
-        (void)store.set_current(folder, version);  // the marker only guides the history panel; a failure is ignored
-        return Saved{};
-    });
+    start_write(
+        What::Current, {},
+        [folder = doc.folder, version = std::move(version), leaving = std::move(leaving)](edit::ProjectStore& store) {
+            Saved out;
+            // The version and the voiceover that played with it go back together, as one step.
+            if (leaving) {
+                const auto kept = kavro_core::restore_points::kept_voice(folder, *leaving);
+                if (kept && !kavro_core::fsx::mark_of(*kept)) {
+                    if (auto voice = kavro_core::restore_points::keep_voice(folder, *leaving); !voice) {
+                        out.error =
+                            fmt::format("The voiceover in place couldn\u2019t be kept, so it stays as it is: {}",
+                                        voice.error().text);
+                        return out;
+                    }
+                }
+            }
+            if (auto voice = kavro_core::restore_points::put_back_voice(folder, version); !voice) {
+                out.error =
+                    fmt::format("The version\u2019s voiceover couldn\u2019t be put back: {}", voice.error().text);
+            }
+            // The marker only guides the history panel; a failure is ignored.
+            (void)store.set_current(folder, version);
+            return out;
+        });
 }
 
 std::optional<std::string> SessionCore::saved(const Saved& result) {
@@ -178,6 +200,7 @@ std::optional<std::string> SessionCore::saved(const Saved& result) {
             }
             return std::nullopt;
         case What::Current:
+            if (result.error) say(*result.error);
             return std::nullopt;
     }
     return std::nullopt;
@@ -235,6 +258,8 @@ void SessionCore::reverted(edit::VersionRead read) {
                         Saved out;
                         out.version = store.record(folder, names, build(), std::chrono::system_clock::now());
                         out.reverted_to = target_id;
+                        // The voiceover in place is kept with the version that holds the present state.
+                        if (out.version) (void)kavro_core::restore_points::keep_voice(folder, out.version->id);
                         return out;
                     });
     }
@@ -252,10 +277,10 @@ void SessionCore::reverted(edit::VersionRead read) {
                                      [target = std::move(target)](Snapshot) mutable { return std::move(target); });
     editing.pending_steps.clear();
     if (outcome == Outcome::Installed) {
-        editing.revert_undo.emplace_back(std::move(before), target_id);
+        editing.revert_undo.emplace_back(before, target_id);
     }
     if (outcome == Outcome::Installed || outcome == Outcome::Same) {
-        mark_current(target_id);
+        mark_current(target_id, before);
         editing.current_version = target_id;
     }
 }
