@@ -7,6 +7,7 @@
 
 #include "kavro_ai/jstext.h"
 #include "kavro_core/json.h"
+#include "kavro_core/json_schema.h"
 #include "kavro_core/pattern.h"
 #include "kavro_core/text.h"
 
@@ -26,96 +27,50 @@ namespace {
 constexpr std::size_t MAX_TEXT_UNITS = 2'000'000;
 constexpr int MAX_SPAN_PARSES = 25;
 
-bool kind_fits(std::string_view type, const bj::value& v) {
-    const auto n = number_of(v);
-    if (type == "null") return v.is_null();
-    if (type == "boolean") return v.is_bool();
-    if (type == "string") return v.is_string();
-    if (type == "array") return v.is_array();
-    if (type == "object") return v.is_object();
-    if (type == "number") return n && std::isfinite(*n);
-    if (type == "integer") return n && std::isfinite(*n) && std::trunc(*n) == *n;
-    return false;
-}
-
-// Equal as a model's answer is read: an integer and a number with a fraction never match.
-bool same_scalar(const bj::value& a, const bj::value& b) {
-    const bool ai = a.is_int64() || a.is_uint64(), bi = b.is_int64() || b.is_uint64();
-    if (ai != bi) return false;
-    return a == b;
-}
-
 // A bound: a whole number without a point below 1e21, otherwise the shortest plain decimal.
-std::string bound_text(double b) { return jstext::num(b); }
+std::string bound_text(const bj::object& s, std::string_view keyword) {
+    const auto* b = s.if_contains(keyword);
+    return b != nullptr && number_of(*b) ? jstext::num(*number_of(*b)) : std::string{};
+}
 
 const bj::object* object_member(const bj::object& s, std::string_view key) {
     const auto* v = s.if_contains(key);
     return v != nullptr && v->is_object() ? &v->get_object() : nullptr;
 }
 
-void validate(const bj::value& v, const bj::value& schema, const std::string& path, std::vector<std::string>& out);
-
-void validate_object(const bj::object& o, const bj::object& s, const std::string& path, std::vector<std::string>& out) {
-    if (const auto* required = s.if_contains("required"); required != nullptr && required->is_array()) {
-        for (const auto& r : required->get_array()) {
-            if (r.is_string() && !o.contains(r.get_string()))
-                out.push_back(fmt::format("{}.{} is missing", path, std::string_view(r.get_string())));
+// "string", or "string or null" for a list of kinds.
+std::string kinds_text(const bj::value& types) {
+    if (types.is_string()) return std::string(types.get_string());
+    std::string out;
+    if (const auto* list = types.if_array()) {
+        for (const auto& t : *list) {
+            if (!t.is_string()) continue;
+            out += (out.empty() ? "" : " or ") + std::string(t.get_string());
         }
     }
-    const bj::object* props = object_member(s, "properties");
-    if (props != nullptr) {
-        for (const auto& [k, sk] : *props) {
-            if (const auto* member = o.if_contains(k))
-                validate(*member, sk, fmt::format("{}.{}", path, std::string_view(k)), out);
-        }
-    }
-    if (const auto* extra = s.if_contains("additionalProperties");
-        extra != nullptr && extra->is_bool() && !extra->get_bool()) {
-        for (const auto& m : o) {
-            if (props == nullptr || !props->contains(m.key()))
-                out.push_back(fmt::format("{}.{} is not allowed", path, std::string_view(m.key())));
-        }
-    }
+    return out;
 }
 
-void validate(const bj::value& v, const bj::value& schema, const std::string& path, std::vector<std::string>& out) {
-    if (!schema.is_object()) return;
-    const bj::object& s = schema.get_object();
-    if (const auto* type = s.if_contains("type"); type != nullptr && type->is_string()) {
-        if (!kind_fits(type->get_string(), v)) {
-            out.push_back(fmt::format("{} should be {}", path, std::string_view(type->get_string())));
-            return;
-        }
+// One breach in the words a model is shown when it is asked again.
+std::string breach_text(const kavro_core::json_schema::Breach& b) {
+    const std::string_view k = b.keyword;
+    if (b.schema == nullptr) return fmt::format("{} is not allowed", b.path);
+    const bj::object& s = *b.schema;
+    if (k == "type") return fmt::format("{} should be {}", b.path, kinds_text(s.at("type")));
+    if (k == "enum") return fmt::format("{} should be one of {}", b.path, jstext::stringify(s.at("enum")));
+    if (k == "minimum") return fmt::format("{} should be \u2265 {}", b.path, bound_text(s, k));
+    if (k == "maximum") return fmt::format("{} should be \u2264 {}", b.path, bound_text(s, k));
+    if (k == "exclusiveMinimum") return fmt::format("{} should be > {}", b.path, bound_text(s, k));
+    if (k == "exclusiveMaximum") return fmt::format("{} should be < {}", b.path, bound_text(s, k));
+    if (k == "minLength") return fmt::format("{} should have at least {} characters", b.path, bound_text(s, k));
+    if (k == "maxLength") return fmt::format("{} should have at most {} characters", b.path, bound_text(s, k));
+    if (k == "pattern") {
+        return fmt::format("{} should match the pattern {}", b.path, jstext::stringify(s.at("pattern")));
     }
-    if (const auto* choices = s.if_contains("enum"); choices != nullptr && choices->is_array()) {
-        const auto& list = choices->get_array();
-        const bool found = std::any_of(list.begin(), list.end(), [&](const bj::value& c) {
-            return !c.is_array() && !c.is_object() && same_scalar(c, v);
-        });
-        if (!found) out.push_back(fmt::format("{} should be one of {}", path, jstext::stringify(*choices)));
-    }
-    if (const auto x = number_of(v)) {
-        if (const auto* m = s.if_contains("minimum"); m != nullptr && number_of(*m) && *x < *number_of(*m)) {
-            out.push_back(fmt::format("{} should be \u2265 {}", path, bound_text(*number_of(*m))));
-        }
-        if (const auto* m = s.if_contains("maximum"); m != nullptr && number_of(*m) && *x > *number_of(*m)) {
-            out.push_back(fmt::format("{} should be \u2264 {}", path, bound_text(*number_of(*m))));
-        }
-    }
-    if (v.is_array()) {
-        const auto n = static_cast<double>(v.get_array().size());
-        if (const auto* m = s.if_contains("minItems"); m != nullptr && number_of(*m) && n < *number_of(*m)) {
-            out.push_back(fmt::format("{} should have at least {} items", path, bound_text(*number_of(*m))));
-        }
-        if (const auto* m = s.if_contains("maxItems"); m != nullptr && number_of(*m) && n > *number_of(*m)) {
-            out.push_back(fmt::format("{} should have at most {} items", path, bound_text(*number_of(*m))));
-        }
-        if (const auto* items = s.if_contains("items"); items != nullptr && items->is_object()) {
-            std::size_t i = 0;
-            for (const auto& e : v.get_array()) validate(e, *items, fmt::format("{}[{}]", path, i++), out);
-        }
-    }
-    if (v.is_object()) validate_object(v.get_object(), s, path, out);
+    if (k == "minItems") return fmt::format("{} should have at least {} items", b.path, bound_text(s, k));
+    if (k == "maxItems") return fmt::format("{} should have at most {} items", b.path, bound_text(s, k));
+    if (k == "required") return fmt::format("{}.{} is missing", b.path, b.member);
+    return fmt::format("{}.{} is not allowed", b.path, b.member);
 }
 
 std::optional<bj::value> parse_whole(std::string_view text) {
@@ -138,8 +93,12 @@ const kavro_core::pattern::Pattern& fence() {
 }  // namespace
 
 std::vector<std::string> validate_at(const bj::value& value, const bj::value& schema, std::string_view path) {
+    // The one schema check of the code base, as the standard reads it; every breach is told, so that a model asked
+    // again can mend them all at once.
     std::vector<std::string> out;
-    validate(value, schema, std::string(path), out);
+    for (const auto& breach : kavro_core::json_schema::every_breach(schema, value, {}, std::string(path))) {
+        out.push_back(breach_text(breach));
+    }
     return out;
 }
 

@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <stdexcept>
+#include <vector>
 
 #include "kavro_core/pattern.h"
 #include "kavro_core/text.h"
@@ -94,28 +95,44 @@ bool listed(const bj::array& words, const bj::value& v, Words how) {
     });
 }
 
+// Walks a value and its schema. With `every` set, each breach is added to it and the walk goes on past it (none is
+// returned); without, the first breach ends the walk and is returned.
 struct Check {
     const Options& options;
+    std::vector<Breach>* every = nullptr;
+
+    std::optional<Breach> said(Breach b) const {
+        if (every == nullptr) return b;
+        every->push_back(std::move(b));
+        return std::nullopt;
+    }
 
     std::optional<Breach> at(const bj::value& schema, const bj::value& v, const std::string& path) const {
         if (schema.is_bool()) {
             if (schema.get_bool()) return std::nullopt;
-            return Breach{path, "false", &v, nullptr, {}};
+            return said(Breach{path, "false", &v, nullptr, {}});
         }
         const auto* s = schema.if_object();
         if (s == nullptr) return std::nullopt;
-        const auto breach = [&](std::string_view keyword) { return Breach{path, keyword, &v, s, {}}; };
+        const auto breach = [&](std::string_view keyword) { return said(Breach{path, keyword, &v, s, {}}); };
+        // A value of the wrong kind is said alone: what its schema says below that kind doesn't apply to it.
         if (const auto* types = s->if_contains("type"); types != nullptr && !of_types(*types, v)) {
             return breach("type");
         }
         if (v.is_number()) {
-            if (auto b = number(*s, v.to_number<double>())) return breach(*b);
+            if (const auto b = number(*s, v.to_number<double>())) {
+                if (auto first = breach(*b)) return first;
+            }
         }
         if (const auto* words = s->if_contains("enum"); words != nullptr && words->is_array()) {
-            if (!listed(words->get_array(), v, options.words)) return breach("enum");
+            if (!listed(words->get_array(), v, options.words)) {
+                if (auto first = breach("enum")) return first;
+            }
         }
         if (v.is_string()) {
-            if (auto b = text(*s, v.get_string())) return breach(*b);
+            if (const auto b = text(*s, v.get_string())) {
+                if (auto first = breach(*b)) return first;
+            }
         }
         if (const auto* list = v.if_array()) return array(*s, *list, v, path);
         if (const auto* object = v.if_object()) return members(*s, *object, v, path);
@@ -149,10 +166,10 @@ struct Check {
                                 const std::string& path) const {
         const auto size = static_cast<double>(list.size());
         if (const auto b = number_of(s.if_contains("minItems")); b && size < *b) {
-            return Breach{path, "minItems", &v, &s, {}};
+            if (auto first = said(Breach{path, "minItems", &v, &s, {}})) return first;
         }
         if (const auto b = number_of(s.if_contains("maxItems")); b && size > *b) {
-            return Breach{path, "maxItems", &v, &s, {}};
+            if (auto first = said(Breach{path, "maxItems", &v, &s, {}})) return first;
         }
         const auto* items = s.if_contains("items");
         if (items == nullptr) return std::nullopt;
@@ -171,28 +188,53 @@ struct Check {
         static const bj::object NONE;
         const auto* props = s.if_contains("properties");
         const bj::object& properties = props != nullptr && props->is_object() ? props->get_object() : NONE;
-        if (const auto* extra = s.if_contains("additionalProperties")) {
+        const auto extras = [&]() -> std::optional<Breach> {
+            const auto* extra = s.if_contains("additionalProperties");
+            if (extra == nullptr) return std::nullopt;
             for (const auto& member : given) {
                 if (properties.contains(member.key())) continue;
                 if (extra->is_bool() && !extra->get_bool()) {
-                    return Breach{path, "additionalProperties", &v, &s, std::string(member.key())};
+                    if (auto first = said(Breach{path, "additionalProperties", &v, &s, std::string(member.key())})) {
+                        return first;
+                    }
+                } else if (auto why = at(*extra, member.value(), member_path(path, member.key()))) {
+                    return why;
                 }
-                if (auto why = at(*extra, member.value(), member_path(path, member.key()))) return why;
             }
-        }
-        for (const auto& property : properties) {
-            const auto* inner = given.if_contains(property.key());
-            if (inner == nullptr) continue;
-            if (auto why = at(property.value(), *inner, member_path(path, property.key()))) return why;
-        }
-        if (const auto* needed = s.if_contains("required"); needed != nullptr && needed->is_array()) {
+            return std::nullopt;
+        };
+        const auto inner = [&]() -> std::optional<Breach> {
+            for (const auto& property : properties) {
+                const auto* member = given.if_contains(property.key());
+                if (member == nullptr) continue;
+                if (auto why = at(property.value(), *member, member_path(path, property.key()))) return why;
+            }
+            return std::nullopt;
+        };
+        const auto missing = [&]() -> std::optional<Breach> {
+            const auto* needed = s.if_contains("required");
+            if (needed == nullptr || !needed->is_array()) return std::nullopt;
             for (const auto& key : needed->get_array()) {
                 if (key.is_string() && !given.contains(key.get_string())) {
-                    return Breach{path, "required", &v, &s, std::string(key.get_string())};
+                    if (auto first = said(Breach{path, "required", &v, &s, std::string(key.get_string())})) {
+                        return first;
+                    }
                 }
             }
+            return std::nullopt;
+        };
+        // The first breach is a member not taken before anything else (a caller's misspelt name explains the
+        // rest); the list of every breach reads as one mends them: what is missing, then the members' own
+        // breaches, then the members not taken.
+        if (every != nullptr) {
+            (void)missing();
+            (void)inner();
+            (void)extras();
+            return std::nullopt;
         }
-        return std::nullopt;
+        if (auto why = extras()) return why;
+        if (auto why = inner()) return why;
+        return missing();
     }
 };
 
@@ -201,6 +243,13 @@ struct Check {
 std::optional<Breach> first_breach(const bj::value& schema, const bj::value& value, const Options& options,
                                    const std::string& path) {
     return Check{options}.at(schema, value, path);
+}
+
+std::vector<Breach> every_breach(const bj::value& schema, const bj::value& value, const Options& options,
+                                 const std::string& path) {
+    std::vector<Breach> every;
+    (void)Check{options, &every}.at(schema, value, path);
+    return every;
 }
 
 void as_listed(const bj::value& schema, bj::value& value, const Options& options) {

@@ -100,8 +100,13 @@ Outcome run_suite(const Options& options) {
             for (const auto& t : group.at("tests").as_array()) {
                 ++out.cases;
                 const bool valid = t.at("valid").as_bool();
-                if (holds(group.at("schema"), t.at("data"), options) != valid) {
+                const bool held = holds(group.at("schema"), t.at("data"), options);
+                if (held != valid) {
                     out.wrong.push_back(name + ": " + std::string(t.at("description").as_string()));
+                }
+                // The list of every breach answers as the first breach does.
+                if (every_breach(group.at("schema"), t.at("data"), options).empty() != held) {
+                    out.wrong.push_back(name + ": " + std::string(t.at("description").as_string()) + " (every breach)");
                 }
             }
         }

@@ -15,8 +15,8 @@ namespace kavro_ai::json {
 [[nodiscard]] std::optional<double> number_of(const boost::json::value& v);
 
 /// Every breach of `schema` by `value`, each a sentence beginning with the value's path ("$.phrases[3].keywords
-/// should be array"); empty when it passes. Reads "type", "enum", "minimum", "maximum", "minItems", "maxItems",
-/// "items", "required", "properties" and "additionalProperties": false; other keywords are ignored.
+/// should be array"); empty when it passes. The check is `kavro_core::json_schema::every_breach`, the keywords it
+/// claims read as the standard reads them; other keywords are ignored.
 [[nodiscard]] std::vector<std::string> validate_at(const boost::json::value& value, const boost::json::value& schema,
                                                    std::string_view path);
 

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kavro_core::json_schema {
 
@@ -70,6 +71,13 @@ struct Breach {
 /// "type" the value is not of is said before anything else of that schema. `path` names the value in the breach.
 [[nodiscard]] std::optional<Breach> first_breach(const boost::json::value& schema, const boost::json::value& value,
                                                  const Options& options = {}, const std::string& path = {});
+
+/// Every breach of `schema` by `value`, in the order one would mend them: within one schema its keywords in the
+/// order of `KEYWORDS` (a "type" the value is not of alone, nothing below it), and within an object the missing
+/// members ("required"), then its members' own breaches in the order of its schema's "properties", then its
+/// members not taken ("additionalProperties"). Empty when it holds.
+[[nodiscard]] std::vector<Breach> every_breach(const boost::json::value& schema, const boost::json::value& value,
+                                               const Options& options = {}, const std::string& path = {});
 
 /// Whether `value` holds to `schema`.
 [[nodiscard]] inline bool holds(const boost::json::value& schema, const boost::json::value& value,
