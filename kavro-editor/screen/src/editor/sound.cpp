@@ -85,14 +85,23 @@ void open_worker(const std::shared_ptr<Shared>& shared, const std::shared_ptr<ka
         }
         auto stream =
             output->open(request.device, [cells = shared](std::span<float> out, int n) { render(*cells, out, n); });
+        bool last = false;
         {
             const std::lock_guard lock(shared->open_lock);
             if (shared->wanted_open.load() == request.n && !shared->dropped.load()) {
                 shared->opened = Shared::Opened{std::move(stream), request.n, request.fallback};
             }
+            // With nothing more asked for, the opener is done as its result is handed over: a `check` that takes
+            // the stream at once must not find an open still running.
+            if (!shared->next_open) {
+                shared->opening = false;
+                last = true;
+            }
         }
         shared->wake();
-        // A stream not kept is closed here as it goes out of scope.
+        if (last) {
+            return;  // a stream not kept is closed here as it goes out of scope
+        }
     }
 }
 
