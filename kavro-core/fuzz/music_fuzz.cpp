@@ -9,9 +9,10 @@
 
 namespace {
 
-void check_cleaned(const kavro_core::music::MusicCleaning& got, double duration) {
+// `stored` is how many elements the stored list holds: every one is kept or counted as left out.
+void check_cleaned(const kavro_core::music::MusicCleaning& got, double duration, std::size_t stored) {
     using kavro_core::music::MusicClip;
-    if (got.clips.size() > 50 || got.clips.size() + got.dropped > 100) std::abort();
+    if (got.clips.size() > 50 || got.clips.size() + got.dropped != stored) std::abort();
     std::set<std::string> ids;
     std::set<std::uint64_t> lanes;
     for (const MusicClip& c : got.clips) {
@@ -44,8 +45,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     auto v = kavro_core::json::parse(text);
     if (!v) return 0;
+    const std::size_t stored = v->is_array() ? v->get_array().size() : 0;
     for (double duration : {0.0, 30.0, 600.0})
-        check_cleaned(kavro_core::music::sanitize_music_clips(&*v, duration), duration);
+        check_cleaned(kavro_core::music::sanitize_music_clips(&*v, duration), duration, stored);
     (void)kavro_core::music::track_of(*v);
     (void)kavro_core::music::sanitize_volume_keys(&*v);
     return 0;
