@@ -553,7 +553,6 @@ TEST(HttpClient, StoppedCallsEndAtOnceWithoutRetrying) {
 // A transport made to end its calls at a flag: whatever a call waits for, setting the flag ends it at once (the
 // server still holding its answer), and the caller's own stop still ends a call too.
 TEST(HttpStopping, AFlagSetEndsEveryCallUnderWay) {
-    TestServer server;
     kavro_os::folders::TempFolder folder("kavro-net-stopping");
     struct Case {
         const char* name;
@@ -567,6 +566,8 @@ TEST(HttpStopping, AFlagSetEndsEveryCallUnderWay) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        // A server of its own: a released server answers every later hang at once.
+        TestServer server;
         const auto flag = std::make_shared<std::atomic<bool>>(false);
         const auto http = kavro_net::http::stopping_with(
             std::make_shared<HttpClient>(HttpOptions{.timeout = 3600s, .download_timeout = 3600s}), flag);
@@ -595,6 +596,7 @@ TEST(HttpStopping, AFlagSetEndsEveryCallUnderWay) {
         EXPECT_TRUE(names_in(folder.path()).empty());
     }
     // A flag set before the call: nothing is sent.
+    TestServer server;
     const auto set = std::make_shared<std::atomic<bool>>(true);
     const auto http = kavro_net::http::stopping_with(std::make_shared<HttpClient>(HttpOptions{}), set);
     EXPECT_FALSE(http->send(get(server.url("/bytes/1"))).has_value());
