@@ -512,11 +512,11 @@ TEST_F(CloudDialogScreen, ARestoredProjectTakesItsFilesFromTheOtherEditionAndIsL
     ASSERT_TRUE(read && read->is_object());
     kavro_core::json::Object doc = read->get_object();
     const auto cut = [](int i, std::string_view path) {
-        return *kavro_core::json::parse(fmt::format(
-            R"({{"index":{0},"start":{1},"end":{2},"phraseIndex":0,"visual":{{"id":"v{0}","kind":"video",)"
-            R"("pexelsId":0,"sourceUrl":"","source":"local","localPath":"{3}"}},"videoOffset":0,)"
-            R"("motion":{{"zoomFrom":1,"zoomTo":1,"panX":0,"panY":0}},"keyword":""}})",
-            i, 2 * i, 2 * i + 2, path));
+        return *kavro_core::json::parse(
+            fmt::format(R"({{"index":{0},"start":{1},"end":{2},"phraseIndex":0,"visual":{{"id":"v{0}","kind":"video",)"
+                        R"("pexelsId":0,"sourceUrl":"","source":"local","localPath":"{3}"}},"videoOffset":0,)"
+                        R"("motion":{{"zoomFrom":1,"zoomTo":1,"panX":0,"panY":0}},"keyword":""}})",
+                        i, 2 * i, 2 * i + 2, path));
     };
     doc["items"] = kavro_core::json::Array{cut(0, "media/stock/owl.mp4"), cut(1, "media/stock/gone.mp4")};
     doc["duration"] = 4;
@@ -528,8 +528,9 @@ TEST_F(CloudDialogScreen, ARestoredProjectTakesItsFilesFromTheOtherEditionAndIsL
     click("Restore Night owls", Role::Button);
     step();
     step();
-    EXPECT_TRUE(toasted("\u201cNight owls\u201d is back on this computer. 1 of its files isn\u2019t on this computer "
-                        "(gone.mp4): relink it in the editor\u2019s media."));
+    EXPECT_TRUE(
+        toasted("\u201cNight owls\u201d is back on this computer. 1 of its files isn\u2019t on this computer "
+                "(gone.mp4): relink it in the editor\u2019s media."));
     const fs::path ours = folder.path() / "projects" / made->id;
     EXPECT_EQ(*kavro_os::read_all(ours / "media" / "stock" / "owl.mp4"), "owl bytes");
     EXPECT_EQ(*kavro_os::read_all(ours / "voiceover.wav"), "voice bytes");
@@ -539,8 +540,9 @@ TEST_F(CloudDialogScreen, ARestoredProjectTakesItsFilesFromTheOtherEditionAndIsL
     (void)app->refresh();
     step();
     const auto& home = app->home_projects();
-    EXPECT_TRUE(std::any_of(home.begin(), home.end(), [&](const auto& h) { return h.id == made->id; }))
-        << "the restored project is on the home after a restart";
+    const auto row = std::find_if(home.begin(), home.end(), [&](const auto& h) { return h.id == made->id; });
+    ASSERT_NE(row, home.end()) << "the restored project is on the home after a restart";
+    EXPECT_EQ(row->clips, 2u) << "its card counts its cuts";
 }
 
 }  // namespace

@@ -30,10 +30,10 @@ struct Home : ::testing::Test {
 
 TEST_F(Home, DefaultsPerEdition) {
     // Each edition knows the other's projects folder, where a project restored from the account finds its files.
-    EXPECT_EQ(Folders::resolve(env(), 0), (Folders{base() / "Kavro Editor", docs() / "Kavro Editor Projects",
-                                                   docs() / "Kavro AI Dev Projects"}));
-    EXPECT_EQ(Folders::resolve(env(), 1), (Folders{base() / "Kavro AI Dev", docs() / "Kavro AI Dev Projects",
-                                                   docs() / "Kavro Editor Projects"}));
+    EXPECT_EQ(Folders::resolve(env(), 0),
+              (Folders{base() / "Kavro Editor", docs() / "Kavro Editor Projects", docs() / "Kavro AI Dev Projects"}));
+    EXPECT_EQ(Folders::resolve(env(), 1),
+              (Folders{base() / "Kavro AI Dev", docs() / "Kavro AI Dev Projects", docs() / "Kavro Editor Projects"}));
     auto e = env();
     e.xdg_data_home = "/srv/xdg";
     EXPECT_EQ(Folders::resolve(e, 0).data, fs::path("/srv/xdg/Kavro Editor"));

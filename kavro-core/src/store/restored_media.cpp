@@ -64,8 +64,7 @@ std::vector<std::string> missing_names(const fs::path& folder) {
     if (!valid) return out;
     const model::Project project = valid->take_project();
     const auto layers = overlays::sanitize_overlays(project.extra.if_contains("overlays"), project.duration);
-    const auto visuals =
-        media_views::project_media(project.items, media_views::pools(project.extra), layers.overlays);
+    const auto visuals = media_views::project_media(project.items, media_views::pools(project.extra), layers.overlays);
     const auto missing = media_views::missing_ids(folder, visuals);
     for (const auto& v : visuals) {
         if (!missing.contains(v.id)) continue;
@@ -94,8 +93,9 @@ Brought bring_in(const fs::path& folder, std::string_view original_id, std::span
 }
 
 std::string restored_words(std::string_view name, bool as_copy, const Brought& brought) {
-    std::string words = as_copy ? fmt::format("\u201c{}\u201d is back as a copy: a project with its name is already here.", name)
-                                : fmt::format("\u201c{}\u201d is back on this computer.", name);
+    std::string words =
+        as_copy ? fmt::format("\u201c{}\u201d is back as a copy: a project with its name is already here.", name)
+                : fmt::format("\u201c{}\u201d is back on this computer.", name);
     const std::size_t n = brought.missing.size();
     if (n == 0) return words;
     std::string named;
@@ -104,8 +104,8 @@ std::string restored_words(std::string_view name, bool as_copy, const Brought& b
         named += brought.missing[i];
     }
     if (n > 3) named += fmt::format(" and {} more", n - 3);
-    words += fmt::format(" {} of its files {} on this computer ({}): relink {} in the editor\u2019s media.",
-                         n, n == 1 ? "isn\u2019t" : "aren\u2019t", named, n == 1 ? "it" : "them");
+    words += fmt::format(" {} of its files {} on this computer ({}): relink {} in the editor\u2019s media.", n,
+                         n == 1 ? "isn\u2019t" : "aren\u2019t", named, n == 1 ? "it" : "them");
     return words;
 }
 

@@ -14,8 +14,8 @@ namespace kavro_core::store::restored_media {
 
 /// What a restored project's folder now holds of its media.
 struct Brought {
-    std::size_t linked = 0;             ///< files taken from another copy (hard links where the disk allows)
-    std::vector<std::string> missing;   ///< names of the files its cuts and layers use that are on no copy, each once
+    std::size_t linked = 0;            ///< files taken from another copy (hard links where the disk allows)
+    std::vector<std::string> missing;  ///< names of the files its cuts and layers use that are on no copy, each once
     bool operator==(const Brought&) const = default;
 };
 
