@@ -122,8 +122,10 @@ TEST(StoreSummary, TakesThumbnailFrameAndCountsFromTheProject) {
 
     const auto& script = rows["script"];
     EXPECT_EQ(script.thumbnail, "https://example.com/1-small.jpg");
-    EXPECT_EQ(script.frame, std::nullopt);
-    EXPECT_EQ(script.clips, std::nullopt);
+    // A made video is listed with its shape and cuts, as the editor's home shows it; a script with no video has none.
+    EXPECT_EQ(script.frame, "9:16");
+    EXPECT_EQ(script.clips, 2u);
+    EXPECT_FALSE(script.frame_original);
     EXPECT_FALSE(script.own);
     EXPECT_TRUE(script.has_items);
     EXPECT_EQ(script.duration, 4.0);
@@ -137,6 +139,11 @@ TEST(StoreSummary, TakesThumbnailFrameAndCountsFromTheProject) {
     EXPECT_EQ(own.created_at, "2026-01-01T00:00:00.000Z");
 
     EXPECT_EQ(rows["own-big"].thumbnail, std::nullopt);
+
+    place(f.root, Doc("draft").cuts(0));
+    for (auto& s : f.store.list()) rows[s.id] = s;
+    EXPECT_EQ(rows["draft"].frame, std::nullopt);
+    EXPECT_EQ(rows["draft"].clips, std::nullopt);
 }
 
 TEST(StoreSummary, ALyricVideoIsMarkedWhenItsVideoIsThere) {

@@ -459,4 +459,90 @@ TEST_F(CloudDialogScreen, TheAccountPageSwitchesBackupAndTheDetailsPanelShowsIts
     EXPECT_NE(node("Account: Saved to account"), nullptr);
 }
 
+// A project deleted from the account stays off it: the details say so and offer "Back up again", which uploads it.
+TEST_F(CloudDialogScreen, AProjectDeletedFromTheAccountIsBackedUpAgainOnlyWhenAsked) {
+    open_dialog();
+    click("Restore Lake day", Role::Button);
+    step();
+    step();
+    ASSERT_NE(app->opened(), std::nullopt);
+    ASSERT_TRUE(eventually([&] {
+        step();
+        return node("Account: Saved to account") != nullptr;
+    }));
+    app->open_cloud_dialog();
+    step();
+    step();
+    click("Delete Lake day from account", Role::Button);
+    step();
+    click("Delete from account", Role::Button);
+    step();
+    step();
+    ASSERT_FALSE(server.cloud_project("ada@example.com", "lake"));
+    click("Close", Role::Button);
+    ASSERT_TRUE(eventually([&] {
+        step();
+        return node("Account: Deleted from your account") != nullptr;
+    })) << "the details say the project is off the account";
+    const auto puts = server.count("/v1/cloud/projects/");
+    click("Back up again", Role::Button);
+    ASSERT_TRUE(eventually([&] {
+        step();
+        return server.cloud_project("ada@example.com", "lake").has_value();
+    })) << "backed up again when asked";
+    EXPECT_GT(server.count("/v1/cloud/projects/"), puts);
+    EXPECT_TRUE(eventually([&] {
+        step();
+        return node("Account: Saved to account") != nullptr;
+    }));
+    EXPECT_EQ(node("Back up again", Role::Button), nullptr);
+}
+
+// A project the assistant edition made and backed up comes back in the editor with the files its copy in the
+// assistant's projects folder holds, says which ones no copy has, and is on the editor's home after a restart.
+TEST_F(CloudDialogScreen, ARestoredProjectTakesItsFilesFromTheOtherEditionAndIsListed) {
+    // Made as the assistant makes a script project, in its own projects folder.
+    kavro_core::store::Store assistant(folder.path() / "other edition's projects", kavro_core::utc::system_clock());
+    const auto made = assistant.create("Night owls");
+    ASSERT_TRUE(made);
+    const fs::path theirs = made->folder;
+    write(theirs / "media" / "stock" / "owl.mp4", "owl bytes");
+    write(theirs / "voiceover.wav", "voice bytes");
+    auto read = kavro_core::fsx::read_json(theirs / "project.json");
+    ASSERT_TRUE(read && read->is_object());
+    kavro_core::json::Object doc = read->get_object();
+    const auto cut = [](int i, std::string_view path) {
+        return *kavro_core::json::parse(
+            fmt::format(R"({{"index":{0},"start":{1},"end":{2},"phraseIndex":0,"visual":{{"id":"v{0}","kind":"video",)"
+                        R"("pexelsId":0,"sourceUrl":"","source":"local","localPath":"{3}"}},"videoOffset":0,)"
+                        R"("motion":{{"zoomFrom":1,"zoomTo":1,"panX":0,"panY":0}},"keyword":""}})",
+                        i, 2 * i, 2 * i + 2, path));
+    };
+    doc["items"] = kavro_core::json::Array{cut(0, "media/stock/owl.mp4"), cut(1, "media/stock/gone.mp4")};
+    doc["duration"] = 4;
+    server.put_cloud_project("ada@example.com", made->id,
+                             fmt::format(R"({{"name":"Night owls","updatedAt":"2026-03-07T10:00:00Z",)"
+                                         R"("duration":4,"project":{},"media":[]}})",
+                                         kavro_core::json::to_text(kavro_core::json::Value(std::move(doc)))));
+    open_dialog();
+    click("Restore Night owls", Role::Button);
+    step();
+    step();
+    EXPECT_TRUE(
+        toasted("\u201cNight owls\u201d is back on this computer. 1 of its files isn\u2019t on this computer "
+                "(gone.mp4): relink it in the editor\u2019s media."));
+    const fs::path ours = folder.path() / "projects" / made->id;
+    EXPECT_EQ(*kavro_os::read_all(ours / "media" / "stock" / "owl.mp4"), "owl bytes");
+    EXPECT_EQ(*kavro_os::read_all(ours / "voiceover.wav"), "voice bytes");
+    app->close_editor();
+    app.reset();
+    start_on_store(folder.path());
+    (void)app->refresh();
+    step();
+    const auto& home = app->home_projects();
+    const auto row = std::find_if(home.begin(), home.end(), [&](const auto& h) { return h.id == made->id; });
+    ASSERT_NE(row, home.end()) << "the restored project is on the home after a restart";
+    EXPECT_EQ(row->clips, 2u) << "its card counts its cuts";
+}
+
 }  // namespace

@@ -29,8 +29,11 @@ struct Home : ::testing::Test {
 }  // namespace
 
 TEST_F(Home, DefaultsPerEdition) {
-    EXPECT_EQ(Folders::resolve(env(), 0), (Folders{base() / "Kavro Editor", docs() / "Kavro Editor Projects"}));
-    EXPECT_EQ(Folders::resolve(env(), 1), (Folders{base() / "Kavro AI Dev", docs() / "Kavro AI Dev Projects"}));
+    // Each edition knows the other's projects folder, where a project restored from the account finds its files.
+    EXPECT_EQ(Folders::resolve(env(), 0),
+              (Folders{base() / "Kavro Editor", docs() / "Kavro Editor Projects", docs() / "Kavro AI Dev Projects"}));
+    EXPECT_EQ(Folders::resolve(env(), 1),
+              (Folders{base() / "Kavro AI Dev", docs() / "Kavro AI Dev Projects", docs() / "Kavro Editor Projects"}));
     auto e = env();
     e.xdg_data_home = "/srv/xdg";
     EXPECT_EQ(Folders::resolve(e, 0).data, fs::path("/srv/xdg/Kavro Editor"));
@@ -49,7 +52,7 @@ TEST_F(Home, VariablesAreUsedUnchangedAndStopMigration) {
 
     e = env();
     e.projects_root = "/elsewhere";
-    EXPECT_EQ(Folders::resolve(e, 0), (Folders{base() / "Kavro Editor", "/elsewhere"}));
+    EXPECT_EQ(Folders::resolve(e, 0), (Folders{base() / "Kavro Editor", "/elsewhere"})) << "one folder for both";
 }
 
 TEST_F(Home, ProjectsRootFileIsTrimmedAndMustNameAFolder) {

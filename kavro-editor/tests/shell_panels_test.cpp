@@ -203,6 +203,7 @@ TEST(AccountWords, SayWhatIsSo) {
         bool enabled() const override { return switched_on; }
         void set_enabled(bool on) override { switched_on = on; }
         std::optional<std::string> usage_words(bool) override { return std::nullopt; }
+        void back_up(std::string_view) override {}
     };
     struct Case {
         const char* what;

@@ -17,6 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         (void)id;
         (void)digest;
     }
+    // The projects kept off the account are each a text of the list, never more than the bytes could hold.
+    if (removed_of(bytes).size() > size) std::abort();
     if (auto value = kavro_core::json::parse(bytes)) {
         const auto projects = projects_of(*value);
         if (!value->is_array() && !projects.empty()) std::abort();

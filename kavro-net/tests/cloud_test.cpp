@@ -274,10 +274,57 @@ TEST(CloudSync, StateFileIsReadLenientlyAndWrittenWhole) {
         cloud::content_digest(rig.projects["b"], json::Value(kavro_core::media_list::media_list(rig.projects["b"])));
     EXPECT_EQ(*text, fmt::format(R"({{"v":1,"projects":{{"a":"{}","b":"{}"}}}})", a, b));
     EXPECT_FALSE(fs::exists(rig.state.string() + ".tmp"));
-    rig.sync.forget_project("a");
+    rig.sync.forget_project("a", 6);
     EXPECT_EQ(cloud::state_of(*kavro_os::read_all(rig.state)).size(), 1u);
+    rig.sync.back_up("a", 7);
     rig.sync.reset();
     EXPECT_EQ(*kavro_os::read_all(rig.state), R"({"v":1,"projects":{}})");
+}
+
+// A project the person deleted from the account is never uploaded again by itself: not when it changes, not after
+// a sign-out or a restart; "Back up again" uploads it at once, and from then on it is backed up as before.
+TEST(CloudSync, AProjectDeletedFromTheAccountStaysOffItUntilBackedUpAgain) {
+    SyncRig rig;
+    rig.projects["a"] = parsed(R"({"id":"a","name":"Night owls"})");
+    rig.projects["b"] = parsed(R"({"id":"b"})");
+    rig.sync.queue("a", 0);
+    rig.sync.queue("b", 0);
+    rig.sync.tick(1, true);
+    ASSERT_EQ(rig.api->asked.size(), 2u);
+
+    rig.sync.forget_project("a", 2);
+    EXPECT_EQ(rig.sync.statuses().at("a").kind, cloud::Kind::Removed);
+    rig.projects["a"] = parsed(R"({"id":"a","name":"Night owls","items":[]})");
+    rig.sync.queue("a", 3);
+    rig.sync.tick(4, true);
+    EXPECT_EQ(rig.api->asked.size(), 2u) << "a change is not uploaded";
+    EXPECT_EQ(rig.sync.statuses().at("a").kind, cloud::Kind::Removed);
+    EXPECT_TRUE(rig.sync.jobs().empty());
+
+    struct Case {
+        const char* what;
+        bool sign_out;
+    };
+    for (const Case c : {Case{"after a restart", false}, Case{"after a sign-out", true}}) {
+        SCOPED_TRACE(c.what);
+        cloud::CloudSync again = rig.make();
+        if (c.sign_out) again.reset();
+        EXPECT_EQ(again.removed(), std::set<std::string>{"a"});
+        again.queue("a", 5);
+        again.tick(6, true);
+        EXPECT_EQ(rig.api->asked.size(), 2u);
+        EXPECT_EQ(again.statuses().at("a").kind, cloud::Kind::Removed);
+    }
+    EXPECT_EQ(cloud::removed_of(R"({"v":1,"projects":{},"removed":["a",5,"b"]})"), (std::set<std::string>{"a", "b"}));
+    EXPECT_TRUE(cloud::removed_of(R"({"removed":"a"})").empty());
+
+    cloud::CloudSync later = rig.make();
+    later.back_up("a", 7);
+    later.tick(7, true);
+    ASSERT_EQ(rig.api->asked.size(), 3u) << "backed up again at once";
+    EXPECT_EQ(later.statuses().at("a").kind, cloud::Kind::Saved);
+    EXPECT_TRUE(later.removed().empty());
+    EXPECT_TRUE(rig.make().removed().empty()) << "the state file no longer keeps it off";
 }
 
 // The whole round on the loopback maker's server: upload, list, usage, fetch and delete.

@@ -34,10 +34,10 @@ struct Summary {
     std::string name;
     std::string created_at;
     std::string updated_at;
-    std::optional<std::string> frame;      ///< own footage only: the frame, else from the orientation
+    std::optional<std::string> frame;      ///< own footage and made videos: the frame, else from the orientation
     std::optional<std::string> thumbnail;  ///< a picture address for the card
     double duration = 0;                   ///< seconds
-    std::optional<std::uint64_t> clips;    ///< own footage only: main-track cuts that are not gaps
+    std::optional<std::uint64_t> clips;    ///< own footage and made videos: main-track cuts that are not gaps
     bool has_items = false;
     bool lyric_video = false;
     bool own = false;

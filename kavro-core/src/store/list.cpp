@@ -79,12 +79,13 @@ Summary summary_of(const model::Project& p) {
     s.has_items = !p.items.empty();
     s.own = kavro_core::model::is_own(p);
     s.thumbnail = thumbnail_of(p, s.own);
-    if (s.own) {
+    if (s.own || s.has_items) {
+        // A made video is shown on the editor's home as its own projects are: its shape and its cuts.
         s.frame = p.options.frame ? *p.options.frame : p.options.orientation == "portrait" ? "9:16" : "16:9";
         s.clips = static_cast<std::uint64_t>(
             std::count_if(p.items.begin(), p.items.end(), [](const model::Item& i) { return !model::is_gap(i); }));
-        s.frame_original = p.options.frame_original.value_or(false);
     }
+    if (s.own) s.frame_original = p.options.frame_original.value_or(false);
     if (p.kind == model::Kind::Lyric) {
         const json::Value* lyric = p.extra.if_contains("lyric");
         const json::Value* video =

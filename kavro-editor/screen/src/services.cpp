@@ -14,6 +14,7 @@ class NoCloud final : public Cloud {
     bool enabled() const override { return false; }
     void set_enabled(bool) override {}
     std::optional<std::string> usage_words(bool) override { return std::nullopt; }
+    void back_up(std::string_view) override {}
 };
 
 class NoSheets final : public Sheets {
@@ -44,6 +45,8 @@ std::string status_words(const std::optional<kavro_net::cloud::CloudStatus>& sta
             // A project that can't be backed up says why.
             return status->note && !status->note->empty() ? fmt::format("Not saved: {}", *status->note)
                                                           : std::string("Not saved");
+        case Kind::Removed:
+            return std::string(REMOVED_WORDS);
     }
     return "Not saved yet";
 }

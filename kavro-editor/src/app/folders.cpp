@@ -77,11 +77,11 @@ EditionNames edition_names(std::uint8_t flavor) {
 
 Folders Folders::from_env_args() { return resolve(FolderEnv::current(), flavor::FLAVOR.load()); }
 
-Folders Folders::resolve(const FolderEnv& env, std::uint8_t flavor) {
+namespace {
+
+// The folders of an edition as the environment names them, touching nothing on the disk.
+Folders locate(const FolderEnv& env, std::uint8_t flavor) {
     const fs::path home = env.home ? fs::path(*env.home) : fs::path(".");
-    if (!env.user_data && !env.projects_root && flavor == 0) {
-        migrate(home, env.xdg_data_home);
-    }
     const auto names = edition_names(flavor);
     Folders f;
     f.data = env.user_data ? fs::path(*env.user_data)
@@ -93,6 +93,19 @@ Folders Folders::resolve(const FolderEnv& env, std::uint8_t flavor) {
     } else {
         f.projects = kavro_os::folders::documents(home) / names.projects;
     }
+    return f;
+}
+
+}  // namespace
+
+Folders Folders::resolve(const FolderEnv& env, std::uint8_t flavor) {
+    const fs::path home = env.home ? fs::path(*env.home) : fs::path(".");
+    if (!env.user_data && !env.projects_root && flavor == 0) {
+        migrate(home, env.xdg_data_home);
+    }
+    Folders f = locate(env, flavor);
+    const fs::path other = locate(env, flavor == 0 ? 1 : 0).projects;
+    if (other != f.projects) f.other_projects = other;
     return f;
 }
 

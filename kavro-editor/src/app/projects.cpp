@@ -28,9 +28,10 @@ std::chrono::year_month_day local_today() {
 }  // namespace
 
 bool on_home(const Summary& s, std::uint8_t edition) {
-    // The editor's home shows the projects of the owner's own footage; script projects and lyric videos are the
+    // The editor's home shows the projects of the owner's own footage and every project that holds a video (one
+    // brought here from the account or a package is the owner's to edit); a script project with no video yet is the
     // assistant edition's, whose lists show every project.
-    return s.own || edition == 1;
+    return s.own || s.has_items || edition == 1;
 }
 
 std::string next_project_name(ProjectStore& store) {

@@ -60,7 +60,8 @@ Done remove(const std::shared_ptr<kavro_net::library::LibraryApi>& api, const st
 }
 
 Done restore(const std::shared_ptr<kavro_net::library::LibraryApi>& api,
-             const std::shared_ptr<editor::edit::ProjectStore>& store, const std::string& id) {
+             const std::shared_ptr<editor::edit::ProjectStore>& store, const std::string& id,
+             const std::vector<std::filesystem::path>& places) {
     auto got = kavro_net::cloud::CloudApi(api).get_project(id);
     if (!got) return Restored{got.error().message};
     const kavro_core::json::Value* project = &*got;
@@ -69,7 +70,15 @@ Done restore(const std::shared_ptr<kavro_net::library::LibraryApi>& api,
     }
     auto made = store->restore_from_account(*project);
     if (!made) return Restored{made.error().message};
-    return Restored{std::move(*made)};
+    // The account keeps no media files: they come from another copy of the project here, under its own id.
+    std::string own_id;
+    if (const auto* o = project->if_object()) {
+        if (const auto* pid = o->if_contains("id"); pid != nullptr && pid->is_string()) own_id = pid->get_string();
+    }
+    std::vector<std::filesystem::path> from = places;
+    from.push_back(store->root());
+    auto media = kavro_core::store::restored_media::bring_in(store->root() / made->id, own_id, from);
+    return Restored{std::move(*made), std::move(media)};
 }
 
 std::string day(std::string_view rfc3339) {

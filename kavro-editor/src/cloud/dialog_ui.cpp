@@ -31,7 +31,10 @@ void KavroApp::cloud_restore(const std::string& id) {
     if (!hub.api() || !hub.dialog) return;
     hub.dialog->working = id;
     hub.dialog->error.reset();
-    hub.dialog->job = cd::run([api = hub.api(), store = store_, id] { return cd::restore(api, store, id); },
+    std::vector<std::filesystem::path> places;
+    if (!folders_.other_projects.empty()) places.push_back(folders_.other_projects);
+    hub.dialog->job = cd::run([api = hub.api(), store = store_, id,
+                               places = std::move(places)] { return cd::restore(api, store, id, places); },
                               cd::restore_failed(), hub.inline_calls);
 }
 
@@ -77,9 +80,8 @@ void KavroApp::cloud_done() {
     }
     const kavro_core::store::Restored r = std::get<kavro_core::store::Restored>(restored.result);
     hub.dialog.reset();
-    toast(r.new_id ? fmt::format("\u201c{}\u201d is back as a copy: a project with its name is already here.", r.name)
-                   : fmt::format("\u201c{}\u201d is back on this computer.", r.name),
-          false);
+    toast(kavro_core::store::restored_media::restored_words(r.name, r.new_id, restored.media),
+          !restored.media.missing.empty());
     refresh();
     open(r.id);
 }

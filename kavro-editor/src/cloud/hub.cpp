@@ -166,7 +166,9 @@ void CloudHub::start(std::shared_ptr<kavro_net::library::LibraryApi> api, std::f
                 } else if (std::holds_alternative<Reset>(*cmd)) {
                     sync.reset();
                 } else if (const auto* forget = std::get_if<Forget>(&*cmd)) {
-                    sync.forget_project(forget->id);
+                    sync.forget_project(forget->id, shared->clock());
+                } else if (const auto* again = std::get_if<BackUp>(&*cmd)) {
+                    sync.back_up(again->id, shared->clock());
                 }
             }
         }).detach();
@@ -234,6 +236,8 @@ void CloudHub::forget_project(const std::string& id) {
     seen_.erase(id);
     send(Forget{id});
 }
+
+void CloudHub::back_up(std::string_view id) { send(BackUp{std::string(id)}); }
 
 std::optional<std::string> CloudHub::usage_words(bool inline_calls) {
     if (!usage_asked_ && api_) {

@@ -148,8 +148,8 @@ class AppFrames : public ::testing::Test, public kavro_os::window::App {
     void start_on_store(const std::filesystem::path& data,
                         std::optional<kavro_editor::app::Dialogs> dialogs = std::nullopt) {
         app = std::make_unique<kavro_editor::app::KavroApp>(
-            kavro_editor::app::Folders{data / "data", data / "projects"}, window, kavro_editor::app::JobMode::Inline,
-            kavro_editor::app::open_store(data / "projects"));
+            kavro_editor::app::Folders{data / "data", data / "projects", data / "other edition's projects"}, window,
+            kavro_editor::app::JobMode::Inline, kavro_editor::app::open_store(data / "projects"));
         toast_time.hold(*app);  // a toast stays until the test moves `toast_time`
         if (dialogs) {
             app->set_dialogs(std::move(*dialogs));

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -79,8 +80,9 @@ class CloudApi {
     std::shared_ptr<kavro_net::library::LibraryApi> api_;
 };
 
-/// What the backup last did with a project, in the order of their codes 0 to 6.
-enum class Kind { Saving, Saved, WillRetry, Full, NotSignedIn, Off, Failed };
+/// What the backup last did with a project, in the order of their codes 0 to 7. `Removed`: the person deleted the
+/// project from the account, so it is not uploaded again until they back it up again.
+enum class Kind { Saving, Saved, WillRetry, Full, NotSignedIn, Off, Failed, Removed };
 
 struct CloudStatus {
     Kind kind = Kind::Saving;
@@ -121,7 +123,13 @@ class CloudSync {
     void tell(const std::string& id, Kind kind, std::uint64_t now, std::optional<std::string> note = std::nullopt);
     /// Writes the state file (through a temporary file renamed over it); failures are ignored.
     void persist();
-    void forget_project(const std::string& id);
+    /// The project was deleted from the account: its upload record and job are dropped and it stays off the account
+    /// (told as `Removed`, kept in the state file) until `back_up`.
+    void forget_project(const std::string& id, std::uint64_t now);
+    /// The person backs a project deleted from the account up again: it is queued at once.
+    void back_up(const std::string& id, std::uint64_t now);
+    /// The projects kept off the account since they were deleted from it.
+    [[nodiscard]] const std::set<std::string>& removed();
     /// A job for the project due at `due`, with no attempts, replacing any it had.
     void queue(const std::string& id, std::uint64_t due);
     /// Forgets every upload and status and writes the state file.
@@ -139,6 +147,7 @@ class CloudSync {
     std::filesystem::path state_path_;
     Loader load_project_;
     std::map<std::string, std::string> sent_;
+    std::set<std::string> removed_;
     bool sent_read_ = false;
     std::map<std::string, Job> jobs_;
     std::map<std::string, CloudStatus> statuses_;
@@ -149,5 +158,7 @@ class CloudSync {
 /// The state file's digests: "projects" of a `{"v":1,"projects":{…}}` text, members that are not texts skipped;
 /// empty for anything unreadable.
 [[nodiscard]] std::map<std::string, std::string> state_of(std::string_view text);
+/// The state file's projects deleted from the account: the texts of its "removed" list; empty for anything else.
+[[nodiscard]] std::set<std::string> removed_of(std::string_view text);
 
 }  // namespace kavro_net::cloud

@@ -28,13 +28,35 @@ std::map<std::string, std::string> state_of(std::string_view text) {
     return out;
 }
 
+std::set<std::string> removed_of(std::string_view text) {
+    std::set<std::string> out;
+    auto parsed = json::parse(text, json::Bounds{64u << 20, 0});
+    if (!parsed) return out;
+    const json::Object* o = parsed->if_object();
+    const Value* removed = o ? o->if_contains("removed") : nullptr;
+    const json::Array* list = removed ? removed->if_array() : nullptr;
+    if (list == nullptr) return out;
+    for (const auto& id : *list) {
+        if (const auto* s = id.if_string()) out.emplace(*s);
+    }
+    return out;
+}
+
 CloudSync::CloudSync(CloudApi api, std::filesystem::path state_path, Loader load_project)
     : api_(std::move(api)), state_path_(std::move(state_path)), load_project_(std::move(load_project)) {}
 
 void CloudSync::read_state() {
     if (sent_read_) return;
     sent_read_ = true;
-    if (auto text = kavro_os::read_all(state_path_, 64ull << 20)) sent_ = state_of(*text);
+    if (auto text = kavro_os::read_all(state_path_, 64ull << 20)) {
+        sent_ = state_of(*text);
+        removed_ = removed_of(*text);
+    }
+}
+
+const std::set<std::string>& CloudSync::removed() {
+    read_state();
+    return removed_;
 }
 
 const std::map<std::string, std::string>& CloudSync::sent() {
@@ -55,6 +77,11 @@ void CloudSync::persist() {
     json::Object state;
     state.emplace("v", 1);
     state.emplace("projects", std::move(projects));
+    if (!removed_.empty()) {
+        json::Array removed;
+        for (const auto& id : removed_) removed.emplace_back(std::string_view(id));
+        state.emplace("removed", std::move(removed));
+    }
     const std::string text = json::to_text(Value(std::move(state)));
     std::error_code ec;
     std::filesystem::create_directories(state_path_.parent_path(), ec);
@@ -70,18 +97,28 @@ void CloudSync::persist() {
     std::filesystem::rename(temp, state_path_, ec);
 }
 
-void CloudSync::forget_project(const std::string& id) {
+void CloudSync::forget_project(const std::string& id, std::uint64_t now) {
     read_state();
     sent_.erase(id);
-    statuses_.erase(id);
+    jobs_.erase(id);
+    removed_.insert(id);
     persist();
+    tell(id, Kind::Removed, now);
+}
+
+void CloudSync::back_up(const std::string& id, std::uint64_t now) {
+    read_state();
+    if (removed_.erase(id) > 0) persist();
+    statuses_.erase(id);
+    queue(id, now);
 }
 
 void CloudSync::queue(const std::string& id, std::uint64_t due) { jobs_[id] = Job{due, 0}; }
 
 void CloudSync::reset() {
+    // What the person deleted from the account stays deleted through a sign-out: only the upload record goes.
+    read_state();
     sent_.clear();
-    sent_read_ = true;
     statuses_.clear();
     persist();
 }
@@ -113,6 +150,12 @@ bool CloudSync::tick(std::uint64_t now, bool enabled) {
     }
     for (const auto& [when, id] : due) {
         if (stopped_) break;
+        read_state();
+        if (removed_.contains(id)) {
+            jobs_.erase(id);
+            tell(id, Kind::Removed, now);
+            continue;
+        }
         if (!usable_id(id)) {
             jobs_.erase(id);
             tell(id, Kind::Failed, now, std::string(UNUSABLE_ID_TEXT));

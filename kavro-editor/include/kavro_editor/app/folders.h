@@ -22,6 +22,9 @@ struct FolderEnv {
 struct Folders {
     std::filesystem::path data;      ///< preferences, `projects-root.txt`, `kavro.lock`, `logs`, caches
     std::filesystem::path projects;  ///< one folder per project
+    /// The other edition's projects folder, where a project restored from the account finds its media files when
+    /// it was made there; empty when none is known (or it is `projects` itself).
+    std::filesystem::path other_projects{};
 
     /// Resolves the folders from the process's environment and edition; moves an older layout once. Never fails.
     [[nodiscard]] static Folders from_env_args();

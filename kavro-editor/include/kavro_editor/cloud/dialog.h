@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "kavro_core/store.h"
+#include "kavro_core/store/restored_media.h"
 #include "kavro_editor/ui.h"
 #include "kavro_net/cloud.h"
 #include "kavro_net/library.h"
@@ -36,6 +38,8 @@ struct Loaded {
 };
 struct Restored {
     std::variant<kavro_core::store::Restored, std::string> result;
+    /// What the restored folder holds of its media, taken from other copies on this computer.
+    kavro_core::store::restored_media::Brought media{};
 };
 struct Deleted {
     std::variant<std::string, std::string> result;  ///< the id (index 0) or the failure text (index 1)
@@ -79,8 +83,10 @@ inline constexpr std::string_view RESTORE_FAILED = "The project could not be res
 [[nodiscard]] Done restore_failed();
 [[nodiscard]] Done load(const std::shared_ptr<kavro_net::library::LibraryApi>& api);
 [[nodiscard]] Done remove(const std::shared_ptr<kavro_net::library::LibraryApi>& api, const std::string& id);
+/// Restores project `id` into the store, its media taken from the copies of it in `places` (projects folders).
 [[nodiscard]] Done restore(const std::shared_ptr<kavro_net::library::LibraryApi>& api,
-                           const std::shared_ptr<editor::edit::ProjectStore>& store, const std::string& id);
+                           const std::shared_ptr<editor::edit::ProjectStore>& store, const std::string& id,
+                           const std::vector<std::filesystem::path>& places);
 
 /// Applies the finished job, then draws the open dialog over `screen` and applies what the user did.
 void dialog(app::KavroApp& app, const ui::Ui& ui, const ui::Rect& screen);

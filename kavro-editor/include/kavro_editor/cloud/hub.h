@@ -38,7 +38,11 @@ struct Forget {
     std::string id;
 };
 struct Stop {};
-using Cmd = std::variant<Saved, Reset, Forget, Stop>;
+/// The person backs up again a project they deleted from the account.
+struct BackUp {
+    std::string id;
+};
+using Cmd = std::variant<Saved, Reset, Forget, Stop, BackUp>;
 
 /// The space used on the account: not read yet, known, or the read failed.
 struct NotRead {};
@@ -79,7 +83,9 @@ class CloudHub final : public services::Cloud {
     void open_dialog() override;
     [[nodiscard]] bool enabled() const override;
     void set_enabled(bool on) override;
+    /// After the project was deleted from the account: it stays off it until `back_up`.
     void forget_project(const std::string& id);
+    void back_up(std::string_view id) override;
     /// The words of the space used; the first call of a running period starts reading it (on a thread, or at
     /// once with `inline_calls`).
     [[nodiscard]] std::optional<std::string> usage_words(bool inline_calls) override;

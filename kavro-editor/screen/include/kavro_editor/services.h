@@ -57,7 +57,11 @@ class Cloud {
     virtual void set_enabled(bool on) = 0;
     /// The words of the space used on the account once read; the first call while running starts the read.
     [[nodiscard]] virtual std::optional<std::string> usage_words(bool inline_calls) = 0;
+    /// Backs up again a project the person deleted from the account (its state was `Removed`).
+    virtual void back_up(std::string_view id) = 0;
 };
+/// The words of a project the person deleted from the account; beside them the details panel offers "Back up again".
+inline constexpr std::string_view REMOVED_WORDS = "Deleted from your account";
 /// The words of a project's backup state ("Not saved yet" without one); a failure says why when it was told.
 [[nodiscard]] std::string status_words(const std::optional<kavro_net::cloud::CloudStatus>& status);
 /// What the details panel says of project `id` on the account: its backup state, or why none will come (no

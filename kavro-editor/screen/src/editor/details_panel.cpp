@@ -105,7 +105,7 @@ std::string length_words(double seconds) {
 }
 
 DetailsAsk project_details(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, const Session& session,
-                           std::string_view account) {
+                           const AccountRow& account) {
     DetailsAsk ask;
     const auto scroll = ui::begin_scroll(ui, "ed-details-project", area);
     const ui::Ui& in = scroll.ui;
@@ -132,8 +132,15 @@ DetailsAsk project_details(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rec
     y += std::max(path_h, 18.0f) + 15;
     view::row(in, ed, "Saved", save_words(session), x, y);
     y += 28;
-    view::row(in, ed, "Account", account, x, y);
-    widgets::readable(in, {x, y - 8, x + 160, y + 8}, fmt::format("Account: {}", account));
+    view::row(in, ed, "Account", account.words, x, y);
+    widgets::readable(in, {x, y - 8, x + 160, y + 8}, fmt::format("Account: {}", account.words));
+    if (account.deleted_from_account) {
+        // Deleted from the account by the person, so the backup leaves it off until they ask for it again.
+        y += 26;
+        if (flat_button(in, ed, {x + 124, y - 13, x + 124 + 110, y + 13}, "ed-details-backup", "Back up again")) {
+            ask.back_up = true;
+        }
+    }
     y += 28;
     ui::line(in, area.min_x, y, area.max_x, y, ed.line, 1);
 
@@ -270,8 +277,11 @@ void right_panel(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, c
         return;
     }
     header(ui, ed, d, "Details");
-    const auto ask = project_details(ui, ed, {d.min_x, d.min_y + HEADER, d.max_x, d.max_y - 45}, session,
-                                     services::account_words(host.cloud, host.net.server_set, session.id));
+    const auto status = host.cloud.status(session.id);
+    const AccountRow account{services::account_words(host.cloud, host.net.server_set, session.id),
+                             status && status->kind == kavro_net::cloud::Kind::Removed};
+    const auto ask = project_details(ui, ed, {d.min_x, d.min_y + HEADER, d.max_x, d.max_y - 45}, session, account);
+    if (ask.back_up) host.cloud.back_up(session.id);
     ui::line(ui, d.min_x, d.max_y - 45, d.max_x, d.max_y - 45, ed.line, 1);
     const float top = d.max_y - 45 + 9;
     if (flat_button(ui, ed, {d.max_x - 12 - 60.8f, top, d.max_x - 12, top + 28}, "ed-details-foot", "Modify")) {

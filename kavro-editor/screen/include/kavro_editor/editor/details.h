@@ -23,13 +23,19 @@ struct Parts;
 /// What the project details asked for in this frame.
 struct DetailsAsk {
     bool show_folder = false;
+    bool back_up = false;  ///< "Back up again" of a project deleted from the account
+};
+
+/// The project's account backup as the details show it.
+struct AccountRow {
+    std::string words;
+    bool deleted_from_account = false;  ///< offers "Back up again"
 };
 
 /// The project's details inside `area`: name, folder, save state, account state, aspect ratio, resolution and frame
 /// rate. Changes nothing itself.
-/// `account` is the words of the project's account backup state.
 DetailsAsk project_details(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, const Session& session,
-                           std::string_view account);
+                           const AccountRow& account);
 
 /// The saved versions inside `area` as a column of rows, newest first, the current one marked (none while `saving`)
 /// and a "Revert" button on every other row. The id of the version whose "Revert" was clicked.
