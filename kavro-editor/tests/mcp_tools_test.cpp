@@ -334,6 +334,11 @@ TEST_F(McpApp, OpeningSaysWhatItChangedAndSetsTheFileAside) {
          0, 1},
         {"no-visual", project_with("no-visual", in_order, without_visual),
          "1 saved clip (a layer, music or effect) could not be kept and was left out.", 3, 0},
+        {"lane-text",
+         project_with(
+             "lane-text", in_order,
+             editor_fixture::saved_title("hello", 1, 2, 0).replace(title.find(R"("lane":0)"), 8, R"("lane":"1")")),
+         "1 saved clip (a layer, music or effect) could not be kept and was left out.", 3, 0},
     };
     for (const Case& c : cases) {
         editor_fixture::write_project(root / "projects", c.id, c.text);
