@@ -8,6 +8,7 @@
 #include "kavro_core/model.h"
 #include "kavro_core/validate.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
@@ -40,7 +41,7 @@ void check(const json::Value& document, validate::Origin origin) {
     json::Value handed = document;
     auto moved = validate::validate(std::move(handed));
     if (moved.has_value() != first.has_value()) std::abort();
-    if (first && (moved->repairs != first->repairs ||
+    if (first && (moved->repairs != first->repairs || moved->unreadable_cuts != first->unreadable_cuts ||
                   json::to_text(json::Value(moved->data())) != json::to_text(json::Value(first->data())))) {
         std::abort();
     }
@@ -59,6 +60,11 @@ void check(const json::Value& document, validate::Origin origin) {
         if (repairs[i] == validate::Repair::BackupRestored) std::abort();
         if (i > 0 && !(repairs[i - 1] < repairs[i])) std::abort();
     }
+    // Every mend is told, and cuts left out are named exactly when they are noted.
+    if (validate::told(*first).empty() != repairs.empty()) std::abort();
+    const bool unreadable =
+        std::find(repairs.begin(), repairs.end(), validate::Repair::CutsUnreadable) != repairs.end();
+    if (!first->unreadable_cuts.empty() && !unreadable) std::abort();
     if (first->data().begin()->key() != "schemaVersion") std::abort();
     auto project = model::read_project(json::Value(first->data()));
     if (!project || !(*project == first->project())) std::abort();

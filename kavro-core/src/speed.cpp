@@ -195,8 +195,10 @@ double speed_of(const model::Shown& clip) {
     auto s = json::num_of(clip.extra(), "speed");
     // NaN cannot come from a parsed document; treated as unset rather than spread into every answer.
     if (!s || std::isnan(*s)) return 1;
-    return std::floor(std::clamp(*s, MIN_SPEED, MAX_SPEED) * 100 + 0.5) / 100;
+    return stored_speed(*s);
 }
+
+double stored_speed(double speed) { return std::floor(std::clamp(speed, MIN_SPEED, MAX_SPEED) * 100 + 0.5) / 100; }
 
 std::optional<SpeedCurve> curve_of(const model::Shown& clip) {
     CurveBuf buf;

@@ -51,11 +51,19 @@ TEST(StoreList, NamesTheFoldersWithAProjectFileThatItLeavesOut) {
     put(f.root / ".staging" / "project.json", project_text(Doc("staging")));
     put(f.root / "other" / "project.json", project_text(Doc("xyz")));
     put(f.root / "damaged" / "project.json", "{");
+    put(f.root / "saved-before" / "project.json", "{");
+    put(f.root / "saved-before" / "project.json.bak",
+        project_text(Doc("saved-before").updated_at("2025-11-01T00:00:00.000Z")));
+    json::Value bad_length = project(Doc("bad-cut").updated_at("2025-12-01T00:00:00.000Z"));
+    bad_length.as_object()["duration"] = "2";
+    put(f.root / "bad-cut" / "project.json", json::to_text(bad_length));
     put(f.root / "old-format" / "project.json", R"({"schemaVersion": 99, "id": "old-format"})");
     put(f.root / "notes" / "readme.txt", "not a project");
     fs::create_directory_symlink(f.root / "abc-1", f.root / "linked");
     std::vector<kavro_core::store::Unlisted> unlisted;
-    EXPECT_EQ(names_of(f.store.list(&unlisted)), "abc-1");
+    // A file that can't be opened is listed by a backup that opens, and one with a value that can't be read is
+    // listed as it opens, mended.
+    EXPECT_EQ(names_of(f.store.list(&unlisted)), "abc-1,bad-cut,saved-before");
     std::map<std::string, std::string> said;
     for (const auto& u : unlisted) said[u.folder] = u.sentence;
     const std::map<std::string, std::string> want{
@@ -66,8 +74,10 @@ TEST(StoreList, NamesTheFoldersWithAProjectFileThatItLeavesOut) {
          "The folder \u201cother\u201d in the projects folder isn\u2019t listed: the project id in its "
          "project.json is not the folder\u2019s name."},
         {"damaged",
-         "The folder \u201cdamaged\u201d in the projects folder isn\u2019t listed: its project.json "
-         "can\u2019t be read as a project file."},
+         "The folder \u201cdamaged\u201d in the projects folder isn\u2019t listed: its project.json isn\u2019t a "
+         "project file Kavro can read, and it has no backup that reads. To open it, put back a copy of its "
+         "project.json (from a backup of this computer, or the copy you sent), or move the folder out of the "
+         "projects folder."},
         {"old-format",
          "The folder \u201cold-format\u201d in the projects folder isn\u2019t listed: its project.json "
          "can\u2019t be opened: unsupported version 99."},
@@ -78,7 +88,7 @@ TEST(StoreList, NamesTheFoldersWithAProjectFileThatItLeavesOut) {
 
     // Repaired, the folder is listed and no longer named.
     put(f.root / "damaged" / "project.json", project_text(Doc("damaged").updated_at("2026-02-01T00:00:00.000Z")));
-    EXPECT_EQ(names_of(f.store.list(&unlisted)), "damaged,abc-1");
+    EXPECT_EQ(names_of(f.store.list(&unlisted)), "damaged,abc-1,bad-cut,saved-before");
     EXPECT_EQ(unlisted.size(), 3u);
 }
 

@@ -303,6 +303,12 @@ TEST(StoreOpen, ADamagedTrackKeepsItsCutsAndTheFileAsItWasOutlivesLaterSaves) {
         {"a cut of length 0", [&](json::Array& a, json::Object&) { a[1].as_object()["end"] = 2; }},
         {"a hole with no gap cut", [&](json::Array& a, json::Object&) { start(a, 1, 3); }},
         {"a length of 1e308", [](json::Array&, json::Object& d) { d["duration"] = 1e308; }},
+        {"cuts written in reverse", [](json::Array& a, json::Object&) { std::reverse(a.begin(), a.end()); }},
+        {"a cut without an end", [](json::Array& a, json::Object&) { a[1].as_object().erase("end"); }},
+        {"a start written as text", [](json::Array& a, json::Object&) { a[0].as_object()["start"] = "0"; }},
+        {"a cut written as a string", [](json::Array& a, json::Object&) { a[1] = "cut"; }},
+        {"a length written as text", [](json::Array&, json::Object& d) { d["duration"] = "4"; }},
+        {"a version written as text", [](json::Array&, json::Object& d) { d["schemaVersion"] = "1"; }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -125,16 +125,22 @@ TEST(ValidateNumbers, NonFiniteNumbersAreRefusedOrRepairedEverywhere) {
     EXPECT_GT(checked, 500u) << "the documents hold numbers of every kind of record";
 }
 
-TEST(ValidateNumbers, NonFiniteSeedOrDurationIsRefused) {
-    for (const char* key : {"seed", "duration"}) {
-        for (double x : {NAN_, INF, -INF}) {
-            SCOPED_TRACE(fmt::format("{} = {}", key, x));
-            json::Value doc = validate_test::base();
-            doc.get_object()[key] = x;
-            auto valid = validate::validate(doc);
-            ASSERT_FALSE(valid.has_value());
-            EXPECT_EQ(valid.error().message, "This project file can't be opened: \"seed\" or \"duration\" is invalid.");
-        }
+TEST(ValidateNumbers, NonFiniteSeedIsRefusedAndANonFiniteLengthMended) {
+    for (double x : {NAN_, INF, -INF}) {
+        SCOPED_TRACE(fmt::format("{}", x));
+        json::Value doc = validate_test::base();
+        doc.get_object()["seed"] = x;
+        auto refused = validate::validate(doc);
+        ASSERT_FALSE(refused.has_value());
+        EXPECT_EQ(refused.error().message, "This project file can't be opened: \"seed\" or \"duration\" is invalid.");
+
+        // A length that can't be read is worked out from the cuts.
+        doc = validate_test::base();
+        doc.get_object()["duration"] = x;
+        auto mended = validate::validate(doc);
+        ASSERT_TRUE(mended.has_value()) << mended.error().message;
+        EXPECT_EQ(json::num_of(mended->data(), "duration"), 2.0);
+        EXPECT_FALSE(mended->repairs.empty());
     }
 }
 

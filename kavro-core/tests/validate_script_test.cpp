@@ -58,7 +58,12 @@ TEST(ValidateScript, ListEntryRefusals) {
     for (const Case& c : cases) {
         SCOPED_TRACE(fmt::format("{} = {}", c.key, c.list));
         std::string got = refusal_of(with(base(), c.key, c.list));
-        if (c.reason == nullptr) {
+        if (c.key == std::string_view("items") && c.reason != nullptr) {
+            // A cut that fails its check costs only itself.
+            auto v = validate::validate(with(base(), c.key, c.list));
+            ASSERT_TRUE(v.has_value());
+            EXPECT_EQ(v->unreadable_cuts, std::vector<std::size_t>{1});
+        } else if (c.reason == nullptr) {
             EXPECT_EQ(got, "accepted");
         } else {
             EXPECT_EQ(got, fmt::format("This project file can't be opened: \"{}\" {} is invalid.", c.key, c.reason));

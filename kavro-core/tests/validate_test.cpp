@@ -34,13 +34,8 @@ TEST(Validate, RefusalsInTheirOrder) {
         const char* reason;
     };
     const Case cases[] = {
-        {"schemaVersion", "", "unsupported version undefined."},
-        {"schemaVersion", R"("3")", "unsupported version 3."},
-        {"schemaVersion", "[1,null,2]", "unsupported version 1,,2."},
-        {"schemaVersion", R"({"a":1})", "unsupported version [object Object]."},
         {"schemaVersion", "6", "unsupported version 6."},
         {"schemaVersion", "2.5", "unsupported version 2.5."},
-        {"schemaVersion", "null", "unsupported version null."},
         {"requires", R"(["speedCurves",3])", "its list of needed features is damaged."},
         {"requires", "null", "its list of needed features is damaged."},
         {"requires", R"(["holograms","speedCurves","smellovision"])",
@@ -56,14 +51,11 @@ TEST(Validate, RefusalsInTheirOrder) {
         {"options.orientation", R"("square")", "the frame is invalid."},
         {"options.quality", R"("4k")", "the resolution is invalid."},
         {"options.mix", "", "the visual mix is invalid."},
-        {"duration", "-1", "\"seed\" or \"duration\" is invalid."},
-        {"duration", R"("2")", "\"seed\" or \"duration\" is invalid."},
         {"seed", R"("7")", "\"seed\" or \"duration\" is invalid."},
         {"phrases", "", "\"phrases\" must be a list."},
         {"keywords", "", "\"keywords\" must be a list."},
         {"words", "{}", "\"words\" must be a list."},
         {"candidatesByPhrase", "[[],{}]", "\"candidatesByPhrase\" entry 2 is invalid."},
-        {"items", "null", "\"items\" must be a list."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(fmt::format("{} = {}", c.path, c.value));
@@ -307,6 +299,44 @@ TEST(Validate, ADamagedMainTrackIsMendedWhereItIsWrong) {
          "0-10 10-3600000",
          3600000,
          {Repair::CutsPastLast}},
+        {"cuts saved in reverse, a gap among them",
+         {cut_text("8", "20", "0", R"(,"gap":true)"), cut_text("6", "8", "1"), cut_text("4", "6", "2"),
+          cut_text("2", "4", "3"), cut_text("0", "2", "4")},
+         "20",
+         "0-2@4 2-4@3 4-6@2 6-8@1 gap 8-20",
+         20,
+         {Repair::CutsOrder},
+         R"([{"id":"m1","start":0,"end":20}])"},
+        {"cuts shuffled",
+         {cut_text("4", "6", "2"), cut_text("0", "2"), cut_text("6", "8", "3"), cut_text("2", "4", "1")},
+         "8",
+         "0-2 2-4@1 4-6@2 6-8@3",
+         8,
+         {Repair::CutsOrder}},
+        {"cuts out of order that overlap once sorted",
+         {cut_text("5", "10"), cut_text("0", "6")},
+         "10",
+         "0-5 5-10",
+         10,
+         {Repair::CutsOrder, Repair::CutsOverlap}},
+        {"the first cut left out of the file",
+         {cut_text("6", "10"), cut_text("10", "14")},
+         "14",
+         "gap 0-6 6-10 10-14",
+         14,
+         {Repair::CutsApart}},
+        {"a negative start at eight times the speed, as the player plays it",
+         {cut_text("-1", "4", "0", R"(,"speed":8)"), cut_text("4", "10")},
+         "10",
+         "0-4@8 4-10",
+         10,
+         {Repair::CutBeforeZero}},
+        {"a negative start below the slowest speed",
+         {cut_text("-2", "4", "0", R"(,"speed":0.01)"), cut_text("4", "10")},
+         "10",
+         "0-4@0.2 4-10",
+         10,
+         {Repair::CutBeforeZero}},
         {"a length a rounding from the cuts",
          {cut_text("0", "5"), cut_text("5.0000001", "10")},
          "10.0000005",
@@ -324,6 +354,10 @@ TEST(Validate, ADamagedMainTrackIsMendedWhereItIsWrong) {
         EXPECT_EQ(*json::num_of(v.data(), "duration"), c.length);
         EXPECT_EQ(v.repairs, c.repairs);
         EXPECT_EQ(v.project().items.size(), v.data().at("items").get_array().size());
+        const json::Array& kept = v.data().at("items").get_array();
+        for (std::size_t k = 0; k < kept.size(); ++k) {
+            EXPECT_EQ(json::num_of(kept[k].get_object(), "index"), static_cast<double>(k)) << "cut " << k;
+        }
         for (Repair r : v.repairs) {
             // Said of the user's own video: no script to send again, no chat.
             EXPECT_EQ(std::string(validate::note(r)).find("script"), std::string::npos);
@@ -335,6 +369,169 @@ TEST(Validate, ADamagedMainTrackIsMendedWhereItIsWrong) {
         EXPECT_TRUE(again->repairs.empty());
         EXPECT_EQ(again->data(), v.data());
     }
+}
+
+TEST(Validate, AValueThatCantBeReadCostsOnlyItsOwnPart) {
+    const std::string first = cut_text("0", "2");
+    const std::string last = cut_text("4", "6", "1");
+    const std::string middle = cut_text("2", "4");
+    const auto without_end = [&] {
+        json::Value v = parsed(middle);
+        json::remove(v.get_object(), "end");
+        return json::to_text(v);
+    };
+    const std::string gap_told =
+        "Saved cut 2 couldn't be read, so it was left out. The saved cuts left empty stretches between them, so each "
+        "stretch is now a gap.";
+    struct Case {
+        std::string what;
+        std::string items;     ///< the stored "items"; empty: absent
+        std::string duration;  ///< the stored "duration"; empty: absent
+        std::string track;     ///< the mended cuts, as `track_of` writes them
+        double length;
+        Repairs repairs;
+        std::string told;
+        std::string version = "3";  ///< the stored "schemaVersion"; empty: absent
+        std::string music = {};     ///< the stored "music", when any
+    };
+    const auto three = [&](const std::string& second) { return fmt::format("[{},{},{}]", first, second, last); };
+    const Case cases[] = {
+        {"a cut without an end",
+         three(without_end()),
+         "6",
+         "0-2 gap 2-4 4-6@1",
+         6,
+         {Repair::CutsUnreadable, Repair::CutsApart},
+         gap_told},
+        {"a start of null",
+         three(cut_text("null", "4")),
+         "6",
+         "0-2 gap 2-4 4-6@1",
+         6,
+         {Repair::CutsUnreadable, Repair::CutsApart},
+         gap_told},
+        {"a start of \"abc\"",
+         three(cut_text(R"("abc")", "4")),
+         "6",
+         "0-2 gap 2-4 4-6@1",
+         6,
+         {Repair::CutsUnreadable, Repair::CutsApart},
+         gap_told},
+        {"a start of \"6\"",
+         three(cut_text(R"("6")", "4")),
+         "6",
+         "0-2 gap 2-4 4-6@1",
+         6,
+         {Repair::CutsUnreadable, Repair::CutsApart},
+         gap_told},
+        {"a cut written as a string",
+         three(R"("a cut")"),
+         "6",
+         "0-2 gap 2-4 4-6@1",
+         6,
+         {Repair::CutsUnreadable, Repair::CutsApart},
+         gap_told},
+        {"two cuts that can't be read",
+         fmt::format("[{},7,{},null]", first, cut_text("2", "4", "3")),
+         "4",
+         "0-2 2-4@3",
+         4,
+         {Repair::CutsUnreadable},
+         "Saved cuts 2 and 4 couldn't be read, so they were left out."},
+        {"a list of cuts that isn't one",
+         "{}",
+         "6",
+         "",
+         6,
+         {Repair::CutsUnreadable},
+         "Some saved cuts couldn't be read, so they were left out."},
+        {"no list of cuts",
+         "",
+         "6",
+         "",
+         6,
+         {Repair::CutsUnreadable},
+         "Some saved cuts couldn't be read, so they were left out."},
+        {"a length written as a string",
+         three(middle),
+         R"("6")",
+         "0-2 2-4 4-6@1",
+         6,
+         {Repair::LengthUnreadable},
+         "The saved length of the video couldn't be read, so the video now ends where its cuts and clips end."},
+        {"a length below 0 and a song past the cuts",
+         three(middle),
+         "-1",
+         "0-2 2-4 4-6@1 gap 6-9",
+         9,
+         {Repair::EndGap, Repair::LengthUnreadable},
+         "The saved cuts ended before the rest of the video, so the time after them is now a gap. The saved length "
+         "of the video couldn't be read, so the video now ends where its cuts and clips end.",
+         "3",
+         R"([{"id":"m1","start":0,"end":9}])"},
+        {"no length",
+         three(middle),
+         "",
+         "0-2 2-4 4-6@1",
+         6,
+         {Repair::LengthUnreadable},
+         "The saved length of the video couldn't be read, so the video now ends where its cuts and clips end."},
+        {"a version written as a string",
+         three(middle),
+         "6",
+         "0-2 2-4 4-6@1",
+         6,
+         {Repair::VersionUnreadable},
+         "The saved file version couldn't be read, so it was worked out from what the project holds.",
+         R"("3")"},
+        {"no version",
+         three(middle),
+         "6",
+         "0-2 2-4 4-6@1",
+         6,
+         {Repair::VersionUnreadable},
+         "The saved file version couldn't be read, so it was worked out from what the project holds.",
+         ""},
+        {"a version of null",
+         three(middle),
+         "6",
+         "0-2 2-4 4-6@1",
+         6,
+         {Repair::VersionUnreadable},
+         "The saved file version couldn't be read, so it was worked out from what the project holds.",
+         "null"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        json::Value doc =
+            with(with(with(base(), "items", c.items), "duration", c.duration), "schemaVersion", c.version);
+        if (!c.music.empty()) doc = with(std::move(doc), "music", c.music);
+        validate::Validated v = accepted(doc);
+        EXPECT_EQ(track_of(v.data()), c.track);
+        EXPECT_EQ(json::num_of(v.data(), "duration"), c.length);
+        EXPECT_EQ(v.repairs, c.repairs);
+        EXPECT_EQ(validate::told(v), c.told);
+        EXPECT_TRUE(json::num_of(v.data(), "schemaVersion").has_value());
+        // What could be read is kept as it was saved.
+        EXPECT_EQ(text_at(v.data(), "words"), text_at(base().get_object(), "words"));
+        EXPECT_EQ(text_at(v.data(), "music"), c.music.empty() ? "absent" : json::to_text(parsed(c.music)));
+        auto again = validate::validate(json::Value(v.data()));
+        ASSERT_TRUE(again.has_value());
+        EXPECT_TRUE(again->repairs.empty());
+        EXPECT_EQ(again->data(), v.data());
+    }
+    // A version this program doesn't know is still a file it can't read.
+    EXPECT_EQ(refusal_of(with(base(), "schemaVersion", "6")),
+              "This project file can't be opened: unsupported version 6.");
+}
+
+TEST(Validate, ManyUnreadableCutsAreNamedByTheFirstFew) {
+    std::vector<std::string> cuts = {cut_text("0", "2")};
+    for (int i = 0; i < 8; ++i) cuts.emplace_back("false");
+    const std::string items = fmt::format("[{}]", fmt::join(cuts, ","));
+    validate::Validated v = accepted(with(with(base(), "items", items), "duration", "2"));
+    EXPECT_EQ(v.unreadable_cuts, (std::vector<std::size_t>{2, 3, 4, 5, 6, 7, 8, 9}));
+    EXPECT_EQ(validate::told(v), "Saved cuts 2, 3, 4, 5, 6 and 3 more couldn't be read, so they were left out.");
 }
 
 TEST(Validate, KindAndLyric) {
@@ -518,8 +715,9 @@ TEST(Validate, RepairsAreListedOnceInAscendingOrder) {
     Repairs all;
     // Of the main track's repairs, a wrong length alone (the others: `ADamagedMainTrackIsMendedWhereItIsWrong`).
     const Repairs other_cut_repairs = {
-        Repair::CutsWithoutLength, Repair::CutsPastLast, Repair::CutBeforeZero, Repair::CutsOverlap,
-        Repair::CutsApart,         Repair::CutJoins,     Repair::EndGap};
+        Repair::CutsWithoutLength, Repair::CutsPastLast,      Repair::CutBeforeZero,   Repair::CutsOverlap,
+        Repair::CutsApart,         Repair::CutJoins,          Repair::EndGap,          Repair::CutsOrder,
+        Repair::CutsUnreadable,    Repair::VersionUnreadable, Repair::LengthUnreadable};
     for (std::size_t i = 1; i < validate::REPAIR_COUNT; ++i) {
         const auto r = static_cast<Repair>(i);
         if (std::find(other_cut_repairs.begin(), other_cut_repairs.end(), r) == other_cut_repairs.end()) {
@@ -656,7 +854,8 @@ TEST(Validate, ADocumentHandedOverGivesWhatTheBorrowedFormGives) {
         {"sources and markers", with(with(base(), "sources", R"({"a":1})"), "markers", R"([{"id":"m","time":1}])")},
         {"fixture file", parsed(fixtures::data_file("project-validate.json"))},
         {"large", json::parse(fixtures::large_project_text({300, 120, 30, 600})).value()},
-        {"refused", with(base(), "items", "7")},
+        {"a list of cuts that isn't one", with(base(), "items", "7")},
+        {"refused", with(base(), "schemaVersion", "7")},
         {"not an object", parsed("[1]")},
     };
     for (const auto& [name, doc] : cases) {

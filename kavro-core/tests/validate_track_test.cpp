@@ -224,15 +224,13 @@ TEST(ValidateTrack, ADocumentsTrackIsCheckedAndTidiedAsTheEntryByEntryRules) {
         SCOPED_TRACE(json::to_text(doc.get_object().at("items")));
         json::Value handed = doc;
         for (auto result : {validate::validate(doc), validate::validate(std::move(handed), validate::Origin::Text)}) {
-            if (refused) {
-                ASSERT_FALSE(result.has_value());
-                EXPECT_EQ(
-                    result.error().message,
-                    fmt::format("This project file can't be opened: \"items\" entry {} is invalid.", *refused + 1));
-                continue;
-            }
             ASSERT_TRUE(result.has_value()) << result.error().message;
-            const bool holds = reference_holds(items, duration);
+            if (refused) {
+                // An entry that can't be read costs only itself: it is named, and the rest is mended as below.
+                ASSERT_FALSE(result->unreadable_cuts.empty());
+                EXPECT_EQ(result->unreadable_cuts.front(), *refused + 1);
+            }
+            const bool holds = !refused && reference_holds(items, duration);
             if (holds) {
                 EXPECT_EQ(json::to_text(result->data().at("items")), json::to_text(json::Value(reference_tidy(items))));
                 EXPECT_TRUE(result->repairs.empty());

@@ -290,6 +290,95 @@ TEST_F(McpApp, AFailedCallSaysWhyAndLeavesTheProjectAlone) {
     }
 }
 
+// What opening had to change in a project file (a cut or a layer it couldn't read, cuts saved out of order) is said
+// by the tool's answer as by the window's toast, the file as it was is set aside before anything saves over it, and
+// the toast goes with its project. A folder whose file isn't a project is said as Home says it, not as missing.
+TEST_F(McpApp, OpeningSaysWhatItChangedAndSetsTheFileAside) {
+    const std::string title = editor_fixture::saved_title("hello", 1, 2);
+    const auto project_with = [&](std::string_view id, std::string_view items, std::string_view overlay) {
+        return fmt::format(
+            R"({{"schemaVersion":5,"kind":"own","id":"{}","name":"Trip","createdAt":"2026-01-01T10:00:00.000Z",)"
+            R"("updatedAt":"2026-01-02T10:00:00.000Z","script":"","options":{{"orientation":"landscape",)"
+            R"("quality":"1080p","mix":"videos","voice":null,"cutLengthMode":"free","frameRate":30}},)"
+            R"("phrases":[],"keywords":[],"words":[],"candidatesByPhrase":[],"seed":1,"items":[{}],)"
+            R"("duration":6,"overlays":[{}]}})",
+            id, items, overlay);
+    };
+    const std::string in_order = fmt::format("{},{},{}", editor_fixture::saved_cut(0, false),
+                                             editor_fixture::saved_cut(1, false), editor_fixture::saved_cut(2, false));
+    std::string without_end = editor_fixture::saved_cut(1, false);
+    without_end.replace(without_end.find(R"("end":4,)"), 8, "");
+    std::string without_visual = title;
+    without_visual.replace(without_visual.find(R"("visual":)"), 9, R"("look":)");
+    struct Case {
+        const char* id;
+        std::string text;
+        std::string said;      ///< what the answer says after "While opening: "
+        std::size_t cuts;      ///< cuts (gaps too) after opening; 0: not looked at (the magnet's own rules decide)
+        std::size_t overlays;  ///< layers after opening
+    };
+    const std::vector<Case> cases = {
+        {"reversed",
+         project_with("reversed",
+                      fmt::format("{},{},{}", editor_fixture::saved_cut(2, false), editor_fixture::saved_cut(1, false),
+                                  editor_fixture::saved_cut(0, false)),
+                      title),
+         "The saved cuts were out of order, so they are now in time order.", 3, 1},
+        {"no-end",
+         project_with("no-end",
+                      fmt::format("{},{},{}", editor_fixture::saved_cut(0, false), without_end,
+                                  editor_fixture::saved_cut(2, false)),
+                      title),
+         "Saved cut 2 couldn't be read, so it was left out. The saved cuts left empty stretches between them, so each "
+         "stretch is now a gap.",
+         0, 1},
+        {"no-visual", project_with("no-visual", in_order, without_visual),
+         "1 saved clip (a layer, music or effect) could not be kept and was left out.", 3, 0},
+        {"lane-text",
+         project_with(
+             "lane-text", in_order,
+             editor_fixture::saved_title("hello", 1, 2, 0).replace(title.find(R"("lane":0)"), 8, R"("lane":"1")")),
+         "1 saved clip (a layer, music or effect) could not be kept and was left out.", 3, 0},
+    };
+    for (const Case& c : cases) {
+        editor_fixture::write_project(root / "projects", c.id, c.text);
+    }
+    editor_fixture::write_project(root / "projects", "broken", "{\"schemaVersion\":");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        const Reply r = call("open_project", fmt::format(R"({{"id":"{}"}})", c.id));
+        ASSERT_FALSE(r.error) << text(r);
+        EXPECT_EQ(text(r), fmt::format("Opened {}. Take a screenshot to see it. While opening: {}", c.id, c.said));
+        if (c.cuts != 0) {
+            EXPECT_EQ(ed().doc.project.items.size(), c.cuts);
+        }
+        EXPECT_EQ(ed().doc.overlays.size(), c.overlays);
+        const auto& toasts = app->toasts();
+        EXPECT_TRUE(std::any_of(toasts.begin(), toasts.end(), [&](const auto& t) { return t.text == c.said; }))
+            << "the window says it too";
+        // The file as it was, set aside where no save reaches it.
+        std::vector<std::string> aside;
+        for (const auto& entry : fs::directory_iterator(root / "projects" / c.id)) {
+            const std::string name = entry.path().filename().string();
+            if (name.starts_with("project.json.damaged-")) aside.push_back(name);
+        }
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_EQ(editor_fixture::read(root / "projects" / c.id / aside[0]), c.text);
+    }
+    // Another project opened: what the one before said goes with it.
+    ASSERT_FALSE(call("open_project", R"({"id":"trip-1"})").error);
+    for (const auto& t : app->toasts()) {
+        for (const Case& c : cases) EXPECT_NE(t.text, c.said);
+    }
+    const Reply broken = call("open_project", R"({"id":"broken"})");
+    EXPECT_TRUE(broken.error);
+    EXPECT_EQ(text(broken),
+              "The folder \u201cbroken\u201d in the projects folder isn\u2019t listed: its project.json isn\u2019t a "
+              "project file Kavro can read, and it has no backup that reads. To open it, put back a copy of its "
+              "project.json (from a backup of this computer, or the copy you sent), or move the folder out of the "
+              "projects folder.");
+}
+
 TEST_F(McpApp, ProjectsOpenMakeAndClose) {
     const auto listed = *kavro_core::json::parse(text(call("list_projects")));
     std::vector<std::string> ids;

@@ -45,6 +45,10 @@ inline constexpr double MAX_CURVE_SPEED = 4;
 /// Bounds of a clip's constant "speed".
 inline constexpr double MIN_SPEED = 0.1;
 inline constexpr double MAX_SPEED = 100;
+/// A speed as the program stores and plays it: clamped to `MIN_SPEED` … `MAX_SPEED` and rounded half up to
+/// hundredths. Every reader and writer of a clip's "speed" goes through it, so a value mended on opening shows the
+/// footage the player then plays.
+[[nodiscard]] double stored_speed(double speed);
 /// A cut's source span must end this many seconds before the end of its media (`start_room`).
 inline constexpr double MEDIA_END_MARGIN = 0.6;
 /// Timeline length of one `curve_pieces` piece, about.

@@ -24,6 +24,7 @@ namespace kavro_core::validate {
 /// One repair made while validating; the number is the order in which the checks run.
 enum class Repair : std::uint8_t {
     BackupRestored,  ///< put first by the project store after falling back to the backup; never by `validate`
+    VersionUnreadable,
     CutLengthMode,
     CutLength,
     Captions,
@@ -33,6 +34,8 @@ enum class Repair : std::uint8_t {
     FrameShape,
     FitBackground,
     FrameRate,
+    CutsUnreadable,
+    CutsOrder,
     CutsWithoutLength,
     CutsPastLast,
     CutBeforeZero,
@@ -40,6 +43,7 @@ enum class Repair : std::uint8_t {
     CutsApart,
     CutJoins,
     EndGap,
+    LengthUnreadable,
     TrackLength,
     Sources,
     LineItems,
@@ -47,11 +51,12 @@ enum class Repair : std::uint8_t {
     Lyric,
 };
 
-inline constexpr std::size_t REPAIR_COUNT = 22;
+inline constexpr std::size_t REPAIR_COUNT = 26;
 
 /// The notes shown for the repairs, indexed by the variant's number.
 inline constexpr std::array<std::string_view, REPAIR_COUNT> REPAIR_NOTES = {
     "The last save was damaged; the previous save was restored.",
+    "The saved file version couldn't be read, so it was worked out from what the project holds.",
     "The cut-length mode was reset to \"Locked\".",
     "The cut length was reset to 1.5\u20133.0 s.",
     "The saved caption settings were damaged, so captions are off. Switch them on again in the editor's Text tab.",
@@ -61,6 +66,8 @@ inline constexpr std::array<std::string_view, REPAIR_COUNT> REPAIR_NOTES = {
     "The saved frame shape was damaged, so the video is in its first shape again.",
     "The saved Fit background was damaged, so every picture fills the frame again.",
     "The saved frame rate was damaged, so the video is at 30 fps again.",
+    "Some saved cuts couldn't be read, so they were left out.",
+    "The saved cuts were out of order, so they are now in time order.",
     "Some saved cuts had no length, so they were taken out of the video.",
     "The saved cuts ran past 1,000 hours, so the video now ends at 1,000 hours.",
     "The first saved cut started before the video does, so it now starts at 0:00.",
@@ -68,6 +75,7 @@ inline constexpr std::array<std::string_view, REPAIR_COUNT> REPAIR_NOTES = {
     "The saved cuts left empty stretches between them, so each stretch is now a gap.",
     "Some saved cuts missed each other by less than a microsecond, so they now meet.",
     "The saved cuts ended before the rest of the video, so the time after them is now a gap.",
+    "The saved length of the video couldn't be read, so the video now ends where its cuts and clips end.",
     "The saved length of the video didn't match its cuts, so the video now ends where its last cut ends.",
     "Some saved details were unreadable, so when you send the script again in the chat, the services are asked "
     "again.",
@@ -91,6 +99,12 @@ inline constexpr std::array<std::string_view, REPAIR_COUNT> REPAIR_NOTES = {
     return out;
 }
 
+class Validated;
+
+/// What opening changed, for the person: the notes of `v.repairs` in their order, the cuts left out named by their
+/// places ("Saved cuts 2 and 5 couldn't be read, so they were left out."); empty for none.
+[[nodiscard]] std::string told(const Validated& v);
+
 /// A document that passed validation: the repairs made and the rebuilt document, which is known to read as a
 /// typed project. The typed project is read from the document when it is first asked for, not by `validate`: a
 /// caller that needs only one of the two forms never pays for the other. `project()` copies what the project
@@ -101,6 +115,9 @@ class Validated {
     Validated(json::Object data, std::vector<Repair> repairs) : repairs(std::move(repairs)), data_(std::move(data)) {}
 
     std::vector<Repair> repairs;  ///< each at most once, in ascending order
+    /// The stored main-track entries left out because they couldn't be read, by their place in the file (from 1),
+    /// ascending; not empty exactly when `repairs` holds `CutsUnreadable`.
+    std::vector<std::size_t> unreadable_cuts;
 
     /// The rebuilt document ("schemaVersion" first, "requires" last when present); empty once the project was
     /// taken out of it.

@@ -220,10 +220,6 @@ std::optional<json::Object> keys_on_their_frames(const model::Shown& old_clip, c
     return out;
 }
 
-double stored_speed(double speed) {
-    return std::floor(std::clamp(speed, speed::MIN_SPEED, speed::MAX_SPEED) * 100 + 0.5) / 100;
-}
-
 lists::List<Item> set_speed(const lists::List<Item>& cuts, std::size_t index, Timing timing, double speed,
                             const own_track::LayOut& lay) {
     if (index >= cuts.size() || !is_video_cut(cuts[index]) || !std::isfinite(speed)) return cuts;

@@ -115,25 +115,47 @@ bool requires_glyphworks(const json::Object& o) {
 
 namespace {
 
+// What a folder whose file is not a project file (cut short, written over by another program) is told with.
+constexpr std::string_view NOT_A_PROJECT_FILE =
+    "its project.json isn\u2019t a project file Kavro can read, and it has no backup that reads. To open it, put "
+    "back a copy of its project.json (from a backup of this computer, or the copy you sent), or move the folder out "
+    "of the projects folder.";
+
 struct ListedRead {
     std::optional<model::Project> project;
     std::string why;  // why the folder is left out; empty when it is listed or left out without a word
 };
 
-/// Reads and checks one project folder's file: it must open as a project whose id is the folder's name.
+// The project of a file that validates and whose id is the folder's name; none otherwise.
+std::optional<model::Project> backup_project(const fs::path& path, const std::string& name) {
+    auto doc = project_file::read(path);
+    if (!doc) return std::nullopt;
+    auto valid = validate::validate(std::move(*doc), validate::Origin::Text);
+    if (!valid || json::str_of(valid->data(), "id") != name) return std::nullopt;
+    return valid->take_project();
+}
+
+/// Reads and checks one project folder's file: it must open as a project whose id is the folder's name. A file that
+/// can't be opened is listed by its backup when that one opens, as opening then takes the backup.
 ListedRead read_listed_project(const fs::path& path, const std::string& name, bool present) {
     auto bytes = kavro_os::read_all(path, project_file::MAX_BYTES);
     if (!bytes) {
         if (!present) return {std::nullopt, ""};
         if (auto why = detail::unread_reason(bytes.error()))
             return {std::nullopt, fmt::format("its project.json can\u2019t be opened: {}", *why)};
-        return {std::nullopt, "its project.json can\u2019t be read as a project file."};
+        return {std::nullopt, std::string(NOT_A_PROJECT_FILE)};
     }
     auto doc = project_file::parse(*bytes);
     *bytes = std::string();
-    if (!doc) return {std::nullopt, present ? "its project.json can\u2019t be read as a project file." : ""};
+    const fs::path backup = path.parent_path() / "project.json.bak";
+    if (!doc) {
+        if (!present) return {std::nullopt, ""};
+        if (auto kept = backup_project(backup, name)) return {std::move(kept), {}};
+        return {std::nullopt, std::string(NOT_A_PROJECT_FILE)};
+    }
     auto valid = validate::validate(std::move(*doc), validate::Origin::Text);
     if (!valid) {
+        if (auto kept = backup_project(backup, name)) return {std::move(kept), {}};
         std::string_view why = valid.error().message;
         constexpr std::string_view OPENED = "This project file can't be opened: ";
         if (why.starts_with(OPENED)) why.remove_prefix(OPENED.size());

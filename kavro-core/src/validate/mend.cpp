@@ -3,9 +3,13 @@
 #include "validate/steps.h"
 
 #include "kavro_core/own_track.h"
+#include "kavro_core/speed.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
+#include <numeric>
 
 namespace kavro_core::validate::detail {
 
@@ -18,9 +22,10 @@ using json::Value;
 // Joins closer than this are taken as meant to meet: the continuity check allows as much at the track's end.
 constexpr double JOIN = 0.000001;
 
+// The speed the player plays the cut at, so that the footage moved on shows what the cut showed there.
 double stored_speed(const Object& cut) {
     const auto speed = json::num_of(cut, "speed");
-    return speed && std::isfinite(*speed) ? std::clamp(*speed, 0.25, 4.0) : 1.0;
+    return speed && std::isfinite(*speed) ? speed::stored_speed(*speed) : 1.0;
 }
 
 // Starts a cut `by` seconds later than stored, its footage moving on with it so that what it shows keeps its
@@ -48,15 +53,52 @@ Object gap_between(double start, double end, const Object* before, json::Storage
     return gap;
 }
 
+// The positions of the entries in the order of their starts, the stored order kept among equal starts; entries
+// without a readable start come last (they are taken out).
+std::vector<std::size_t> start_order(const std::vector<EntryFacts>& facts) {
+    std::vector<std::size_t> order(facts.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    const auto key = [&](std::size_t i) {
+        return std::isfinite(facts[i].start) ? facts[i].start : std::numeric_limits<double>::infinity();
+    };
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return key(a) < key(b); });
+    return order;
+}
+
+// Whether taking the readable cuts in the order of their starts changes their order.
+bool moved_by_order(const std::vector<std::size_t>& order, const std::vector<EntryFacts>& facts) {
+    std::size_t previous = 0;
+    bool first = true;
+    for (const std::size_t i : order) {
+        if (facts[i].unreadable || !std::isfinite(facts[i].start)) continue;
+        if (!first && i < previous) return true;
+        previous = i;
+        first = false;
+    }
+    return false;
+}
+
+void number_in_order(Array& items) {
+    for (std::size_t k = 0; k < items.size(); ++k) {
+        Object& cut = items[k].get_object();
+        const auto index = json::num_of(cut, "index");
+        if (!index || *index != static_cast<double>(k)) json::set(cut, "index", static_cast<std::int64_t>(k));
+    }
+}
+
 }  // namespace
 
 MendedTrack mend_track(Array items, const std::vector<EntryFacts>& facts, double duration, double reach, Notes& notes) {
     MendedTrack out{Array(items.storage()), 0};
     out.items.reserve(items.size() + 1);
     const double last = MAX_TRACK_TIME;
+    const bool length_read = !std::isnan(duration);
     double at = 0;  // where the track mended so far ends
-    for (std::size_t i = 0; i < items.size(); ++i) {
+    const std::vector<std::size_t> order = start_order(facts);
+    if (moved_by_order(order, facts)) notes.add(Repair::CutsOrder);
+    for (const std::size_t i : order) {
         const EntryFacts& f = facts[i];
+        if (f.unreadable) continue;
         Object& cut = items[i].get_object();
         double start = f.start;
         double end = f.end;
@@ -102,8 +144,8 @@ MendedTrack mend_track(Array items, const std::vector<EntryFacts>& facts, double
         if (duration > last) notes.add(Repair::CutsPastLast);
     } else {
         // Layers, music or effects that go on past the last cut keep the stretch they need as a gap at the end, as
-        // an edit leaves it, up to the stored length.
-        const double wanted = std::min({duration, reach, last});
+        // an edit leaves it, up to the stored length (when it could be read).
+        const double wanted = std::min({length_read ? duration : last, reach, last});
         if (wanted > at + JOIN) {
             notes.add(Repair::EndGap);
             const Object& before = out.items.back().get_object();
@@ -113,8 +155,9 @@ MendedTrack mend_track(Array items, const std::vector<EntryFacts>& facts, double
         // The length may lie that far from the last cut's end, as the continuity check allows.
         const bool fits = std::abs(duration - at) <= JOIN;
         out.duration = fits ? duration : at;
-        if (!fits && !notes.has(Repair::CutsPastLast)) notes.add(Repair::TrackLength);
+        if (!fits && length_read && !notes.has(Repair::CutsPastLast)) notes.add(Repair::TrackLength);
     }
+    number_in_order(out.items);
     return out;
 }
 

@@ -54,6 +54,7 @@ struct EntryFacts {
     bool gap = false;         ///< "gap" is true
     bool hook = false;        ///< "hookIntro" is neither absent, null nor false
     bool transition = false;  ///< "transitionIn" is present
+    bool unreadable = false;  ///< the entry failed its check and is left out (the rest is empty)
     /// The bits of the entry's keys (`json::detail::key_bit`), for the feature walk: every bit (any key may be held)
     /// unless `checked_entry` read them.
     std::uint64_t keys = ~std::uint64_t{0};
@@ -76,13 +77,16 @@ struct MendedTrack {
     double duration = 0;
 };
 
-/// Mends a track that fails the continuity check, each fault where it lies, and notes what it changed: a cut with
-/// no length (or no readable times) is taken out; one overlapping the cut before makes that cut end where it starts
+/// Mends a track that fails the continuity check, each fault where it lies, and notes what it changed: the cuts are
+/// taken in the order of their starts (the stored order among equal starts), so that cuts saved out of order but
+/// fitting together lose nothing; an entry marked unreadable is left out (its caller notes it); a cut with no length
+/// is taken out; one overlapping the cut before makes that cut end where it starts
 /// (or, where that cut would be left with nothing, starts itself where that cut ends, its footage moving on with
 /// it); a hole between cuts becomes a gap cut; times past `MAX_TRACK_TIME` are cut there; the stretch after the
 /// last cut that the other tracks reach (`reach`: where the latest layer, music or effect clip ends) stays as a gap,
 /// up to the stored length; and the length is where the track then ends (a track with no cut keeps a stored length
-/// within those bounds, else 0). `facts` are those of `items`, in order.
+/// within those bounds, else 0; a `duration` of NaN is one that couldn't be read). Every "index" is then its position.
+/// `facts` are those of `items`, in order.
 [[nodiscard]] MendedTrack mend_track(json::Array items, const std::vector<EntryFacts>& facts, double duration,
                                      double reach, Notes& notes);
 

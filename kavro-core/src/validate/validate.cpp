@@ -12,6 +12,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 namespace kavro_core::validate {
@@ -97,19 +98,61 @@ std::vector<std::string> strings_of(const Value* v) {
     return out;
 }
 
-// The hard checks, in their fixed order; the reason of the first that fails. `items` gets the facts of every
-// main-track entry checked; `features` runs the feature tests of each entry while it is at hand, but for those that
-// tidying the gaps may change, whose positions go to `deferred`.
+// What the checks found unreadable and left to be mended rather than refusing the document.
+struct Unreadable {
+    bool version = false;           ///< "schemaVersion" is not a number
+    bool length = false;            ///< "duration" is not a number of 0 or more
+    bool track = false;             ///< "items" is not a list
+    std::vector<std::size_t> cuts;  ///< entries of "items" that fail their check, from 1
+};
+
+// The facts of every main-track entry, read while the entry is at hand; an entry that fails its check is marked
+// unreadable and named in `unreadable`, and costs only itself. `features` runs the feature tests of each entry kept
+// as it is, but for those that tidying the gaps may change, whose positions go to `deferred`.
+void read_items(const Value* list, std::vector<detail::EntryFacts>& items, requires_::ItemWalk& features,
+                std::vector<std::size_t>& deferred, Unreadable& unreadable) {
+    if (list == nullptr || !list->is_array()) {
+        unreadable.track = true;
+        return;
+    }
+    const Array& a = list->get_array();
+    items.reserve(a.size());
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        json::detail::fetch_ahead(a, i);
+        auto facts = detail::checked_entry(a[i]);
+        if (!facts) {
+            detail::EntryFacts left_out;
+            left_out.unreadable = true;
+            items.push_back(left_out);
+            unreadable.cuts.push_back(i + 1);
+            continue;
+        }
+        const detail::EntryFacts* before = items.empty() ? nullptr : &items.back();
+        if (detail::tidying_keeps(before, *facts, items.size())) {
+            features.step(a[i].get_object(), facts->keys);
+        } else {
+            deferred.push_back(items.size());
+        }
+        items.push_back(*facts);
+    }
+}
+
+// The hard checks, in their fixed order; the reason of the first that fails. A value whose own part can be mended
+// (the version, the length, a cut) never refuses the document: it goes to `unreadable`.
 std::optional<std::string> refusal_reason(const Value& document, std::vector<detail::EntryFacts>& items,
-                                          requires_::ItemWalk& features, std::vector<std::size_t>& deferred) {
+                                          requires_::ItemWalk& features, std::vector<std::size_t>& deferred,
+                                          Unreadable& unreadable) {
     const Object* d = document.if_object();
     if (d == nullptr) return std::string("it is not a project.");
 
+    // A version written as other than a number is worked out again from what the document holds; a number this
+    // program doesn't know is a file it can't read.
     const Value* version = d->if_contains("schemaVersion");
     auto v = version != nullptr ? json::as_number(*version) : std::nullopt;
-    if (!v || !(*v == 1 || *v == 2 || *v == 3 || *v == 4 || *v == 5)) {
+    if (v && !(*v == 1 || *v == 2 || *v == 3 || *v == 4 || *v == 5)) {
         return fmt::format("unsupported version {}.", js_string(version));
     }
+    unreadable.version = !v;
 
     const Value* stored_requires = d->if_contains("requires");
     if (stored_requires != nullptr && !is_array_of_strings(*stored_requires)) {
@@ -130,31 +173,17 @@ std::optional<std::string> refusal_reason(const Value& document, std::vector<det
     if (options == nullptr || !options->is_object()) return std::string("\"options\" is missing.");
     if (auto reason = detail::options_refusal(options->get_object())) return std::string(*reason);
 
+    if (!json::num_of(*d, "seed")) return std::string("\"seed\" or \"duration\" is invalid.");
     auto duration = json::num_of(*d, "duration");
-    if (!duration || *duration < 0 || !json::num_of(*d, "seed"))
-        return std::string("\"seed\" or \"duration\" is invalid.");
+    unreadable.length = !duration || !(*duration >= 0);
 
     static constexpr std::pair<std::string_view, EntryRule> LISTS[] = {
         {"phrases", is_phrase}, {"keywords", is_keyword}, {"words", is_word}, {"candidatesByPhrase", is_visual_list}};
     for (const auto& [key, rule] : LISTS) {
         if (auto reason = check_array(d->if_contains(key), key, rule)) return reason;
     }
-    // What the later steps read of each entry is read now, while the entry is at hand.
-    if (const Value* list = d->if_contains("items"); list != nullptr && list->is_array()) {
-        items.reserve(list->get_array().size());
-    }
-    return detail::check_entries(d->if_contains("items"), "items", [&](const Value& entry) {
-        auto facts = detail::checked_entry(entry);
-        if (!facts) return false;
-        const detail::EntryFacts* before = items.empty() ? nullptr : &items.back();
-        if (detail::tidying_keeps(before, *facts, items.size())) {
-            features.step(entry.get_object(), facts->keys);
-        } else {
-            deferred.push_back(items.size());
-        }
-        items.push_back(*facts);
-        return true;
-    });
+    read_items(d->if_contains("items"), items, features, deferred, unreadable);
+    return std::nullopt;
 }
 
 // Each returns how many numbers it made null.
@@ -217,10 +246,12 @@ class Rebuild {
         out_.emplace("items", detail::tidy_gaps(std::move(items), facts));
     }
     /// A main track mended (`detail::mend_track`) in place of the stored one, gaps tidied, with the length it gives.
-    void mended_items(const std::vector<detail::EntryFacts>& facts, detail::Notes& notes) {
-        Array stored(from_.at("items").get_array(), out_.storage());
-        detail::MendedTrack mended = detail::mend_track(std::move(stored), facts, *json::num_of(from_, "duration"),
-                                                        detail::reach_of(from_), notes);
+    /// `duration` is NaN when it couldn't be read; a stored track that is not a list is taken as empty.
+    void mended_items(const std::vector<detail::EntryFacts>& facts, double duration, detail::Notes& notes) {
+        const Value* list = from_.if_contains("items");
+        Array stored(list != nullptr && list->is_array() ? list->get_array() : Array(), out_.storage());
+        detail::MendedTrack mended =
+            detail::mend_track(std::move(stored), facts, duration, detail::reach_of(from_), notes);
         out_.emplace("items", validate::tidy_gaps(std::move(mended.items)));
         out_.emplace("duration", mended.duration);
         mended_ = true;
@@ -336,12 +367,15 @@ void rebuild_words(const Object& d, Rebuild& keep, Object& out) {
 // The timeline's part: the main track and its length, the sources, lines and the rest of the lists.
 void rebuild_timeline(const Object& d, Rebuild& keep, Object& out, detail::Notes& notes,
                       const std::vector<detail::EntryFacts>& item_facts, const timelines::StoredList& saved) {
-    const double duration = *json::num_of(d, "duration");
-    if (detail::timeline_invariants_hold(item_facts, duration) && duration <= MAX_TRACK_TIME) {
+    const auto stored = json::num_of(d, "duration");
+    const double duration = stored && *stored >= 0 ? *stored : std::numeric_limits<double>::quiet_NaN();
+    const Value* stored_items = d.if_contains("items");
+    const bool listed = stored_items != nullptr && stored_items->is_array();
+    if (listed && detail::timeline_invariants_hold(item_facts, duration) && duration <= MAX_TRACK_TIME) {
         keep.items(true, item_facts);
         keep.copy_key("duration");
     } else {
-        keep.mended_items(item_facts, notes);
+        keep.mended_items(item_facts, duration, notes);
     }
 
     if (const Value* sources = d.if_contains("sources")) {
@@ -410,9 +444,15 @@ tl::expected<Validated, CoreError> run(const Value& document, Object* owned, Ori
     std::vector<detail::EntryFacts> item_facts;
     requires_::ItemWalk item_features;
     std::vector<std::size_t> deferred;
-    if (auto reason = refusal_reason(document, item_facts, item_features, deferred)) return refuse(*reason);
+    Unreadable unreadable;
+    if (auto reason = refusal_reason(document, item_facts, item_features, deferred, unreadable)) {
+        return refuse(*reason);
+    }
     const Object& d = document.get_object();
     detail::Notes notes;
+    if (unreadable.version) notes.add(Repair::VersionUnreadable);
+    if (unreadable.length) notes.add(Repair::LengthUnreadable);
+    if (unreadable.track || !unreadable.cuts.empty()) notes.add(Repair::CutsUnreadable);
 
     // A borrowed document is rebuilt in one monotonic resource: it is built once, read once into the typed
     // project and handed to the caller whole, and allocating its many small objects one by one dominated
@@ -445,10 +485,43 @@ tl::expected<Validated, CoreError> run(const Value& document, Object* owned, Ori
     if (auto read = model::check_project(data, checked); !read) {
         return refuse(fmt::format("it is not a project ({}).", read.error().message));
     }
-    return Validated(std::move(data), notes.list());
+    Validated validated(std::move(data), notes.list());
+    validated.unreadable_cuts = std::move(unreadable.cuts);
+    return validated;
 }
 
 }  // namespace
+
+namespace {
+
+// The cuts left out by their places, "cut 3", "cuts 2 and 5", "cuts 2, 5, 7, 9, 11 and 40 more".
+std::string cuts_named(std::span<const std::size_t> places) {
+    constexpr std::size_t NAMED = 5;
+    if (places.size() == 1) return fmt::format("Saved cut {} couldn't be read, so it was left out.", places[0]);
+    const std::size_t named = places.size() > NAMED + 1 ? NAMED : places.size() - 1;
+    std::string out = fmt::format("Saved cuts {}", fmt::join(places.first(named), ", "));
+    if (named < places.size() - 1) {
+        out += fmt::format(" and {} more", places.size() - named);
+    } else {
+        out += fmt::format(" and {}", places.back());
+    }
+    return out + " couldn't be read, so they were left out.";
+}
+
+}  // namespace
+
+std::string told(const Validated& v) {
+    std::string out;
+    for (const Repair r : v.repairs) {
+        if (!out.empty()) out += ' ';
+        if (r == Repair::CutsUnreadable && !v.unreadable_cuts.empty()) {
+            out += cuts_named(v.unreadable_cuts);
+        } else {
+            out += note(r);
+        }
+    }
+    return out;
+}
 
 const model::Project& Validated::project() const {
     if (!project_) {

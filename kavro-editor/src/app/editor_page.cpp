@@ -36,6 +36,21 @@ std::optional<std::string> left_out_sentence(std::uint64_t dropped) {
     return fmt::format("{} saved clips (layers, music or effects) could not be kept and were left out.", dropped);
 }
 
+}  // namespace
+
+std::string opening_told(const Opened& opened, std::uint64_t dropped) {
+    std::string out = kavro_core::validate::told(opened);
+    if (const auto sentence = left_out_sentence(dropped)) {
+        if (!out.empty()) {
+            out += ' ';
+        }
+        out += *sentence;
+    }
+    return out;
+}
+
+namespace {
+
 // Drops an editor. Its document, undo steps and the timeline's marks hold every cut of the project: freeing them
 // takes longer than a frame on a large project, so a job frees them. The rest of the editor (its textures, its
 // threads) goes here.
@@ -189,18 +204,17 @@ void KavroApp::install_editor() {
     opening_.id.reset();
     editor::Session& state = editor::lifecycle::session(*editor);
     state.seek(prefs_.playhead(state.id));
-    if (const auto sentence = left_out_sentence(state.doc.dropped)) {
-        state.say(*sentence);
-    }
     // A project file mended on opening says what was changed, and the mended project is written soon, as after an
     // edit: the window never calls the file on disk saved while it differs from what is shown.
-    if (opened_ && *opened_ && !(*opened_)->repairs.empty()) {
-        state.say(kavro_core::validate::notes_of((*opened_)->repairs));
+    std::string said = opened_ && *opened_ ? opening_told(**opened_, state.doc.dropped) : std::string();
+    if (!said.empty()) {
+        state.say(said);
         state.touch();
     }
     editor::lifecycle::open_pinned(*editor);
     // Straight from another project's editor: that one goes as it does when its project is left.
     drop_editor();
+    opening_said_ = std::move(said);
     editor_ = std::move(editor);
     // The project's export that went on while it was closed comes back to its window, still in the background.
     carried_exports_.give_back(editor_services());
@@ -221,6 +235,11 @@ void KavroApp::fill_pending() {
 }
 
 void KavroApp::drop_editor() {
+    // What opening the project left said is about that project only.
+    if (!opening_said_.empty()) {
+        std::erase_if(toasts_, [&](const Toast& t) { return t.text == opening_said_; });
+        opening_said_.clear();
+    }
     if (editor_) {
         // A running export goes on from its copy of the document; the application keeps it from here.
         carried_exports_.take(editor_services());

@@ -87,11 +87,9 @@ Wait opened_then(Call call, std::string id, std::string said) {
                     if (++*settled < OPENED_AFTER) {
                         return std::nullopt;
                     }
-                    // What opening had to mend in the project file is told with the answer.
-                    const auto& opened = a.opened();
-                    if (opened && *opened && !(*opened)->repairs.empty()) {
-                        return Reply::text(fmt::format("{} While opening: {}", said,
-                                                       kavro_core::validate::notes_of((*opened)->repairs)));
+                    // What opening changed is told with the answer, as the window's toast tells it.
+                    if (!a.opening_said().empty()) {
+                        return Reply::text(fmt::format("{} While opening: {}", said, a.opening_said()));
                     }
                     return Reply::text(said);
                 },
@@ -113,8 +111,15 @@ std::optional<Wait> list_projects(KavroApp& app, Context&, Call call) {
 
 std::optional<Wait> open_project(KavroApp& app, Context& ctx, Call call) {
     const std::string id = text_arg(call, "id").value_or("");
-    const auto projects = app.store().list();
+    std::vector<kavro_core::store::Unlisted> unlisted;
+    const auto projects = app.store().list_naming_unlisted(unlisted);
     if (std::none_of(projects.begin(), projects.end(), [&](const auto& p) { return p.id == id; })) {
+        // A folder that is there but can't be opened is said as Home says it.
+        const auto there =
+            std::find_if(unlisted.begin(), unlisted.end(), [&](const auto& u) { return u.folder == id; });
+        if (there != unlisted.end()) {
+            return now(call, fail(there->sentence));
+        }
         return now(call, fail(fmt::format("No project with id {} (list_projects).", kavro_core::utf8::quotable(id))));
     }
     if (app.editor() != nullptr) {

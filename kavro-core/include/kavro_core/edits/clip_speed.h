@@ -56,8 +56,8 @@ void with_curve(json::Kept& kept, const std::optional<speed::SpeedCurve>& curve)
 [[nodiscard]] std::optional<json::Object> keys_on_their_frames(const model::Shown& old_clip,
                                                                const model::Shown& new_clip);
 
-/// A caller's speed as stored: clamped to 0.1 … 100 and rounded half up to hundredths.
-[[nodiscard]] double stored_speed(double speed);
+/// A caller's speed as stored (`speed::stored_speed`).
+using speed::stored_speed;
 
 /// The cut at `index` at a constant `speed` (1 removes "speed", "curve" and "pitch").
 /// On the own track the cut's new length is laid out through `lay` (see `own_track::laid_out_by`).

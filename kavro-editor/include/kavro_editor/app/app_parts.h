@@ -70,6 +70,11 @@ using editor::Dialogs;
 using editor::extension_of;
 using editor::is_media;
 
+/// What opening a project changed, for the person and for a tool's answer alike: the mends of the project file
+/// (`kavro_core::validate::told`), then the saved layers, music and effects the editor had to leave out (`dropped`);
+/// empty when nothing changed.
+[[nodiscard]] std::string opening_told(const Opened& opened, std::uint64_t dropped);
+
 class AppParts : public chat::AppSide {
   public:
     /// The templates page's tab and the template being filled.
@@ -175,6 +180,8 @@ class AppParts : public chat::AppSide {
     [[nodiscard]] const editor::commands::Table& commands() const override;
     /// The result of the last `open`: the opened project or the store's refusal; none after `close_editor`.
     [[nodiscard]] const std::optional<tl::expected<Opened, StoreError>>& opened() const override { return opened_; }
+    /// What opening the open project changed (`opening_told`), as its toast said it; empty for nothing or no project.
+    [[nodiscard]] const std::string& opening_said() const { return opening_said_; }
     [[nodiscard]] Dialogs& dialogs() override { return dialogs_; }
     void set_dialogs(Dialogs dialogs) {
         dialogs.set_wake(dialogs_.wake());
@@ -230,6 +237,7 @@ class AppParts : public chat::AppSide {
     /// The account: the local test account until `KavroApp::use_account` gives it the real client.
     std::unique_ptr<account::AccountUi> account_;
     std::optional<tl::expected<Opened, StoreError>> opened_;
+    std::string opening_said_;
     /// The opening under way, what it read and the editor being built from that.
     EditorOpening opening_;
     /// A template job's result waiting for the editor of its project; held in memory only.
