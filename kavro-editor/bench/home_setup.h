@@ -52,7 +52,7 @@ struct HomeWithProject {
         } while (card() == nullptr && std::chrono::steady_clock::now() < until);
         window.frame(drive);
     }
-    /// Writes the project as it was given (an opening saves it changed: the magnet closes its gaps).
+    /// Writes the project as it was given again (a timed run may have edited and saved it).
     void write_project() const { std::ofstream(data / "projects" / "large-1" / "project.json") << text_; }
     HomeWithProject(const HomeWithProject&) = delete;
     HomeWithProject& operator=(const HomeWithProject&) = delete;

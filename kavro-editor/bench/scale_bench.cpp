@@ -223,11 +223,11 @@ std::string saved_with_gaps_and_titles(int cuts) {
         "large-1", "Large project", std::nullopt, cuts, [](int k) { return k % 7 == 6; }, titles);
 }
 
-// Opening a project saved with gaps and titles after them, the magnet on: its step closing the gaps moves the kept
-// titles with their cuts.
+// Opening a project saved with gaps and titles after them, the magnet on: it opens as saved, gaps and titles where
+// they were.
 void BM_OpenWithSavedGapsAndTitles(benchmark::State& bench) {
     bench_editor::HomeWithProject home(saved_with_gaps_and_titles(static_cast<int>(bench.range(0))));
-    // Each opening saves the project with its gaps closed: the next one opens it as saved at first.
+    // Each opening starts from the file as it was given.
     bench_editor::time_openings(bench, home, [&home] { home.write_project(); });
 }
 

@@ -448,8 +448,10 @@ TEST_F(Opening, TheProjectIsReadOnAJobWhileThePageSaysItIsOpening) {
 
 // On a large project building the editor takes more than a frame: the frame that takes the job's result does not
 // also draw the editor, each step asks for the next frame at once, and the page says the project is opening until
-// the editor is drawn. The gaps the project was saved with close as one step of their own.
-TEST_F(Opening, TheEditorComesAStepPerFrameWithTheSavedGapsClosedAsAStepOfTheirOwn) {
+// the editor is drawn. The project opens as it was saved, with the magnet on: its saved gap stays, nothing is
+// recorded and nothing waits to be saved; the user's first edit is the first step.
+TEST_F(Opening, TheEditorComesAStepPerFrameAndKeepsTheGapItWasSavedWith) {
+    const kavro_core::json::Value saved = store->documents["trip-1"];
     app->open("trip-1");
     frame();
     store->release_opens();
@@ -463,20 +465,27 @@ TEST_F(Opening, TheEditorComesAStepPerFrameWithTheSavedGapsClosedAsAStepOfTheirO
     EXPECT_FALSE(app->opening().has_value());
 
     auto& state = *app->editor();
+    ASSERT_TRUE(state.editing.magnet);
     const auto& items = state.doc.project.items;
-    ASSERT_EQ(items.size(), 2u) << "the saved gap is closed";
-    ASSERT_EQ(state.editing.history.undo_steps().size(), 1u);
-    EXPECT_EQ(state.editing.history.undo_steps().back().label, "Magnet on: gaps closed");
-    // The user's next edit is a step of its own.
+    ASSERT_EQ(items.size(), 3u) << "the saved gap stays";
+    EXPECT_TRUE(kavro_core::model::is_gap(items[1]));
+    EXPECT_TRUE(state.editing.history.undo_steps().empty()) << "opening is no edit";
+    for (int k = 0; k < 3; ++k) {
+        frame();
+    }
+    EXPECT_FALSE(state.save_pending());
+    EXPECT_EQ(store->saves, 0);
+    EXPECT_EQ(store->documents["trip-1"], saved) << "the file is left as it was";
+    // The user's next edit is the first step, and it leaves the gap it did not make.
     state.editing.pick = {};
-    state.editing.pick.cut = 1;
+    state.editing.pick.cut = 0;
     ASSERT_TRUE(state.delete_selection());
-    ASSERT_EQ(state.editing.history.undo_steps().size(), 2u) << "not folded into the magnet's step";
-    EXPECT_EQ(state.editing.history.undo_steps().front().label, "Magnet on: gaps closed");
+    ASSERT_EQ(state.editing.history.undo_steps().size(), 1u);
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_TRUE(kavro_core::model::is_gap(items[0]));
+    EXPECT_DOUBLE_EQ(items[0].end - items[0].start, 2);
     ASSERT_TRUE(state.undo().has_value());
-    EXPECT_EQ(items.size(), 2u);
-    EXPECT_EQ(state.undo(), "Magnet on: gaps closed");
-    ASSERT_EQ(items.size(), 3u) << "undo brings the gap back";
+    ASSERT_EQ(items.size(), 3u);
     EXPECT_TRUE(kavro_core::model::is_gap(items[1]));
 }
 
@@ -499,27 +508,27 @@ bool says_left_out(const std::vector<Toast>& toasts, std::string_view sentence) 
 
 }  // namespace
 
-// The saved gaps the magnet closes on opening move the titles after them as the cuts under them move: the closed
-// track comes from the opening's job, and titles over cuts it laid out again are followed, not lost. What the
-// opening leaves out of a file (here titles beyond the 100 a project holds) is said once the editor is shown.
-TEST_F(Opening, TitlesFollowTheSavedGapsTheMagnetClosesAndWhatIsLeftOutIsSaid) {
+// A project saved with gaps opens as saved with the magnet on: the gaps and the titles after them stay where they
+// were. What the opening leaves out of a file (here titles beyond the 100 a project holds) is said once the editor
+// is shown.
+TEST_F(Opening, SavedGapsAndTheTitlesAfterThemStayAndWhatIsLeftOutIsSaid) {
     struct Case {
         const char* name;
         int extra_titles;  // titles over the first two cuts on lanes 1 to 9, the last past the 100 a project holds
-        std::vector<std::pair<std::string, double>> kept;  // title id → start after opening
+        std::vector<std::pair<std::string, double>> kept;  // title id → start after opening (as saved)
         const char* said;                                  // the sentence of what was left out; empty when nothing was
         // Each case opens a project of its own: the save of the project the case before closed may still land.
         const char* project;
     };
     const std::vector<Case> cases = {
-        {"titles over cuts after a gap move with them",
+        {"titles over cuts after a gap stay",
          0,
-         {{"front", 0.25}, {"after-first", 4.25}, {"after-second", 8.25}},
+         {{"front", 0.25}, {"after-first", 6.25}, {"after-second", 12.25}},
          "",
          "trip-1"},
         {"titles beyond what a project holds are said to be left out",
          98,
-         {{"front", 0.25}, {"after-first", 4.25}, {"after-second", 8.25}},
+         {{"front", 0.25}, {"after-first", 6.25}, {"after-second", 12.25}},
          "1 saved clip (a layer, music or effect) could not be kept and was left out.",
          "next-2"},
     };
@@ -538,7 +547,9 @@ TEST_F(Opening, TitlesFollowTheSavedGapsTheMagnetClosesAndWhatIsLeftOutIsSaid) {
         app->open(c.project);
         ASSERT_TRUE(frames_until([&] { return app->editor() != nullptr; }));
         auto& state = *app->editor();
-        ASSERT_EQ(state.doc.project.items.size(), 6u) << "the saved gaps are closed";
+        ASSERT_TRUE(state.editing.magnet);
+        ASSERT_EQ(state.doc.project.items.size(), 8u) << "the saved gaps stay";
+        EXPECT_TRUE(state.editing.history.undo_steps().empty());
         for (const auto& [id, start] : c.kept) {
             const auto& layers = state.doc.overlays;
             const auto it = std::find_if(layers.begin(), layers.end(), [&](const auto& o) { return o.id == id; });
@@ -557,9 +568,9 @@ TEST_F(Opening, TitlesFollowTheSavedGapsTheMagnetClosesAndWhatIsLeftOutIsSaid) {
 }
 
 // A long track saved with every seventh cut a gap and many more titles than a project holds, one every ten cuts on
-// one lane: the first 100 are kept, and each one is where the magnet put its cut (a title lying in a gap goes with the
-// gap's stretch, and the step says so). The rest are said to be left out.
-TEST_F(Opening, ALongTrackWithItsGapsClosedKeepsTheTitlesAProjectHoldsOverItsClips) {
+// one lane: it opens as saved with the magnet on, the first 100 titles are kept where they were saved (those on the
+// black too), and the rest are said to be left out.
+TEST_F(Opening, ALongTrackKeepsItsGapsAndTheTitlesAProjectHoldsWhereTheyWereSaved) {
     constexpr int CUTS = 2000;
     constexpr int TITLES = 200;
     const auto gap = [](int k) { return k % 7 == 6; };
@@ -572,26 +583,16 @@ TEST_F(Opening, ALongTrackWithItsGapsClosedKeepsTheTitlesAProjectHoldsOverItsCli
     app->open("trip-1");
     ASSERT_TRUE(frames_until([&] { return app->editor() != nullptr; }));
     const auto& state = *app->editor();
-    ASSERT_EQ(state.doc.project.items.size(), std::size_t{CUTS - CUTS / 7}) << "the saved gaps are closed";
+    ASSERT_EQ(state.doc.project.items.size(), std::size_t{CUTS}) << "the saved gaps stay";
+    EXPECT_TRUE(state.editing.history.undo_steps().empty()) << "opening is no edit";
     const auto& layers = state.doc.overlays;
-    std::size_t in_gaps = 0;
+    ASSERT_EQ(layers.size(), kavro_core::overlays::MAX_OVERLAYS);
     for (int j = 0; j < 100; ++j) {
         const std::string id = fmt::format("t-{}", j);
         const auto it = std::find_if(layers.begin(), layers.end(), [&](const auto& o) { return o.id == id; });
-        const int cut = 10 * j;
-        if (gap(cut)) {
-            // A title lying wholly in a gap goes with the gap's stretch, as when the gap is closed by hand.
-            EXPECT_EQ(it, layers.end()) << id;
-            ++in_gaps;
-            continue;
-        }
         ASSERT_NE(it, layers.end()) << id << " is kept";
-        // The gaps before a cut are the seventh cuts before it, each 2 s.
-        EXPECT_DOUBLE_EQ(it->start, 20 * j + 0.25 - 2 * (cut / 7)) << id;
+        EXPECT_DOUBLE_EQ(it->start, 20 * j + 0.25) << id;
     }
-    EXPECT_EQ(layers.size(), kavro_core::overlays::MAX_OVERLAYS - in_gaps);
-    EXPECT_EQ(state.editing.history.undo_steps().back().label,
-              fmt::format("Magnet on: gaps closed and removed {} clips", in_gaps));
     frame();
     EXPECT_TRUE(says_left_out(app->toasts(),
                               "100 saved clips (layers, music or effects) could not be kept and were left out."));
@@ -623,25 +624,25 @@ TEST_F(Opening, TheFirstFrameDrawsTheMarksTheJobReadAndLaterEditsAreSeen) {
     auto& state = *app->editor();
     const auto& a11y = app->a11y();
     EXPECT_NE(a11y.find_label("Cut point 1 \u2192 2: Dissolve, 0.5 s"), nullptr) << "the transition is drawn";
-    EXPECT_NE(a11y.find_label("Cut 3"), nullptr) << "the compound clip's box, at its first cut";
-    EXPECT_EQ(a11y.find_label("Cut 4"), nullptr) << "no box of its own inside the compound clip";
-    ASSERT_EQ(state.doc.project.items.size(), 4u) << "the saved gap is closed";
-    // The job read the marks of the saved track and of the track with its gap closed; the frame drew the latter.
+    EXPECT_NE(a11y.find_label("Cut 4"), nullptr) << "the compound clip's box, at its first cut";
+    EXPECT_EQ(a11y.find_label("Cut 5"), nullptr) << "no box of its own inside the compound clip";
+    ASSERT_EQ(state.doc.project.items.size(), 5u) << "the saved gap stays";
+    // The job read the marks of the saved track, which the frame drew.
     const auto& kept = state.timeline_view.marks;
-    ASSERT_EQ(kept.size(), 2u) << "the frame read no marks of its own";
+    ASSERT_EQ(kept.size(), 1u) << "the frame read no marks of its own";
     EXPECT_TRUE(kept.front().describes(state.doc.project.items));
 
     // An edit: the compound clip ungrouped, a transition into the last cut.
     ASSERT_TRUE(state.edit("Edit", [](editor::edit::Snapshot s) {
-        for (std::size_t i : {2u, 3u}) {
+        for (std::size_t i : {3u, 4u}) {
             (void)kavro_core::json::remove(s.items.edit(i).extra, "compound");
         }
-        s.items.edit(3).extra["transitionIn"] = *kavro_core::json::parse(R"({"type":"dissolve","duration":1})");
+        s.items.edit(4).extra["transitionIn"] = *kavro_core::json::parse(R"({"type":"dissolve","duration":1})");
         return s;
     }));
     frame();
-    EXPECT_NE(a11y.find_label("Cut 4"), nullptr) << "the ungrouped cut has its own box";
-    EXPECT_NE(a11y.find_label("Cut point 3 \u2192 4: Dissolve, 1.0 s"), nullptr) << "the new transition is drawn";
+    EXPECT_NE(a11y.find_label("Cut 5"), nullptr) << "the ungrouped cut has its own box";
+    EXPECT_NE(a11y.find_label("Cut point 4 \u2192 5: Dissolve, 1.0 s"), nullptr) << "the new transition is drawn";
     EXPECT_NE(a11y.find_label("Cut point 1 \u2192 2: Dissolve, 0.5 s"), nullptr) << "the old one is still drawn";
     ASSERT_FALSE(kept.empty());
     EXPECT_TRUE(kept.front().describes(state.doc.project.items));

@@ -35,43 +35,42 @@ TEST_F(EditKeys, TheSplitKeySplitsTheCutAtThePlayheadAndUndoTakesItBack) {
     ASSERT_EQ(state->editing.versions.size(), 1u) << "a project seen for the first time keeps a first version";
     EXPECT_EQ(state->editing.versions[0].labels, std::vector<std::string>{"Opened"});
     const auto& items = state->doc.project.items;
-    // The magnet closed the gap between the two cuts when the project opened, as a step of its own.
-    ASSERT_EQ(items.size(), 2u);
-    ASSERT_EQ(state->editing.history.undo_steps().size(), 1u);
-    EXPECT_EQ(state->editing.history.undo_steps().back().label, "Magnet on: gaps closed");
+    // The project opens as it was saved, its gap between the two cuts kept with the magnet on: opening is no step.
+    ASSERT_EQ(items.size(), 3u);
+    ASSERT_TRUE(state->editing.history.undo_steps().empty());
 
     state->playhead = 2;
     window.press_combo(drive, "Mod+KeyB");
-    ASSERT_EQ(items.size(), 3u);
+    ASSERT_EQ(items.size(), 4u);
     EXPECT_EQ(items[0].end, 2);
     EXPECT_EQ(items[1].start, 2);
     EXPECT_EQ(items[1].end, 4);
-    EXPECT_FALSE(kavro_core::model::is_gap(items[2]));
+    EXPECT_TRUE(kavro_core::model::is_gap(items[2])) << "the split leaves the gap it did not make";
     EXPECT_EQ(state->editing.pick.cut, 0u);
     EXPECT_EQ(state->editing.history.undo_steps().back().label, "Split cut 1");
     EXPECT_GE(window.last_repaint_request.count(), 0) << "a frame is asked for to meet the autosave";
 
     window.press_combo(drive, "Mod+KeyZ");
-    ASSERT_EQ(items.size(), 2u);
+    ASSERT_EQ(items.size(), 3u);
     EXPECT_EQ(items[0].end, 4);
     EXPECT_EQ(items[1].start, 4);
-    EXPECT_EQ(state->editing.history.undo_steps().size(), 1u) << "only the split was undone";
+    EXPECT_TRUE(state->editing.history.undo_steps().empty()) << "only the split was undone";
     window.press_combo(drive, "Mod+Shift+KeyZ");
-    ASSERT_EQ(items.size(), 3u) << "the redo put the split back";
+    ASSERT_EQ(items.size(), 4u) << "the redo put the split back";
     EXPECT_EQ(items[0].end, 2);
 
     // A refusal reaches the user as a toast in the same frame.
     state->toggle_track(editor::TrackSwitch::Lock, {editor::TrackId::Kind::Main, 0});
     state->playhead = 7;
     window.press_combo(drive, "Mod+KeyB");
-    EXPECT_EQ(items[2].end, 8);
+    EXPECT_EQ(items[3].end, 10);
     EXPECT_TRUE(toasted("The Pictures track is locked."));
     EXPECT_TRUE(state->messages.empty());
 
     // The blade key picks the tool; nothing else is split by it.
     window.press_combo(drive, "KeyB");
     EXPECT_EQ(state->editing.tool, editor::edit::Tool::Blade);
-    EXPECT_EQ(items.size(), 3u);
+    EXPECT_EQ(items.size(), 4u);
 }
 
 TEST_F(EditKeys, TheProjectIsSavedWithItsStepsWhenTheEditorCloses) {
@@ -92,6 +91,8 @@ TEST_F(EditKeys, TheDeleteAndMarkerKeysActOnTheOpenProject) {
     auto* state = app->editor();
     ASSERT_NE(state, nullptr);
     const auto& items = state->doc.project.items;
+    // The gap the project was saved with, closed first as a person would: these keys act on the clips.
+    ASSERT_TRUE(state->close_every_gap());
     ASSERT_EQ(items.size(), 2u);
 
     // Two markers by key, then the playhead steps between them.
@@ -128,6 +129,8 @@ TEST_F(EditKeys, CopyAndPasteKeysGoThroughTheEditorClipboardAndTheDesktopOne) {
     auto* state = app->editor();
     ASSERT_NE(state, nullptr);
     const auto& items = state->doc.project.items;
+    // The gap the project was saved with, closed first as a person would: these keys act on the clips.
+    ASSERT_TRUE(state->close_every_gap());
     ASSERT_EQ(items.size(), 2u);
     state->editing.pick = editor::Pick{};
     state->editing.pick.cut = 1;

@@ -363,7 +363,8 @@ TEST_F(Commands, DeletingTheSelectionTakesEveryKindInOneStep) {
              return p;
          },
          "Removed Blur"},
-        {"a cut", [] { return cuts_pick(2); }, "Deleted cut 3"},
+        // The sound starting on the cut goes with it, named by its row as it has no title.
+        {"a cut", [] { return cuts_pick(2); }, "Deleted cut 3 and removed the sound on music track 1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -169,9 +169,24 @@ TEST_F(Transaction, AnOwnProjectIsPackedAndKeepsRoomForItsLayers) {
     EXPECT_EQ(state->doc.project.duration, 10);
     expect_in_step();
 
-    // The magnet closes a gap before the last cut, even after a change that changes nothing else.
-    open(cuts({clips::cut(0, 2), clips::gap(2, 3), clips::cut(3, 5)}));
-    ASSERT_TRUE(state->edit("Nothing else", same()));
+    // A gap the track holds already is not the change's: a change that leaves it, and changes nothing else, makes no
+    // step, and one that changes something else keeps it.
+    open(cuts({clips::cut(0, 2), clips::gap(2, 3), clips::cut(3, 5)}).with_music({clips::music_clip("m1", 0, 0, 5)}));
+    EXPECT_FALSE(state->edit("Nothing else", same()));
+    EXPECT_TRUE(state->editing.history.undo_steps().empty());
+    ASSERT_TRUE(state->edit("Louder", volume(-2)));
+    ASSERT_EQ(state->doc.project.items.size(), 3u);
+    EXPECT_TRUE(kavro_core::model::is_gap(state->doc.project.items[1]));
+    EXPECT_EQ(state->doc.project.duration, 5);
+
+    // The magnet closes a gap before the last cut that the change made.
+    open(cuts({clips::cut(0, 2), clips::cut(2, 3), clips::cut(3, 5)}));
+    ASSERT_TRUE(state->edit("A hole", [](Snapshot s) {
+        auto items = std::move(s.items);
+        items.set(1, clips::gap(2, 3));
+        s.items = std::move(items);
+        return s;
+    }));
     ASSERT_EQ(state->doc.project.items.size(), 2u);
     EXPECT_EQ(state->doc.project.items[1].start, 2);
     EXPECT_EQ(state->doc.project.items[1].end, 4);

@@ -276,33 +276,48 @@ TEST_F(EditorScreen, AnotherProjectReplacesTheEditorAfterSavingIt) {
     EXPECT_EQ(app->prefs().last_opened.front(), "next-2");
 }
 
-TEST_F(EditorScreen, OpeningClosesTheSavedGapsAsAStepOfItsOwnWhenTheMagnetIsOn) {
+// A project the editor saved with a gap between its cuts opens as it was saved, with the magnet off or on: the gap
+// stays, no step is recorded, and the file is the same bytes after opening, some frames and closing.
+TEST_F(EditorScreen, OpeningAProjectTheEditorSavedChangesNothingWithTheMagnetOffOrOn) {
+    // The editor writes the file first, so that what is compared is its own form.
+    app->prefs().kept = R"({"editor": {"mainMagnet": false}})";
+    app->open("trip-1");
+    frame();
+    ASSERT_NE(app->editor(), nullptr);
+    app->editor()->touch();
+    app->close_editor();
+    frame();
+    const std::string saved = editor_fixture::read(projects / "trip-1" / "project.json");
+    ASSERT_NE(saved.find("\"gap\""), std::string::npos) << saved;
+
     struct Case {
         const char* name;
         const char* prefs;
-        std::size_t cuts;
-        std::vector<std::string> undo;
+        bool magnet;
     };
-    // Off first: closing the editor saves what the magnet did.
     const Case cases[] = {
-        {"magnet off", R"({"editor": {"mainMagnet": false}})", 3, {}},
-        {"magnet on", R"({})", 2, {"Magnet on: gaps closed"}},
+        {"magnet off", R"({"editor": {"mainMagnet": false}})", false},
+        {"magnet on", R"({})", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        app->close_editor();
-        frame();
         app->prefs().kept = c.prefs;
         app->open("trip-1");
         frame();
         auto* state = app->editor();
         ASSERT_NE(state, nullptr);
-        EXPECT_EQ(state->doc.project.items.size(), c.cuts);
-        EXPECT_EQ(state->editing.pending_steps, c.undo) << "the closing is not folded into the user's next edit";
-        if (!c.undo.empty()) {
-            EXPECT_EQ(state->undo(), c.undo.front());
-            EXPECT_EQ(state->doc.project.items.size(), 3u) << "undo brings the gap back";
+        EXPECT_EQ(state->editing.magnet, c.magnet);
+        EXPECT_EQ(state->doc.project.items.size(), 3u) << "the saved gap stays";
+        EXPECT_TRUE(state->editing.history.undo_steps().empty());
+        EXPECT_TRUE(state->editing.pending_steps.empty());
+        for (int k = 0; k < 5; ++k) {
+            frame();
         }
+        EXPECT_FALSE(state->save_pending());
+        EXPECT_EQ(editor_fixture::read(projects / "trip-1" / "project.json"), saved) << "while open";
+        app->close_editor();
+        frame();
+        EXPECT_EQ(editor_fixture::read(projects / "trip-1" / "project.json"), saved) << "after closing";
     }
 }
 

@@ -183,6 +183,28 @@ TEST_F(McpApp, AnActionSaysTheChangeItMadeEvenWhenItJoinsTheStepBefore) {
     EXPECT_EQ(text(again), "This clip has a volume key at the playhead already.");
 }
 
+// A switch says where it now stands, and a press that made a step names the step: the magnet turned on over the
+// gap a project was saved with closes it as one step.
+TEST_F(McpApp, ASwitchSaysWhereItStands) {
+    open("gaps-1");
+    ASSERT_TRUE(ed().editing.magnet);
+    ASSERT_EQ(ed().doc.project.items.size(), 3u) << "the saved gap stays on opening";
+    const std::vector<std::pair<std::string, std::string>> presses = {
+        {"magnet", "The main-track magnet is off."},
+        {"magnet", "Done: Magnet on: gaps closed."},
+        {"magnet", "The main-track magnet is off."},
+        {"snapping", "Snapping is off."},
+        {"snapping", "Snapping is on."},
+        {"linkage", "Linkage is off."},
+    };
+    for (const auto& [id, said] : presses) {
+        SCOPED_TRACE(id);
+        EXPECT_EQ(text(call("run_action", fmt::format(R"({{"id":"{}"}})", id))), said);
+    }
+    EXPECT_EQ(ed().doc.project.items.size(), 2u);
+    EXPECT_EQ(steps(), 1u);
+}
+
 TEST_F(McpApp, AFailedCallSaysWhyAndLeavesTheProjectAlone) {
     EXPECT_EQ(text(call("run_action", R"({"id":"split"})")), "No project is open (open_project first).");
     open();

@@ -36,14 +36,14 @@ struct PlayerScreen : support::AppOnProject {
 }  // namespace
 
 TEST_F(PlayerScreen, TheTransportRowPlaysSkipsLoopsAndShowsTheClock) {
-    // The magnet closed the project's gap: cuts start at 0 and 4 and it lasts 8 s.
+    // The project opens as saved, its gap kept: cuts start at 0 and 6, the gap at 4, and it lasts 10 s.
     EXPECT_NE(app->a11y().find_label("00:00:00:00"), nullptr) << "the clock counts frames by default";
-    EXPECT_NE(app->a11y().find_label(" / 00:00:08:00"), nullptr);
+    EXPECT_NE(app->a11y().find_label(" / 00:00:10:00"), nullptr);
 
     click("Next cut point");
     EXPECT_DOUBLE_EQ(state->playhead, 4);
     click("Next cut point");
-    EXPECT_DOUBLE_EQ(state->playhead, 8);
+    EXPECT_DOUBLE_EQ(state->playhead, 6);
     click("Previous cut point");
     EXPECT_DOUBLE_EQ(state->playhead, 4);
     frame();

@@ -72,6 +72,11 @@ struct Timeline : support::AppOnProject {
     void SetUp() override {
         support::AppOnProject::SetUp();
         ASSERT_NO_FATAL_FAILURE(open_trip());
+        // The project opens with the gap it was saved with; these tests draw two cuts back to back, as a person who
+        // closed it has.
+        ASSERT_TRUE(state->close_every_gap());
+        state->editing.pick = {};
+        state->zoom = 0;  // fitted again to the closed track in the next frame
         auto s = state->snapshot();
         s.overlays = {support::missing_picture("L1", 0, 0.5, 2.5), support::missing_picture("L2", 0, 3, 5),
                       support::missing_picture("L3", 1, 5.5, 7)};

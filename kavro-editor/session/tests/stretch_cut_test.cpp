@@ -383,6 +383,34 @@ TEST_F(StretchCut, WhatGoesWithAStepIsNamedInItsLabel) {
     EXPECT_EQ(last_label(), "Changed the length of cut 1 and removed the sticker on track 1");
     ASSERT_TRUE(s->undo().has_value());
     ASSERT_NE(layer_of("sticker"), nullptr);
+
+    // A cut deleted with linkage on takes the text and the sound that start on it (the sound runs 1.9 s over the
+    // next clip), with the magnet on or off: the step names them.
+    for (const bool magnet : {true, false}) {
+        SCOPED_TRACE(magnet ? "magnet on" : "magnet off");
+        open({{cut(0, 0, 6, 0), cut(1, 6, 18, 6), cut(2, 18, 24, 18)},
+              {layer("title", 0, 8, 11, "text")},
+              {sound("song", 0, 0, 24, "Song", false), sound("tone", 1, 16, 19.9, "Tone", true)},
+              24});
+        ASSERT_TRUE(s->editing.linkage);
+        s->editing.magnet = magnet;
+        s->editing.pick = {};
+        s->editing.pick.cut = 1;
+        ASSERT_TRUE(s->delete_picked_cuts(nullptr));
+        EXPECT_EQ(layer_of("title"), nullptr);
+        EXPECT_EQ(sound_of("tone"), nullptr);
+        EXPECT_EQ(last_label(), "Deleted cut 2 and removed 2 clips");
+        ASSERT_TRUE(s->undo().has_value());
+        EXPECT_NE(layer_of("title"), nullptr);
+        EXPECT_NE(sound_of("tone"), nullptr);
+        // One clip that goes is named.
+        open({{cut(0, 0, 6, 0), cut(1, 6, 18, 6)}, {layer("title", 0, 8, 11, "text")}, {}, 18});
+        s->editing.magnet = magnet;
+        s->editing.pick = {};
+        s->editing.pick.cut = 1;
+        ASSERT_TRUE(s->delete_picked_cuts(nullptr));
+        EXPECT_EQ(last_label(), "Deleted cut 2 and removed the text on track 1");
+    }
 }
 
 // A cut moved with the magnet off lands on a frame, alone or with others.
@@ -408,6 +436,76 @@ TEST_F(StretchCut, ACutMovedWithTheMagnetOffLandsOnAFrame) {
     s->editing.magnet = false;
     ASSERT_TRUE(s->place_own_many({0}, 3.0123));
     EXPECT_NEAR(s->doc.project.items[1].start, 3, 1e-6) << "moved by 90 frames";
+}
+
+// A gap a track holds that no edit of the person's made (saved with the project with the magnet off, or brought back
+// by undoing the magnet's closing) stays through edits that did not make it, with the magnet on: a text added, a
+// split. Packing it by the main track alone would shorten the video and leave the title and the sound on the black
+// over other pictures.
+TEST_F(StretchCut, AGapTheEditDidNotMakeStaysWithTheMagnetOn) {
+    struct Case {
+        const char* what;
+        bool undone_magnet;  // the magnet turned on (closing the gap) and that undone first
+        std::function<bool(Session&)> edit;
+        std::size_t cuts_after;
+    };
+    const auto add_text = [](Session& s) {
+        return s.edit("Added a text", [](kavro_editor::editor::edit::Snapshot snap) {
+            auto layers = snap.overlays;
+            auto made = layers[0];
+            made.id = "added";
+            made.lane = 1;
+            made.start = 1;
+            made.end = 4;
+            layers.push_back(made);
+            snap.overlays = std::move(layers);
+            return snap;
+        });
+    };
+    const auto split = [](Session& s) {
+        s.seek(2);
+        return s.split_at_playhead();
+    };
+    const Case cases[] = {
+        {"a text at 1 s", false, add_text, 3},
+        {"a split at 2 s", false, split, 4},
+        {"a text at 1 s after undoing the magnet", true, add_text, 3},
+        {"a split at 2 s after undoing the magnet", true, split, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        open({{cut(0, 0, 6, 0), gap(1, 6, 18), cut(2, 18, 24, 12)},
+              {layer("title", 0, 8, 11, "text")},
+              {sound("song", 0, 0, 12, "Song", false), sound("tone", 1, 9, 10, "Tone", true)},
+              24});
+        ASSERT_TRUE(s->editing.magnet) << "on by default";
+        if (c.undone_magnet) {
+            s->toggle_magnet();
+            s->toggle_magnet();
+            ASSERT_TRUE(s->editing.magnet);
+            EXPECT_EQ(last_label(), "Magnet on: gaps closed and removed 2 clips");
+            EXPECT_NEAR(s->doc.project.duration, 12, 1e-6);
+            expect_pieces(pieces_of("Song"), {{0, 6}});
+            ASSERT_EQ(s->undo(), "Magnet on: gaps closed and removed 2 clips");
+            ASSERT_TRUE(s->editing.magnet) << "undo leaves the magnet as it was";
+        }
+        const std::size_t made = steps();
+        ASSERT_TRUE(c.edit(*s));
+        EXPECT_EQ(steps(), made + 1);
+        const auto& items = s->doc.project.items;
+        ASSERT_EQ(items.size(), c.cuts_after);
+        const auto& kept = items[items.size() - 2];
+        EXPECT_TRUE(kavro_core::model::is_gap(kept)) << "the gap stays";
+        EXPECT_NEAR(kept.start, 6, 1e-6);
+        EXPECT_NEAR(kept.end, 18, 1e-6);
+        EXPECT_NEAR(items[items.size() - 1].start, 18, 1e-6);
+        EXPECT_NEAR(s->doc.project.duration, 24, 1e-6);
+        ASSERT_NE(layer_of("title"), nullptr);
+        EXPECT_NEAR(layer_of("title")->start, 8, 1e-6) << "the title stays on the black";
+        ASSERT_NE(sound_of("tone"), nullptr);
+        EXPECT_NEAR(sound_of("tone")->start, 9, 1e-6);
+        expect_pieces(pieces_of("Song"), {{0, 12}});
+    }
 }
 
 }  // namespace

@@ -126,19 +126,6 @@ bool KavroApp::editor_for(std::string_view id) {
             return false;
         }
     }
-    // The magnet's closing of the gaps the project was saved with: a step of its own, so that the user's first
-    // edit is only what the user did. The opening's job worked out the closed track.
-    if (!opening_.building->gaps_closed) {
-        opening_.building->gaps_closed = true;
-        if (auto packed = std::move(opening_.building->packed)) {
-            opening_.building->packed.reset();
-            editor::lifecycle::close_saved_gaps(*opening_.building->state, std::move(packed));
-            if (stepwise) {
-                gui_.window().repaint_after(0ms);
-                return false;
-            }
-        }
-    }
     install_editor();
     return true;
 }
@@ -195,7 +182,7 @@ void KavroApp::build_editor(std::string_view id) {
     const auto kept = kavro_core::json::parse(prefs_.kept);
     editor::lifecycle::start(*editor, kept && kept->is_object() ? kept->get_object() : kavro_core::json::Object(),
                              folders_.data, waker(), audio_output(), net_.pictures);
-    opening_.building = EditorOpening::Building{std::move(editor), std::move(ready.packed), false};
+    opening_.building = EditorOpening::Building{std::move(editor)};
 }
 
 void KavroApp::install_editor() {

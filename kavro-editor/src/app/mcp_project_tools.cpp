@@ -191,7 +191,10 @@ std::optional<Wait> action(KavroApp& app, Call call, std::string_view id) {
     const auto moved = moved_step(*ed, id, before);
     // Undo and redo say which way the step went, as a reply's own undo does.
     const std::string_view done = id == "undo" ? "Undid" : id == "redo" ? "Redid" : "Done:";
-    const std::string said = moved ? fmt::format("{} {}.", done, *moved) : fmt::format("{} ran.", id);
+    // A run that made no step answers with what it said (a switch says where it now stands).
+    const std::string said = moved                   ? fmt::format("{} {}.", done, *moved)
+                             : !result->said.empty() ? result->said
+                                                     : fmt::format("{} ran.", id);
     return after_frames(std::move(call), Reply::text(said));
 }
 

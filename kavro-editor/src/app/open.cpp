@@ -10,7 +10,6 @@
 #include "kavro_core/utc.h"
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/applog.h"
-#include "kavro_editor/editor/edit/rules.h"
 #include "kavro_editor/editor/session.h"
 
 namespace kavro_editor::app {
@@ -28,7 +27,7 @@ done::Opening read_for_editor(ProjectStore& store, const fs::path& projects, std
     // project a first version is made from.
     const fs::path folder = projects / out.id;
     done::Opening::Ready ready{
-        kavro_core::editor_doc::EditorDoc::make(out.opened->take_project(), folder), {}, {}, {}, {}, {}, {}, {}, {}};
+        kavro_core::editor_doc::EditorDoc::make(out.opened->take_project(), folder), {}, {}, {}, {}, {}, {}, {}};
     // Layers, music or effects the editor leaves out are gone from the next save: the file as it was is set aside
     // first, as the store sets aside a file it mended itself (it has, when it mended anything).
     if (ready.doc.dropped > 0 && out.opened->repairs.empty()) {
@@ -42,45 +41,24 @@ done::Opening read_for_editor(ProjectStore& store, const fs::path& projects, std
     {
         // A project seen for the first time keeps the opened project as its first version. Copying it (its words
         // and kept lists) takes tens of milliseconds on a large project: a thread of its own does it while this
-        // one looks up the media files, closes the gaps and reads the timeline's marks, all of them only reading
+        // one looks up the media files and reads the timeline's marks, all of them only reading
         // the document.
         std::jthread copy;
         if (ready.versions.empty() && ready.doc.project.kind != kavro_core::model::Kind::Lyric) {
             copy = std::jthread([&ready] { ready.first_version = ready.doc.project; });
         }
         ready.files = editor::media::files_of(ready.doc);
-        // The gaps an own-footage project was saved with are closed by the editor's first step when the magnet is
-        // on; the closed track is a walk over every cut, worked out here (the magnet is a preference the UI thread
-        // reads).
         const auto& items = ready.doc.project.items;
         // The facts the edits read of the whole track (of every project: deleting into gaps asks whether it is
-        // tidy), for the track opened and the one the magnet closes it to: the first step reads no cut.
-        const kavro_core::own_track::TrackFacts facts = kavro_core::own_track::facts_of(items);
-        ready.facts.emplace_back(items, facts);
+        // tidy): the first step reads no cut.
+        ready.facts.emplace_back(items, kavro_core::own_track::facts_of(items));
         // Where the clips of each list start and end, which the first edit moving cuts asks to follow them.
         ready.clips = editor::SessionCore::KnownClips::of(ready.doc);
         // The memory for copies of every cut, so that the first ripple of a long track finds it in place (the editor's
         // quiet frames keep it ready after that).
         (void)kavro_core::lists::List<kavro_core::model::Item>::make_ready(items.size(), items.size());
-        if (kavro_core::model::is_own(ready.doc.project)) {
-            if (editor::edit::content_gaps(items)) {
-                // Every gap taken out, as a ripple delete of them: the positions it gives tell following where
-                // each moved cut came from, and the closed track's facts come from those of the track.
-                std::vector<std::size_t> gaps;
-                for (std::size_t i = 0; i < items.size(); ++i) {
-                    if (kavro_core::model::is_gap(items[i])) {
-                        gaps.push_back(i);
-                    }
-                }
-                ready.packed = kavro_core::own_track::ripple_delete(items, facts, gaps);
-                ready.facts.emplace_back(ready.packed->cuts, ready.packed->facts);
-            }
-        }
-        // The marks the timeline's first scene reads of every cut, for the track it will draw (the closed one
-        // first).
-        if (ready.packed) {
-            ready.marks.push_back(kavro_core::timeline::scene::ListMarks::of(ready.packed->cuts));
-        }
+        // The marks the timeline's first scene reads of every cut. The track is drawn as it was saved: the gaps it
+        // was saved with stay until the person closes them, magnet or not.
         ready.marks.push_back(kavro_core::timeline::scene::ListMarks::of(items));
     }
     out.ready = std::move(ready);

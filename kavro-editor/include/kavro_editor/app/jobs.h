@@ -84,14 +84,9 @@ struct Opening {
         std::vector<Version> versions;  ///< newest first
         std::optional<std::string> current_version;
         std::optional<kavro_core::model::Project> first_version;
-        /// For an own-footage project saved with gaps on its main track: that track with the gaps closed, its facts
-        /// and the positions of the gaps taken out, which the magnet's first step takes instead of working them out
-        /// on the UI thread (the positions tell following where every moved cut came from).
-        std::optional<kavro_core::own_track::Track> packed;
-        /// What the timeline reads of the cuts' kept keys, for the document's cuts and for `packed`: the editor's
-        /// first frame then reads no cut's keys.
+        /// What the timeline reads of the cuts' kept keys: the editor's first frame then reads no cut's keys.
         std::vector<kavro_core::timeline::scene::ListMarks> marks;
-        /// What the edits ask of the document's cuts and of `packed` as a whole (order, gaps), for an own project.
+        /// What the edits ask of the document's cuts as a whole (order, gaps).
         std::vector<std::pair<kavro_core::lists::List<kavro_core::model::Item>, kavro_core::own_track::TrackFacts>>
             facts;
         /// What the edits ask of the document's clip lists as a whole.

@@ -27,8 +27,6 @@ struct EditorOpening {
     /// The editor being built from `ready`, a step per frame.
     struct Building {
         editor::EditorPtr state;
-        std::optional<kavro_core::own_track::Track> packed;  ///< see `Opening::Ready`
-        bool gaps_closed = false;
     };
     std::optional<Building> building;
 };

@@ -671,16 +671,6 @@ void start(EditorState& editor, const kavro_core::json::Object& kept, const std:
     editor.open_sound(std::move(output), editor.edit_settings.output);
 }
 
-void close_saved_gaps(EditorState& editor, std::optional<kavro_core::own_track::Track> packed) {
-    editor.close_gaps_if_magnet(packed);
-    if (!editor.editing.magnet && packed) {
-        std::erase_if(editor.timeline_view.marks, [&](const auto& m) { return m.items.shares(packed->cuts); });
-        edit::Snapshot s;
-        s.items = std::move(packed->cuts);
-        edit::free_elsewhere(std::move(s));
-    }
-}
-
 void open_pinned(EditorState& editor) { (void)timelines::open_pinned(editor, editor.timelines_parts()); }
 
 std::uint64_t& layer_counter(EditorState& editor) { return editor.text_ui.layer_counter; }

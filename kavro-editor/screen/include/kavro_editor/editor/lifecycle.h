@@ -60,10 +60,6 @@ void start(EditorState& editor, const kavro_core::json::Object& kept, const std:
            const std::function<void()>& waker, std::shared_ptr<kavro_os::audio::Output> output,
            std::shared_ptr<const library::web::WebPictures> web = {});
 
-/// The magnet's closing of the gaps the project was saved with, from the track the opening closed. With the magnet
-/// off the track stays as saved, and the closed one and its marks are let go (the track off this thread).
-void close_saved_gaps(EditorState& editor, std::optional<kavro_core::own_track::Track> packed);
-
 /// A project saved with another timeline open than its pinned one opens on the pinned one.
 void open_pinned(EditorState& editor);
 

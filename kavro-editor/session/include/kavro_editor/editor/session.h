@@ -40,9 +40,9 @@ class Session : public SessionMarkers {
 
     /// With the main-track magnet on, closes the gaps of an own-footage project's main track (a gap before its
     /// last clip) as one step labelled "Magnet on: gaps closed", their stretches taken out of every track as a gap
-    /// closed by hand is; otherwise does nothing. `packed`: that track with its gaps closed when it was worked out
-    /// already (off the UI thread, for the track the editor holds), with the positions of the gaps taken out.
-    void close_gaps_if_magnet(std::optional<kavro_core::own_track::Track> packed = std::nullopt);
+    /// closed by hand is; otherwise does nothing. Called where the person turns the magnet on, never on opening: the
+    /// gaps a project was saved with stay until the person closes them.
+    void close_gaps_if_magnet();
 
     // ---- Splitting (see actions/split.cpp) ----
 

@@ -20,6 +20,11 @@ class SessionCore;
 
 namespace kavro_editor::editor::actions::detail {
 
+/// Folds the steps made since `mark` (the length of the undo list before them) into one step labelled `label`, or
+/// "{label} and removed {what}" when they took clips away from `before` (a text or a sound linked to a deleted cut,
+/// one lying in a closed gap): what went with a step is named in it. Nothing when no step was made.
+void name_what_went(SessionCore& s, const edit::Snapshot& before, std::size_t mark, std::string_view label);
+
 /// The most tracks of pictures over the video.
 inline constexpr std::size_t MAX_OVERLAY_TRACKS = 10;
 /// The shortest music piece a split or a paste may leave, in seconds.

@@ -69,16 +69,6 @@ bool close_end_room(Session& s, std::string_view label) {
     return true;
 }
 
-// The steps since `mark` folded into one `label` that names the clips they took away from `before` (a sound lying
-// wholly in a gap, a layer inside one).
-void name_what_went(Session& s, const Snapshot& before, std::size_t mark, std::string_view label) {
-    if (s.editing.history.undo_steps().size() <= mark) {
-        return;
-    }
-    const auto went = edit::removed_clips(before, s.snapshot());
-    s.editing.history.fold_since(mark, went ? fmt::format("{} and removed {}", label, *went) : std::string(label));
-}
-
 // The gaps at `gaps` (ascending positions of gaps before the room at the end) closed as one step `label`, by taking
 // their stretches out of every track: what lies in a gap goes, what crosses its edge is trimmed there, what comes
 // after moves earlier. False when there is none or it is refused (said).
@@ -112,7 +102,7 @@ bool close_own_gaps(Session& s, std::string_view label, const std::vector<std::s
         done = close_end_room(s, label) || done;
     }
     if (done) {
-        name_what_went(s, before, mark, label);
+        actions::detail::name_what_went(s, before, mark, label);
     }
     return done;
 }
@@ -196,34 +186,13 @@ bool Session::close_every_gap() {
     });
 }
 
-void Session::close_gaps_if_magnet(std::optional<kavro_core::own_track::Track> packed) {
-    if (!kavro_core::model::is_own(doc.project) || !editing.magnet ||
-        (!packed && !edit::content_gaps(doc.project.items))) {
+void Session::close_gaps_if_magnet() {
+    if (!kavro_core::model::is_own(doc.project) || !editing.magnet || !edit::content_gaps(doc.project.items)) {
         return;
     }
     const auto& items = doc.project.items;
     const std::size_t room = end_room(items).value_or(items.size());
-    if (!packed) {
-        (void)close_own_gaps(*this, "Magnet on: gaps closed", gaps_before(items, 0, room, std::nullopt), false);
-        return;
-    }
-    // A project opened with gaps between its clips: the opening's job closed its main track already (and the gaps at
-    // its end, which the room for what runs past the pictures gives back); the other tracks close up behind the gaps
-    // between the clips here, by the same rule.
-    std::vector<std::size_t> inner;
-    for (const std::size_t i : packed->dropped) {
-        if (i < room) {
-            inner.push_back(i);
-        }
-    }
-    const Snapshot before = snapshot();
-    const std::size_t mark = editing.history.undo_steps().size();
-    const auto cut = transcript::close_gap_stretches(*this, "Magnet on: gaps closed", inner, std::move(packed->cuts));
-    if (cut.held) {
-        say(transcript::held_sentence(*this, "The gaps can't be closed", *cut.held));
-    } else if (cut.done) {
-        name_what_went(*this, before, mark, "Magnet on: gaps closed");
-    }
+    (void)close_own_gaps(*this, "Magnet on: gaps closed", gaps_before(items, 0, room, std::nullopt), false);
 }
 
 void Session::toggle_magnet() {

@@ -17,16 +17,6 @@ using kavro_core::model::Kind;
 
 using actions::detail::clips_before;
 
-// After the step `label` made from `before`, the step names the linked clips its trim took away with it (one left
-// shorter than it may be).
-void name_what_went(Session& s, const Snapshot& before, std::string_view label) {
-    const auto went = edit::removed_clips(before, s.snapshot());
-    auto& history = s.editing.history;
-    if (went && !history.undo_steps().empty()) {
-        history.fold_since(history.undo_steps().size() - 1, fmt::format("{} and removed {}", label, *went));
-    }
-}
-
 }  // namespace
 
 bool Session::trim_cut_edge(std::size_t row, double time) {
@@ -37,6 +27,7 @@ bool Session::trim_cut_edge(std::size_t row, double time) {
     const bool magnet = editing.magnet;
     const std::string label = fmt::format("{} {}", own ? "Changed the length of cut" : "Moved cut", row + 1);
     const Snapshot before = snapshot();
+    const std::size_t mark = editing.history.undo_steps().size();
     const bool done = edit_rippling(label, own && magnet, [own, magnet, row, time, lay = one_cut_layout()](Snapshot s) {
         kavro_core::lists::List<Item> items = s.items;
         if (!own) {
@@ -49,7 +40,7 @@ bool Session::trim_cut_edge(std::size_t row, double time) {
         return s;
     });
     if (done) {
-        name_what_went(*this, before, label);
+        actions::detail::name_what_went(*this, before, mark, label);
     }
     return done;
 }
@@ -64,6 +55,7 @@ bool Session::trim_cut_start(std::size_t row, double time) {
     const auto trim = editing.magnet ? kavro_core::own_track::Trim::Ripple : kavro_core::own_track::Trim::Free;
     const std::string label = fmt::format("Changed the start of clip {}", number);
     const Snapshot before = snapshot();
+    const std::size_t mark = editing.history.undo_steps().size();
     const bool done = edit(label, [row, trim, time](Snapshot s) {
         s.items = kavro_core::own_track::trim_own_start(s.items, row, trim, time);
         return s;
@@ -71,7 +63,7 @@ bool Session::trim_cut_start(std::size_t row, double time) {
     if (!done) {
         return false;
     }
-    name_what_went(*this, before, label);
+    actions::detail::name_what_went(*this, before, mark, label);
     const auto& after = doc.project.items;
     if (clips_before(after, after.size()) != clips) {
         return true;

@@ -157,8 +157,7 @@ SpansCut cut_spans_out(SessionCore& session, std::string_view label, std::vector
     return {done, std::move(held)};
 }
 
-SpansCut close_gap_stretches(SessionCore& session, std::string_view label, const std::vector<std::size_t>& gaps,
-                             std::optional<kavro_core::lists::List<kavro_core::model::Item>> closed) {
+SpansCut close_gap_stretches(SessionCore& session, std::string_view label, const std::vector<std::size_t>& gaps) {
     const auto& doc = session.doc;
     const auto& items = doc.project.items;
     std::vector<Span> spans;
@@ -176,8 +175,8 @@ SpansCut close_gap_stretches(SessionCore& session, std::string_view label, const
         return {false, std::move(cut.held)};
     }
     const double before = session.playhead;
-    const bool done = session.edit_every_track(label, [&session, &gaps, &spans, &cut, &closed](Snapshot s) {
-        s.items = closed ? std::move(*closed) : session.ripple_delete(s.items, gaps);
+    const bool done = session.edit_every_track(label, [&session, &gaps, &spans, &cut](Snapshot s) {
+        s.items = session.ripple_delete(s.items, gaps);
         if (cut.tracks) {
             take_beside(s, std::move(*cut.tracks));
         }

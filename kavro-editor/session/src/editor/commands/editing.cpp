@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
+#include <optional>
 
 #include <limits>
 #include <utility>
@@ -56,6 +58,19 @@ namespace {
 using detail::act;
 using detail::always;
 using detail::label_of;
+
+/// A row that flips one of the editing switches: it answers where the switch now stands ("Linkage is off."), so a
+/// caller that sees no step knows what the press did. `flip` flips it (or leaves it, where the project takes no such
+/// switch) and gives its state.
+void switch_row(Table& t, std::string_view id, std::string_view name, std::function<bool(Session&)> flip) {
+    t.add({std::string(id),
+           label_of(id),
+           {},
+           [name = std::string(name), flip = std::move(flip)](Session& s, const Args&) -> Result {
+               const bool on = flip(s);
+               return Done{std::nullopt, fmt::format("{} is {}.", name, on ? "on" : "off")};
+           }});
+}
 
 /// One frame of the project: 1 / its frame rate (1/30 s without a usable one).
 double frame_step(const Session& s) { return 1 / s.doc.frame_rate(); }
@@ -135,12 +150,19 @@ void add_selecting(Table& t) {
     });
     always(t, "deselect", [](Session& s, const Args&) { s.editing.pick = Pick{}; });
     act(t, "selectByClip", [](Session& s, const Args&) { return s.select_by_clip(); });
-    always(t, "snapping", [](Session& s, const Args&) { s.editing.snapping = !s.editing.snapping; });
-    always(t, "magnet", [](Session& s, const Args&) { s.toggle_magnet(); });
-    always(t, "linkage", [](Session& s, const Args&) {
+    switch_row(t, "snapping", "Snapping", [](Session& s) {
+        s.editing.snapping = !s.editing.snapping;
+        return s.editing.snapping;
+    });
+    switch_row(t, "magnet", "The main-track magnet", [](Session& s) {
+        s.toggle_magnet();
+        return s.editing.magnet;
+    });
+    switch_row(t, "linkage", "Linkage", [](Session& s) {
         if (kavro_core::model::is_own(s.doc.project)) {
             s.editing.linkage = !s.editing.linkage;
         }
+        return s.editing.linkage;
     });
     act(t, "keyEverything", [](Session& s, const Args&) {
         const auto target = s.selected_key_target();

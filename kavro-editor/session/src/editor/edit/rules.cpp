@@ -155,6 +155,10 @@ std::string clip_words(const kavro_core::overlays::Overlay& layer) {
 }
 
 std::string clip_words(const kavro_core::music::MusicClip& clip) {
+    // A sound without a title is named by its row: empty quotes would name nothing.
+    if (clip.track.title.empty()) {
+        return fmt::format("the sound on music track {}", clip.lane + 1);
+    }
     return fmt::format("the sound \u201c{}\u201d", kavro_core::utf8::quotable(clip.track.title));
 }
 

@@ -211,16 +211,22 @@ class SessionCore::Transaction {
         ed_.memo_->tracks.remember(after.items, kavro_core::own_track::facts_after(before_.items, known, after.items));
     }
 
-    // The magnet closes the gaps between cuts.
+    // The magnet closes the gaps between cuts that the change made. Gaps the track held already (saved with the
+    // project, or brought back by an undo) are the person's until they close them: packing them here would close
+    // them by the main track alone, leaving what lies over them (a title on the black, a sound) over other pictures.
     void apply_magnet(Snapshot& after) {
         if (!ed_.editing.magnet) {
             return;
         }
-        // The change may hand in a track whose facts are known already (the saved gaps closed on the opening's job).
+        const kavro_core::own_track::TrackFacts known_before = before_facts(true);
+        if (known_before.gaps && known_before.gaps->inside) {
+            return;
+        }
+        // The change may hand in a track whose facts are known already (a ripple works them out while laying it out).
         const kavro_core::own_track::TrackFacts* known = ed_.memo_->tracks.find(after.items);
         const auto facts = known != nullptr && known->gaps
                                ? *known
-                               : kavro_core::own_track::facts_after(before_.items, before_facts(true), after.items);
+                               : kavro_core::own_track::facts_after(before_.items, known_before, after.items);
         const bool gaps = facts.gaps ? facts.gaps->inside : edit::content_gaps(after.items);
         if (gaps) {
             after.items = kavro_core::own_track::packed(std::move(after.items));

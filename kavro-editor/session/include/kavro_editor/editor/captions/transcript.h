@@ -69,11 +69,8 @@ struct SpansCut {
 /// other track by the rule of `span_cut::cut_gaps` and removes those gaps, the later cuts closing up, as one step
 /// `label`; the caption tracks keep in step and the playhead stays over the same picture. Nothing changes when a
 /// clip across a gap's edge can't be cut there (handed back, not said) or the edit refuses (said by the edit).
-/// `closed`, when given, is the main track with those gaps (and maybe the gaps at its end) taken out, made
-/// beforehand (the opening's job packs a long track away from the frames).
-[[nodiscard]] SpansCut close_gap_stretches(
-    SessionCore& session, std::string_view label, const std::vector<std::size_t>& gaps,
-    std::optional<kavro_core::lists::List<kavro_core::model::Item>> closed = std::nullopt);
+[[nodiscard]] SpansCut close_gap_stretches(SessionCore& session, std::string_view label,
+                                           const std::vector<std::size_t>& gaps);
 
 /// `cut_spans_out`, saying what holds a stretch ("Nothing was cut: …"). True when a step was made.
 bool cut_out_spans(SessionCore& session, std::string_view label, std::vector<Span> spans);
