@@ -273,3 +273,31 @@ TEST(CutSpans, ThePicturesLoseWhatEveryOtherTrackLoses) {
         EXPECT_EQ(cut.tracks->music[0].end, cut.tracks->music[1].start);
     }
 }
+
+// At every rate, with two clips meeting off the frame grid, a stretch ending or starting at any frame near where they
+// meet takes from the pictures just what it takes from the sound under them, and leaves no sliver of a clip.
+TEST(CutSpans, EveryFrameNearWhereClipsMeetOffTheGridCutsThePicturesInStep) {
+    for (const double fps : {23.976, 24.0, 25.0, 29.97, 30.0, 50.0, 59.94, 60.0}) {
+        const double near = std::floor(10.01 * fps + 0.5);
+        for (double frame = near - 3; frame <= near + 3; ++frame) {
+            for (const bool to_frame : {true, false}) {
+                const double t = frame / fps;
+                SCOPED_TRACE(testing::Message() << fps << " fps, " << (to_frame ? "2 s to " : "from ") << t);
+                span::Tracks in;
+                in.cuts = clips::track({clips::cut(0, 10.01), clips::cut(10.01, 20.02)});
+                in.music = {clips::music_clip("m", 0, 0, 20.02)};
+                FreshIds ids;
+                const auto cut =
+                    span::cut_spans(in, {to_frame ? span::Span{2, t} : span::Span{t, 18}}, std::ref(ids), fps);
+                ASSERT_TRUE(cut.tracks);
+                const double pictures = cut.tracks->cuts.back().end;
+                double sound = 0;
+                for (const auto& m : cut.tracks->music) sound = std::max(sound, m.end);
+                EXPECT_NEAR(pictures, sound, frame_grid::TIME_TOLERANCE) << "the sound ends with the pictures";
+                for (const auto& k : cut.tracks->cuts) {
+                    EXPECT_TRUE(frame_grid::at_least_a_frame(k.start, k.end, fps)) << k.start << "\u2013" << k.end;
+                }
+            }
+        }
+    }
+}
