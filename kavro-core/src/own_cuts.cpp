@@ -1,6 +1,7 @@
 // Cut edits of an own-footage main track: moving, copying, placing, trimming, inserting media and lowering layers.
 #include "detail/own_times.h"
 #include "kavro_core/edits/keys.h"
+#include "kavro_core/edits/link.h"
 #include "kavro_core/own_track.h"
 #include "kavro_core/speed.h"
 
@@ -167,6 +168,9 @@ lists::List<Item> trim_own_start(lists::List<Item> cuts, std::size_t position, T
             json::round_us(std::max(cut.shot().video_offset + d * speed::rate_of(model::shown(old)), 0.0));
     }
     edits::set_keys(cut.extra, edits::shift_keys(cut.extra.if_contains("keys"), d));
+    // The cut now shows first what lay `d` after its start: what is linked to its pictures follows them, wherever
+    // the layout puts the cut, as it follows the second piece of a split.
+    edits::link::move_tag(cut, d);
     cut.start = wanted;
     cuts.set(position, std::move(cut));
     if (trim == Trim::Free) return with_gaps(without_gaps(std::move(cuts)));

@@ -130,11 +130,11 @@ std::string_view first(std::string_view text, std::size_t n) {
     return text.substr(0, at);
 }
 
-namespace {
-
 bool steers_direction(char32_t c) {
     return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
 }
+
+namespace {
 
 void append_shown(std::string& out, char32_t c) {
     static constexpr char DIGITS[] = "0123456789ABCDEF";

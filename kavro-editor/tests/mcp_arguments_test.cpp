@@ -67,8 +67,14 @@ TEST_F(McpArguments, AnExportTakesOnlyWhatTheExportSettingsTake) {
         {R"({"resolution":"9k"})", "There is no resolution \u201c9k\u201d: take 480p, 720p, 1080p, 2k, 4k or 8k."},
         {R"({"bitrate":"max"})", "There is no bit rate \u201cmax\u201d: take lower, recommended, higher or custom."},
         {R"({"range":"half"})", "range: \u201chalf\u201d is not taken (one of all, inout, selection)."},
+        // A range there is nothing to take from (no marks, nothing selected) is refused before the window opens.
+        {R"({"fps":24,"resolution":"480p","range":"inout"})",
+         "There are no in and out marks to export between: set both first (I and O), or export with range "
+         "\u201call\u201d."},
+        {R"({"range":"selection","wait":true})",
+         "Nothing is selected to export: select a clip first (select), or export with range \u201call\u201d."},
         // Refused by the window's start, after the settings were given to it: the window shows what it showed.
-        {R"({"fps":24,"resolution":"480p","range":"inout","name":"a/b"})",
+        {R"({"fps":24,"resolution":"480p","range":"all","name":"a/b"})",
          "A file name can\u2019t hold \u201c/\u201d or \u201c\\\u201d: choose another name."},
     };
     // The window opened by hand keeps what it shows.

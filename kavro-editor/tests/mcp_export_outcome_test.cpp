@@ -20,6 +20,7 @@
 #include "kavro_editor/editor/state.h"
 #include "kavro_editor/mcp/hub.h"
 #include "kavro_editor/mcp/tools.h"
+#include "kavro_media/probe.h"
 #include "support/editor_gui.h"
 
 namespace {
@@ -299,6 +300,59 @@ TEST_F(McpExportLeftOut, WhatAnExportLeavesOutIsSaidInTheAnswerTheStateAndTheWin
     for (const auto& sentence : said) {
         EXPECT_NE(node(std::string(sentence.as_string())), nullptr) << sentence.as_string();
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Three 2 s cuts, 6 s in all.
+class McpExportRange : public support::EditorGui {
+  protected:
+    McpExportRange() : EditorGui("kavro-mcp-export-range") {}
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(open_with_clip(support::clip_project({"", "", ""}))); }
+    [[nodiscard]] fs::path exports() const { return state->doc.folder / "exports"; }
+    [[nodiscard]] std::size_t files_made() const {
+        std::error_code ec;
+        std::size_t n = 0;
+        for (auto it = fs::directory_iterator(exports(), ec); !ec && it != fs::directory_iterator(); it.increment(ec)) {
+            ++n;
+        }
+        return n;
+    }
+};
+
+// An export asked for a selection makes the selected cut's span, as the window's "Export selection" does; asked for
+// a selection with nothing selected, or for the marks with none set, it is refused in words and makes no file.
+// Before, each made the whole 6 s video and answered done.
+TEST_F(McpExportRange, AnExportMakesTheRangeItWasAskedForOrSaysWhyNot) {
+    ASSERT_NEAR(state->length(), 6, 1e-6);
+    const struct {
+        const char* args;
+        const char* said;
+    } refused[] = {
+        {R"({"start":true,"wait":true,"range":"selection"})",
+         "Nothing is selected to export: select a clip first (select), or export with range \u201call\u201d."},
+        {R"({"start":true,"wait":true,"range":"inout"})",
+         "There are no in and out marks to export between: set both first (I and O), or export with range "
+         "\u201call\u201d."},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.args);
+        const Reply r = mcp_call("export", c.args);
+        EXPECT_TRUE(r.error);
+        EXPECT_EQ(reply_text(r), c.said);
+        EXPECT_EQ(files_made(), 0u) << "no file is made";
+    }
+
+    ASSERT_FALSE(mcp_call("select", R"({"kind":"cut","index":1})").error);
+    const Reply made = mcp_call("export", R"({"start":true,"wait":true,"range":"selection","resolution":"480p"})");
+    ASSERT_FALSE(made.error) << reply_text(made);
+    const auto files = kavro_core::json::parse(reply_text(made))->at("files").as_array();
+    ASSERT_FALSE(files.empty());
+    const auto facts = kavro_media::probe::probe(fs::path(std::string(files.at(0).as_string())));
+    ASSERT_TRUE(facts.has_value() && facts->duration);
+    EXPECT_NEAR(*facts->duration, 2, 1.0 / 30) << "the selected cut's 2 s, not the whole video";
 }
 
 }  // namespace

@@ -946,6 +946,54 @@ TEST_F(McpApp, CutOutAndCloseGapsCutEveryTrackByOneRule) {
     EXPECT_NEAR(ed().doc.overlays.front().end, 4, 1e-6);
 }
 
+// Cuts whose ends lie off the frame grid (a 29.97 fps camera's in a 30 fps project): keeping one cut's exact
+// times as the timeline gives them cuts the pictures where it cuts the text, and the answer says what left them.
+// Cutting the whole video out is refused as keeping it all is, and nothing changes.
+TEST_F(McpApp, CutOutAndKeepOnlyCutThePicturesAndSayWhatLeftThem) {
+    open();
+    ASSERT_EQ(ed().doc.project.items.size(), 3u);
+    ASSERT_TRUE(ed().edit("Off the grid", [](kavro_editor::editor::Snapshot s) {
+        const double edges[] = {0, 2.01, 4.02, 6.03};
+        for (std::size_t i = 0; i < 3; ++i) {
+            auto item = s.items[i];
+            item.start = edges[i];
+            item.end = edges[i + 1];
+            s.items.set(i, std::move(item));
+        }
+        return s;
+    }));
+    ASSERT_NEAR(ed().length(), 6.03, 1e-6);
+    ASSERT_FALSE(call("add_text", R"({"text":"Hello","at":3,"length":0.5})").error);
+    ASSERT_EQ(ed().doc.overlays.size(), 1u);
+    const std::string kept = kavro_core::json::to_text(ed().doc.data());
+
+    for (const Refusal& c : {Refusal{"cut_out", R"({"spans":[{"start":0,"end":6.03}]})",
+                                     "Nothing was cut: the stretches cover the whole video (0:00.0\u20130:06.0), "
+                                     "which would leave nothing."},
+                             Refusal{"cut_out", R"({"spans":[{"start":-1,"end":3},{"start":3,"end":6.02}]})",
+                                     "Nothing was cut: the stretches cover the whole video (0:00.0\u20130:06.0), "
+                                     "which would leave nothing."},
+                             Refusal{"keep_only", R"({"spans":[{"start":0,"end":6.03}]})",
+                                     "Nothing was cut: the parts to keep cover the whole video "
+                                     "(0:00.0\u20130:06.0)."}}) {
+        SCOPED_TRACE(fmt::format("{} {}", c.tool, c.args));
+        const std::size_t before = steps();
+        const Reply r = call(c.tool, c.args);
+        EXPECT_TRUE(r.error);
+        EXPECT_EQ(text(r), c.said);
+        EXPECT_EQ(steps(), before);
+        EXPECT_EQ(kavro_core::json::to_text(ed().doc.data()), kept);
+    }
+
+    const Reply r = call("keep_only", R"({"spans":[{"start":2.01,"end":4.02}]})");
+    EXPECT_FALSE(r.error) << text(r);
+    EXPECT_EQ(text(r), "Kept the chosen parts: 4.0 s taken out; the video is 0:02.0 now (one undo step).");
+    ASSERT_EQ(ed().doc.project.items.size(), 1u) << "the pictures of the other cuts went with the rest";
+    EXPECT_NEAR(ed().length(), 2.01, 1e-6);
+    ASSERT_EQ(ed().doc.overlays.size(), 1u);
+    EXPECT_NEAR(ed().doc.overlays.front().start, 3 - 2.01, 1e-6) << "the text stays over the same picture";
+}
+
 // With the settings sheet open every call is answered: the reports say the sheet is open, the tools that would
 // act on the window or the screen refuse with one sentence and nothing changes, the rest work as always.
 TEST_F(McpApp, CallsAreAnsweredWhileTheSettingsSheetIsOpen) {

@@ -1,6 +1,8 @@
 // Export file names: the cleaned base name and the set of output paths that overwrites nothing.
 #include "kavro_export/settings.h"
 
+#include "kavro_core/utf8.h"
+
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -12,10 +14,16 @@ namespace kavro_export::settings {
 
 namespace {
 
-bool kept_char(char c) {
-    const auto u = static_cast<unsigned char>(c);
-    if (u >= 0x80) return false;
-    return std::isalnum(u) != 0 || std::string_view(" _.()-").find(c) != std::string_view::npos;
+// The most a base name keeps: characters as a person counts them, and bytes, so that the longest file of the set
+// ("(999)", a caption language, " credits.txt") still fits the 255 bytes a file name holds.
+constexpr std::size_t MOST_CHARACTERS = 120;
+constexpr std::size_t MOST_BYTES = 200;
+
+// What a file name can't hold, or must not show: the folder separator, NUL and the other control characters, the
+// line and paragraph separators and the characters that turn the text around it (a name would read backwards).
+bool replaced(char32_t c) {
+    return c == U'/' || c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029 ||
+           kavro_core::utf8::steers_direction(c);
 }
 
 std::string lower(std::string_view s) {
@@ -37,22 +45,34 @@ bool taken(const std::filesystem::path& p) {
     return st.type() != std::filesystem::file_type::not_found && st.type() != std::filesystem::file_type::none;
 }
 
+// The first `MOST_CHARACTERS` characters of well-formed `text`, fewer where they would pass `MOST_BYTES`.
+std::string_view most_of(std::string_view text) {
+    std::string_view out = kavro_core::utf8::first(text, MOST_CHARACTERS);
+    while (out.size() > MOST_BYTES) {
+        out = kavro_core::utf8::first(out, kavro_core::utf8::count(out) - 1);
+    }
+    return out;
+}
+
 }  // namespace
 
 std::string export_base_name(std::string_view name) {
-    std::string last = std::filesystem::path(std::string(name)).filename().string();
-    if (last == "." || last == "..") last.clear();
-
+    // Every letter of any script (and emoji) is kept; a byte that starts no character is replaced too.
     std::string out;
     bool in_run = false;
-    for (char c : last) {
-        if (kept_char(c)) {
-            out.push_back(c);
-            in_run = false;
-        } else if (!in_run) {
-            out.push_back('_');
+    bool kept_any = false;
+    for (std::size_t at = 0; at < name.size();) {
+        const auto d = kavro_core::utf8::decode(name, at);
+        const bool broken = d.c == 0xFFFD && d.next - at == 1;
+        if (broken || replaced(d.c)) {
+            if (!in_run) out.push_back('_');
             in_run = true;
+        } else {
+            out += name.substr(at, d.next - at);
+            in_run = false;
+            kept_any = true;
         }
+        at = d.next;
     }
     const std::string l = lower(out);
     for (std::string_view ext : {".mp4", ".mov", ".webm", ".wav", ".m4a", ".mp3", ".flac", ".gif"}) {
@@ -63,10 +83,10 @@ std::string export_base_name(std::string_view name) {
     }
     const auto first = out.find_first_not_of(' ');
     const auto end = out.find_last_not_of(' ');
-    out = first == std::string::npos ? std::string() : out.substr(first, end - first + 1);
-    if (out.size() > 120) out.resize(120);
+    out = first == std::string::npos ? std::string() : std::string(most_of(out.substr(first, end - first + 1)));
     out.erase(0, out.find_first_not_of(" ."));
-    if (out.empty()) return "Kavro video";
+    // A name of nothing a file name can hold is as good as none.
+    if (out.empty() || !kept_any) return "Kavro video";
     if (reserved(out)) out.push_back('_');
     return out;
 }

@@ -184,14 +184,26 @@ TEST(ExportSettings, SmallTexts) {
     EXPECT_EQ(transparent_blocked(s), "A transparent video is a WebM (VP9) or a MOV (HEVC or ProRes 4444).");
 }
 
+// A file name keeps every letter of the name, in any script, and emoji; only what a file name can't hold or must
+// not show is replaced: the folder separator, NUL and other control characters, and the characters that turn the
+// text around (a name would read backwards), a run of them by one "_".
 TEST(ExportNames, BaseNamesAreSafe) {
     const std::pair<std::string, std::string> cases[] = {
         {"My Video.MP4", "My Video"},
         {"clip.mp4.mov", "clip.mp4"},
-        {"Trip: day 1/2", "2"},
-        {"Trip: day 1", "Trip_ day 1"},
-        {"Café ☕ night", "Caf_ _ night"},
-        {"a??b", "a_b"},
+        {"Trip: day 1/2", "Trip: day 1_2"},
+        {"Trip: day 1", "Trip: day 1"},
+        {"Café ☕ night", "Café ☕ night"},
+        {"\u05E1\u05E8\u05D8 \u05E7\u05E6\u05E8", "\u05E1\u05E8\u05D8 \u05E7\u05E6\u05E8"},
+        {"\u65C5\u884C\u306E\u8A18\u9332 \U0001F1EF\U0001F1F5 \U0001F468\u200D\U0001F469\u200D\U0001F467",
+         "\u65C5\u884C\u306E\u8A18\u9332 \U0001F1EF\U0001F1F5 \U0001F468\u200D\U0001F469\u200D\U0001F467"},
+        {"\u0645\u0644\u0641 credits", "\u0645\u0644\u0641 credits"},
+        {"evil\u202Egpj.mp4", "evil_gpj"},
+        {"a\u2066b\u2069\u200Ec", "a_b_c"},
+        {std::string("tab\there\nnul") + '\0' + "end", "tab_here_nul_end"},
+        {"bad \xC3\x28 byte", "bad _( byte"},
+        {"a/b//c", "a_b_c"},
+        {"a??b", "a??b"},
         {"a__b", "a__b"},
         {"  ...hidden ", "hidden"},
         {"...", "Kavro video"},
@@ -202,6 +214,19 @@ TEST(ExportNames, BaseNamesAreSafe) {
         {"com0", "com0"},
         {"console", "console"},
         {std::string(300, 'x'), std::string(120, 'x')},
+        // Long names keep whole characters, at most 120 of them and 200 bytes.
+        {std::string(150, 'x') + "\u05D0", std::string(120, 'x')},
+        {[] {
+             std::string h;
+             for (int i = 0; i < 130; ++i) h += "\u05D0";
+             return h;
+         }(),
+         [] {
+             std::string h;
+             for (int i = 0; i < 100; ++i) h += "\u05D0";
+             return h;
+         }()},
+        {"\u202E\u202E", "Kavro video"},
     };
     for (const auto& [in, out] : cases) {
         SCOPED_TRACE(in);

@@ -35,6 +35,10 @@ void append(std::string& out, char32_t c);
 /// The first `n` characters of well-formed UTF-8 text (all of it when it has no more).
 [[nodiscard]] std::string_view first(std::string_view text, std::size_t n);
 
+/// Whether the character steers the direction of the text around it: U+061C, U+200E, U+200F, U+202A–U+202E and
+/// U+2066–U+2069.
+[[nodiscard]] bool steers_direction(char32_t c);
+
 /// How many characters of an outside text `quotable` keeps: a name or a path still reads whole, a flood does not.
 inline constexpr std::size_t QUOTED_CHARACTERS = 80;
 

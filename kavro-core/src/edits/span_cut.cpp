@@ -2,6 +2,7 @@
 #include "kavro_core/frame_grid.h"
 
 #include "kavro_core/edits/effects.h"
+#include "kavro_core/edits/music.h"
 #include "kavro_core/edits/timed.h"
 #include "kavro_core/own_track.h"
 
@@ -26,9 +27,73 @@ double snapped(double x, double fps) { return frame_grid::snap(x, fps); }
 // Whether a cut splits the main track too, or leaves it to the caller (a gap's edges are the edges of its cuts).
 enum class Main : std::uint8_t { Split, Leave };
 
+// Whether a clip runs past `t` on both sides.
+template <class Clip>
+bool lies_across(const Clip& c, double t) {
+    return c.start < t - SAME && t + SAME < c.end;
+}
+
+// The clip `id` split at `t` exactly where `t` is off the frame grid (a stretch edge moved to a cut's edge): split
+// on the grid, then the two pieces' meeting moved to `t`, the piece that shrinks first so the other has room to grow.
+// None when a piece would be shorter than a frame.
+template <class Clip>
+std::optional<lists::List<Clip>> split_exactly(const lists::List<Clip>& clips, std::string_view id,
+                                               const std::string& second, double t, double fps) {
+    lists::List<Clip> copy = clips;
+    auto split = timed::split(std::move(copy), id, second, t, fps);
+    if (!split) return std::nullopt;
+    const auto first = std::find_if(split->begin(), split->end(), [&](const Clip& c) { return c.id == id; });
+    if (std::abs(first->end - t) <= SAME) return split;
+    const bool later = first->end < t;
+    const std::pair<std::string_view, timed::Edge> order[] = {
+        later ? std::pair{std::string_view(second), timed::Edge::Start} : std::pair{id, timed::Edge::End},
+        later ? std::pair{id, timed::Edge::End} : std::pair{std::string_view(second), timed::Edge::Start}};
+    for (const auto& [who, edge] : order) {
+        auto trimmed = timed::trim(*split, who, edge, t, std::numeric_limits<double>::max());
+        if (!trimmed) return std::nullopt;
+        const auto c = std::find_if(trimmed->begin(), trimmed->end(), [&](const Clip& k) { return k.id == who; });
+        if (std::abs((edge == timed::Edge::End ? c->end : c->start) - t) > SAME ||
+            !frame_grid::at_least_a_frame(c->start, c->end, fps)) {
+            return std::nullopt;
+        }
+        split = std::move(*trimmed);
+    }
+    return split;
+}
+
+// Splits every layer, sound and effect clip across `t` at `t` itself, which lies off the frame grid: only a cut's
+// edge does, so no cut of the main track lies across it.
+void split_off_grid(Tracks& tracks, const side::IdMaker& new_id, double t, double fps) {
+    std::vector<std::string> ids;
+    for (const auto& o : tracks.overlays) {
+        if (lies_across(o, t)) ids.push_back(o.id);
+    }
+    for (const std::string& id : ids) {
+        if (auto split = split_exactly(tracks.overlays, id, new_id("ov"), t, fps)) tracks.overlays = std::move(*split);
+    }
+    ids.clear();
+    for (const auto& m : tracks.music) {
+        if (lies_across(m, t)) ids.push_back(m.id);
+    }
+    for (const std::string& id : ids) {
+        if (auto split = music::split_clip(tracks.music, id, new_id("music"), t)) tracks.music = std::move(*split);
+    }
+    ids.clear();
+    for (const auto& e : tracks.effects) {
+        if (lies_across(e, t)) ids.push_back(e.id);
+    }
+    for (const std::string& id : ids) {
+        if (auto split = split_exactly(tracks.effects, id, new_id("fx"), t, fps)) tracks.effects = std::move(*split);
+    }
+}
+
 // Splits every track at `t`: the main track (unless left), layers and music through the all-track split, effect
 // clips on their own.
 void split_at(Tracks& tracks, const side::IdMaker& new_id, double t, double fps, Main main) {
+    if (std::abs(snapped(t, fps) - t) > SAME) {
+        split_off_grid(tracks, new_id, t, fps);
+        return;
+    }
     lists::List<model::Item> cuts = main == Main::Split ? std::move(tracks.cuts) : lists::List<model::Item>{};
     if (auto split = side::split_all_at(std::move(cuts), std::move(tracks.overlays), std::move(tracks.music),
                                         side::Locks{}, new_id, t, fps)) {
@@ -39,7 +104,7 @@ void split_at(Tracks& tracks, const side::IdMaker& new_id, double t, double fps,
     if (main == Main::Split) tracks.cuts = std::move(cuts);
     std::vector<std::string> across;
     for (const auto& e : tracks.effects) {
-        if (e.start < t - SAME && t + SAME < e.end) across.push_back(e.id);
+        if (lies_across(e, t)) across.push_back(e.id);
     }
     for (const std::string& id : across) {
         if (auto split = effects::split_effect_at(std::move(tracks.effects), id, new_id("fx"), t, fps)) {
@@ -74,14 +139,20 @@ void trim_into(lists::List<Clip>& clips, double start, double end, double limit)
     }
 }
 
-// Removes the clips inside [start, end] and moves the later ones earlier by the span's length.
+// Removes the clips inside [start, end] and moves the later ones earlier by the span's length. The pieces that end
+// at the span's start (a split leaves the frame time there as it is) and those that come to start there meet at the
+// one stored time: a layer overlapping the one before by a fraction of a microsecond is dropped when the project is
+// opened again.
 template <class Clip>
 void close_up(lists::List<Clip>& clips, double start, double end) {
     const double length = end - start;
+    const double meeting = json::round_us(start);
     clips.erase_if([&](const Clip& c) { return c.start >= start - SAME && c.end <= end + SAME; });
+    clips.edit_if([&](const Clip& c) { return std::abs(c.end - start) <= SAME && c.end != meeting; },
+                  [&](Clip& c) { c.end = meeting; });
     clips.edit_if([&](const Clip& c) { return c.start >= end - SAME; },
                   [&](Clip& c) {
-                      c.start = json::round_us(c.start - length);
+                      c.start = std::abs(c.start - end) <= SAME ? meeting : json::round_us(c.start - length);
                       c.end = json::round_us(c.end - length);
                   });
 }
@@ -131,18 +202,88 @@ void close_beside(Tracks& out, double start, double end) {
                         [&](markers::Marker& m) { m.time = json::round_us(m.time - length); });
 }
 
+// Where the main track ends: the latest end of its cuts.
+double track_end(const lists::List<model::Item>& cuts) {
+    double end = 0;
+    for (const auto& c : cuts) end = std::max(end, c.end);
+    return end;
+}
+
+// A gap lying across an edge of [start, end] loses its part inside, as a split cut would: a gap is never split.
+bool shorten_gaps(lists::List<model::Item>& cuts, double start, double end) {
+    return 0 !=
+           cuts.edit_if(
+               [&](const model::Item& c) { return model::is_gap(c) && (lies_across(c, start) || lies_across(c, end)); },
+               [&](model::Item& c) {
+                   c.end = json::round_us(c.end - (std::min(c.end, end) - std::max(c.start, start)));
+               });
+}
+
+// The first cut still lying across an edge of [start, end] once the track was split there, as what holds the span.
+std::optional<Holder> picture_holder(const lists::List<model::Item>& cuts, double start, double end, double fps) {
+    for (double t : {start, end}) {
+        const auto c = std::find_if(cuts.begin(), cuts.end(), [&](const model::Item& k) { return lies_across(k, t); });
+        if (c == cuts.end()) continue;
+        const Holder::Piece piece = !frame_grid::at_least_a_frame(c->start, t, fps) ? Holder::Piece::Before
+                                    : !frame_grid::at_least_a_frame(t, c->end, fps) ? Holder::Piece::After
+                                                                                    : Holder::Piece::Neither;
+        return Holder{Holder::Track::Pictures, std::to_string(c - cuts.begin()), t, piece};
+    }
+    return Holder{Holder::Track::Pictures, "", start, Holder::Piece::Neither};
+}
+
 // [start, end] cut out of `out`. What holds it when it can't be cut; `out` is then half made, to be dropped.
 std::optional<Holder> cut_into(Tracks& out, const side::IdMaker& new_id, double start, double end, double fps) {
     // Closing up behind a clip that still lies across an end of the span would lay it over its neighbours, and a
     // project opened again drops overlapping clips: such a span is not cut at all.
     if (auto held = prepare(out, new_id, start, end, fps, Main::Split)) return held;
-    std::vector<std::size_t> inside;
-    for (std::size_t k = 0; k < out.cuts.size(); ++k) {
-        if (out.cuts[k].start >= start - SAME && out.cuts[k].end <= end + SAME) inside.push_back(k);
+    const double pictures_end = track_end(out.cuts);
+    // The pictures lose what every other track loses, or the tracks would come out of step.
+    const double expected = std::max(0.0, std::min(end, pictures_end) - start);
+    if (pictures_end > start + SAME) {
+        std::vector<std::size_t> inside;
+        for (std::size_t k = 0; k < out.cuts.size(); ++k) {
+            if (out.cuts[k].start >= start - SAME && out.cuts[k].end <= end + SAME) inside.push_back(k);
+        }
+        const bool shortened = shorten_gaps(out.cuts, start, end);
+        out.cuts = own_track::ripple_delete(out.cuts, inside);
+        if (shortened && inside.empty()) own_track::lay_out(out.cuts);
     }
-    out.cuts = own_track::ripple_delete(out.cuts, inside);
+    if (std::abs(pictures_end - track_end(out.cuts) - expected) > 2 * SAME) {
+        return picture_holder(out.cuts, start, end, fps);
+    }
     close_beside(out, start, end);
     return std::nullopt;
+}
+
+// The spans with every edge that lies within a frame of an edge of a cut (a gap's too) moved to that edge, so no
+// piece too short to keep is left of it on any track; merged again where they come to meet.
+std::vector<Span> to_cut_edges(std::vector<Span> spans, const lists::List<model::Item>& cuts, double fps) {
+    const auto nearest = [&](double t) {
+        double best = t;
+        double distance = std::numeric_limits<double>::infinity();
+        for (const auto& c : cuts) {
+            for (double edge : {c.start, c.end}) {
+                const double d = std::abs(edge - t);
+                if (d < distance && !frame_grid::at_least_a_frame(0, d, fps)) {
+                    best = edge;
+                    distance = d;
+                }
+            }
+        }
+        return best;
+    };
+    std::vector<Span> out;
+    for (Span s : spans) {
+        s = {nearest(s.start), nearest(s.end)};
+        if (!(s.end - s.start > SAME)) continue;
+        if (!out.empty() && s.start <= out.back().end + SAME) {
+            out.back().end = std::max(out.back().end, s.end);
+        } else {
+            out.push_back(s);
+        }
+    }
+    return out;
 }
 
 }  // namespace
@@ -176,7 +317,7 @@ std::optional<Tracks> cut_span(const Tracks& tracks, const side::IdMaker& new_id
 }
 
 Cut cut_spans(const Tracks& tracks, const std::vector<Span>& spans, const side::IdMaker& new_id, double fps) {
-    const std::vector<Span> clean = frame_spans(spans, fps);
+    const std::vector<Span> clean = to_cut_edges(frame_spans(spans, fps), tracks.cuts, fps);
     Tracks out = tracks;
     for (auto s = clean.rbegin(); s != clean.rend(); ++s) {
         if (auto held = cut_into(out, new_id, s->start, s->end, fps)) return Cut{std::nullopt, std::move(held)};

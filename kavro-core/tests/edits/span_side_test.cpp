@@ -1,6 +1,7 @@
 #include "kavro_core/edits/side.h"
 #include "kavro_core/edits/span_cut.h"
 #include "kavro_core/edits/trim_together.h"
+#include "kavro_core/frame_grid.h"
 
 #include "support/clips.h"
 
@@ -227,4 +228,76 @@ TEST(TrimTogether, OnlyEdgesAtTheDraggedTimeMove) {
     EXPECT_EQ(out.overlays[2].end, 5);
     EXPECT_EQ(out.music[0].end, 7);
     EXPECT_EQ(out.music[1].end, 5);  // the next clip on its lane holds it
+}
+
+// The main track loses each span as every other track does: a gap across an edge gives up its part inside, and an
+// edge within a frame of a cut's edge (the clips' ends off the frame grid) goes to that edge, where the pictures
+// are cut; the pieces of a layer split at both edges meet at the one stored time.
+TEST(CutSpans, ThePicturesLoseWhatEveryOtherTrackLoses) {
+    struct Case {
+        const char* what;
+        clips::Cuts cuts;
+        double from, to, fps;
+        double taken;
+    };
+    const Case cases[] = {
+        {"inside the gap at the end", clips::track({clips::cut(0, 4), clips::gap(4, 20)}), 8, 12, 30, 4},
+        {"from a cut into the gap", clips::track({clips::cut(0, 6), clips::gap(6, 20)}), 5, 12, 30, 7},
+        {"an inner gap's tail and a cut's head", clips::track({clips::cut(0, 4), clips::gap(4, 8), clips::cut(8, 20)}),
+         6, 10, 30, 4},
+        {"to a frame before the clips meet", clips::track({clips::cut(0, 10.01), clips::cut(10.01, 20.02)}), 2, 9.9766,
+         29.97, 10.01 - 60 / 29.97},
+        {"from a frame after the clips meet", clips::track({clips::cut(0, 10.01), clips::cut(10.01, 20.02)}), 10.02, 12,
+         60, 1.99},
+        {"across a frame time off the microsecond", clips::track({clips::cut(0, 20)}), 31 / 30.0, 61 / 30.0, 30, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        span::Tracks in;
+        in.cuts = c.cuts;
+        in.overlays = {clips::layer("l", 0, 0.5, 15)};
+        in.music = {clips::music_clip("m", 0, 0, 19)};
+        const double end = in.cuts.back().end;
+        FreshIds ids;
+        const auto cut = span::cut_spans(in, {{c.from, c.to}}, std::ref(ids), c.fps);
+        ASSERT_TRUE(cut.tracks);
+        EXPECT_NEAR(cut.tracks->cuts.back().end, end - c.taken, 1e-6) << "the pictures";
+        for (const auto& k : cut.tracks->cuts) {
+            EXPECT_TRUE(frame_grid::at_least_a_frame(k.start, k.end, c.fps)) << k.start << "\u2013" << k.end;
+        }
+        ASSERT_EQ(cut.tracks->music.size(), 2u);
+        EXPECT_NEAR(cut.tracks->music[1].end, 19 - c.taken, 1e-6) << "the sound";
+        ASSERT_EQ(cut.tracks->overlays.size(), 2u);
+        EXPECT_NEAR(cut.tracks->overlays[1].end, 15 - c.taken, 1e-6) << "the layer";
+        EXPECT_EQ(cut.tracks->overlays[0].end, cut.tracks->overlays[1].start) << "its pieces meet";
+        EXPECT_EQ(cut.tracks->music[0].end, cut.tracks->music[1].start);
+    }
+}
+
+// At every rate, with two clips meeting off the frame grid, a stretch ending or starting at any frame near where they
+// meet takes from the pictures just what it takes from the sound under them, and leaves no sliver of a clip.
+TEST(CutSpans, EveryFrameNearWhereClipsMeetOffTheGridCutsThePicturesInStep) {
+    for (const double fps : {23.976, 24.0, 25.0, 29.97, 30.0, 50.0, 59.94, 60.0}) {
+        const double near = std::floor(10.01 * fps + 0.5);
+        for (double frame = near - 3; frame <= near + 3; ++frame) {
+            for (const bool to_frame : {true, false}) {
+                const double t = frame / fps;
+                SCOPED_TRACE(testing::Message() << fps << " fps, " << (to_frame ? "2 s to " : "from ") << t);
+                span::Tracks in;
+                in.cuts = clips::track({clips::cut(0, 10.01), clips::cut(10.01, 20.02)});
+                in.music = {clips::music_clip("m", 0, 0, 20.02)};
+                FreshIds ids;
+                const auto cut =
+                    span::cut_spans(in, {to_frame ? span::Span{2, t} : span::Span{t, 18}}, std::ref(ids), fps);
+                ASSERT_TRUE(cut.tracks);
+                const double pictures = cut.tracks->cuts.back().end;
+                double sound = 0;
+                for (const auto& m : cut.tracks->music) sound = std::max(sound, m.end);
+                EXPECT_NEAR(pictures, sound, frame_grid::TIME_TOLERANCE) << "the sound ends with the pictures";
+                for (const auto& k : cut.tracks->cuts) {
+                    EXPECT_TRUE(frame_grid::at_least_a_frame(k.start, k.end, fps)) << k.start << "\u2013" << k.end;
+                }
+            }
+        }
+    }
 }

@@ -1,5 +1,6 @@
 #include "kavro_editor/mcp/watch.h"
 
+#include "kavro_core/frame_grid.h"
 #include "kavro_core/spoken.h"
 
 #include <fmt/format.h>
@@ -143,7 +144,7 @@ std::string span_text(double start, double end) {
 }  // namespace
 
 tl::expected<direct::SpanTake, McpError> direct::spans_to_cut(const std::vector<std::pair<double, double>>& spans,
-                                                              double total, Take how) {
+                                                              double total, Take how, double fps) {
     const double length = std::isfinite(total) ? std::max(total, 0.0) : 0.0;
     const std::string_view what = how == Take::Spans ? "the stretch" : "the part to keep";
     // A span given backwards is refused wherever it stands: read as nothing it would cut, or keep, what the call
@@ -177,6 +178,7 @@ tl::expected<direct::SpanTake, McpError> direct::spans_to_cut(const std::vector<
             inside.emplace_back(a, b);
         }
     }
+    const std::vector<std::pair<double, double>> kept = how == Take::Spans ? gaps_between(inside, length) : inside;
     SpanTake out;
     out.cut = how == Take::Spans ? std::move(inside) : gaps_between(inside, length);
     if (out.cut.empty()) {
@@ -184,6 +186,20 @@ tl::expected<direct::SpanTake, McpError> direct::spans_to_cut(const std::vector<
         return tl::make_unexpected(mcp_error(
             "keeps-whole-video", fmt::format("Nothing was cut: the parts to keep cover the whole video ({}\u2013{}).",
                                              watch::clock(0), watch::clock(length))));
+    }
+    // What stays must be a frame at least, or the video is cut away whole: each tool refuses that alike.
+    const double rate = kavro_core::frame_grid::usable_rate(fps);
+    if (std::none_of(kept.begin(), kept.end(), [&](const auto& k) {
+            return kavro_core::frame_grid::at_least_a_frame(k.first, k.second, rate);
+        })) {
+        return tl::make_unexpected(mcp_error(
+            "cuts-whole-video",
+            how == Take::Spans
+                ? fmt::format("Nothing was cut: the stretches cover the whole video ({}\u2013{}), which would leave "
+                              "nothing.",
+                              watch::clock(0), watch::clock(length))
+                : std::string("Nothing was cut: the parts to keep are shorter than a frame, which would leave "
+                              "nothing.")));
     }
     for (const auto& [a, b] : out.cut) {
         out.taken += b - a;

@@ -145,7 +145,7 @@ TEST(McpSpansToCut, SpansOutsideTheVideoAreRefusedAndThosePartlyOutsideTakenInsi
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.spans) + (c.how == Take::Spans ? " cut out" : " kept"));
-        const auto take = spans_to_cut(c.spans, c.total, c.how);
+        const auto take = spans_to_cut(c.spans, c.total, c.how, 30);
         ASSERT_EQ(take.has_value(), !c.refused);
         if (c.refused) {
             EXPECT_EQ(take.error(), c.said);
@@ -158,7 +158,8 @@ TEST(McpSpansToCut, SpansOutsideTheVideoAreRefusedAndThosePartlyOutsideTakenInsi
 }
 
 // A span given backwards is refused by its place in the list, whichever tool names it and wherever it stands,
-// and nothing is cut; parts to keep that cover the whole video are refused for what they are.
+// and nothing is cut; parts to keep that cover the whole video, and stretches that leave less than a frame of it,
+// are refused for what they are.
 TEST(McpSpansToCut, ASpanGivenBackwardsOrKeepingEverythingIsRefused) {
     using kavro_editor::mcp::direct::spans_to_cut;
     using kavro_editor::mcp::direct::Take;
@@ -206,10 +207,27 @@ TEST(McpSpansToCut, ASpanGivenBackwardsOrKeepingEverythingIsRefused) {
          Take::AllBut,
          "keeps-whole-video",
          "Nothing was cut: the parts to keep cover the whole video (0:00.0\u20130:07.0)."},
+        // Cutting the whole video out is refused alike: it would leave no video, not one of 0:00.0.
+        {{{0, 7}},
+         Take::Spans,
+         "cuts-whole-video",
+         "Nothing was cut: the stretches cover the whole video (0:00.0\u20130:07.0), which would leave nothing."},
+        {{{-1, 3}, {2.5, 20}},
+         Take::Spans,
+         "cuts-whole-video",
+         "Nothing was cut: the stretches cover the whole video (0:00.0\u20130:07.0), which would leave nothing."},
+        {{{0.01, 6.99}},
+         Take::Spans,
+         "cuts-whole-video",
+         "Nothing was cut: the stretches cover the whole video (0:00.0\u20130:07.0), which would leave nothing."},
+        {{{3, 3.01}},
+         Take::AllBut,
+         "cuts-whole-video",
+         "Nothing was cut: the parts to keep are shorter than a frame, which would leave nothing."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.spans) + (c.how == Take::Spans ? " cut out" : " kept"));
-        const auto take = spans_to_cut(c.spans, 7, c.how);
+        const auto take = spans_to_cut(c.spans, 7, c.how, 30);
         ASSERT_FALSE(take.has_value());
         EXPECT_EQ(take.error().code, c.code);
         EXPECT_EQ(take.error().message, c.said);

@@ -137,6 +137,39 @@ TEST(LinkedFollow, EveryMainTrackEditThatMovesTheThirdCutMovesWhatIsPlacedOnIt) 
     }
 }
 
+// Taking the head of the third cut (8–12) off to 8.5 s keeps what is placed on it over the same pictures: with the
+// magnet on, dragging its start edge there moves the title as Q at that frame does; with it off the pictures stay
+// where they were, and so does the title.
+TEST(LinkedFollow, ACutsStartDraggedMovesWhatIsOnItAsQDoes) {
+    struct Case {
+        const char* what;
+        bool magnet;
+        std::function<bool(Session&)> edit;
+        double title_start;
+    };
+    const Case cases[] = {
+        {"drag the start edge, magnet on", true, [](Session& s) { return s.trim_cut_start(2, 8.5); }, 8.5},
+        {"Q at that frame, magnet on", true,
+         [](Session& s) {
+             s.playhead = 8.5;
+             s.editing.pick = {};
+             s.editing.pick.cut = 2;
+             return s.delete_side(kavro_editor::editor::Side::Left);
+         },
+         8.5},
+        {"drag the start edge, magnet off", false, [](Session& s) { return s.trim_cut_start(2, 8.5); }, 9},
+        {"drag the start edge earlier, magnet on", true, [](Session& s) { return s.trim_cut_start(2, 7.5); }, 9.5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Project p;
+        p.session->editing.magnet = c.magnet;
+        ASSERT_TRUE(c.edit(*p.session));
+        EXPECT_NEAR(p.overlay_start("title"), c.title_start, 1e-6);
+        EXPECT_NEAR(p.overlay_start("sticker"), c.title_start, 1e-6);
+    }
+}
+
 TEST(LinkedFollow, EffectsFollowAFreezeWithTheirSwitchOnAndNothingFollowsWithLinkageOff) {
     {
         Project p;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "../../../kavro-core/tests/support/temp_dir.h"
+#include "kavro_core/frame_grid.h"
 #include "kavro_core/model.h"
 #include "kavro_editor/editor/captions/transcript.h"
 #include "kavro_editor/editor/session.h"
@@ -410,6 +411,46 @@ TEST_F(StretchCut, WhatGoesWithAStepIsNamedInItsLabel) {
         s->editing.pick.cut = 1;
         ASSERT_TRUE(s->delete_picked_cuts(nullptr));
         EXPECT_EQ(last_label(), "Deleted cut 2 and removed the text on track 1");
+    }
+}
+
+// Two 10.01 s clips of a 29.97 fps camera (their ends off the frame grid) and a text over the second at 15 s: a
+// stretch edge within a frame of where the clips meet goes to that edge, so the pictures are cut by the same
+// stretch as the text, and no sliver of a clip is left behind.
+TEST_F(StretchCut, AStretchEdgeWithinAFrameOfACutsEdgeGoesToThatEdge) {
+    struct Case {
+        double fps;
+        double from, to;
+        double taken;  ///< what leaves the pictures and every other track
+    };
+    using kavro_core::frame_grid::snap;
+    const Case cases[] = {
+        {30, 0, 10.01, 10.01},                              // the first clip exactly, as the timeline shows it
+        {30, 0, 10.0, 10.01},                               // to the frame before its end
+        {29.97, 150 / 29.97, 9.9766, 10.01 - 150 / 29.97},  // to a frame before the second clip
+        {29.97, 10.0, 14, snap(14, 29.97) - 10.01},         // from the frame after the first clip's end
+        {60, 10.02, 12, 1.99},                              // from the frame after the first clip's end
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(fmt::format("{} fps, {}\u2013{}", c.fps, c.from, c.to));
+        open({{cut(0, 0, 10.01, 0), cut(1, 10.01, 20.02, 0)}, {layer("text", 0, 15, 17, "text")}, {}, 20.02, c.fps});
+        ASSERT_EQ(s->doc.project.items.size(), 2u);
+        const auto before = s->snapshot();
+        s->messages.clear();
+        ASSERT_TRUE(transcript::cut_out_spans(*s, "Cut stretches out", {{c.from, c.to}}));
+        EXPECT_TRUE(s->messages.empty()) << s->messages.front();
+        const auto& items = s->doc.project.items;
+        EXPECT_NEAR(s->doc.project.duration, 20.02 - c.taken, 1e-6);
+        ASSERT_FALSE(items.empty());
+        EXPECT_NEAR(items[items.size() - 1].end, 20.02 - c.taken, 1e-6) << "the pictures lose what the rest loses";
+        for (const auto& item : items) {
+            EXPECT_TRUE(kavro_core::frame_grid::at_least_a_frame(item.start, item.end, c.fps))
+                << "no sliver of a clip is kept: " << item.start << "\u2013" << item.end;
+        }
+        ASSERT_NE(layer_of("text"), nullptr);
+        EXPECT_NEAR(layer_of("text")->start, 15 - c.taken, 1e-6);
+        ASSERT_TRUE(s->undo().has_value());
+        EXPECT_TRUE(s->snapshot() == before);
     }
 }
 

@@ -143,7 +143,7 @@ std::optional<Wait> cut_spans(KavroApp& app, Call call, Take how) {
     if (!kavro_core::model::is_own(ed->doc.project)) {
         return now(call, fail("Cutting stretches out works on own videos (made from your files)."));
     }
-    const auto take = mcp::direct::spans_to_cut(spans, ed->length(), how);
+    const auto take = mcp::direct::spans_to_cut(spans, ed->length(), how, ed->doc.frame_rate());
     if (!take) {
         return now(call, fail(take.error().message));
     }
@@ -153,15 +153,19 @@ std::optional<Wait> cut_spans(KavroApp& app, Call call, Take how) {
     }
     const std::string_view label = how == Take::Spans ? "Cut stretches out" : "Kept the chosen parts";
     const std::uint64_t said = ed->said.count;
+    const double length_before = ed->length();
     if (!editor::captions::transcript::cut_out_spans(*ed, label, std::move(out))) {
         // What holds a stretch (a clip across its edge with too short a piece there), or a locked track, in the
         // editor's own words.
         return now(call, fail(ed->said.since(said).value_or(
                              "Nothing was cut (the stretches are outside the video, or it can't be edited here).")));
     }
+    // What left the pictures, which every track lost with them: the stretches go to the frame grid, and an edge
+    // within a frame of where two cuts meet goes there.
+    const double taken = std::max(0.0, length_before - ed->length());
     return after_frames(std::move(call),
                         Reply::text(fmt::format("{}: {:.1f} s taken out; the video is {} now (one undo step).{}", label,
-                                                take->taken, mcp::watch::clock(ed->length()), take->note)));
+                                                taken, mcp::watch::clock(ed->length()), take->note)));
 }
 
 constexpr Tool TOOLS[] = {

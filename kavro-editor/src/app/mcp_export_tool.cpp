@@ -57,8 +57,35 @@ std::optional<std::string> export_refusal(const mcp::Call& call) {
     return std::nullopt;
 }
 
-// The call's settings put on the export window, once `export_refusal` took them.
-void set_export_window(editor::ExportWin& win, const mcp::Call& call) {
+// The stretch a call's "range" asks for, as the window's own "Export selection" and marks take it: the picked
+// clips' span, or the in and out marks; none for the whole video. Refused in words when there is nothing to take
+// it from, so that no file of the whole video is made in its place.
+tl::expected<std::optional<std::pair<double, double>>, std::string> range_of(const editor::EditorState& ed,
+                                                                             const mcp::Call& call) {
+    const std::string range = kit::word_arg(call, "range").value_or("all");
+    if (range == "selection") {
+        const auto span = ed.picked_span();
+        if (!span) {
+            return tl::make_unexpected(
+                "Nothing is selected to export: select a clip first (select), or export with range \u201call\u201d.");
+        }
+        return std::make_pair(span->first, span->second);
+    }
+    if (range == "inout") {
+        if (!ed.mark_in || !ed.mark_out || !(*ed.mark_out > *ed.mark_in)) {
+            return tl::make_unexpected(
+                "There are no in and out marks to export between: set both first (I and O), or export with range "
+                "\u201call\u201d.");
+        }
+        return std::make_pair(*ed.mark_in, *ed.mark_out);
+    }
+    return std::nullopt;
+}
+
+// The call's settings put on the export window, once `export_refusal` took them; `span` is the stretch its range
+// takes (`range_of`).
+void set_export_window(editor::ExportWin& win, const mcp::Call& call,
+                       const std::optional<std::pair<double, double>>& span) {
     // A text goes to the window's setter as it is, a number as its JSON text (1080 and "1080" are the same).
     for (const char* key : EXPORT_OPTIONS) {
         if (const auto* v = arg(call, key); v != nullptr && v->is_string()) {
@@ -68,7 +95,10 @@ void set_export_window(editor::ExportWin& win, const mcp::Call& call) {
         }
     }
     const std::string range = kit::word_arg(call, "range").value_or("all");
-    editor::export_window::apply(win, "range", range == "inout" || range == "selection" ? range : "all");
+    editor::export_window::apply(win, "range", span && (range == "inout" || range == "selection") ? range : "all");
+    if (range == "selection") {
+        win.span = span;
+    }
     if (const auto name = text_arg(call, "name")) {
         win.name = *name;
     }
@@ -210,9 +240,9 @@ bj::object state_of(const editor::export_window::Running* running, const ExportO
 // editor; what the call's options turned into when a codec and a container did not go together. The window as it
 // was (shown or not, with the last export's outcome) is put back whole when the start is refused, so that a refused
 // call changes nothing; what the call set is put back when its export fails.
-tl::expected<std::optional<std::string>, std::string> start_from_call(const editor::Services& host,
-                                                                      editor::export_window::Parts& parts,
-                                                                      const mcp::Call& call) {
+tl::expected<std::optional<std::string>, std::string> start_from_call(
+    const editor::Services& host, editor::export_window::Parts& parts, const mcp::Call& call,
+    const std::optional<std::pair<double, double>>& span) {
     std::optional<editor::ExportWin> shown = std::exchange(parts.win, std::nullopt);
     editor::export_window::open(host);
     if (!parts.win) {
@@ -222,7 +252,7 @@ tl::expected<std::optional<std::string>, std::string> start_from_call(const edit
     auto& win = *parts.win;
     const auto before = editor::export_window::before_of(host.prefs.prefs(), parts.session.id, shown ? *shown : win);
     const auto settings = win.settings;
-    set_export_window(win, call);
+    set_export_window(win, call, span);
     auto note = container_note(settings, win.settings, call);
     editor::export_window::start(host);
     if (!win.running) {
@@ -299,7 +329,12 @@ std::optional<Wait> export_video(KavroApp& app, mcp::Call call) {
     if (parts->win && parts->win->running) {
         return after_frames(std::move(call), fail("An export runs already (get_state shows how far)."), 0);
     }
-    auto started = start_from_call(host, *parts, call);
+    // A range with nothing to take it from is refused before the window opens, as a value the settings don't take.
+    const auto span = range_of(*ed, call);
+    if (!span) {
+        return after_frames(std::move(call), fail(span.error()), 0);
+    }
+    auto started = start_from_call(host, *parts, call, *span);
     if (!started) {
         return after_frames(std::move(call), fail(started.error()), 0);
     }

@@ -89,7 +89,9 @@ struct Targets {
     bool operator==(const Targets&) const = default;
 };
 
-/// The name the user typed made into a safe base name ("My Video.MP4" → "My Video").
+/// The name the user typed made into a safe base name ("My Video.MP4" → "My Video"): every letter of any script and
+/// emoji kept; "/", control characters, those that turn the text around and bytes that start no character replaced,
+/// a run of them by one "_"; at most 120 characters and 200 bytes; never hidden; "Kavro video" when nothing is left.
 [[nodiscard]] std::string export_base_name(std::string_view name);
 
 /// The files of one export in `folder`, under the first base name (N, N(1), N(2) … N(999)) with which none of

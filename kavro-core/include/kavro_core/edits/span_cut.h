@@ -49,10 +49,12 @@ struct Span {
 [[nodiscard]] std::optional<Tracks> cut_span(const Tracks& tracks, const side::IdMaker& new_id, double start,
                                              double end, double fps);
 
-/// A clip that keeps a span from being cut: the track it is on, its id, the end of the span it lies across, and
-/// which of its pieces there would be too short to keep.
+/// A clip that keeps a span from being cut: the track it is on, its id (for the main track, the cut's position as
+/// text), the end of the span it lies across, and which of its pieces there would be too short to keep.
 struct Holder {
-    enum class Track : std::uint8_t { Layer, Music, Effect };
+    /// `Pictures`: the main track could not be cut by the span as the other tracks would be (a cut across an
+    /// end not split there, or no cut across one and still the track would lose another length).
+    enum class Track : std::uint8_t { Layer, Music, Effect, Pictures };
     /// `Before`: it starts too close before `at`; `After`: it ends too close after `at`; `Neither`: both pieces
     /// are long enough, but its list has no room for another clip.
     enum class Piece : std::uint8_t { Before, After, Neither };
@@ -76,7 +78,9 @@ struct Cut {
     std::optional<Holder> held;
 };
 
-/// Every span (cleaned with `frame_spans`) cut out, the last first; nothing when one of them can't be cut.
+/// Every span (cleaned with `frame_spans`, then each end that lies within a frame of an edge of a cut of the main
+/// track moved to that edge) cut out, the last first; nothing when one of them can't be cut. The main track loses
+/// each span as every other track does, or nothing is cut.
 [[nodiscard]] Cut cut_spans(const Tracks& tracks, const std::vector<Span>& spans, const side::IdMaker& new_id,
                             double fps);
 

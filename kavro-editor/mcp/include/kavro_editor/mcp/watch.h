@@ -71,9 +71,10 @@ struct SpanTake {
 /// themselves (`Take::Spans`) or the stretches around them (`Take::AllBut`), each span taken for its part inside
 /// the video. Refused with a sentence naming the span, and nothing is cut, when a span's end does not come after its
 /// start ("backwards-span", by its place in the list) or a span lies wholly outside the video ("outside-video":
-/// kept, it would cut the whole video away); and when the parts to keep cover the whole video
-/// ("keeps-whole-video").
+/// kept, it would cut the whole video away); when the parts to keep cover the whole video ("keeps-whole-video");
+/// and when the call would leave less than a frame at `fps` of the video, the stretches covering it or the parts to
+/// keep being that short ("cuts-whole-video").
 [[nodiscard]] tl::expected<SpanTake, McpError> spans_to_cut(const std::vector<std::pair<double, double>>& spans,
-                                                            double total, Take how);
+                                                            double total, Take how, double fps);
 
 }  // namespace kavro_editor::mcp::direct

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <charconv>
 #include <string>
 
 #include "kavro_core/format.h"
@@ -214,6 +215,14 @@ std::string held_clip(const SessionCore& session, const span_cut::Holder& held) 
         case span_cut::Holder::Track::Effect:
             words = named(doc.effects);
             break;
+        case span_cut::Holder::Track::Pictures: {
+            std::size_t position = 0;
+            const auto [end, error] = std::from_chars(held.id.data(), held.id.data() + held.id.size(), position);
+            if (error == std::errc{} && end == held.id.data() + held.id.size()) {
+                words = fmt::format("cut {}", position + 1);
+            }
+            break;
+        }
     }
     return words.value_or("a clip");
 }
@@ -230,6 +239,9 @@ std::string held_sentence(const SessionCore& session, std::string_view lead, con
                                at);
         case span_cut::Holder::Piece::Neither:
             break;
+    }
+    if (held.track == span_cut::Holder::Track::Pictures) {
+        return fmt::format("{}: the pictures can't be cut at {} as every other track would be.", lead, at);
     }
     return fmt::format("{}: {} can't be split at {}: its track holds as many clips as it can. Delete one first.", lead,
                        clip, at);
