@@ -321,6 +321,40 @@ TEST(CaptionImport, OverlappingCuesFollowOneAnotherAndACueInsideAnotherIsSaid) {
     }
 }
 
+// The shown captions of track 0: the pages the picture shows, as an export writes them.
+std::vector<files::Cue> shown_cues(const Session& s) { return kavro_text::captions::caption_cues_of(s.doc.project, 0); }
+
+// A cue that opens with a dialogue dash, a speaker mark or an ellipsis is a caption of its own at its own time:
+// none is folded into the cue before it across the gap.
+TEST(CaptionImport, EveryCueStaysAtItsOwnTimeWhateverItOpensWith) {
+    const std::string srt =
+        "1\n00:00:01,000 --> 00:00:02,000\nHello.\n\n"
+        "2\n00:00:05,000 --> 00:00:06,000\n- Who is there?\n- Me.\n\n"
+        "3\n00:00:10,000 --> 00:00:11,000\n>> NEXT SPEAKER\n\n"
+        "4\n00:00:15,000 --> 00:00:16,000\n[door slams]\n\n"
+        "5\n00:00:20,000 --> 00:00:21,000\n... and then\n";
+    auto session = session_of();
+    const auto read = cap::read_cues(srt, std::string("talk.srt"));
+    ASSERT_TRUE(read) << read.error();
+    ASSERT_EQ(read->cues.size(), 5U);
+    ASSERT_TRUE(cap::import_cues(*session, 0, read->cues, read->left_out));
+    EXPECT_EQ(session->messages.back(), "Read 5 captions.");
+    const std::vector<files::Cue> want = {
+        {1, 2, "Hello."},         {5, 6, "- Who is there? - Me."}, {10, 11, ">> NEXT SPEAKER"},
+        {15, 16, "[door slams]"}, {20, 21, "... and then"},
+    };
+    const auto shown = shown_cues(*session);
+    ASSERT_EQ(shown.size(), want.size());
+    for (std::size_t k = 0; k < want.size(); ++k) {
+        SCOPED_TRACE(want[k].text);
+        EXPECT_EQ(shown[k].text, want[k].text);
+        EXPECT_NEAR(shown[k].start, want[k].start, 0.0005);
+        EXPECT_NEAR(shown[k].end, want[k].end, 0.0005);
+    }
+    EXPECT_EQ(row_texts(*session), (std::vector<std::string>{"Hello.", "- Who is there? - Me.", ">> NEXT SPEAKER",
+                                                             "[door slams]", "... and then"}));
+}
+
 TEST(CaptionImport, MoreWordsThanATrackKeepsAreRefusedWhole) {
     std::vector<files::Cue> many;
     for (int k = 0; k < 10001; ++k) {
