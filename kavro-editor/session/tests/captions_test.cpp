@@ -271,12 +271,18 @@ TEST(CaptionImport, OverlappingCuesFollowOneAnotherAndACueInsideAnotherIsSaid) {
          {{1.0, 3.0, "first one"}, {2.0, 4.0, "second one"}},
          {"first one", "second one"},
          {{1, 3}, {3, 4}},
-         "Read 2 captions."},
+         "Read 2 captions. 1 began inside the one before it and now starts at its end."},
         {"a cue wholly inside the one before is left out, and said",
          {{1.0, 3.0, "first one"}, {2.0, 4.0, "second one"}, {2.5, 2.8, "third"}},
          {"first one", "second one"},
          {{1, 3}, {3, 4}},
-         "Read 2 captions; 1 lay inside the one before it and was left out."},
+         "Read 2 captions; 1 lay inside the one before it and was left out. 1 began inside the one before it and now "
+         "starts at its end."},
+        {"several moved",
+         {{1.0, 3.0, "first one"}, {2.8, 4.0, "second one"}, {3.5, 5.0, "third one"}},
+         {"first one", "second one", "third one"},
+         {{1, 3}, {3, 4}, {4, 5}},
+         "Read 3 captions. 2 began inside the ones before them and now start at their ends."},
         {"two left out",
          {{1.0, 5.0, "long one"}, {2.0, 3.0, "inner"}, {3.5, 4.0, "inner too"}, {6.0, 7.0, "after"}},
          {"long one", "after"},
@@ -353,6 +359,33 @@ TEST(CaptionImport, EveryCueStaysAtItsOwnTimeWhateverItOpensWith) {
     }
     EXPECT_EQ(row_texts(*session), (std::vector<std::string>{"Hello.", "- Who is there? - Me.", ">> NEXT SPEAKER",
                                                              "[door slams]", "... and then"}));
+}
+
+// Roll-up captions give a cue at every frame that changes what is shown, each holding all that is shown: each word
+// comes in once, and the rows that roll away make room for a new caption.
+TEST(CaptionImport, RolledUpCaptionsMakeEachWordOnce) {
+    // Two rows rolled up: ">> HI. I'M BOB", then "NICE TO MEET YOU" under it, then a roll that takes the first row
+    // away and "HOW ARE YOU" under the second; two characters a frame.
+    const std::string scc =
+        "Scenarist_SCC V1.0\n\n00:00:01;00\t9425 9425 94ad 94ad 9470 9470 3e3e 20c8 49ae 2049 a7cd 20c2 4fc2 "
+        "94ad 94ad 9470 9470 ce49 4345 2054 4f20 cd45 4554 20d9 4fd5 94ad 94ad 9470 9470 c84f 5720 c152 4520 d94f "
+        "d580\n\n00:00:04;00\t942c 942c\n";
+    auto session = session_of();
+    const auto read = cap::read_cues(scc, std::string("live.scc"));
+    ASSERT_TRUE(read) << read.error();
+    EXPECT_GT(read->cues.size(), 10U) << "a cue at every change";
+    ASSERT_TRUE(cap::import_cues(*session, 0, read->cues, read->left_out));
+    EXPECT_EQ(session->messages.back(), "Read 2 captions.");
+    EXPECT_EQ(row_texts(*session), (std::vector<std::string>{">> HI. I'M BOB NICE TO MEET YOU", "HOW ARE YOU"}));
+    const auto shown = shown_cues(*session);
+    ASSERT_EQ(shown.size(), 2U);
+    EXPECT_NEAR(shown[0].start, read->cues.front().start, 0.0005) << "shown from the first frame it is";
+    EXPECT_LE(shown[0].end, shown[1].start);
+    EXPECT_NEAR(shown[1].end, read->cues.back().end, 0.0005);
+    const auto view = cap::track_view(*session, 0);
+    for (std::size_t k = 1; k < view.words.words.size(); ++k) {
+        EXPECT_LE(view.words.words[k - 1].end, view.words.words[k].start + 1e-9) << "each word in its turn";
+    }
 }
 
 TEST(CaptionImport, MoreWordsThanATrackKeepsAreRefusedWhole) {
