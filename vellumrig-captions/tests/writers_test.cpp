@@ -30,7 +30,7 @@ TEST(SrtWrite, NumbersEveryCueRoundsHalfUpAndLeavesOutBlankLines) {
     EXPECT_EQ(srt::write(Document{}), "");
 }
 
-TEST(PlainText, DropsMarkupAndDecodesNamedEntitiesOnce) {
+TEST(PlainText, DropsMarkupAndDecodesReferencesOnce) {
     const std::pair<std::string, std::string> cases[] = {
         {"<i>Hello</i> there", "Hello there"},
         {"a < b", "a < b"},
@@ -38,7 +38,10 @@ TEST(PlainText, DropsMarkupAndDecodesNamedEntitiesOnce) {
         {"{\\an8 never closed", "{\\an8 never closed"},
         {"{a}", "{a}"},
         {"&amp;lt;", "&lt;"},
-        {"&#233;", "&#233;"},
+        {"&#233; &#x263A; &#X263a;", "\u00E9 \u263A \u263A"},
+        {"&lt;stuff&gt; &amp;#169;", "<stuff> &#169;"},
+        // No character: NUL, a surrogate half, past U+10FFFF, too many digits, no digits, no end.
+        {"&#0; &#xD800; &#x110000; &#00000065; &#; &#x; &#169", "&#0; &#xD800; &#x110000; &#00000065; &#; &#x; &#169"},
         {"Tom &amp Jerry", "Tom &amp Jerry"},
         {"a\r\nb&nbsp;c&quot;&apos;", "a\nb\u00A0c\"'"},
     };
