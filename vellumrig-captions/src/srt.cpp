@@ -146,6 +146,19 @@ std::optional<Entity> entity_at(std::string_view text) {
     return out;
 }
 
+std::string cue_text(std::string_view bare) {
+    std::string out;
+    out.reserve(bare.size());
+    // The three are ASCII: no byte of another character's UTF-8 form is one of them.
+    for (const char c : bare) {
+        if (c == '<' || c == '>' || c == '&')
+            detail::append_text_char(out, c);
+        else
+            out.push_back(c);
+    }
+    return out;
+}
+
 std::string plain_text(std::string_view text) {
     std::string out;
     // The next '>' and '}' after the scan, each found once: looking for them anew at every '<' and "{\\" made a

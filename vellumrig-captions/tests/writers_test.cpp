@@ -30,6 +30,37 @@ TEST(SrtWrite, NumbersEveryCueRoundsHalfUpAndLeavesOutBlankLines) {
     EXPECT_EQ(srt::write(Document{}), "");
 }
 
+// The characters each format has no form for, each named once; bare text written as a cue's text reads back the
+// same through the plain text, its brackets and ampersands never taken for markup.
+TEST(UnheldChars, NameWhatEachFormatCannotHoldOnce) {
+    const std::string text = "caf\u00E9 \u05E9\u05E9 \u4F60\n\U0001F600\t\u2014 ok";
+    const struct Case {
+        Format format;
+        std::string unheld;
+    } cases[] = {
+        {Format::WebVtt, ""},
+        {Format::Ttml, ""},
+        {Format::Srt, ""},
+        {Format::Scc, "\u05E9\u4F60\U0001F600"},
+        // Line 21 has the em dash; the CEA-708 service of MCC and ISO/IEC 6937 do not.
+        {Format::Mcc, "\u05E9\u4F60\U0001F600\u2014"},
+        {Format::EbuStl, "\u05E9\u4F60\U0001F600\u2014"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(format_name(c.format));
+        EXPECT_EQ(unheld_chars(c.format, text), c.unheld);
+    }
+    EXPECT_EQ(unheld_chars(Format::Scc,
+                           "a\xFF\xFE"
+                           "b"),
+              "\uFFFD")
+        << "bytes that are no UTF-8, named once";
+    for (const std::string bare : {"<stuff> & more", "a &amp; b", "\u05E9 <i>x</i>"}) {
+        SCOPED_TRACE(bare);
+        EXPECT_EQ(plain::plain_text(plain::cue_text(bare)), bare);
+    }
+}
+
 TEST(PlainText, DropsMarkupAndDecodesReferencesOnce) {
     const std::pair<std::string, std::string> cases[] = {
         {"<i>Hello</i> there", "Hello there"},

@@ -425,8 +425,8 @@ TEST(CaptionExport, SubRipAndTtmlReadBackEqual) {
         SCOPED_TRACE(ext);
         const auto out = cap::export_text(*session, 0, ext);
         ASSERT_TRUE(out);
-        EXPECT_EQ(out->first, std::string("Trip  day 1.") + ext);
-        const auto cues = cap::read_cues(out->second, out->first);
+        EXPECT_EQ(out->name, std::string("Trip  day 1.") + ext);
+        const auto cues = cap::read_cues(out->bytes, out->name);
         ASSERT_TRUE(cues);
         const auto shown = kavro_text::captions::caption_cues_of(session->doc.project, 0);
         ASSERT_EQ(cues->cues.size(), shown.size());
@@ -440,6 +440,50 @@ TEST(CaptionExport, SubRipAndTtmlReadBackEqual) {
     const auto none = cap::export_text(*empty, 0, "srt");
     ASSERT_FALSE(none);
     EXPECT_EQ(none.error(), "There are no captions to export.");
+}
+
+// What is written is read back as written: brackets and ampersands escaped where a format needs them, and the
+// characters a format can't hold counted in what the export says, with what became of them.
+TEST(CaptionExport, EveryFormatCarriesTheTextOrSaysWhatItLost) {
+    const std::vector<files::Cue> cues = {
+        {1, 2, "<stuff> & more"}, {3, 4, "\u05E9\u05DC\u05D5\u05DD"}, {5, 6, "\u4F60\u597D"}, {7, 8, "ok \U0001F600"}};
+    auto session = session_of();
+    ASSERT_TRUE(cap::import_cues(*session, 0, cues));
+    const auto shown = shown_cues(*session);
+    ASSERT_EQ(shown.size(), cues.size());
+    const std::string lost =
+        "3 captions had characters {} can\u2019t hold (\u201c\u05E9\u201d, \u201c\u05DC\u201d, "
+        "\u201c\u05D5\u201d, \u201c\u05DD\u201d, \u201c\u4F60\u201d and 2 more); they were {}.";
+    const struct Case {
+        const char* ext;
+        std::string unheld;
+        std::vector<std::size_t> read_back;  // the captions that come back whole
+        const char* escaped;                 // how the first caption is written, when the format escapes it
+    } cases[] = {
+        {"vtt", "", {0, 1, 2, 3}, "&lt;stuff&gt; &amp; more"},
+        {"ttml", "", {0, 1, 2, 3}, "&lt;stuff&gt; &amp; more"},
+        {"dfxp", "", {0, 1, 2, 3}, "&lt;stuff&gt; &amp; more"},
+        {"scc", fmt::format(fmt::runtime(lost), "Scenarist SCC", "left out"), {0}, nullptr},
+        {"mcc", fmt::format(fmt::runtime(lost), "MacCaption MCC", "left out"), {0}, nullptr},
+        {"stl", fmt::format(fmt::runtime(lost), "EBU STL", "written as \u201c?\u201d"), {0}, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ext);
+        const auto out = cap::export_text(*session, 0, c.ext);
+        ASSERT_TRUE(out);
+        EXPECT_EQ(out->unheld, c.unheld);
+        if (c.escaped != nullptr) {
+            EXPECT_NE(out->bytes.find(c.escaped), std::string::npos) << out->bytes;
+        }
+        const auto read = cap::read_cues(out->bytes, out->name);
+        ASSERT_TRUE(read) << read.error();
+        for (const std::size_t k : c.read_back) {
+            const auto same = std::find_if(read->cues.begin(), read->cues.end(), [&](const files::Cue& cue) {
+                return cue.text == shown[k].text && std::abs(cue.start - shown[k].start) < 0.05;
+            });
+            EXPECT_NE(same, read->cues.end()) << shown[k].text;
+        }
+    }
 }
 
 // A track of the three captions, each edit checked against the rows it leaves and undone as one step.
@@ -648,7 +692,7 @@ TEST(RowEditsOnALongTrack, RowsPagedAroundAnEditAreThoseOfTheWholeTrack) {
         {"the first row deleted", [](Session& s) { return cap::edit_row_text(s, 0, 0, ""); }},
         {"retimed longer", [](Session& s) { return cap::retime_row(s, 0, 9, 0, 1000); }},
         {"retimed shorter",
-         [](Session& s) { return cap::retime_row(s, 0, 15, 0, 1000) && cap::retime_row(s, 0, 16, 0, 1000); }},
+         [](Session& s) { return cap::retime_row(s, 0, 14, 0, 1000) && cap::retime_row(s, 0, 15, 0, 1000); }},
         {"the last row retimed",
          [](Session& s) {
              const auto view = cap::track_view(s, 0);
@@ -751,7 +795,7 @@ TEST(CaptionLanguages, AddImportHideShowAndRemoveUpToThree) {
     EXPECT_EQ(row_texts(*session, 0), (std::vector<std::string>{"Hello there", "How are you", "Fine thanks"}));
     const auto out = cap::export_text(*session, 1, "srt");
     ASSERT_TRUE(out);
-    EXPECT_EQ(out->first, "Trip  day 1.es.srt");
+    EXPECT_EQ(out->name, "Trip  day 1.es.srt");
 
     ASSERT_TRUE(cap::set_shown(*session, 1, false));
     EXPECT_EQ(session->editing.history.undo_steps().back().label, "Captions hidden");

@@ -11,6 +11,7 @@
 #include "kavro_core/text.h"
 #include "kavro_text/captions/files.h"
 #include "vellumrig_captions/model.h"
+#include "vellumrig_captions/srt.h"
 
 namespace kavro_text::captions::files {
 namespace {
@@ -155,13 +156,38 @@ std::optional<std::string> write_caption_file(std::span<const Cue> cues, std::st
         vc::Cue c;
         c.start = tick_of(cue.start);
         c.end = tick_of(cue.end);
-        c.text = one_line(kavro_core::text::trim(cue.text));
+        // The cue's text is bare: its brackets and ampersands go to the library as references, or a writer would
+        // take "<stuff>" for a tag and leave it out.
+        c.text = vc::plain::cue_text(one_line(kavro_core::text::trim(cue.text)));
         doc.cues.push_back(std::move(c));
     }
     vc::WriteOptions options;
     options.frame_rate = vellumrig_time::FrameRate::from_f64(fps > 0 ? fps : 30);
     options.drop_frame = true;
     return vc::write(doc, *format, options);
+}
+
+Unheld unheld(std::span<const Cue> cues, std::string_view ext) {
+    Unheld out;
+    const auto format = ext == "txt" ? std::nullopt : fc_format(ext);
+    if (!format) return out;
+    std::u32string seen;
+    for (const Cue& cue : cues) {
+        if (!writable(cue)) continue;
+        const std::string chars = vc::unheld_chars(*format, cue.text);
+        if (chars.empty()) continue;
+        ++out.cues;
+        const auto n = static_cast<std::int32_t>(chars.size());
+        for (std::int32_t i = 0; i < n;) {
+            const std::int32_t at = i;
+            UChar32 c = 0;
+            U8_NEXT(chars.data(), i, n, c);
+            if (seen.find(static_cast<char32_t>(c)) != std::u32string::npos) continue;
+            seen.push_back(static_cast<char32_t>(c));
+            out.chars.push_back(chars.substr(static_cast<std::size_t>(at), static_cast<std::size_t>(i - at)));
+        }
+    }
+    return out;
 }
 
 }  // namespace kavro_text::captions::files

@@ -80,6 +80,33 @@ std::string read_sentence(std::size_t read, const Dropped& d) {
     return fmt::format("{}; {} were left out: {}.{}", said, total, list, after);
 }
 
+// What an export says of the characters its format can't hold: how many captions lost which (the first five
+// named), and what became of them.
+std::string unheld_sentence(const kavro_text::captions::files::Unheld& unheld, std::string_view ext) {
+    if (unheld.cues == 0) {
+        return {};
+    }
+    const auto written_as = kavro_text::captions::files::fc_format(ext);
+    if (!written_as) {
+        return {};
+    }
+    const bool stl = *written_as == vellumrig_captions::Format::EbuStl;
+    const std::string_view format = vellumrig_captions::format_name(*written_as);
+    std::string named;
+    constexpr std::size_t NAMED = 5;
+    for (std::size_t k = 0; k < std::min(unheld.chars.size(), NAMED); ++k) {
+        named += fmt::format("{}\u201c{}\u201d", k == 0 ? "" : ", ", kavro_core::utf8::quotable(unheld.chars[k]));
+    }
+    if (unheld.chars.size() > NAMED) {
+        named += fmt::format(" and {} more", unheld.chars.size() - NAMED);
+    }
+    const bool one = unheld.chars.size() == 1;
+    return fmt::format("{} {} {} can\u2019t hold ({}); {} {}.",
+                       unheld.cues == 1 ? std::string("1 caption had") : fmt::format("{} captions had", unheld.cues),
+                       one ? "a character" : "characters", format, named, one ? "it was" : "they were",
+                       stl ? "written as \u201c?\u201d" : "left out");
+}
+
 }  // namespace
 
 tl::expected<CaptionRead, commands::CommandError> read_cues(std::string_view bytes,
@@ -149,9 +176,8 @@ commands::Result import_cues(SessionCore& session, std::size_t track, std::span<
     return commands::Done{};
 }
 
-tl::expected<std::pair<std::string, std::string>, commands::CommandError> export_text(const SessionCore& session,
-                                                                                      std::size_t track,
-                                                                                      std::string_view ext) {
+tl::expected<CaptionFile, commands::CommandError> export_text(const SessionCore& session, std::size_t track,
+                                                              std::string_view ext) {
     const auto& project = session.doc.project;
     const std::vector<Cue> cues = kavro_text::captions::caption_cues_of(project, track);
     if (cues.empty()) {
@@ -178,7 +204,8 @@ tl::expected<std::pair<std::string, std::string>, commands::CommandError> export
     if (!bytes) {
         return tl::make_unexpected(commands::CommandError{fmt::format("Captions can't be written as {}.", ext)});
     }
-    return std::pair{fmt::format("{}{}.{}", stem, suffix, ext), std::move(*bytes)};
+    return CaptionFile{fmt::format("{}{}.{}", stem, suffix, ext), std::move(*bytes),
+                       unheld_sentence(kavro_text::captions::files::unheld(cues, ext), ext)};
 }
 
 commands::Result add_manual_captions(SessionCore& session, std::size_t track, std::string_view typed, double at) {
