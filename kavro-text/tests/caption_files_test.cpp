@@ -196,6 +196,29 @@ TEST(ReadCaptionBytes, ExtensionFirstThenContent) {
     }
 }
 
+// The characters a format can't hold are counted by caption and named by kind: a script's name, emoji, or the mark
+// itself; the formats that hold every character have nothing to say.
+TEST(Unheld, CountsCaptionsAndNamesKindsOnce) {
+    const std::vector<Cue> cues = {{1, 2, "\u05E9\u05DC \u2014 \u05E9"},
+                                   {3, 4, "\u0416 \U0001F600"},
+                                   {5, 6, "plain"},
+                                   {7, 7, "\u4F60 never written: no length"}};
+    const struct Case {
+        const char* ext;
+        Unheld want;
+    } cases[] = {
+        {"stl", {2, 5, {"Hebrew", "\u201c\u2014\u201d", "Cyrillic", "emoji"}}},
+        {"scc", {2, 4, {"Hebrew", "Cyrillic", "emoji"}}},
+        {"vtt", {}},
+        {"srt", {}},
+        {"txt", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ext);
+        EXPECT_EQ(unheld(cues, c.ext), c.want);
+    }
+}
+
 // What a file holds as text comes in as text: brackets and ampersands written escaped, numeric references, and
 // cues written one after another without the blank line between them.
 TEST(ReadCaptionBytes, WhatAFileHoldsComesInAsWritten) {

@@ -451,9 +451,7 @@ TEST(CaptionExport, EveryFormatCarriesTheTextOrSaysWhatItLost) {
     ASSERT_TRUE(cap::import_cues(*session, 0, cues));
     const auto shown = shown_cues(*session);
     ASSERT_EQ(shown.size(), cues.size());
-    const std::string lost =
-        "3 captions had characters {} can\u2019t hold (\u201c\u05E9\u201d, \u201c\u05DC\u201d, "
-        "\u201c\u05D5\u201d, \u201c\u05DD\u201d, \u201c\u4F60\u201d and 2 more); they were {}.";
+    const std::string lost = "3 captions had characters {} can\u2019t hold (Hebrew, CJK and emoji); they were {}.";
     const struct Case {
         const char* ext;
         std::string unheld;

@@ -86,8 +86,11 @@ struct CaptionRead {
 
 /// What a caption format cannot hold of the cues `write_caption_file` writes in it.
 struct Unheld {
-    std::size_t cues = 0;            ///< written cues with a character the format has no form for
-    std::vector<std::string> chars;  ///< those characters, each once, in the order they first appear (UTF-8)
+    std::size_t cues = 0;   ///< written cues with a character the format has no form for
+    std::size_t chars = 0;  ///< the different characters among them
+    /// What they are, each once, in the order they first appear: a script's name ("Hebrew", "CJK"), "emoji", or a
+    /// punctuation mark or symbol itself, quoted ("“—”").
+    std::vector<std::string> kinds;
 
     bool operator==(const Unheld&) const = default;
 };

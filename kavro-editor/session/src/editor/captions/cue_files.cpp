@@ -80,8 +80,8 @@ std::string read_sentence(std::size_t read, const Dropped& d) {
     return fmt::format("{}; {} were left out: {}.{}", said, total, list, after);
 }
 
-// What an export says of the characters its format can't hold: how many captions lost which (the first five
-// named), and what became of them.
+// What an export says of the characters its format can't hold: how many captions lost what kinds of them, and what
+// became of them.
 std::string unheld_sentence(const kavro_text::captions::files::Unheld& unheld, std::string_view ext) {
     if (unheld.cues == 0) {
         return {};
@@ -93,14 +93,10 @@ std::string unheld_sentence(const kavro_text::captions::files::Unheld& unheld, s
     const bool stl = *written_as == vellumrig_captions::Format::EbuStl;
     const std::string_view format = vellumrig_captions::format_name(*written_as);
     std::string named;
-    constexpr std::size_t NAMED = 5;
-    for (std::size_t k = 0; k < std::min(unheld.chars.size(), NAMED); ++k) {
-        named += fmt::format("{}\u201c{}\u201d", k == 0 ? "" : ", ", kavro_core::utf8::quotable(unheld.chars[k]));
+    for (std::size_t k = 0; k < unheld.kinds.size(); ++k) {
+        named += (k == 0 ? "" : k + 1 == unheld.kinds.size() ? " and " : ", ") + unheld.kinds[k];
     }
-    if (unheld.chars.size() > NAMED) {
-        named += fmt::format(" and {} more", unheld.chars.size() - NAMED);
-    }
-    const bool one = unheld.chars.size() == 1;
+    const bool one = unheld.chars == 1;
     return fmt::format("{} {} {} can\u2019t hold ({}); {} {}.",
                        unheld.cues == 1 ? std::string("1 caption had") : fmt::format("{} captions had", unheld.cues),
                        one ? "a character" : "characters", format, named, one ? "it was" : "they were",

@@ -85,8 +85,10 @@ inline constexpr std::uint64_t MAX_CAPTION_FILE_BYTES = 64ull << 20;
 /// Replaces the words of `track` with the cues' (fitted to a fixed-length project) as one step "Captions from a
 /// file", and says "Read {n} captions." with, when some of the file's cues were left out (those the reader left out,
 /// given as `left_out`, those wholly inside the one before, those after a fixed-length project's end), how many and
-/// why. Refused when no word is left: with how many the reader left out and why when it left any out, else with the
-/// no-captions sentence; and with `TOO_MANY_WORDS` past what a track keeps; nothing changes then.
+/// why, and how many began inside the one before and were moved to its end. Cues that repeat what the one before
+/// showed (captions painted on or rolled up) add only their new words. Refused when no word is left: with how many the
+/// reader left out and why when it left any out, else with the no-captions sentence; and with `TOO_MANY_WORDS` past
+/// what a track keeps; nothing changes then.
 [[nodiscard]] commands::Result import_cues(SessionCore& session, std::size_t track, std::span<const Cue> cues,
                                            const LeftOut& left_out = {});
 
