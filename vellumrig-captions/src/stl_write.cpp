@@ -6,6 +6,7 @@
 #include "vellumrig_captions/srt.h"
 
 #include <fmt/format.h>
+#include <unicode/utf8.h>
 
 #include <algorithm>
 #include <array>
