@@ -123,8 +123,9 @@ std::optional<char32_t> numeric_char(std::string_view digits) {
         if (d < 0) return std::nullopt;
         v = v * (hex ? 16 : 10) + static_cast<std::uint32_t>(d);
     }
-    // No NUL, no surrogate half, nothing past U+10FFFF: those are no character.
-    if (v == 0 || (v >= 0xD800 && v <= 0xDFFF) || v > 0x10FFFF) return std::nullopt;
+    // No control but tab and line feed, no surrogate half, nothing past U+10FFFF: those are no character of a text.
+    const bool control = (v < 0x20 && v != '\t' && v != '\n') || (v >= 0x7F && v <= 0x9F);
+    if (control || (v >= 0xD800 && v <= 0xDFFF) || v > 0x10FFFF) return std::nullopt;
     return static_cast<char32_t>(v);
 }
 
@@ -136,9 +137,9 @@ std::optional<Entity> entity_at(std::string_view text) {
     for (const auto& [name, value] : ENTITIES)
         if (rest.starts_with(name)) return Entity{std::string(value), 1 + name.size()};
     if (!rest.starts_with('#')) return std::nullopt;
-    const std::size_t semi = rest.find(';');
     // A reference is short: its end is looked for only within a few bytes, so a text of many '&#' stays linear.
-    if (semi == std::string_view::npos || semi > 9) return std::nullopt;
+    const std::size_t semi = rest.substr(0, 10).find(';');
+    if (semi == std::string_view::npos) return std::nullopt;
     const auto c = numeric_char(rest.substr(1, semi - 1));
     if (!c) return std::nullopt;
     Entity out{{}, 1 + semi + 1};

@@ -71,8 +71,9 @@ TEST(PlainText, DropsMarkupAndDecodesReferencesOnce) {
         {"&amp;lt;", "&lt;"},
         {"&#233; &#x263A; &#X263a;", "\u00E9 \u263A \u263A"},
         {"&lt;stuff&gt; &amp;#169;", "<stuff> &#169;"},
-        // No character: NUL, a surrogate half, past U+10FFFF, too many digits, no digits, no end.
-        {"&#0; &#xD800; &#x110000; &#00000065; &#; &#x; &#169", "&#0; &#xD800; &#x110000; &#00000065; &#; &#x; &#169"},
+        // No character: NUL, a control, a surrogate half, past U+10FFFF, too many digits, no digits, no end.
+        {"&#0; &#7; &#x9F; &#xD800; &#x110000; &#00000065; &#; &#x; &#169",
+         "&#0; &#7; &#x9F; &#xD800; &#x110000; &#00000065; &#; &#x; &#169"},
         {"Tom &amp Jerry", "Tom &amp Jerry"},
         {"a\r\nb&nbsp;c&quot;&apos;", "a\nb\u00A0c\"'"},
     };
@@ -82,12 +83,16 @@ TEST(PlainText, DropsMarkupAndDecodesReferencesOnce) {
     }
 }
 
-// Long runs of brackets, each of which once searched the rest of the text for its closer.
+// Long runs of brackets and references, each of which once searched the rest of the text for its closer.
 TEST(PlainText, LongRunsOfBracketsCloseWhereTheFirstCloserIs) {
     const std::string opens(100'000, '<');
     std::string escapes;
     for (int i = 0; i < 50'000; ++i) escapes += "{\\";
+    std::string references;
+    for (int i = 0; i < 50'000; ++i) references += "&#x41";
     const std::pair<std::string, std::string> cases[] = {
+        {references, references},
+        {references + ";", references.substr(0, references.size() - 5) + "A"},
         {opens, opens},
         {opens + "<b>c", "c"},
         {"<i>x</i>" + opens, "x" + opens},

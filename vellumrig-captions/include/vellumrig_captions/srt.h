@@ -40,7 +40,8 @@ struct Entity {
 };
 
 /// The reference that `text` begins with: one of the named entities amp, lt, gt, nbsp, quot, apos, lrm and rlm,
-/// or a numeric one ("&#169;", "&#x263A;") of a character a text can hold; nothing otherwise. A cue's text holds
+/// or a numeric one ("&#169;", "&#x263A;") of a character a text can hold (no control but tab and line feed, no
+/// surrogate half); nothing otherwise. A cue's text holds
 /// "<", ">" and "&" as text only so; a writer decodes them before it escapes what its own format needs.
 [[nodiscard]] std::optional<Entity> entity_at(std::string_view text);
 
