@@ -196,6 +196,83 @@ TEST(ReadCaptionBytes, ExtensionFirstThenContent) {
     }
 }
 
+// The characters a format can't hold are counted by caption and named by kind: a script's name, emoji, or the mark
+// itself; the formats that hold every character have nothing to say.
+TEST(Unheld, CountsCaptionsAndNamesKindsOnce) {
+    const std::vector<Cue> cues = {{1, 2, "\u05E9\u05DC \u2014 \u05E9"},
+                                   {3, 4, "\u0416 \U0001F600"},
+                                   {5, 6, "plain"},
+                                   {7, 7, "\u4F60 never written: no length"}};
+    const struct Case {
+        const char* ext;
+        Unheld want;
+    } cases[] = {
+        {"stl", {2, 5, {"Hebrew", "\u201c\u2014\u201d", "Cyrillic", "emoji"}}},
+        {"scc", {2, 4, {"Hebrew", "Cyrillic", "emoji"}}},
+        {"vtt", {}},
+        {"srt", {}},
+        {"txt", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ext);
+        EXPECT_EQ(unheld(cues, c.ext), c.want);
+    }
+}
+
+// What a file holds as text comes in as text: brackets and ampersands written escaped, numeric references, and
+// cues written one after another without the blank line between them.
+TEST(ReadCaptionBytes, WhatAFileHoldsComesInAsWritten) {
+    const std::string tt =
+        "<tt xmlns=\"http://www.w3.org/ns/ttml\"><body><div>"
+        "<p begin=\"1s\" end=\"2s\">&lt;LAUGHING &amp; WHOOPS!&gt;</p>"
+        "<p begin=\"3s\" end=\"4s\"><span tts:fontStyle=\"italic\" "
+        "xmlns:tts=\"http://www.w3.org/ns/ttml#styling\">a &lt;b&gt;</span></p></div></body></tt>";
+    const struct Case {
+        const char* what;
+        std::string bytes;
+        const char* name;
+        std::vector<Cue> cues;
+    } cases[] = {
+        {"TTML escaped text", tt, "x.ttml", {{1, 2, "<LAUGHING & WHOOPS!>"}, {3, 4, "a <b>"}}},
+        {"DFXP escaped text",
+         "<tt xmlns=\"http://www.w3.org/2006/10/ttaf1\"><body><p begin=\"1s\" end=\"2s\">&lt;stuff&gt;</p></body></tt>",
+         "x.dfxp",
+         {{1, 2, "<stuff>"}}},
+        {"WebVTT references",
+         "WEBVTT\n\n00:00:01.000 --> 00:00:02.000\n&#169; 2024 &#x263A; &lt;b&gt; &amp; <i>it</i>\n",
+         "x.vtt",
+         {{1, 2, "\u00A9 2024 \u263A <b> & it"}}},
+        {"SCC brackets",
+         "Scenarist_SCC V1.0\n\n00:00:00:00\t9420 9420 94ae 94ae 9452 9452 97a1 97a1 bcc8 493e 942f 942f\n\n"
+         "00:00:02:00\t942c 942c\n",
+         "x.scc",
+         {{0.334, 2.002, "<HI>"}}},
+        {"SubRip without blank lines",
+         "1\n00:00:01,000 --> 00:00:02,000\nOne\n2\n00:00:03,000 --> 00:00:04,000\nTwo\nlines\n"
+         "3\n00:00:05,000 --> 00:00:06,000\nThree\n",
+         "x.srt",
+         {{1, 2, "One"}, {3, 4, "Two lines"}, {5, 6, "Three"}}},
+        {"SubRip without blank lines or numbers",
+         "00:00:01,000 --> 00:00:02,000\nOne\n00:00:03,000 --> 00:00:04,000\n42\nTwo\n",
+         "x.srt",
+         {{1, 2, "One"}, {3, 4, "42 Two"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto read = read_caption_bytes(c.bytes, c.name);
+        EXPECT_TRUE(read);
+        if (!read) continue;
+        EXPECT_EQ(read->cues, c.cues);
+        EXPECT_EQ(read->left_out, LeftOut{});
+    }
+    // A timing line with a time no clock shows still ends the cue before it, and is counted.
+    const auto bad =
+        read_caption_bytes("1\n00:00:01,000 --> 00:00:02,000\nOne\n2\n00:00:61,000 --> 00:00:62,000\nlost\n", "x.srt");
+    ASSERT_TRUE(bad);
+    EXPECT_EQ(bad->cues, (std::vector<Cue>{{1, 2, "One"}}));
+    EXPECT_EQ(bad->left_out, (LeftOut{1, 0, "00:00:61,000 --> 00:00:62,000"}));
+}
+
 // Files shaped so that a reader that scans again from every cue, tag, field or time costs the square of their
 // size (the first two took minutes, the others seconds): each is read whole and right.
 TEST(ReadCaptionBytes, HostileLargeFilesAreReadRight) {

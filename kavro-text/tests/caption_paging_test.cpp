@@ -48,6 +48,65 @@ TEST(CaptionWords, FoldsPunctuationSkipsBlankAndCutWordsAndMarksEnds) {
     EXPECT_TRUE(caption_words(std::vector<TimedWord>{{"!", 0, 1}, {"?", 1, 2}}).empty());
 }
 
+// Punctuation that opens a caption (a cue of a file, a page break) leads into the caption's own first word and
+// shows from the caption's start; it never joins the last word of the caption before, whose end would then reach
+// across the gap to it.
+TEST(CaptionWords, PunctuationOpeningACaptionStaysInItsCaption) {
+    const struct Case {
+        const char* name;
+        std::vector<TimedWord> words;
+        std::vector<bool> starts;
+        std::vector<std::string> texts;
+        std::vector<std::pair<double, double>> times;
+        std::vector<std::pair<std::size_t, std::size_t>> sources;
+    } cases[] = {
+        {"a dialogue dash",
+         {{"Hello.", 1, 2}, {"-", 5, 5.1}, {"Who", 5.1, 5.5}, {"-", 5.5, 5.6}, {"Me.", 5.6, 6}},
+         {true, true, false, false, false},
+         {"Hello.", "- Who -", "Me."},
+         {{1, 2}, {5, 5.6}, {5.6, 6}},
+         {{0, 1}, {1, 4}, {4, 5}}},
+        {"a speaker mark and an ellipsis",
+         {{"[door", 15, 15.5},
+          {"slams]", 15.5, 16},
+          {">>", 10, 10.2},
+          {"NEXT", 10.2, 11},
+          {"...", 20, 20.2},
+          {"and", 20.2, 21}},
+         {true, false, true, false, true, false},
+         {"[door", "slams]", ">> NEXT", "... and"},
+         {{15, 15.5}, {15.5, 16}, {10, 11}, {20, 21}},
+         {{0, 1}, {1, 2}, {2, 4}, {4, 6}}},
+        {"a caption of punctuation only is its own word",
+         {{"Yes.", 1, 2}, {"*", 3, 3.5}, {"*", 3.5, 4}, {"No.", 6, 7}},
+         {true, true, false, true},
+         {"Yes.", "* *", "No."},
+         {{1, 2}, {3, 4}, {6, 7}},
+         {{0, 1}, {1, 3}, {3, 4}}},
+        {"within a caption punctuation still joins the word before",
+         {{"well", 1, 1.5}, {",", 1.5, 1.6}, {"ok", 1.6, 2}},
+         {true, false, false},
+         {"well ,", "ok"},
+         {{1, 1.6}, {1.6, 2}},
+         {{0, 2}, {2, 3}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto out = caption_words(c.words, {}, c.starts);
+        std::vector<std::string> texts;
+        std::vector<std::pair<double, double>> times;
+        std::vector<std::pair<std::size_t, std::size_t>> sources;
+        for (const auto& w : out) {
+            texts.push_back(w.text);
+            times.emplace_back(w.start, w.end);
+            sources.push_back(w.source);
+        }
+        EXPECT_EQ(texts, c.texts);
+        EXPECT_EQ(times, c.times);
+        EXPECT_EQ(sources, c.sources);
+    }
+}
+
 // A caption word is exact only when every source word folded into it is; a page only when all its words are.
 TEST(CaptionWords, AreExactWhenEverySourceWordIsAndPagesWhenAllTheirWordsAre) {
     const std::vector<TimedWord> words = {

@@ -49,6 +49,77 @@ TEST(SrtWords, SpreadsACueByLetterCountAndSkipsWhatOverlaps) {
     EXPECT_EQ(times(tw::srt_words(std::vector<Cue>{{0, 4, "x"}}, 2)), (std::vector<std::pair<double, double>>{{0, 2}}));
 }
 
+// Cues that hold all that is shown (painted on, rolled up) make each word once, timed from the cue that shows it
+// first; cues with a gap between them, or taken as they are, keep their own words.
+TEST(SpreadCues, CuesThatRepeatTheOneBeforeAddOnlyTheirNewWords) {
+    const struct Case {
+        const char* name;
+        std::vector<Cue> cues;
+        tw::Repeats repeats;
+        std::vector<std::string> texts;
+        std::vector<bool> breaks;
+        std::vector<std::pair<double, double>> times;
+    } cases[] = {
+        {"growing a word at a time",
+         {{1, 2, "HI"}, {2, 3, "HI THERE"}, {3, 4, "HI THERE YOU"}},
+         tw::Repeats::OnceEach,
+         {"HI", "THERE", "YOU"},
+         {true, false, false},
+         {{1, 2}, {2, 3}, {3, 4}}},
+        {"a word shown in part grows whole",
+         {{1, 2, "H"}, {2, 3, "HI."}, {3, 4, "HI. BOB"}},
+         tw::Repeats::OnceEach,
+         {"HI.", "BOB"},
+         {true, false},
+         {{1, 3}, {3, 4}}},
+        {"a second row under the first",
+         {{1, 2, "ONE"}, {2, 3, "ONE\nTWO"}},
+         tw::Repeats::OnceEach,
+         {"ONE", "TWO"},
+         {true, false},
+         {{1, 2}, {2, 3}}},
+        {"rows rolled up: the kept row is not made again, the new row begins a caption",
+         {{1, 2, "ONE\nTWO"}, {2, 3, "TWO"}, {3, 4, "TWO\nTHREE"}},
+         tw::Repeats::OnceEach,
+         {"ONE", "TWO", "THREE"},
+         {true, false, true},
+         {{1, 1.5}, {1.5, 3}, {3, 4}}},
+        {"a gap between the cues",
+         {{1, 2, "HI"}, {2.5, 3, "HI THERE"}},
+         tw::Repeats::OnceEach,
+         {"HI", "HI", "THERE"},
+         {true, true, false},
+         {{1, 2}, {2.5, 2.5 + 1.0 / 7}, {2.5 + 1.0 / 7, 3}}},
+        {"repeats kept",
+         {{1, 2, "HI"}, {2, 3, "HI THERE"}},
+         tw::Repeats::Kept,
+         {"HI", "HI", "THERE"},
+         {true, true, false},
+         {{1, 2}, {2, 2 + 2.0 / 7}, {2 + 2.0 / 7, 3}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto spread = tw::spread_cues(c.cues, FOREVER, c.repeats);
+        std::vector<std::string> texts;
+        for (const auto& w : spread.words.words) texts.push_back(w.text);
+        EXPECT_EQ(texts, c.texts);
+        EXPECT_EQ(spread.words.breaks, c.breaks);
+        const auto got = times(spread.words);
+        ASSERT_EQ(got.size(), c.times.size());
+        for (std::size_t k = 0; k < got.size(); ++k) {
+            EXPECT_NEAR(got[k].first, c.times[k].first, 1e-9);
+            EXPECT_NEAR(got[k].second, c.times[k].second, 1e-9);
+        }
+        EXPECT_EQ(spread.moved, 0U);
+        EXPECT_EQ(spread.inside, 0U);
+    }
+    const auto overlapping =
+        tw::spread_cues(std::vector<Cue>{{1, 5, "long one"}, {2, 3, "inside"}, {4, 6, "moved"}, {4.5, 7, "moved too"}},
+                        FOREVER, tw::Repeats::OnceEach);
+    EXPECT_EQ(overlapping.inside, 1U);
+    EXPECT_EQ(overlapping.moved, 2U);
+}
+
 TEST(WithCues, ReplacesTheWordsUnderTheCuesAndStartsACaptionAfter) {
     tw::CaptionWords base;
     for (int k = 0; k < 4; ++k) base.push(TimedWord{"w" + std::to_string(k), double(k), double(k + 1)}, true, k == 0);

@@ -43,7 +43,7 @@ std::string Dec708::visible_text() const {
         if (!w.defined || !w.visible) continue;
         for (const std::u32string& line : w.lines) {
             std::string utf8;
-            for (const char32_t c : line) detail::append_utf8(utf8, static_cast<std::int32_t>(c));
+            for (const char32_t c : line) detail::append_text_char(utf8, static_cast<std::int32_t>(c));
             const std::string_view kept = detail::trim(utf8);
             if (kept.empty()) continue;
             if (!out.empty()) out.push_back('\n');

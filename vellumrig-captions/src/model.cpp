@@ -1,11 +1,13 @@
 #include "vellumrig_captions/model.h"
 
 #include <fmt/format.h>
+#include <unicode/utf8.h>
 
 #include <algorithm>
 #include <cstdint>
 
 #include "detail/text.h"
+#include "vellumrig_captions/cea608.h"
 #include "vellumrig_captions/mcc.h"
 #include "vellumrig_captions/scc.h"
 #include "vellumrig_captions/srt.h"
@@ -139,6 +141,43 @@ bool has_writer(Format format) {
             return true;
     }
     return false;
+}
+
+std::string unheld_chars(Format format, std::string_view bare) {
+    const auto held = [format](char32_t c) {
+        if (c == U'\n' || c == U'\t') return true;
+        switch (format) {
+            case Format::Scc:
+                return cea608::encode_char(c).has_value();
+            case Format::Mcc:
+                return cea608::encode_char(c).has_value() && (c == U'?' || mcc::char_atom(c) != "?");
+            case Format::EbuStl:
+                return stl::encode_6937(c).has_value();
+            case Format::Srt:
+            case Format::WebVtt:
+            case Format::Ttml:
+            case Format::Dfxp:
+                return true;
+        }
+        return true;
+    };
+    std::string out;
+    std::u32string seen;
+    const auto n = static_cast<std::int32_t>(bare.size());
+    for (std::int32_t i = 0; i < n;) {
+        const std::int32_t at = i;
+        UChar32 c = 0;
+        U8_NEXT(bare.data(), i, n, c);
+        // A byte that is no UTF-8 has no form anywhere: it is named as U+FFFD.
+        const char32_t ch = c < 0 ? U'\uFFFD' : static_cast<char32_t>(c);
+        if ((c >= 0 && held(ch)) || seen.find(ch) != std::u32string::npos) continue;
+        seen.push_back(ch);
+        if (c < 0)
+            out += "\uFFFD";
+        else
+            out.append(bare.substr(static_cast<std::size_t>(at), static_cast<std::size_t>(i - at)));
+    }
+    return out;
 }
 
 std::optional<std::string> write(const Document& doc, Format format, const WriteOptions& options) {

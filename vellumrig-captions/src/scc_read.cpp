@@ -72,7 +72,7 @@ std::string memory_text(const Memory& memory) {
         // before it is spelled out.
         if (std::all_of(row.begin(), row.end(), [](char32_t c) { return c == 0 || c == U' '; })) continue;
         std::string text;
-        for (const char32_t c : row) detail::append_utf8(text, c == 0 ? U' ' : static_cast<std::int32_t>(c));
+        for (const char32_t c : row) detail::append_text_char(text, c == 0 ? U' ' : static_cast<std::int32_t>(c));
         const std::string_view kept = detail::trim(text);
         if (kept.empty()) continue;
         if (!out.empty()) out.push_back('\n');

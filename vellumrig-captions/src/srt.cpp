@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <array>
+#include <cstdint>
 #include <utility>
 
 #include "detail/text.h"
@@ -107,7 +108,57 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 8> ENTITIES{
     {"rlm;", "\u200F"},
 }};
 
+// A numeric character reference's digits ("169", "x263A") as a code point a text can hold; nothing otherwise.
+std::optional<char32_t> numeric_char(std::string_view digits) {
+    const bool hex = !digits.empty() && (digits[0] == 'x' || digits[0] == 'X');
+    if (hex) digits.remove_prefix(1);
+    // Six hex or seven decimal digits reach past the last code point: longer runs are not read as one.
+    if (digits.empty() || digits.size() > (hex ? 6U : 7U)) return std::nullopt;
+    std::uint32_t v = 0;
+    for (const char c : digits) {
+        const int d = c >= '0' && c <= '9'          ? c - '0'
+                      : hex && c >= 'a' && c <= 'f' ? c - 'a' + 10
+                      : hex && c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                    : -1;
+        if (d < 0) return std::nullopt;
+        v = v * (hex ? 16 : 10) + static_cast<std::uint32_t>(d);
+    }
+    // No control but tab and line feed, no surrogate half, nothing past U+10FFFF: those are no character of a text.
+    const bool control = (v < 0x20 && v != '\t' && v != '\n') || (v >= 0x7F && v <= 0x9F);
+    if (control || (v >= 0xD800 && v <= 0xDFFF) || v > 0x10FFFF) return std::nullopt;
+    return static_cast<char32_t>(v);
+}
+
 }  // namespace
+
+std::optional<Entity> entity_at(std::string_view text) {
+    if (!text.starts_with('&')) return std::nullopt;
+    const std::string_view rest = text.substr(1);
+    for (const auto& [name, value] : ENTITIES)
+        if (rest.starts_with(name)) return Entity{std::string(value), 1 + name.size()};
+    if (!rest.starts_with('#')) return std::nullopt;
+    // A reference is short: its end is looked for only within a few bytes, so a text of many '&#' stays linear.
+    const std::size_t semi = rest.substr(0, 10).find(';');
+    if (semi == std::string_view::npos) return std::nullopt;
+    const auto c = numeric_char(rest.substr(1, semi - 1));
+    if (!c) return std::nullopt;
+    Entity out{{}, 1 + semi + 1};
+    detail::append_utf8(out.text, static_cast<std::int32_t>(*c));
+    return out;
+}
+
+std::string cue_text(std::string_view bare) {
+    std::string out;
+    out.reserve(bare.size());
+    // The three are ASCII: no byte of another character's UTF-8 form is one of them.
+    for (const char c : bare) {
+        if (c == '<' || c == '>' || c == '&')
+            detail::append_text_char(out, c);
+        else
+            out.push_back(c);
+    }
+    return out;
+}
 
 std::string plain_text(std::string_view text) {
     std::string out;
@@ -134,17 +185,10 @@ std::string plain_text(std::string_view text) {
                 ++i;
             }
         } else if (c == '&') {
-            const std::string_view rest = text.substr(i + 1);
-            bool found = false;
-            for (const auto& [name, value] : ENTITIES) {
-                if (rest.starts_with(name)) {
-                    out.append(value);
-                    i += 1 + name.size();
-                    found = true;
-                    break;
-                }
-            }
-            if (!found) {
+            if (const auto entity = entity_at(text.substr(i))) {
+                out.append(entity->text);
+                i += entity->size;
+            } else {
                 out.push_back('&');
                 ++i;
             }

@@ -205,7 +205,7 @@ void decode_tf(std::string_view field, Subtitle& sub) {
         } else if (b == LINE_BREAK) {
             if (!sub.text.ends_with('\n')) sub.text.push_back('\n');
         } else if (b >= 0x20 && b <= 0x7E) {
-            sub.text.push_back(static_cast<char>(b));
+            detail::append_text_char(sub.text, b);
         } else if (b >= 0xC1 && b <= 0xCF) {
             if (i + 1 == field.size()) return;
             if (const char32_t c = composed(b, field[i + 1])) {

@@ -3,8 +3,10 @@
 
 #include "detail/stl_blocks.h"
 #include "detail/text.h"
+#include "vellumrig_captions/srt.h"
 
 #include <fmt/format.h>
+#include <unicode/utf8.h>
 
 #include <algorithm>
 #include <array>
@@ -35,6 +37,14 @@ std::array<char, 4> timecode_bytes(std::int64_t n, std::int64_t r) {
             static_cast<char>((n / (60 * r)) % 60), static_cast<char>((n / r) % 60), static_cast<char>(n % r)};
 }
 
+// The 6937 bytes of one character written as UTF-8, "?" when it has no form there.
+std::string encode_text_char(std::string_view utf8) {
+    std::int32_t i = 0;
+    UChar32 c = 0;
+    U8_NEXT(utf8.data(), i, static_cast<std::int32_t>(utf8.size()), c);
+    return c < 0 ? "?" : encode_6937(static_cast<char32_t>(c)).value_or("?");
+}
+
 // The text field bytes of a cue: 6937 characters, line breaks, and the italic and underline tags.
 std::string encode_text(std::string_view text) {
     std::string out;
@@ -63,6 +73,12 @@ std::string encode_text(std::string_view text) {
                 i = static_cast<std::int32_t>(close + 1);
                 continue;
             }
+        }
+        if (const auto entity = text[at] == '&' ? plain::entity_at(text.substr(at)) : std::nullopt) {
+            // A reference is the character it stands for ("&lt;" is a "<" of the text, not a tag).
+            out += encode_text_char(entity->text);
+            i += static_cast<std::int32_t>(entity->size);
+            continue;
         }
         UChar32 c = 0;
         U8_NEXT(text.data(), i, n, c);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "detail/text.h"
+#include "vellumrig_captions/srt.h"
 
 namespace vellumrig_captions::ttml {
 namespace {
@@ -111,6 +112,10 @@ std::string converted(std::string_view text) {
         } else if (c == '\n') {
             out += "<br/>";
             ++i;
+        } else if (const auto entity = c == '&' ? plain::entity_at(text.substr(i)) : std::nullopt) {
+            // The cue's text holds "<" and "&" as references: the character is written, escaped for XML.
+            out += esc(entity->text);
+            i += entity->size;
         } else {
             out += esc(text.substr(i, 1));
             ++i;

@@ -196,7 +196,12 @@ void collect(const Tree& tree, std::size_t node, const Styles& styles, Fmt f, Te
                     continue;
                 }
                 buf.flush_space();
-                buf.text.push_back(child.text[i++]);
+                // The text's own "<", ">" and "&" are kept as references: the cue's text holds tags beside them,
+                // and a bracket read as text would be taken for one.
+                if (const char ch = child.text[i++]; ch == '<' || ch == '>' || ch == '&')
+                    detail::append_text_char(buf.text, ch);
+                else
+                    buf.text.push_back(ch);
             }
         } else if (child.local == "br") {
             buf.pending_space = false;

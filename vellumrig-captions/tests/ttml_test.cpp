@@ -190,7 +190,9 @@ TEST(TtmlParse, WhiteSpaceLineBreaksAndTags) {
         {"<p end=\"1s\" style=\"u\" tts:textDecoration=\"noUnderline\">x</p>", "x"},
         {"<p end=\"1s\">one <span style=\"ib\" tts:fontWeight=\"bold\">two</span> three</p>",
          "one <i><b>two</b></i> three"},
-        {"<p end=\"1s\">a<metadata>b</metadata><![CDATA[ <c> ]]>&amp;&#233;</p>", "ab <c> &\u00E9"},
+        // The text's own brackets and ampersands stay references, never to be taken for tags.
+        {"<p end=\"1s\">a<metadata>b</metadata><![CDATA[ <c> ]]>&amp;&#233;</p>", "ab &lt;c&gt; &amp;\u00E9"},
+        {"<p end=\"1s\">&lt;LAUGHING &amp; WHOOPS!&gt;</p>", "&lt;LAUGHING &amp; WHOOPS!&gt;"},
         {"<p end=\"1s\"> line <br/> two </p>", "line\ntwo"},
         {"<p end=\"1s\" tts:fontWeight=\"bold\">  <br/> </p>", ""},
     };
@@ -288,7 +290,7 @@ TEST(TtmlParse, WhatTheWriterWritesReadsBack) {
     doc.cues.push_back({S, 2 * S, "<i>Hello</i>\nthere", "", "Ann", "intro"});
     // 90 frames at 29.97 are 3.003 s: a frame count in TTML, a whole millisecond in DFXP.
     const Tick frame_90 = FrameRate{30'000, 1001}.tick_of(90);
-    doc.cues.push_back({2 * S, frame_90, "a <b>bold</b> <u>move</u> & more", "", std::nullopt, "c2"});
+    doc.cues.push_back({2 * S, frame_90, "a <b>bold</b> <u>move</u> &amp; more &lt;stuff&gt;", "", std::nullopt, "c2"});
     for (const auto flavour : {Flavour::Ttml, Flavour::Dfxp}) {
         const std::string text = write(doc, flavour, FrameRate{30'000, 1001}, "en");
         SCOPED_TRACE(text);

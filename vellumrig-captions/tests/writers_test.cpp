@@ -30,7 +30,38 @@ TEST(SrtWrite, NumbersEveryCueRoundsHalfUpAndLeavesOutBlankLines) {
     EXPECT_EQ(srt::write(Document{}), "");
 }
 
-TEST(PlainText, DropsMarkupAndDecodesNamedEntitiesOnce) {
+// The characters each format has no form for, each named once; bare text written as a cue's text reads back the
+// same through the plain text, its brackets and ampersands never taken for markup.
+TEST(UnheldChars, NameWhatEachFormatCannotHoldOnce) {
+    const std::string text = "caf\u00E9 \u05E9\u05E9 \u4F60\n\U0001F600\t\u2014 ok";
+    const struct Case {
+        Format format;
+        std::string unheld;
+    } cases[] = {
+        {Format::WebVtt, ""},
+        {Format::Ttml, ""},
+        {Format::Srt, ""},
+        {Format::Scc, "\u05E9\u4F60\U0001F600"},
+        // Line 21 has the em dash; the CEA-708 service of MCC and ISO/IEC 6937 do not.
+        {Format::Mcc, "\u05E9\u4F60\U0001F600\u2014"},
+        {Format::EbuStl, "\u05E9\u4F60\U0001F600\u2014"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(format_name(c.format));
+        EXPECT_EQ(unheld_chars(c.format, text), c.unheld);
+    }
+    EXPECT_EQ(unheld_chars(Format::Scc,
+                           "a\xFF\xFE"
+                           "b"),
+              "\uFFFD")
+        << "bytes that are no UTF-8, named once";
+    for (const std::string bare : {"<stuff> & more", "a &amp; b", "\u05E9 <i>x</i>"}) {
+        SCOPED_TRACE(bare);
+        EXPECT_EQ(plain::plain_text(plain::cue_text(bare)), bare);
+    }
+}
+
+TEST(PlainText, DropsMarkupAndDecodesReferencesOnce) {
     const std::pair<std::string, std::string> cases[] = {
         {"<i>Hello</i> there", "Hello there"},
         {"a < b", "a < b"},
@@ -38,7 +69,11 @@ TEST(PlainText, DropsMarkupAndDecodesNamedEntitiesOnce) {
         {"{\\an8 never closed", "{\\an8 never closed"},
         {"{a}", "{a}"},
         {"&amp;lt;", "&lt;"},
-        {"&#233;", "&#233;"},
+        {"&#233; &#x263A; &#X263a;", "\u00E9 \u263A \u263A"},
+        {"&lt;stuff&gt; &amp;#169;", "<stuff> &#169;"},
+        // No character: NUL, a control, a surrogate half, past U+10FFFF, too many digits, no digits, no end.
+        {"&#0; &#7; &#x9F; &#xD800; &#x110000; &#00000065; &#; &#x; &#169",
+         "&#0; &#7; &#x9F; &#xD800; &#x110000; &#00000065; &#; &#x; &#169"},
         {"Tom &amp Jerry", "Tom &amp Jerry"},
         {"a\r\nb&nbsp;c&quot;&apos;", "a\nb\u00A0c\"'"},
     };
@@ -48,12 +83,16 @@ TEST(PlainText, DropsMarkupAndDecodesNamedEntitiesOnce) {
     }
 }
 
-// Long runs of brackets, each of which once searched the rest of the text for its closer.
+// Long runs of brackets and references, each of which once searched the rest of the text for its closer.
 TEST(PlainText, LongRunsOfBracketsCloseWhereTheFirstCloserIs) {
     const std::string opens(100'000, '<');
     std::string escapes;
     for (int i = 0; i < 50'000; ++i) escapes += "{\\";
+    std::string references;
+    for (int i = 0; i < 50'000; ++i) references += "&#x41";
     const std::pair<std::string, std::string> cases[] = {
+        {references, references},
+        {references + ";", references.substr(0, references.size() - 5) + "A"},
         {opens, opens},
         {opens + "<b>c", "c"},
         {"<i>x</i>" + opens, "x" + opens},

@@ -271,12 +271,18 @@ TEST(CaptionImport, OverlappingCuesFollowOneAnotherAndACueInsideAnotherIsSaid) {
          {{1.0, 3.0, "first one"}, {2.0, 4.0, "second one"}},
          {"first one", "second one"},
          {{1, 3}, {3, 4}},
-         "Read 2 captions."},
+         "Read 2 captions. 1 began inside the one before it and now starts at its end."},
         {"a cue wholly inside the one before is left out, and said",
          {{1.0, 3.0, "first one"}, {2.0, 4.0, "second one"}, {2.5, 2.8, "third"}},
          {"first one", "second one"},
          {{1, 3}, {3, 4}},
-         "Read 2 captions; 1 lay inside the one before it and was left out."},
+         "Read 2 captions; 1 lay inside the one before it and was left out. 1 began inside the one before it and now "
+         "starts at its end."},
+        {"several moved",
+         {{1.0, 3.0, "first one"}, {2.8, 4.0, "second one"}, {3.5, 5.0, "third one"}},
+         {"first one", "second one", "third one"},
+         {{1, 3}, {3, 4}, {4, 5}},
+         "Read 3 captions. 2 began inside the ones before them and now start at their ends."},
         {"two left out",
          {{1.0, 5.0, "long one"}, {2.0, 3.0, "inner"}, {3.5, 4.0, "inner too"}, {6.0, 7.0, "after"}},
          {"long one", "after"},
@@ -321,6 +327,67 @@ TEST(CaptionImport, OverlappingCuesFollowOneAnotherAndACueInsideAnotherIsSaid) {
     }
 }
 
+// The shown captions of track 0: the pages the picture shows, as an export writes them.
+std::vector<files::Cue> shown_cues(const Session& s) { return kavro_text::captions::caption_cues_of(s.doc.project, 0); }
+
+// A cue that opens with a dialogue dash, a speaker mark or an ellipsis is a caption of its own at its own time:
+// none is folded into the cue before it across the gap.
+TEST(CaptionImport, EveryCueStaysAtItsOwnTimeWhateverItOpensWith) {
+    const std::string srt =
+        "1\n00:00:01,000 --> 00:00:02,000\nHello.\n\n"
+        "2\n00:00:05,000 --> 00:00:06,000\n- Who is there?\n- Me.\n\n"
+        "3\n00:00:10,000 --> 00:00:11,000\n>> NEXT SPEAKER\n\n"
+        "4\n00:00:15,000 --> 00:00:16,000\n[door slams]\n\n"
+        "5\n00:00:20,000 --> 00:00:21,000\n... and then\n";
+    auto session = session_of();
+    const auto read = cap::read_cues(srt, std::string("talk.srt"));
+    ASSERT_TRUE(read) << read.error();
+    ASSERT_EQ(read->cues.size(), 5U);
+    ASSERT_TRUE(cap::import_cues(*session, 0, read->cues, read->left_out));
+    EXPECT_EQ(session->messages.back(), "Read 5 captions.");
+    const std::vector<files::Cue> want = {
+        {1, 2, "Hello."},         {5, 6, "- Who is there? - Me."}, {10, 11, ">> NEXT SPEAKER"},
+        {15, 16, "[door slams]"}, {20, 21, "... and then"},
+    };
+    const auto shown = shown_cues(*session);
+    ASSERT_EQ(shown.size(), want.size());
+    for (std::size_t k = 0; k < want.size(); ++k) {
+        SCOPED_TRACE(want[k].text);
+        EXPECT_EQ(shown[k].text, want[k].text);
+        EXPECT_NEAR(shown[k].start, want[k].start, 0.0005);
+        EXPECT_NEAR(shown[k].end, want[k].end, 0.0005);
+    }
+    EXPECT_EQ(row_texts(*session), (std::vector<std::string>{"Hello.", "- Who is there? - Me.", ">> NEXT SPEAKER",
+                                                             "[door slams]", "... and then"}));
+}
+
+// Roll-up captions give a cue at every frame that changes what is shown, each holding all that is shown: each word
+// comes in once, and the rows that roll away make room for a new caption.
+TEST(CaptionImport, RolledUpCaptionsMakeEachWordOnce) {
+    // Two rows rolled up: ">> HI. I'M BOB", then "NICE TO MEET YOU" under it, then a roll that takes the first row
+    // away and "HOW ARE YOU" under the second; two characters a frame.
+    const std::string scc =
+        "Scenarist_SCC V1.0\n\n00:00:01;00\t9425 9425 94ad 94ad 9470 9470 3e3e 20c8 49ae 2049 a7cd 20c2 4fc2 "
+        "94ad 94ad 9470 9470 ce49 4345 2054 4f20 cd45 4554 20d9 4fd5 94ad 94ad 9470 9470 c84f 5720 c152 4520 d94f "
+        "d580\n\n00:00:04;00\t942c 942c\n";
+    auto session = session_of();
+    const auto read = cap::read_cues(scc, std::string("live.scc"));
+    ASSERT_TRUE(read) << read.error();
+    EXPECT_GT(read->cues.size(), 10U) << "a cue at every change";
+    ASSERT_TRUE(cap::import_cues(*session, 0, read->cues, read->left_out));
+    EXPECT_EQ(session->messages.back(), "Read 2 captions.");
+    EXPECT_EQ(row_texts(*session), (std::vector<std::string>{">> HI. I'M BOB NICE TO MEET YOU", "HOW ARE YOU"}));
+    const auto shown = shown_cues(*session);
+    ASSERT_EQ(shown.size(), 2U);
+    EXPECT_NEAR(shown[0].start, read->cues.front().start, 0.0005) << "shown from the first frame it is";
+    EXPECT_LE(shown[0].end, shown[1].start);
+    EXPECT_NEAR(shown[1].end, read->cues.back().end, 0.0005);
+    const auto view = cap::track_view(*session, 0);
+    for (std::size_t k = 1; k < view.words.words.size(); ++k) {
+        EXPECT_LE(view.words.words[k - 1].end, view.words.words[k].start + 1e-9) << "each word in its turn";
+    }
+}
+
 TEST(CaptionImport, MoreWordsThanATrackKeepsAreRefusedWhole) {
     std::vector<files::Cue> many;
     for (int k = 0; k < 10001; ++k) {
@@ -358,8 +425,8 @@ TEST(CaptionExport, SubRipAndTtmlReadBackEqual) {
         SCOPED_TRACE(ext);
         const auto out = cap::export_text(*session, 0, ext);
         ASSERT_TRUE(out);
-        EXPECT_EQ(out->first, std::string("Trip  day 1.") + ext);
-        const auto cues = cap::read_cues(out->second, out->first);
+        EXPECT_EQ(out->name, std::string("Trip  day 1.") + ext);
+        const auto cues = cap::read_cues(out->bytes, out->name);
         ASSERT_TRUE(cues);
         const auto shown = kavro_text::captions::caption_cues_of(session->doc.project, 0);
         ASSERT_EQ(cues->cues.size(), shown.size());
@@ -373,6 +440,48 @@ TEST(CaptionExport, SubRipAndTtmlReadBackEqual) {
     const auto none = cap::export_text(*empty, 0, "srt");
     ASSERT_FALSE(none);
     EXPECT_EQ(none.error(), "There are no captions to export.");
+}
+
+// What is written is read back as written: brackets and ampersands escaped where a format needs them, and the
+// characters a format can't hold counted in what the export says, with what became of them.
+TEST(CaptionExport, EveryFormatCarriesTheTextOrSaysWhatItLost) {
+    const std::vector<files::Cue> cues = {
+        {1, 2, "<stuff> & more"}, {3, 4, "\u05E9\u05DC\u05D5\u05DD"}, {5, 6, "\u4F60\u597D"}, {7, 8, "ok \U0001F600"}};
+    auto session = session_of();
+    ASSERT_TRUE(cap::import_cues(*session, 0, cues));
+    const auto shown = shown_cues(*session);
+    ASSERT_EQ(shown.size(), cues.size());
+    const std::string lost = "3 captions had characters {} can\u2019t hold (Hebrew, CJK and emoji); they were {}.";
+    const struct Case {
+        const char* ext;
+        std::string unheld;
+        std::vector<std::size_t> read_back;  // the captions that come back whole
+        const char* escaped;                 // how the first caption is written, when the format escapes it
+    } cases[] = {
+        {"vtt", "", {0, 1, 2, 3}, "&lt;stuff&gt; &amp; more"},
+        {"ttml", "", {0, 1, 2, 3}, "&lt;stuff&gt; &amp; more"},
+        {"dfxp", "", {0, 1, 2, 3}, "&lt;stuff&gt; &amp; more"},
+        {"scc", fmt::format(fmt::runtime(lost), "Scenarist SCC", "left out"), {0}, nullptr},
+        {"mcc", fmt::format(fmt::runtime(lost), "MacCaption MCC", "left out"), {0}, nullptr},
+        {"stl", fmt::format(fmt::runtime(lost), "EBU STL", "written as \u201c?\u201d"), {0}, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ext);
+        const auto out = cap::export_text(*session, 0, c.ext);
+        ASSERT_TRUE(out);
+        EXPECT_EQ(out->unheld, c.unheld);
+        if (c.escaped != nullptr) {
+            EXPECT_NE(out->bytes.find(c.escaped), std::string::npos) << out->bytes;
+        }
+        const auto read = cap::read_cues(out->bytes, out->name);
+        ASSERT_TRUE(read) << read.error();
+        for (const std::size_t k : c.read_back) {
+            const auto same = std::find_if(read->cues.begin(), read->cues.end(), [&](const files::Cue& cue) {
+                return cue.text == shown[k].text && std::abs(cue.start - shown[k].start) < 0.05;
+            });
+            EXPECT_NE(same, read->cues.end()) << shown[k].text;
+        }
+    }
 }
 
 // A track of the three captions, each edit checked against the rows it leaves and undone as one step.
@@ -581,7 +690,7 @@ TEST(RowEditsOnALongTrack, RowsPagedAroundAnEditAreThoseOfTheWholeTrack) {
         {"the first row deleted", [](Session& s) { return cap::edit_row_text(s, 0, 0, ""); }},
         {"retimed longer", [](Session& s) { return cap::retime_row(s, 0, 9, 0, 1000); }},
         {"retimed shorter",
-         [](Session& s) { return cap::retime_row(s, 0, 15, 0, 1000) && cap::retime_row(s, 0, 16, 0, 1000); }},
+         [](Session& s) { return cap::retime_row(s, 0, 14, 0, 1000) && cap::retime_row(s, 0, 15, 0, 1000); }},
         {"the last row retimed",
          [](Session& s) {
              const auto view = cap::track_view(s, 0);
@@ -684,7 +793,7 @@ TEST(CaptionLanguages, AddImportHideShowAndRemoveUpToThree) {
     EXPECT_EQ(row_texts(*session, 0), (std::vector<std::string>{"Hello there", "How are you", "Fine thanks"}));
     const auto out = cap::export_text(*session, 1, "srt");
     ASSERT_TRUE(out);
-    EXPECT_EQ(out->first, "Trip  day 1.es.srt");
+    EXPECT_EQ(out->name, "Trip  day 1.es.srt");
 
     ASSERT_TRUE(cap::set_shown(*session, 1, false));
     EXPECT_EQ(session->editing.history.undo_steps().back().label, "Captions hidden");

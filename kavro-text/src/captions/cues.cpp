@@ -75,14 +75,14 @@ std::optional<TrackSource> track_source(const kavro_core::model::Project& projec
 
 bool has_captions(const kavro_core::model::Project& project, std::size_t n) {
     const auto source = track_source(project, n);
-    return source && !paging::caption_words(source->words).empty();
+    return source && !paging::caption_words(source->words, {}, source->breaks).empty();
 }
 
 std::vector<CaptionPage> caption_pages(std::span<const TimedWord> source, const std::vector<bool>& exact,
                                        const std::optional<std::vector<bool>>& breaks, std::optional<double> end,
                                        const TrackPaging& rules) {
     const paging::PageLayout& layout = rules.layout;
-    const std::vector<paging::CaptionWord> words = paging::caption_words(source, exact);
+    const std::vector<paging::CaptionWord> words = paging::caption_words(source, exact, breaks);
     if (words.empty()) return {};
     // Breaks are given per source word; paging takes them per caption word (the first source word of each).
     std::optional<std::vector<bool>> word_breaks;

@@ -169,32 +169,24 @@ std::string lf_text(std::string_view text) {
     return lf;
 }
 
-// The cue of one SubRip block (no blank line in it): its first line with a timing, then the rest as its text. A
-// block with an arrow but no time a clock shows, or that ends before it starts, is counted in `left_out`.
-std::optional<Cue> srt_cue(std::string_view block, LeftOut& left_out) {
-    Lines lines(block);
-    std::optional<Pattern::Match> timing;
-    std::optional<std::string_view> first_arrow;
-    while (!timing) {
-        const auto line = lines.next();
-        if (!line) {
-            if (first_arrow) left_out.bad(*first_arrow);
-            return std::nullopt;
-        }
-        // Most lines are numbers and words: the timing's arrow is looked for before the pattern runs.
-        if (line->find("-->") == std::string_view::npos) continue;
-        if (!first_arrow) first_arrow = *line;
-        timing = arrow().find(*line);
-    }
-    const auto start = clock_seconds(*timing->groups[0]);
-    const auto end = clock_seconds(*timing->groups[1]);
+// Whether a line is a SubRip cue's number: ASCII digits and nothing else, white space around them aside.
+bool cue_number(std::string_view line) {
+    const std::string_view digits = kavro_core::text::trim(line);
+    return !digits.empty() && std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The cue of a timing line and the text after it, as the block holds it. A timing whose time no clock shows, or
+// that ends before it starts, is counted in `left_out`.
+std::optional<Cue> srt_cue(const Pattern::Match& timing, std::string_view line, std::string_view body,
+                           LeftOut& left_out) {
+    const auto start = clock_seconds(*timing.groups[0]);
+    const auto end = clock_seconds(*timing.groups[1]);
     if (!start || !end) {
-        left_out.bad(*first_arrow);
+        left_out.bad(line);
         return std::nullopt;
     }
     // The lines after the timing make the text as they stand: a tag spans a line feed as it would the space the
     // lines are joined with, and the white space is collapsed afterwards.
-    const std::string_view body = lines.rest();
     // Most cues hold no markup: without a '<' or '{' the tags cannot match.
     const bool markup = body.find_first_of("<{") != std::string_view::npos;
     const std::string bare = markup ? tags().replace_all(body, "") : std::string();
@@ -205,6 +197,46 @@ std::optional<Cue> srt_cue(std::string_view block, LeftOut& left_out) {
         return std::nullopt;
     }
     return Cue{*start, *end, std::move(words)};
+}
+
+// The cues of one SubRip block (no blank line in it). A timing line starts a cue wherever it stands, so cues
+// written without the blank line between them stay apart: the number line just before a timing is its cue's, not
+// the text of the cue before. A block with an arrow but no timing is counted in `left_out`.
+void srt_block(std::string_view block, LeftOut& left_out, std::vector<Cue>& cues) {
+    struct Timing {
+        Pattern::Match match;
+        std::string_view line;
+    };
+    std::optional<Timing> open;
+    std::optional<std::string_view> first_arrow;
+    std::size_t body_from = 0;  // where the open cue's text begins in the block
+    const auto offset = [&](std::string_view part) { return static_cast<std::size_t>(part.data() - block.data()); };
+    const auto close = [&](std::size_t body_to) {
+        if (!open) return;
+        const std::string_view body = block.substr(body_from, body_to > body_from ? body_to - body_from : 0);
+        if (auto cue = srt_cue(open->match, open->line, body, left_out)) cues.push_back(std::move(*cue));
+    };
+    std::optional<std::string_view> last_line;
+    for (Lines lines(block); const auto line = lines.next();) {
+        // Most lines are numbers and words: the timing's arrow is looked for before the pattern runs.
+        if (line->find("-->") != std::string_view::npos) {
+            if (!first_arrow) first_arrow = *line;
+            if (auto timing = arrow().find(*line)) {
+                // The open cue's text ends before this timing, and before this cue's number right above it.
+                close(last_line && cue_number(*last_line) ? offset(*last_line) : offset(*line));
+                open = Timing{std::move(*timing), *line};
+                body_from = std::min(offset(*line) + line->size() + 1, block.size());
+                last_line.reset();
+                continue;
+            }
+        }
+        last_line = *line;
+    }
+    if (!open) {
+        if (first_arrow) left_out.bad(*first_arrow);
+        return;
+    }
+    close(block.size());
 }
 
 // Whether a reader found anything of a caption file: a cue, or one it left out for its time.
@@ -246,9 +278,7 @@ std::optional<CaptionRead> parse_srt(std::string_view text) {
     const std::string_view all(lf);
     CaptionRead read{"srt", {}, {}};
     std::vector<Cue>& cues = read.cues;
-    const auto block = [&](std::string_view b) {
-        if (auto cue = srt_cue(b, read.left_out)) cues.push_back(std::move(*cue));
-    };
+    const auto block = [&](std::string_view b) { srt_block(b, read.left_out, cues); };
     std::size_t at = 0;
     blank().each(all, [&](const Pattern::Match& m) {
         block(all.substr(at, m.start - at));

@@ -1,6 +1,7 @@
 // Writing caption files: SubRip and plain text of our own, every other format through the caption library.
 #include <fmt/format.h>
 #include <unicode/uchar.h>
+#include <unicode/uscript.h>
 #include <unicode/utf8.h>
 
 #include <algorithm>
@@ -9,8 +10,10 @@
 
 #include "captions/files_detail.h"
 #include "kavro_core/text.h"
+#include "kavro_core/utf8.h"
 #include "kavro_text/captions/files.h"
 #include "vellumrig_captions/model.h"
+#include "vellumrig_captions/srt.h"
 
 namespace kavro_text::captions::files {
 namespace {
@@ -79,6 +82,20 @@ vc::Tick tick_of(double seconds) {
     if (!(t > -9.2e18)) return INT64_MIN;
     if (t >= 9.2e18) return INT64_MAX;
     return static_cast<vc::Tick>(t);
+}
+
+// What a character is called where it can't be written: its script's name (the fonts that show a message may have
+// no picture of the character itself), "emoji", or, for punctuation and symbols of every script, the character.
+std::string kind_of(UChar32 c, std::string_view utf8) {
+    if (u_hasBinaryProperty(c, UCHAR_EXTENDED_PICTOGRAPHIC)) return "emoji";
+    UErrorCode status = U_ZERO_ERROR;
+    const UScriptCode script = uscript_getScript(c, &status);
+    if (U_FAILURE(status) || script == USCRIPT_COMMON || script == USCRIPT_INHERITED || script == USCRIPT_UNKNOWN)
+        return fmt::format("\u201c{}\u201d", kavro_core::utf8::quotable(utf8));
+    if (script == USCRIPT_HAN) return "CJK";
+    std::string name = uscript_getName(script);
+    std::replace(name.begin(), name.end(), '_', ' ');
+    return name;
 }
 
 }  // namespace
@@ -155,13 +172,40 @@ std::optional<std::string> write_caption_file(std::span<const Cue> cues, std::st
         vc::Cue c;
         c.start = tick_of(cue.start);
         c.end = tick_of(cue.end);
-        c.text = one_line(kavro_core::text::trim(cue.text));
+        // The cue's text is bare: its brackets and ampersands go to the library as references, or a writer would
+        // take "<stuff>" for a tag and leave it out.
+        c.text = vc::plain::cue_text(one_line(kavro_core::text::trim(cue.text)));
         doc.cues.push_back(std::move(c));
     }
     vc::WriteOptions options;
     options.frame_rate = vellumrig_time::FrameRate::from_f64(fps > 0 ? fps : 30);
     options.drop_frame = true;
     return vc::write(doc, *format, options);
+}
+
+Unheld unheld(std::span<const Cue> cues, std::string_view ext) {
+    Unheld out;
+    const auto format = ext == "txt" ? std::nullopt : fc_format(ext);
+    if (!format) return out;
+    std::u32string seen;
+    for (const Cue& cue : cues) {
+        if (!writable(cue)) continue;
+        const std::string chars = vc::unheld_chars(*format, cue.text);
+        if (chars.empty()) continue;
+        ++out.cues;
+        const auto n = static_cast<std::int32_t>(chars.size());
+        for (std::int32_t i = 0; i < n;) {
+            const std::int32_t at = i;
+            UChar32 c = 0;
+            U8_NEXT(chars.data(), i, n, c);
+            if (seen.find(static_cast<char32_t>(c)) != std::u32string::npos) continue;
+            seen.push_back(static_cast<char32_t>(c));
+            ++out.chars;
+            std::string kind = kind_of(c, chars.substr(static_cast<std::size_t>(at), static_cast<std::size_t>(i - at)));
+            if (std::find(out.kinds.begin(), out.kinds.end(), kind) == out.kinds.end()) out.kinds.push_back(kind);
+        }
+    }
+    return out;
 }
 
 }  // namespace kavro_text::captions::files

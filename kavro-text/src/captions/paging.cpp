@@ -110,25 +110,37 @@ PageLayout shown_layout(PageLayout layout, std::uint64_t group, bool one_line) {
     return layout;
 }
 
-std::vector<CaptionWord> caption_words(std::span<const TimedWord> words, const std::vector<bool>& exact) {
+std::vector<CaptionWord> caption_words(std::span<const TimedWord> words, const std::vector<bool>& exact,
+                                       const std::optional<std::vector<bool>>& starts) {
     std::vector<Folded> folded;
     folded.reserve(words.size());
+    // Punctuation waiting for the word it leads into; `opens` when it is the first of a caption of its own.
     std::optional<Folded> lead;
+    bool lead_opens = false;
+    // A caption made only of punctuation ("...", "♪") is a word of its own: the next caption or the end comes
+    // before any word it could lead into, and folding it anywhere would move it to another caption's time.
+    const auto settle_lead = [&] {
+        if (lead && lead_opens) folded.push_back(std::move(*lead));
+        lead.reset();
+    };
     for (std::size_t k = 0; k < words.size(); ++k) {
         const std::string t(kavro_core::text::trim_white_or_bom(words[k].text));
         if (t.empty() || words[k].cut) continue;
         const bool e = k >= exact.size() || exact[k];
+        const bool opens = starts && k < starts->size() && (*starts)[k];
+        if (opens) settle_lead();
         if (has_word(t)) {
             Folded f;
             f.first = lead ? lead->first : k;
             f.end = k + 1;
             f.text = lead ? lead->text + " " + t : t;
-            f.start = words[k].start;
+            // A caption that opens with a dash or "..." is shown from its own start, not from its first word's.
+            f.start = lead && lead_opens ? std::min(lead->start, words[k].start) : words[k].start;
             f.stop = std::max(words[k].end, words[k].start);
             f.exact = e && (!lead || lead->exact);
             folded.push_back(std::move(f));
             lead.reset();
-        } else if (!folded.empty()) {
+        } else if (!folded.empty() && !opens && !lead) {
             Folded& last = folded.back();
             last.text += " " + t;
             last.stop = std::max(last.stop, words[k].end);
@@ -136,11 +148,15 @@ std::vector<CaptionWord> caption_words(std::span<const TimedWord> words, const s
             last.exact = last.exact && e;
         } else if (lead) {
             lead->text += " " + t;
+            lead->end = k + 1;
+            lead->stop = std::max(lead->stop, words[k].end);
             lead->exact = lead->exact && e;
         } else {
-            lead = Folded{k, k + 1, t, 0, 0, e};
+            lead = Folded{k, k + 1, t, words[k].start, std::max(words[k].end, words[k].start), e};
+            lead_opens = opens;
         }
     }
+    settle_lead();
     std::vector<CaptionWord> out;
     out.reserve(folded.size());
     for (Folded& f : folded) {

@@ -68,7 +68,7 @@ std::string cased(const std::string& text, const std::string& letter_case) {
 TrackInput track_input(std::span<const TimedWord> source, const std::optional<std::vector<bool>>& breaks,
                        types::CaptionTemplate look, std::optional<double> end, const std::vector<bool>& exact) {
     TrackInput in;
-    in.words = paging::caption_words(source, exact);
+    in.words = paging::caption_words(source, exact, breaks);
     // Punctuation goes before the letter case; a word left with nothing is dropped.
     for (auto& w : in.words) w.text = cased(paging::punctuated(w.text, look.layout.punctuation), look.text.letter_case);
     std::erase_if(in.words, [](const paging::CaptionWord& w) { return w.text.empty(); });

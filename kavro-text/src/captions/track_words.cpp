@@ -52,7 +52,77 @@ void CaptionWords::push(TimedWord word, bool is_exact, bool starts, std::optiona
     looks.push_back(std::move(look));
 }
 
-CaptionWords srt_words(std::span<const files::Cue> cues, double limit) {
+namespace {
+
+// Cues that follow one another without a gap, within this, may be one caption shown as it is written.
+constexpr double TOUCHING = 0.001;
+
+// What the cue before showed: its words and, for captions that roll up, its lines' words.
+struct Shown {
+    std::vector<std::string> words;
+    std::vector<std::string> lines;  // each line's words joined by single spaces
+    std::string joined;              // all the words joined by single spaces
+    double end = 0;
+};
+
+Shown shown_of(std::string_view text, std::vector<std::string> words, double end) {
+    Shown out;
+    for (std::size_t at = 0; at <= text.size();) {
+        const std::size_t lf = std::min(text.find('\n', at), text.size());
+        if (std::string line = files::detail::collapsed(text.substr(at, lf - at)); !line.empty())
+            out.lines.push_back(std::move(line));
+        at = lf + 1;
+    }
+    out.joined = files::detail::collapsed(text);
+    out.words = std::move(words);
+    out.end = end;
+    return out;
+}
+
+// How a cue's words stand to the ones the cue before showed.
+struct Repeat {
+    std::size_t shown = 0;  // leading words of the cue that were shown already
+    bool grown = false;     // the last of them was shown in part and has grown ("HI" to "HI.")
+    bool scrolled = false;  // the top rows went away: the words after the repeated ones begin a new caption
+};
+
+// The repeat of a cue of a live caption that touches the one before: painted on or rolled up, each cue holds all
+// that is shown, so it begins with the text before it, or, once rows scroll away, with its last lines.
+std::optional<Repeat> repeat_of(const Shown& before, const Shown& now, double start) {
+    if (before.words.empty() || start > before.end + TOUCHING) return std::nullopt;
+    if (now.joined.size() > before.joined.size() && now.joined.starts_with(before.joined)) {
+        const bool grown = now.joined[before.joined.size()] != ' ';
+        return Repeat{before.words.size(), grown, false};
+    }
+    for (std::size_t k = std::min(before.lines.size() - 1, now.lines.size()); k > 0; --k) {
+        if (!std::equal(now.lines.begin(), now.lines.begin() + static_cast<std::ptrdiff_t>(k),
+                        before.lines.end() - static_cast<std::ptrdiff_t>(k)))
+            continue;
+        std::size_t words = 0;
+        for (std::size_t i = 0; i < k; ++i) words += words_of(now.lines[i]).size();
+        return Repeat{words, false, true};
+    }
+    return std::nullopt;
+}
+
+// Words given a share of [s, e] each by their number of characters, the first starting a caption when `opens`.
+void spread(CaptionWords& out, std::span<const std::string> parts, double s, double e, bool opens) {
+    double total = 0;
+    for (const auto& p : parts) {
+        total += static_cast<double>(std::max<std::size_t>(scalars(p), 1));
+    }
+    double at = s;
+    for (std::size_t k = 0; k < parts.size(); ++k) {
+        const double weight = static_cast<double>(std::max<std::size_t>(scalars(parts[k]), 1));
+        const double end = k + 1 == parts.size() ? e : at + (e - s) * weight / total;
+        out.push(TimedWord{parts[k], at, end, false}, false, opens && k == 0);
+        at = end;
+    }
+}
+
+}  // namespace
+
+SpreadCues spread_cues(std::span<const files::Cue> cues, double limit, Repeats repeats) {
     // Room for a word after every space or line break: a file's words are tens of thousands, and growing the lists
     // moved every word and look made so far again and again.
     std::size_t room = 0;
@@ -61,36 +131,53 @@ CaptionWords srt_words(std::span<const files::Cue> cues, double limit) {
                     return c == ' ' || c == '\n' || c == '\t' || c == '\r';
                 }));
     }
-    CaptionWords out;
+    SpreadCues result;
+    CaptionWords& out = result.words;
     out.words.reserve(room);
     out.exact.reserve(room);
     out.breaks.reserve(room);
     out.looks.reserve(room);
     double running = 0;
+    Shown before;
+    // Rows scrolled away with no new word yet: the next new word begins a caption.
+    bool opens_next = false;
     for (const files::Cue& cue : cues) {
         const double s = std::max(cue.start, running);
         const double e = std::min(cue.end, limit);
         if (!(s < e)) {
+            if (cue.start < cue.end && cue.end <= running && !words_of(cue.text).empty()) ++result.inside;
             continue;
         }
-        const std::vector<std::string> parts = words_of(cue.text);
+        std::vector<std::string> parts = words_of(cue.text);
         if (parts.empty()) {
             continue;
         }
+        if (cue.start < running) ++result.moved;
         running = e;
-        double total = 0;
-        for (const auto& p : parts) {
-            total += static_cast<double>(std::max<std::size_t>(scalars(p), 1));
+        Shown now = shown_of(cue.text, std::move(parts), e);
+        const auto repeat = repeats == Repeats::OnceEach ? repeat_of(before, now, cue.start) : std::nullopt;
+        if (!repeat) {
+            opens_next = false;
+            spread(out, now.words, s, e, true);
+        } else {
+            if (repeat->grown && out.size() > 0) out.words.back().text = now.words[repeat->shown - 1];
+            opens_next = opens_next || repeat->scrolled;
+            const std::span<const std::string> fresh = std::span(now.words).subspan(repeat->shown);
+            if (fresh.empty()) {
+                // Nothing new yet: what is shown stays on screen for the cue's time.
+                if (out.size() > 0) out.words.back().end = e;
+            } else {
+                spread(out, fresh, s, e, opens_next);
+                opens_next = false;
+            }
         }
-        double at = s;
-        for (std::size_t k = 0; k < parts.size(); ++k) {
-            const double weight = static_cast<double>(std::max<std::size_t>(scalars(parts[k]), 1));
-            const double end = k + 1 == parts.size() ? e : at + (e - s) * weight / total;
-            out.push(TimedWord{parts[k], at, end, false}, false, k == 0);
-            at = end;
-        }
+        before = std::move(now);
     }
-    return out;
+    return result;
+}
+
+CaptionWords srt_words(std::span<const files::Cue> cues, double limit) {
+    return spread_cues(cues, limit, Repeats::Kept).words;
 }
 
 CaptionWords with_cues(const CaptionWords& base, std::span<const files::Cue> cues) {

@@ -105,6 +105,12 @@ struct CaptionError {
 /// Writing never fails; nothing only for a format whose writer this build does not have (`has_writer`).
 [[nodiscard]] std::optional<std::string> write(const Document& doc, Format format, const WriteOptions& options);
 
+/// The characters of a cue's bare text (no markup, references decoded) that `format` has no form for, each once, in
+/// the order they first appear, as UTF-8; empty when it holds them all. The text formats hold every character; SCC
+/// holds line 21's (its writer leaves the others out), MCC line 21's that its CEA-708 service holds too, EBU STL
+/// those of ISO/IEC 6937 (its writer puts "?" in their place). Line feeds and tabs pass as white space.
+[[nodiscard]] std::string unheld_chars(Format format, std::string_view bare);
+
 /// Whether `write` can write `format` in this build.
 [[nodiscard]] bool has_writer(Format format);
 

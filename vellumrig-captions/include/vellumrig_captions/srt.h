@@ -33,8 +33,24 @@ struct TimingLine {
 
 namespace vellumrig_captions::plain {
 
-/// The cue text without tags ("<i>"), override blocks ("{\an8}") and the named entities amp, lt, gt, nbsp, quot,
-/// apos, lrm and rlm (decoded in one pass); carriage returns dropped, nothing trimmed.
+/// A character reference at the start of a cue's text, decoded.
+struct Entity {
+    std::string text;      ///< the character it stands for, UTF-8
+    std::size_t size = 0;  ///< the bytes it takes in the cue's text
+};
+
+/// The reference that `text` begins with: one of the named entities amp, lt, gt, nbsp, quot, apos, lrm and rlm,
+/// or a numeric one ("&#169;", "&#x263A;") of a character a text can hold (no control but tab and line feed, no
+/// surrogate half); nothing otherwise. A cue's text holds
+/// "<", ">" and "&" as text only so; a writer decodes them before it escapes what its own format needs.
+[[nodiscard]] std::optional<Entity> entity_at(std::string_view text);
+
+/// Bare text as a cue's text: "<", ">" and "&" as the references `plain_text` reads back, so that none is taken for
+/// markup by a writer.
+[[nodiscard]] std::string cue_text(std::string_view bare);
+
+/// The cue text without tags ("<i>"), override blocks ("{\an8}") and with its character references decoded
+/// (`entity_at`, in one pass); carriage returns dropped, nothing trimmed.
 [[nodiscard]] std::string plain_text(std::string_view text);
 
 }  // namespace vellumrig_captions::plain

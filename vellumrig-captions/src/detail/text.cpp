@@ -48,6 +48,22 @@ void append_utf8(std::string& out, std::int32_t c) {
     out.append(buf, static_cast<std::size_t>(n));
 }
 
+void append_text_char(std::string& out, std::int32_t c) {
+    switch (c) {
+        case '<':
+            out += "&lt;";
+            return;
+        case '>':
+            out += "&gt;";
+            return;
+        case '&':
+            out += "&amp;";
+            return;
+        default:
+            append_utf8(out, c);
+    }
+}
+
 std::string utf8_repaired(std::string_view s) {
     std::string out;
     out.reserve(s.size());

@@ -84,6 +84,21 @@ struct CaptionRead {
 [[nodiscard]] std::optional<std::string> write_caption_file(std::span<const Cue> cues, std::string_view ext,
                                                             double fps);
 
+/// What a caption format cannot hold of the cues `write_caption_file` writes in it.
+struct Unheld {
+    std::size_t cues = 0;   ///< written cues with a character the format has no form for
+    std::size_t chars = 0;  ///< the different characters among them
+    /// What they are, each once, in the order they first appear: a script's name ("Hebrew", "CJK"), "emoji", or a
+    /// punctuation mark or symbol itself, quoted ("“—”").
+    std::vector<std::string> kinds;
+
+    bool operator==(const Unheld&) const = default;
+};
+
+/// The characters of the cues that the format of `ext` cannot hold (SCC and MCC leave them out, EBU STL writes "?"
+/// in their place); nothing for SubRip, plain text and the other text formats, which hold every character.
+[[nodiscard]] Unheld unheld(std::span<const Cue> cues, std::string_view ext);
+
 /// Whether `write_caption_file` can write files with this extension in this build.
 [[nodiscard]] bool can_write(std::string_view ext);
 

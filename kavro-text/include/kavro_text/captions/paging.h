@@ -83,9 +83,12 @@ struct PageTime {
 /// Caption words from source words, punctuation kept: blank and cut words are left out, punctuation-only tokens
 /// join the word before them (or lead into the next one), and each word is marked for sentence ends, clause ends
 /// and weak words. `exact` holds each source word's exact flag (a word past its end is exact); a caption word is
-/// exact when every source word it holds is.
+/// exact when every source word it holds is. `starts` marks the source words that begin a caption (a cue of a
+/// file, a page break): punctuation there leads into the word after it and the word shows from the caption's
+/// start; nothing joins a word of another caption, and a caption of punctuation only is a word of its own.
 [[nodiscard]] std::vector<CaptionWord> caption_words(std::span<const TimedWord> words,
-                                                     const std::vector<bool>& exact = {});
+                                                     const std::vector<bool>& exact = {},
+                                                     const std::optional<std::vector<bool>>& starts = std::nullopt);
 
 /// A caption word's text under a template's punctuation rule: "stripAll" removes what is not a letter, digit or
 /// emoji at both ends (keeping $ € £ ¥ # @ & + in front and % ° $ € £ ¥ + behind), "stripTrailing" removes

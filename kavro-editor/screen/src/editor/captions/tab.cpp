@@ -127,7 +127,7 @@ void export_now(const Services& host, Session& state, const CaptionsUi& cui, std
         state.say(out.error().sentence);
         return;
     }
-    const auto where = host.dialogs.save_captions(out->first, ext);
+    const auto where = host.dialogs.save_captions(out->name, ext);
     if (auto problem = host.dialogs.take_problem()) {
         host.toasts.toast(*problem, false);
         return;
@@ -135,11 +135,12 @@ void export_now(const Services& host, Session& state, const CaptionsUi& cui, std
     if (!where) {
         return;
     }
-    if (auto written = kavro_core::fsx::atomic_write(*where, out->second); !written) {
+    if (auto written = kavro_core::fsx::atomic_write(*where, out->bytes); !written) {
         state.say(fmt::format("The captions couldn't be saved: {}", written.error().text));
         return;
     }
-    state.say(fmt::format("Saved {}.", where->filename().string()));
+    state.say(out->unheld.empty() ? fmt::format("Saved {}.", where->filename().string())
+                                  : fmt::format("Saved {}. {}", where->filename().string(), out->unheld));
 }
 
 // The room the controls leave the rows list when the page is short (its count line and three rows, and the

@@ -24,6 +24,7 @@ struct Dropped {
     LeftOut read;            // by the file's reader, for their times
     std::size_t inside = 0;  // wholly inside the one before, so with no time of their own
     std::size_t late = 0;    // starting after a fixed-length project's end
+    std::size_t moved = 0;   // read, but begun inside the one before and so started at its end
 };
 
 // What an import says: how many captions it read and, when it left some out, how many and why. One reason reads
@@ -60,17 +61,46 @@ std::string read_sentence(std::size_t read, const Dropped& d) {
         partial == 0   ? std::string()
         : partial == 1 ? std::string(" 1 is missing words sent at a time that can\u2019t be read.")
                        : fmt::format(" {} are missing words sent at times that can\u2019t be read.", partial);
+    // Captions moved to start where the one before ends are read too, at another time than the file gives.
+    const std::string moved =
+        d.moved == 0   ? std::string()
+        : d.moved == 1 ? std::string(" 1 began inside the one before it and now starts at its end.")
+                       : fmt::format(" {} began inside the ones before them and now start at their ends.", d.moved);
+    const std::string after = in_part + moved;
     if (why.empty()) {
-        return read == 0 ? std::string(NO_CAPTIONS_READ) : said + "." + in_part;
+        return read == 0 ? std::string(NO_CAPTIONS_READ) : said + "." + after;
     }
     if (why.size() == 1) {
-        return fmt::format("{}; {} and {} left out.{}", said, why.front(), total == 1 ? "was" : "were", in_part);
+        return fmt::format("{}; {} and {} left out.{}", said, why.front(), total == 1 ? "was" : "were", after);
     }
     std::string list = why.front();
     for (std::size_t k = 1; k < why.size(); ++k) {
         list += (k + 1 == why.size() ? " and " : ", ") + why[k];
     }
-    return fmt::format("{}; {} were left out: {}.{}", said, total, list, in_part);
+    return fmt::format("{}; {} were left out: {}.{}", said, total, list, after);
+}
+
+// What an export says of the characters its format can't hold: how many captions lost what kinds of them, and what
+// became of them.
+std::string unheld_sentence(const kavro_text::captions::files::Unheld& unheld, std::string_view ext) {
+    if (unheld.cues == 0) {
+        return {};
+    }
+    const auto written_as = kavro_text::captions::files::fc_format(ext);
+    if (!written_as) {
+        return {};
+    }
+    const bool stl = *written_as == vellumrig_captions::Format::EbuStl;
+    const std::string_view format = vellumrig_captions::format_name(*written_as);
+    std::string named;
+    for (std::size_t k = 0; k < unheld.kinds.size(); ++k) {
+        named += (k == 0 ? "" : k + 1 == unheld.kinds.size() ? " and " : ", ") + unheld.kinds[k];
+    }
+    const bool one = unheld.chars == 1;
+    return fmt::format("{} {} {} can\u2019t hold ({}); {} {}.",
+                       unheld.cues == 1 ? std::string("1 caption had") : fmt::format("{} captions had", unheld.cues),
+                       one ? "a character" : "characters", format, named, one ? "it was" : "they were",
+                       stl ? "written as \u201c?\u201d" : "left out");
 }
 
 }  // namespace
@@ -115,7 +145,10 @@ commands::Result import_cues(SessionCore& session, std::size_t track, std::span<
         fitted = cut;
         dropped.late = usable(cues) - usable(cut);
     }
-    CaptionWords words = tw::srt_words(fitted, std::numeric_limits<double>::infinity());
+    // Live captions painted on or rolled up give a cue at every change, each holding all that is shown: each word
+    // is made once, from the cue that shows it first.
+    tw::SpreadCues spread = tw::spread_cues(fitted, std::numeric_limits<double>::infinity(), tw::Repeats::OnceEach);
+    CaptionWords& words = spread.words;
     if (words.size() == 0) {
         // Only the reader's reasons are told here: cues that all begin after a fixed-length project's end get the
         // sentence of a file with nothing to read.
@@ -131,16 +164,16 @@ commands::Result import_cues(SessionCore& session, std::size_t track, std::span<
     if (!set_words(session, track, std::move(words), "Captions from a file", std::nullopt, true)) {
         return session.refuse();
     }
-    // A cue that lies wholly inside the one before it has no time of its own and is left out: the user is told.
-    const std::size_t kept = usable(fitted);
-    dropped.inside = kept > read ? kept - read : 0;
+    // A cue that lies wholly inside the one before it has no time of its own and is left out; one that begins
+    // inside it is moved to its end. The user is told of both.
+    dropped.inside = spread.inside;
+    dropped.moved = spread.moved;
     session.say(read_sentence(read, dropped));
     return commands::Done{};
 }
 
-tl::expected<std::pair<std::string, std::string>, commands::CommandError> export_text(const SessionCore& session,
-                                                                                      std::size_t track,
-                                                                                      std::string_view ext) {
+tl::expected<CaptionFile, commands::CommandError> export_text(const SessionCore& session, std::size_t track,
+                                                              std::string_view ext) {
     const auto& project = session.doc.project;
     const std::vector<Cue> cues = kavro_text::captions::caption_cues_of(project, track);
     if (cues.empty()) {
@@ -167,7 +200,8 @@ tl::expected<std::pair<std::string, std::string>, commands::CommandError> export
     if (!bytes) {
         return tl::make_unexpected(commands::CommandError{fmt::format("Captions can't be written as {}.", ext)});
     }
-    return std::pair{fmt::format("{}{}.{}", stem, suffix, ext), std::move(*bytes)};
+    return CaptionFile{fmt::format("{}{}.{}", stem, suffix, ext), std::move(*bytes),
+                       unheld_sentence(kavro_text::captions::files::unheld(cues, ext), ext)};
 }
 
 commands::Result add_manual_captions(SessionCore& session, std::size_t track, std::string_view typed, double at) {

@@ -85,15 +85,26 @@ inline constexpr std::uint64_t MAX_CAPTION_FILE_BYTES = 64ull << 20;
 /// Replaces the words of `track` with the cues' (fitted to a fixed-length project) as one step "Captions from a
 /// file", and says "Read {n} captions." with, when some of the file's cues were left out (those the reader left out,
 /// given as `left_out`, those wholly inside the one before, those after a fixed-length project's end), how many and
-/// why. Refused when no word is left: with how many the reader left out and why when it left any out, else with the
-/// no-captions sentence; and with `TOO_MANY_WORDS` past what a track keeps; nothing changes then.
+/// why, and how many began inside the one before and were moved to its end. Cues that repeat what the one before
+/// showed (captions painted on or rolled up) add only their new words. Refused when no word is left: with how many the
+/// reader left out and why when it left any out, else with the no-captions sentence; and with `TOO_MANY_WORDS` past
+/// what a track keeps; nothing changes then.
 [[nodiscard]] commands::Result import_cues(SessionCore& session, std::size_t track, std::span<const Cue> cues,
                                            const LeftOut& left_out = {});
 
-/// The file name and bytes of `track`'s captions as a caption file with extension `ext` ("srt", "vtt", "ttml",
-/// "scc", "stl", "dfxp", "txt"); refused with "There are no captions to export." when the track has none.
-[[nodiscard]] tl::expected<std::pair<std::string, std::string>, commands::CommandError> export_text(
-    const SessionCore& session, std::size_t track, std::string_view ext);
+/// A track's captions as a caption file.
+struct CaptionFile {
+    std::string name;
+    std::string bytes;
+    /// What the format could not hold, said after the file is saved ("2 captions had characters SCC can't hold
+    /// (“א”, “好”): they were left out."); empty when it holds every caption whole.
+    std::string unheld;
+};
+
+/// `track`'s captions as a caption file with extension `ext` ("srt", "vtt", "ttml", "scc", "stl", "dfxp", "txt");
+/// refused with "There are no captions to export." when the track has none.
+[[nodiscard]] tl::expected<CaptionFile, commands::CommandError> export_text(const SessionCore& session,
+                                                                            std::size_t track, std::string_view ext);
 
 /// Typed lines as captions from time `at` on, replacing the words they cover, as one step "Typed captions".
 /// Refused with "Type a caption first — one a line." without a line, and "There’s no room for captions after the
