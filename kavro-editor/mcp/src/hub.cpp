@@ -27,44 +27,26 @@ struct Shared::Gate {
     std::size_t waiting = 0;     // heavy calls in the queue
     std::function<void()> wake;  // the UI thread's waker
     std::function<void()> give_back;
-    // What the giving thread is to do next: the free pages of every heap once a heavy call has ended, and the
-    // burst's give-back once the last has.
+    // Whether the giving thread is to give back once more: a burst ended while it was giving back the last one's.
     struct Due {
-        std::atomic<bool> trim{false};
         std::atomic<bool> give_back{false};
     };
     std::shared_ptr<Due> due = std::make_shared<Due>();
     kavro_core::work::Job giving;  // last: joined before the rest goes
 
-    // One more heavy call is worked on. While any is, every heap gives back what it frees: each call's decoders
-    // run on threads of their own, and a heap each of them passed through would keep the most it held.
-    void enter() {
-        most = std::max(most, ++running);
-        if (running == 1) kavro_os::memory::lift_freed_memory_hold();
-    }
+    // One more heavy call is worked on.
+    void enter() { most = std::max(most, ++running); }
 
-    // One heavy call is done with: the pages its threads freed go back, and the last of a burst gives back all that
-    // the burst held.
+    // One heavy call is done with; the last of a burst gives back, on a thread of its own, all that the burst held.
     void release() {
         const std::lock_guard hold(lock);
         --running;
-        if (running == 0) kavro_os::memory::restore_freed_memory_hold();
         if (wake) wake();  // the next waits for a frame to be taken
-        if (!give_back) return;
-        due->trim.store(true);
-        if (running == 0 && waiting == 0) due->give_back.store(true);
+        if (!give_back || running > 0 || waiting > 0) return;
+        due->give_back.store(true);
         if (giving.running()) return;  // it sees what is due before it ends
         giving = kavro_core::work::Job([give_back = give_back, due = due] {
-            for (;;) {
-                if (due->give_back.exchange(false)) {
-                    due->trim.store(false);
-                    give_back();
-                } else if (due->trim.exchange(false)) {
-                    kavro_os::memory::trim_freed_memory();
-                } else {
-                    return;
-                }
-            }
+            while (due->give_back.exchange(false)) give_back();
         });
     }
 };
