@@ -22,7 +22,6 @@ using Clock = std::chrono::steady_clock;
 using Ms = std::chrono::duration<double, std::milli>;
 using bench_editor::percentile;
 
-
 void BM_AdjustDragToPreview(benchmark::State& bench) {
     bench_editor::PreviewEditor ed(4);
     if (ed.state == nullptr) {

@@ -17,12 +17,15 @@
 #if KAVRO_JEMALLOC
 // The allocator's settings, read once before its first block. What a thread frees stays in its heap for the next
 // blocks of the same size (pictures of several megabytes, made and freed on every frame, are then taken without a
-// page fault) and goes back to the system over the next second, whether or not that heap is used again: one
-// thread of the allocator's own ages the free pages of every heap. The ends of exports and of bursts of tool calls
-// give back the rest at once (`give_back_freed_memory`).
+// page fault) and, once unused for about a second, is handed to the system to take whenever it wants the pages,
+// whether or not that heap is used again: one thread of the allocator's own ages the free pages of every heap. The
+// ends of exports and of bursts of tool calls give back the rest at once and outright (`give_back_freed_memory`).
+// Handed over, not given back outright, as they age: with both kinds of ageing set, the allocator gives back a
+// freed block of 8 MiB and more (a 1080p picture) at once, and every picture of a frame is fetched afresh page by
+// page (2,000 page faults each).
 // NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): the allocator reads this one name
 extern "C" {
-const char* malloc_conf = "background_thread:true,max_background_threads:1,dirty_decay_ms:1000,muzzy_decay_ms:0";
+const char* malloc_conf = "background_thread:true,max_background_threads:1,dirty_decay_ms:1000,muzzy_decay_ms:-1";
 }
 #endif
 

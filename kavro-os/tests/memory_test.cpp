@@ -16,7 +16,6 @@
 
 namespace memory = kavro_os::memory;
 
-
 namespace {
 
 // A thread that lives on and makes blocks when asked, as a pool's helper or a maker of buffers ahead does: what it

@@ -16,7 +16,6 @@
 #include <string_view>
 #include <vector>
 
-
 namespace kavro_os::unix_socket {
 
 /// Why a socket call failed: the system's error number (0 when it was not a system call, e.g. a path too long)
