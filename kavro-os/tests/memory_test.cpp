@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdlib>
@@ -79,30 +80,62 @@ TEST(GiveBackFreedMemory, BlocksFromAnIdleThreadsHeapGoBack) {
     }
 }
 
+// Memory a live, idle thread's heap keeps free, with nothing left to let go, in a process with as many heaps as the
+// allocator makes (one per thread at once, up to eight per core), as the editor with its hundred threads has: giving
+// back reaches that heap too, past the heaps finished threads left, and its free memory goes to the system.
+TEST(GiveBackFreedMemory, TheHeapOfAnIdleThreadGivesBackWhatItKeptFreeWhenEveryHeapIsMade) {
+    if (!memory::gives_back_freed_memory()) GTEST_SKIP() << "the allocator is a sanitizer's own, which keeps them";
+    constexpr std::size_t COUNT = 48, BYTES = 1 << 20, MOST = COUNT * BYTES;
+    const auto resident = [] { return static_cast<double>(kavro_os::process::resident_bytes().value_or(0)); };
+    memory::give_back_freed_memory();  // what earlier tests left free goes first
+    const double before = resident();
+    BlockMaker maker;
+    { auto blocks = maker.make(COUNT, BYTES); }
+
+    // Threads all alive at once until every heap the allocator makes is made; they end, leaving theirs free.
+    {
+        const std::size_t many = 8 * std::max(std::thread::hardware_concurrency(), 1U) + 8;
+        std::atomic<std::size_t> started{0};
+        std::vector<std::jthread> threads;
+        for (std::size_t k = 0; k < many; ++k) {
+            threads.emplace_back([&] {
+                std::vector<char> block(256, 'x');
+                started.fetch_add(1);
+                while (started.load() < many) std::this_thread::yield();
+            });
+        }
+    }
+    memory::give_back_freed_memory();
+    EXPECT_LT(resident(), before + MOST / 4.0) << "the system counts them back";
+}
+
 namespace {
 
-// The mappings of this process: each heap, thread stack and mapped block is one or more.
-std::size_t mappings_now() {
-    std::ifstream maps("/proc/self/maps");
-    std::size_t lines = 0;
-    for (std::string line; std::getline(maps, line);) ++lines;
-    return lines;
+// The address space this process has reserved, in bytes: every heap, thread stack and mapping in it.
+std::size_t reserved_now() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.starts_with("VmSize:")) return std::stoul(line.substr(7)) << 10;
+    }
+    ADD_FAILURE() << "no size";
+    return 0;
 }
 
 }  // namespace
 
-// Giving back, again and again, makes nothing to give back through: no heap, no thread (whose stack stays mapped
-// for the next). Where each call started threads to reach every heap, each made new heaps for the next to reach.
+// Giving back, again and again, makes nothing to give back through: no heap, no thread (each reserves its own room,
+// which stays reserved for the next). Where each call started threads to reach every heap, each made new heaps for
+// the next call to reach.
 TEST(GiveBackFreedMemory, GivingBackAgainMakesNoHeapsNorThreads) {
     constexpr std::size_t COUNT = 16, BYTES = 1 << 20;
     BlockMaker maker;
-    maker.make(COUNT, BYTES);  // freed on the way back: a heap of a thread that lives on, with free memory
+    (void)maker.make(COUNT, BYTES);  // freed on the way back: a heap of a thread that lives on, with free memory
     memory::give_back_freed_memory();
-    const std::size_t before = mappings_now();
+    const std::size_t before = reserved_now();
     for (int round = 1; round <= 4; ++round) {
         SCOPED_TRACE(round);
-        maker.make(COUNT, BYTES);
+        (void)maker.make(COUNT, BYTES);
         memory::give_back_freed_memory();
-        EXPECT_LE(mappings_now(), before + 8);
+        EXPECT_LE(reserved_now(), before + (std::size_t{16} << 20));
     }
 }

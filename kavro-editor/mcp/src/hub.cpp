@@ -4,6 +4,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
 
 #include "kavro_core/buffers.h"
 #include "kavro_core/work/job.h"
@@ -27,26 +31,57 @@ struct Shared::Gate {
     std::size_t waiting = 0;     // heavy calls in the queue
     std::function<void()> wake;  // the UI thread's waker
     std::function<void()> give_back;
-    // Whether the giving thread is to give back once more: a burst ended while it was giving back the last one's.
+    // The give-back's hand-over between the heavy calls and the giving thread. A burst has ended once no heavy call
+    // has begun for `QUIET`: calls one after another each fetched afresh, page by page, what the one before gave back.
     struct Due {
-        std::atomic<bool> give_back{false};
+        static constexpr std::chrono::seconds QUIET{1};
+        std::mutex lock;
+        std::condition_variable_any woken;
+        bool give_back = false;  // the last heavy call has ended
+        bool giver = false;      // the giving thread is in its loop and sees what is due
+        std::uint64_t begun = 0;
     };
     std::shared_ptr<Due> due = std::make_shared<Due>();
     kavro_core::work::Job giving;  // last: joined before the rest goes
 
-    // One more heavy call is worked on.
-    void enter() { most = std::max(most, ++running); }
+    // One more heavy call is worked on: the burst goes on.
+    void enter() {
+        most = std::max(most, ++running);
+        {
+            const std::lock_guard hold(due->lock);
+            ++due->begun;
+            due->give_back = false;
+        }
+        due->woken.notify_all();
+    }
 
-    // One heavy call is done with; the last of a burst gives back, on a thread of its own, all that the burst held.
+    // One heavy call is done with; once the last of a burst is, the giving thread gives back what the burst held.
     void release() {
         const std::lock_guard hold(lock);
         --running;
         if (wake) wake();  // the next waits for a frame to be taken
         if (!give_back || running > 0 || waiting > 0) return;
-        due->give_back.store(true);
-        if (giving.running()) return;  // it sees what is due before it ends
-        giving = kavro_core::work::Job([give_back = give_back, due = due] {
-            while (due->give_back.exchange(false)) give_back();
+        {
+            const std::lock_guard mark(due->lock);
+            due->give_back = true;
+            if (due->giver) {
+                due->woken.notify_all();
+                return;
+            }
+            due->giver = true;
+        }
+        giving = kavro_core::work::Job([give_back = give_back, due = due](const std::stop_token& stop) {
+            std::unique_lock held(due->lock);
+            while (due->give_back && !stop.stop_requested()) {
+                const std::uint64_t begun = due->begun;
+                if (due->woken.wait_for(held, stop, Due::QUIET, [&] { return due->begun != begun; })) continue;
+                if (stop.stop_requested()) break;
+                due->give_back = false;
+                held.unlock();
+                give_back();
+                held.lock();
+            }
+            due->giver = false;
         });
     }
 };
