@@ -80,35 +80,6 @@ TEST(GiveBackFreedMemory, BlocksFromAnIdleThreadsHeapGoBack) {
     }
 }
 
-// Memory a live, idle thread's heap keeps free, with nothing left to let go, in a process with as many heaps as the
-// allocator makes (one per thread at once, up to eight per core), as the editor with its hundred threads has: giving
-// back reaches that heap too, past the heaps finished threads left, and its free memory goes to the system.
-TEST(GiveBackFreedMemory, TheHeapOfAnIdleThreadGivesBackWhatItKeptFreeWhenEveryHeapIsMade) {
-    if (!memory::gives_back_freed_memory()) GTEST_SKIP() << "the allocator is a sanitizer's own, which keeps them";
-    constexpr std::size_t COUNT = 48, BYTES = 1 << 20, MOST = COUNT * BYTES;
-    const auto resident = [] { return static_cast<double>(kavro_os::process::resident_bytes().value_or(0)); };
-    memory::give_back_freed_memory();  // what earlier tests left free goes first
-    const double before = resident();
-    BlockMaker maker;
-    { auto blocks = maker.make(COUNT, BYTES); }
-
-    // Threads all alive at once until every heap the allocator makes is made; they end, leaving theirs free.
-    {
-        const std::size_t many = 8 * std::max(std::thread::hardware_concurrency(), 1U) + 8;
-        std::atomic<std::size_t> started{0};
-        std::vector<std::jthread> threads;
-        for (std::size_t k = 0; k < many; ++k) {
-            threads.emplace_back([&] {
-                std::vector<char> block(256, 'x');
-                started.fetch_add(1);
-                while (started.load() < many) std::this_thread::yield();
-            });
-        }
-    }
-    memory::give_back_freed_memory();
-    EXPECT_LT(resident(), before + MOST / 4.0) << "the system counts them back";
-}
-
 namespace {
 
 // The address space this process has reserved, in bytes: every heap, thread stack and mapping in it.
@@ -138,4 +109,33 @@ TEST(GiveBackFreedMemory, GivingBackAgainMakesNoHeapsNorThreads) {
         memory::give_back_freed_memory();
         EXPECT_LE(reserved_now(), before + (std::size_t{16} << 20));
     }
+}
+
+// Memory a live, idle thread's heap keeps free, with nothing left to let go, in a process with as many heaps as the
+// allocator makes (one per thread at once, up to eight per core), as the editor with its hundred threads has: giving
+// back reaches that heap too, past the heaps finished threads left, and its free memory goes to the system.
+TEST(GiveBackFreedMemory, TheHeapOfAnIdleThreadGivesBackWhatItKeptFreeWhenEveryHeapIsMade) {
+    if (!memory::gives_back_freed_memory()) GTEST_SKIP() << "the allocator is a sanitizer's own, which keeps them";
+    constexpr std::size_t COUNT = 48, BYTES = 1 << 20, MOST = COUNT * BYTES;
+    const auto resident = [] { return static_cast<double>(kavro_os::process::resident_bytes().value_or(0)); };
+    memory::give_back_freed_memory();  // what earlier tests left free goes first
+    const double before = resident();
+    BlockMaker maker;
+    { auto blocks = maker.make(COUNT, BYTES); }
+
+    // Threads all alive at once until every heap the allocator makes is made; they end, leaving theirs free.
+    {
+        const std::size_t many = 8 * std::max(std::thread::hardware_concurrency(), 1U) + 8;
+        std::atomic<std::size_t> started{0};
+        std::vector<std::jthread> threads;
+        for (std::size_t k = 0; k < many; ++k) {
+            threads.emplace_back([&] {
+                std::vector<char> block(256, 'x');
+                started.fetch_add(1);
+                while (started.load() < many) std::this_thread::yield();
+            });
+        }
+    }
+    memory::give_back_freed_memory();
+    EXPECT_LT(resident(), before + MOST / 4.0) << "the system counts them back";
 }
