@@ -32,9 +32,9 @@ struct Shared::Gate {
     std::function<void()> wake;  // the UI thread's waker
     std::function<void()> give_back;
     // The give-back's hand-over between the heavy calls and the giving thread. A burst has ended once no heavy call
-    // has begun for `QUIET`: calls one after another each fetched afresh, page by page, what the one before gave back.
+    // has begun for `quiet`: calls one after another each fetched afresh, page by page, what the one before gave back.
     struct Due {
-        static constexpr std::chrono::seconds QUIET{1};
+        std::chrono::milliseconds quiet = BURST_QUIET;
         std::mutex lock;
         std::condition_variable_any woken;
         bool give_back = false;  // the last heavy call has ended
@@ -74,7 +74,7 @@ struct Shared::Gate {
             std::unique_lock held(due->lock);
             while (due->give_back && !stop.stop_requested()) {
                 const std::uint64_t begun = due->begun;
-                if (due->woken.wait_for(held, stop, Due::QUIET, [&] { return due->begun != begun; })) continue;
+                if (due->woken.wait_for(held, stop, due->quiet, [&] { return due->begun != begun; })) continue;
                 if (stop.stop_requested()) break;
                 due->give_back = false;
                 held.unlock();
@@ -143,9 +143,11 @@ std::size_t Shared::most_heavy_running() const {
     return gate_->most;
 }
 
-void Shared::set_give_back(std::function<void()> give_back) {
+void Shared::set_give_back(std::function<void()> give_back, std::chrono::milliseconds quiet) {
     const std::lock_guard lock(gate_->lock);
     gate_->give_back = std::move(give_back);
+    const std::lock_guard due(gate_->due->lock);
+    gate_->due->quiet = quiet;
 }
 
 std::optional<Reply> Shared::enqueue(Call call, std::uint64_t& number) {

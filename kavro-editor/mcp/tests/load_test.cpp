@@ -285,10 +285,10 @@ std::optional<Call> next_call(Served& served) {
 
 // A hub whose drawing calls run a few at a time, with `give_back` at a burst's end, and one client of it.
 struct HeavyServed {
-    explicit HeavyServed(std::function<void()> give_back) {
+    explicit HeavyServed(std::function<void()> give_back, std::chrono::milliseconds quiet = Shared::BURST_QUIET) {
         served.hub.sync([] {}, served.data(), false, {}, {});
         served.hub.shared()->heavy_slots = 2;
-        served.hub.shared()->set_give_back(std::move(give_back));
+        served.hub.shared()->set_give_back(std::move(give_back), quiet);
         served.sync(true);
         client = std::make_unique<Client>(served.socket());
         (void)client->request(mcp_test::INIT);
@@ -337,6 +337,22 @@ TEST(McpLoad, TakingADrawingCallNeverWaitsOnTheLastBurstsGiveBack) {
     EXPECT_TRUE(given.get_future().get()) << "the call was taken only once the give-back had ended";
     two->reply.send(Reply::text("drawn 2"));
     (void)heavy.client->receive();
+}
+
+// Drawing calls one after another are one burst: nothing is given back between them, so that each reuses what the
+// one before freed instead of fetching it afresh from the system.
+TEST(McpLoad, DrawingCallsOneAfterAnotherGiveBackNothingBetweenThem) {
+    std::atomic<int> given_back{0};  // outlives the server, whose giving thread counts here
+    HeavyServed heavy([&] { ++given_back; }, std::chrono::hours(1));
+    for (int n = 1; n <= 3; ++n) {
+        SCOPED_TRACE(n);
+        auto call = heavy.draw(n);
+        ASSERT_TRUE(call);
+        call->reply.send(Reply::text(fmt::format("drawn {}", n)));
+        (void)heavy.client->receive();
+        // The next call's line is read and queued only after this one's answer: the giving thread had its time.
+        EXPECT_EQ(given_back.load(), 0) << "given back between calls of one burst";
+    }
 }
 
 // While drawing calls run, pictures a thread makes and frees again and again are taken from what it freed, not
