@@ -29,7 +29,7 @@ inline constexpr std::uint64_t SHORT_BYTES = 512ULL << 20;
 /// much of it (an export, a burst of tool calls): first `let_go` runs (a recycler dropping the pictures it keeps),
 /// then every heap's free pages go back, whichever thread freed them. Makes no thread and takes no lock of its own:
 /// calls on several threads at once neither wait for each other nor hold up other threads' allocations for longer
-/// than each heap's own short lock. Proportional to the memory given back (a few milliseconds for a gigabyte).
+/// than each heap's own short lock. Its time grows with the memory given back, not with the threads or heaps.
 void give_back_freed_memory(const std::function<void()>& let_go = {});
 
 /// Bytes the allocator holds resident from the system, in use or kept free for reuse, of every thread: what freed
