@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "kavro_editor/editor/state.h"
-#include "kavro_os/memory.h"
 #include "preview_editor.h"
 #include "stats.h"
 
@@ -22,8 +21,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 using Ms = std::chrono::duration<double, std::milli>;
 using bench_editor::percentile;
-
-[[maybe_unused]] const bool HELD = (kavro_os::memory::hold_freed_memory(), true);
 
 void BM_AdjustDragToPreview(benchmark::State& bench) {
     bench_editor::PreviewEditor ed(4);

@@ -27,7 +27,6 @@
 #include "kavro_editor/editor/state.h"
 #include "kavro_os/folders.h"
 #include "kavro_os/headless.h"
-#include "kavro_os/memory.h"
 #include "kavro_os/process.h"
 #include "preview_editor.h"
 #include "stats.h"
@@ -40,9 +39,6 @@ namespace {
 
 using bench_editor::percentile;
 using bench_editor::process_cpu_ms;
-
-// The program's entry holds freed memory for reuse (it makes and frees pictures of megabytes a frame); so does this.
-[[maybe_unused]] const bool HELD = (kavro_os::memory::hold_freed_memory(), true);
 
 using Editor = bench_editor::PreviewEditor;
 

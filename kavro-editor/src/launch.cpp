@@ -32,7 +32,6 @@
 #include "kavro_editor/ui.h"
 #include "kavro_media/probe.h"
 #include "kavro_os/dumps.h"
-#include "kavro_os/memory.h"
 #include "kavro_qm/library.h"
 #include "kavro_speech/denoise.h"
 #include "kavro_starter/install.h"
@@ -521,8 +520,6 @@ int main(std::uint8_t flavor_value, int argc, char** argv) {
         // The command-line agent's pre-tool hook: one decision per process, and nothing touched on the disk.
         return agent_gate();
     }
-    // Playback and export make and free pictures of several megabytes a frame.
-    kavro_os::memory::hold_freed_memory();
     const auto started = Clock::now();
     applog::start_step("start");
     trace("start");

@@ -133,7 +133,7 @@ struct Request {
     bool omitted = false;  // a notification or an answer inside a batch, or a call its caller cancelled
     // A tool call's own:
     std::string tool;
-    std::optional<bj::value> args;        // in the memory the line's call was copied to (`given_back`)
+    std::optional<bj::value> args;        // copied out of the line's tree
     Flag cancel;                          // "notifications/cancelled" named it
     bool handed = false;                  // handed on to the UI thread's queue
     std::optional<std::uint64_t> queued;  // its place in the hub's queue, until answered
@@ -525,7 +525,7 @@ class Connection {
             if (!g.requests[0].omitted) state_->outbox.push_back(std::move(*g.requests[0].response));
             return;
         }
-        bj::array responses(given_back());
+        bj::array responses;
         for (auto& r : g.requests) {
             if (!r.omitted) responses.push_back(std::move(*r.response));
         }

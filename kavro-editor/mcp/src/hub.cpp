@@ -4,6 +4,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
 
 #include "kavro_core/buffers.h"
 #include "kavro_core/work/job.h"
@@ -27,44 +31,57 @@ struct Shared::Gate {
     std::size_t waiting = 0;     // heavy calls in the queue
     std::function<void()> wake;  // the UI thread's waker
     std::function<void()> give_back;
-    // What the giving thread is to do next: the free pages of every heap once a heavy call has ended, and the
-    // burst's give-back once the last has.
+    // The give-back's hand-over between the heavy calls and the giving thread. A burst has ended once no heavy call
+    // has begun for `quiet`: calls one after another each fetched afresh, page by page, what the one before gave back.
     struct Due {
-        std::atomic<bool> trim{false};
-        std::atomic<bool> give_back{false};
+        std::chrono::milliseconds quiet = BURST_QUIET;
+        std::mutex lock;
+        std::condition_variable_any woken;
+        bool give_back = false;  // the last heavy call has ended
+        bool giver = false;      // the giving thread is in its loop and sees what is due
+        std::uint64_t begun = 0;
     };
     std::shared_ptr<Due> due = std::make_shared<Due>();
     kavro_core::work::Job giving;  // last: joined before the rest goes
 
-    // One more heavy call is worked on. While any is, every heap gives back what it frees: each call's decoders
-    // run on threads of their own, and a heap each of them passed through would keep the most it held.
+    // One more heavy call is worked on: the burst goes on.
     void enter() {
         most = std::max(most, ++running);
-        if (running == 1) kavro_os::memory::lift_freed_memory_hold();
+        {
+            const std::lock_guard hold(due->lock);
+            ++due->begun;
+            due->give_back = false;
+        }
+        due->woken.notify_all();
     }
 
-    // One heavy call is done with: the pages its threads freed go back, and the last of a burst gives back all that
-    // the burst held.
+    // One heavy call is done with; once the last of a burst is, the giving thread gives back what the burst held.
     void release() {
         const std::lock_guard hold(lock);
         --running;
-        if (running == 0) kavro_os::memory::restore_freed_memory_hold();
         if (wake) wake();  // the next waits for a frame to be taken
-        if (!give_back) return;
-        due->trim.store(true);
-        if (running == 0 && waiting == 0) due->give_back.store(true);
-        if (giving.running()) return;  // it sees what is due before it ends
-        giving = kavro_core::work::Job([give_back = give_back, due = due] {
-            for (;;) {
-                if (due->give_back.exchange(false)) {
-                    due->trim.store(false);
-                    give_back();
-                } else if (due->trim.exchange(false)) {
-                    kavro_os::memory::trim_freed_memory();
-                } else {
-                    return;
-                }
+        if (!give_back || running > 0 || waiting > 0) return;
+        {
+            const std::lock_guard mark(due->lock);
+            due->give_back = true;
+            if (due->giver) {
+                due->woken.notify_all();
+                return;
             }
+            due->giver = true;
+        }
+        giving = kavro_core::work::Job([give_back = give_back, due = due](const std::stop_token& stop) {
+            std::unique_lock held(due->lock);
+            while (due->give_back && !stop.stop_requested()) {
+                const std::uint64_t begun = due->begun;
+                if (due->woken.wait_for(held, stop, due->quiet, [&] { return due->begun != begun; })) continue;
+                if (stop.stop_requested()) break;
+                due->give_back = false;
+                held.unlock();
+                give_back();
+                held.lock();
+            }
+            due->giver = false;
         });
     }
 };
@@ -126,9 +143,11 @@ std::size_t Shared::most_heavy_running() const {
     return gate_->most;
 }
 
-void Shared::set_give_back(std::function<void()> give_back) {
+void Shared::set_give_back(std::function<void()> give_back, std::chrono::milliseconds quiet) {
     const std::lock_guard lock(gate_->lock);
     gate_->give_back = std::move(give_back);
+    const std::lock_guard due(gate_->due->lock);
+    gate_->due->quiet = quiet;
 }
 
 std::optional<Reply> Shared::enqueue(Call call, std::uint64_t& number) {

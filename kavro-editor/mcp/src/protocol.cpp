@@ -17,34 +17,12 @@
 #include "kavro_core/text.h"
 #include "kavro_core/utf8.h"
 #include "kavro_editor/mcp/tools.h"
-#include "kavro_os/memory.h"
 #include "serving.h"
 
 namespace kavro_editor::mcp::protocol {
 
 namespace bj = boost::json;
 namespace detail {
-
-namespace {
-
-// Memory for what a line's parse builds: its large blocks come straight from the system and go back to it when the
-// line is done, so that a connection thread that once read a long line keeps nothing of it in its heap.
-class GivenBack final : public bj::memory_resource {
-    void* do_allocate(std::size_t bytes, std::size_t /*align*/) override {
-        return kavro_os::memory::take_block(bytes);  // aligned for any type
-    }
-    void do_deallocate(void* block, std::size_t bytes, std::size_t /*align*/) override {
-        kavro_os::memory::give_block(block, bytes);
-    }
-    [[nodiscard]] bool do_is_equal(const bj::memory_resource& other) const noexcept override { return this == &other; }
-};
-
-}  // namespace
-
-bj::storage_ptr given_back() {
-    static GivenBack* const resource = new GivenBack;  // never destroyed: trees made on it may outlive any owner
-    return bj::storage_ptr(resource);
-}
 
 // Whether the bytes are well-formed UTF-8, without making a copy of a line that may be megabytes long.
 bool well_formed(std::string_view bytes) {
@@ -68,11 +46,11 @@ bool blank(std::string_view line) {
     return std::all_of(line.begin(), line.end(), [](char c) { return c == ' ' || c == '\t' || c == '\r'; });
 }
 
-// One line's JSON, its tree in memory of its own, all of it given back when the line is done with.
+// One line's JSON, its tree in memory of its own, all of it freed when the line is done with.
 kavro_core::json::Read<bj::value> parse_line(std::string_view line) {
     const auto parse = [&](kavro_core::json::HugeNumbers huge) {
-        const auto tree = bj::make_shared_resource<bj::monotonic_resource>(std::size_t{4096}, given_back());
-        return kavro_core::json::parse(line, kavro_core::json::Bounds{MAX_LINE_BYTES}, {tree, given_back()}, huge);
+        const auto tree = bj::make_shared_resource<bj::monotonic_resource>(std::size_t{4096});
+        return kavro_core::json::parse(line, kavro_core::json::Bounds{MAX_LINE_BYTES}, {tree, {}}, huge);
     };
     auto parsed = parse(kavro_core::json::HugeNumbers::Refused);
     // A number too large to hold is still JSON: the line is read with it as an infinity, which the arguments'
@@ -92,8 +70,7 @@ tl::expected<ToolCall, bj::value> tool_call(const bj::value& id, const bj::value
         return tl::make_unexpected(err(id, -32602, fmt::format("Unknown tool: {}", kavro_core::utf8::quotable(name))));
     }
     const auto* a = member(params, "arguments");
-    return ToolCall{bj::value(id, given_back()), std::move(name),
-                    a != nullptr ? bj::value(*a, given_back()) : bj::value(bj::object{}, given_back())};
+    return ToolCall{bj::value(id), std::move(name), a != nullptr ? bj::value(*a) : bj::value(bj::object{})};
 }
 
 std::string caller_of(const std::string& app) { return app.empty() ? std::string(DEFAULT_APP) : app; }
@@ -240,7 +217,7 @@ std::optional<bj::value> respond_batch(const bj::array& batch, Session& session,
     if (batch.size() > MAX_BATCH) {
         return err(nullptr, -32600, fmt::format("Invalid Request: a batch holds at most {} messages", MAX_BATCH));
     }
-    bj::array responses(given_back());
+    bj::array responses;
     for (const auto& message : batch) {
         if (auto response = respond(message, session, shared, calls, true)) {
             responses.push_back(std::move(*response));

@@ -20,15 +20,11 @@ namespace kavro_editor::mcp::protocol::detail {
 /// How long a call waits for the person to answer its application's permission question.
 inline constexpr std::chrono::seconds PERMISSION_WAIT{120};
 
-/// Memory whose large blocks come straight from the system and go back to it when freed (a line's tree, a call's
-/// arguments), so that a thread that once held a long line keeps nothing of it in its heap.
-[[nodiscard]] boost::json::storage_ptr given_back();
-
 /// Whether the bytes are well-formed UTF-8.
 [[nodiscard]] bool well_formed(std::string_view bytes);
 /// Whether a line holds only blanks (spaces, tabs, a carriage return).
 [[nodiscard]] bool blank(std::string_view line);
-/// One line's JSON, its tree in memory of its own (`given_back`).
+/// One line's JSON, its tree in memory of its own.
 [[nodiscard]] kavro_core::json::Read<boost::json::value> parse_line(std::string_view line);
 
 /// What a connection keeps between its messages: the application's name and the protocol revision agreed.
@@ -48,7 +44,7 @@ struct ToolCall {
     std::string name;
     boost::json::value args;
 };
-/// The tool a call names and its arguments, copied out of the line's tree (`given_back`); else the error response.
+/// The tool a call names and its arguments, copied out of the line's tree; else the error response.
 [[nodiscard]] tl::expected<ToolCall, boost::json::value> tool_call(const boost::json::value& id,
                                                                    const boost::json::value& params);
 /// Whether `message` is a tool call with an id a response can carry.

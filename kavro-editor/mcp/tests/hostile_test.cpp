@@ -96,9 +96,8 @@ void serve_with_write_limit(Served& served, std::chrono::milliseconds write_limi
 }  // namespace
 
 // Sixteen megabytes in one line, answered, and then silence: the connection holds none of it while it waits, and
-// the thread that read it keeps none of it in its heap (the app's allocator settings keep what a thread frees).
+// the thread that read it keeps none of it in its heap once the allocator has aged what it freed.
 TEST(McpHostile, ALongLineLeavesNothingHeldOnceAnswered) {
-    kavro_os::memory::hold_freed_memory();
     Served served;
     served.answer_with([](const Call& c) { return Reply::text(c.tool); });
     struct Case {
@@ -121,7 +120,6 @@ TEST(McpHostile, ALongLineLeavesNothingHeldOnceAnswered) {
         Client client(served.socket());
         (void)client.request(mcp_test::INIT);
         const std::size_t heap_before = kavro_os::memory::heap_bytes();
-        const std::size_t mapped_before = kavro_os::memory::mapped_block_bytes();
         // Sent as it is, without a copy of it in this thread's heap.
         ASSERT_TRUE(client.stream().write_all(c.line));
         ASSERT_TRUE(client.stream().write_all("\n"));
@@ -134,9 +132,6 @@ TEST(McpHostile, ALongLineLeavesNothingHeldOnceAnswered) {
         // A tool call's arguments go with the call, which the stand-in UI thread drops just after its answer.
         EXPECT_TRUE(eventually([&] { return kavro_os::memory::heap_bytes() < heap_before + (std::size_t{4} << 20); }))
             << "the heaps kept " << (kavro_os::memory::heap_bytes() - heap_before) << " bytes more";
-        EXPECT_TRUE(eventually([&] { return kavro_os::memory::mapped_block_bytes() == mapped_before; }))
-            << "every block of the line went back: " << mapped_before << " then "
-            << kavro_os::memory::mapped_block_bytes();
         client.stream().shutdown_both();
         ASSERT_TRUE(eventually([&] { return served.hub.shared()->connection_count() == 0; }));
     }
@@ -145,7 +140,6 @@ TEST(McpHostile, ALongLineLeavesNothingHeldOnceAnswered) {
 // An answer of megabytes (a picture, a long text) goes out a buffer at a time, byte for byte as its text: the
 // thread that wrote it keeps none of it in its heap.
 TEST(McpHostile, AnAnswerOfMegabytesLeavesNothingInTheWritersHeap) {
-    kavro_os::memory::hold_freed_memory();
     Served served;
     // Made here, before the heaps are counted, and handed over whole.
     Reply big = Reply::text(std::string(4 << 20, 'y') + "\"quoted\"\n" + std::string(4 << 20, 'z'));

@@ -1,6 +1,8 @@
 // Many calls at once on the real socket: what they hold while they wait (threads, places, order), that a connection
 // reads on past any number of them, that a call waiting on the permission question ends with its caller, and that
 // calls which draw, decode or export run a few at a time for the whole editor.
+#include <sys/resource.h>
+
 #include <gtest/gtest.h>
 
 #include <fmt/format.h>
@@ -9,14 +11,18 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "kavro_editor/mcp/protocol.h"
+#include "kavro_os/memory.h"
 #include "mcp_fixture.h"
 
 // Named, so that its names stay apart from those of the other tests built with it in one unit.
@@ -261,6 +267,114 @@ TEST(McpLoad, CallsThatDrawRunAFewAtATimeForTheWholeEditorAndTheBurstGivesBack) 
     }
     ASSERT_TRUE(eventually([&] { return given_back.load() >= 1; })) << "the burst's end gives back what it held";
     EXPECT_EQ(shared.heavy_running(), 0u);
+}
+
+namespace {
+
+// The next call the stand-in UI thread takes (none once `eventually` gives up).
+std::optional<Call> next_call(Served& served) {
+    std::optional<Call> taken;
+    (void)eventually([&] {
+        for (auto& c : served.hub.take_calls()) {
+            if (!taken) taken.emplace(std::move(c));
+        }
+        return taken.has_value();
+    });
+    return taken;
+}
+
+// A hub whose drawing calls run a few at a time, with `give_back` at a burst's end, and one client of it.
+struct HeavyServed {
+    explicit HeavyServed(std::function<void()> give_back, std::chrono::milliseconds quiet = Shared::BURST_QUIET) {
+        served.hub.sync([] {}, served.data(), false, {}, {});
+        served.hub.shared()->heavy_slots = 2;
+        served.hub.shared()->set_give_back(std::move(give_back), quiet);
+        served.sync(true);
+        client = std::make_unique<Client>(served.socket());
+        (void)client->request(mcp_test::INIT);
+    }
+    std::optional<Call> draw(int n) {
+        client->send(call_line(n, "watch_video", fmt::format(R"({{"frames":12,"width":320,"n":{}}})", n)));
+        return next_call(served);
+    }
+    Served served;
+    std::unique_ptr<Client> client;
+};
+
+// Minor page faults of this thread so far: each a page fetched afresh from the system.
+long faults_now() {
+    rusage usage{};
+    ::getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_minflt;
+}
+
+}  // namespace
+
+// The UI thread takes the next drawing call while the last burst is still giving its memory back, on the giving
+// thread: taking it neither waits for the give-back nor stalls a frame behind it.
+TEST(McpLoad, TakingADrawingCallNeverWaitsOnTheLastBurstsGiveBack) {
+    std::promise<void> giving, taken;
+    std::shared_future<void> taken_now = taken.get_future().share();
+    std::promise<bool> given;  // whether the call was taken while the give-back was under way
+    std::atomic<bool> first{true};
+    HeavyServed heavy([&] {
+        kavro_os::memory::give_back_freed_memory([&] {
+            if (!first.exchange(false)) return;
+            giving.set_value();
+            // Bounded only so that a wait here fails the test instead of hanging it.
+            given.set_value(taken_now.wait_for(std::chrono::seconds(30)) == std::future_status::ready);
+        });
+    });
+    auto one = heavy.draw(1);
+    ASSERT_TRUE(one);
+    one->reply.send(Reply::text("drawn 1"));  // the burst's end: its give-back starts
+    (void)heavy.client->receive();
+    giving.get_future().wait();
+
+    auto two = heavy.draw(2);
+    ASSERT_TRUE(two);
+    taken.set_value();
+    EXPECT_TRUE(given.get_future().get()) << "the call was taken only once the give-back had ended";
+    two->reply.send(Reply::text("drawn 2"));
+    (void)heavy.client->receive();
+}
+
+// Drawing calls one after another are one burst: nothing is given back between them, so that each reuses what the
+// one before freed instead of fetching it afresh from the system.
+TEST(McpLoad, DrawingCallsOneAfterAnotherGiveBackNothingBetweenThem) {
+    std::atomic<int> given_back{0};  // outlives the server, whose giving thread counts here
+    HeavyServed heavy([&] { ++given_back; }, std::chrono::hours(1));
+    for (int n = 1; n <= 3; ++n) {
+        SCOPED_TRACE(n);
+        auto call = heavy.draw(n);
+        ASSERT_TRUE(call);
+        call->reply.send(Reply::text(fmt::format("drawn {}", n)));
+        (void)heavy.client->receive();
+        // The next call's line is read and queued only after this one's answer: the giving thread had its time.
+        EXPECT_EQ(given_back.load(), 0) << "given back between calls of one burst";
+    }
+}
+
+// While drawing calls run, pictures a thread makes and frees again and again are taken from what it freed, not
+// fetched afresh from the system page by page each time (a 1080p picture is some 2,000 pages).
+TEST(McpLoad, PicturesMadeAgainWhileDrawingCallsRunReuseWhatWasFreed) {
+    if (!kavro_os::memory::gives_back_freed_memory())
+        GTEST_SKIP() << "the allocator is a sanitizer's own, which keeps freed blocks in quarantine";
+    HeavyServed heavy([] { kavro_os::memory::give_back_freed_memory(); });
+    auto one = heavy.draw(1);
+    ASSERT_TRUE(one);
+    constexpr std::size_t PICTURE = 1920 * 1080 * 4;
+    constexpr long PAGES = PICTURE / 4096;
+    constexpr int PICTURES = 16;
+    const long before = faults_now();
+    for (int k = 0; k < PICTURES; ++k) {
+        std::vector<std::uint8_t> picture(PICTURE);  // every page written
+        ASSERT_EQ(picture[PICTURE / 2], 0);
+    }
+    const long faults = faults_now() - before;
+    EXPECT_LT(faults, PAGES * PICTURES / 4) << faults << " pages fetched for " << PICTURES << " pictures of " << PAGES;
+    one->reply.send(Reply::text("drawn 1"));
+    (void)heavy.client->receive();
 }
 
 }  // namespace mcp_load

@@ -239,9 +239,6 @@ Reply answer(const kavro_core::editor_doc::EditorDoc& doc, const std::vector<dou
              const std::string& summary_text, const kavro_core::timeline::scene::TrackSet& muted,
              const std::vector<std::string>& rows) {
     kavro_render::frames::FrameDrawer drawer(cell.width, cell.height);
-    // A storyboard's pictures lie far apart: each is a seek and a short decode, which frame threads make no faster
-    // but hold a picture and a thread each for (a 1080p clip: 19 threads and some 80 MB a call on 15 cores).
-    drawer.set_decoding(kavro_media::decode::Decoding::SoftwareOnly);
     std::vector<std::vector<std::uint8_t>> pictures;
     std::vector<std::string> missing;
     auto drawn = kavro_export::cover::frames_at(doc, times, drawer, &missing);

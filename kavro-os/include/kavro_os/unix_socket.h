@@ -16,8 +16,6 @@
 #include <string_view>
 #include <vector>
 
-#include "kavro_os/memory.h"
-
 namespace kavro_os::unix_socket {
 
 /// Why a socket call failed: the system's error number (0 when it was not a system call, e.g. a path too long)
@@ -94,7 +92,7 @@ class Stream {
 /// ends at a line feed; the line feed and one carriage return before it are dropped; the last line may end at
 /// the end of the stream instead. A line longer than the bound is never kept whole: its bytes are read and dropped
 /// up to its end, and it is reported once as `TooLong`, so memory stays bounded whatever the peer sends. The buffer
-/// holds only the bytes not yet read as lines: the room a long line took goes back to the system once it is read.
+/// holds only the bytes not yet read as lines: the room a long line took is freed once it is read.
 class LineReader {
   public:
     enum class Status {
@@ -130,7 +128,7 @@ class LineReader {
     void set_line_limit(std::optional<std::chrono::milliseconds> limit) { line_limit_ = limit; }
 
   private:
-    using Buffer = std::basic_string<char, std::char_traits<char>, memory::GivenBackAllocator<char>>;
+    using Buffer = std::string;
     // The room a reader keeps between lines at most; a buffer grown past it for a long line is cut back.
     static constexpr std::size_t KEPT_BYTES = 16 << 10;
 

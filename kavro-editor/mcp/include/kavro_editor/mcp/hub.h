@@ -184,10 +184,13 @@ class Shared {
     [[nodiscard]] std::size_t heavy_running() const;
     /// The most such calls it worked on at once so far.
     [[nodiscard]] std::size_t most_heavy_running() const;
-    /// What runs, off the UI thread, once a burst of such calls has ended (none is worked on and none waits): by
-    /// default it gives back the memory they held, as the end of an export does. A seam for tests, set before
-    /// serving.
-    void set_give_back(std::function<void()> give_back);
+    /// What runs, off the UI thread, once a burst of such calls has ended (none is worked on, none waits, and none
+    /// has begun for `quiet`): by default it gives back the memory they held, as the end of an export does. A seam
+    /// for tests, set before serving.
+    void set_give_back(std::function<void()> give_back, std::chrono::milliseconds quiet = BURST_QUIET);
+    /// How long a burst of heavy calls lasts past its last call's end: calls one after another then reuse the
+    /// memory the one before freed instead of fetching it afresh from the system, page by page.
+    static constexpr std::chrono::milliseconds BURST_QUIET{1000};
     /// The heavy calls at once this computer takes: a quarter of its cores, two to four, fewer when free memory
     /// is short (about half a gigabyte each).
     [[nodiscard]] static std::size_t heavy_slots_here();
