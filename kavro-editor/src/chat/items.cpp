@@ -259,6 +259,12 @@ std::vector<Pic> pictures_of(const jv::Value* list, Pics& pics, std::string_view
     return out;
 }
 
+// The end card of a stopped run, and of a run the app closed on.
+constexpr std::string_view STOPPED_TITLE = "You stopped the video";
+constexpr std::string_view CLOSED_RUN =
+    "It stopped when the app closed, before the video was made. Nothing made so far is lost; Try again goes on "
+    "from there.";
+
 void push_run_extras(std::vector<Event>& items, std::string_view id, const jv::Object* card, Pics& pics) {
     if (id == "search") {
         const auto* footage = obj_at(card, "footage");
@@ -342,6 +348,10 @@ void push_run(std::vector<Event>& items, const ch::Run& e, Pics& pics, bool chat
         }
         push_run_extras(items, id, card, pics);
     }
+    // A run the app closed on (quit while it worked, or ended some other way) never wrote its end: it ends as a
+    // stopped run does, saying no video was made and offering Try again.
+    if (open && !chat_live)
+        items.emplace_back(Failure{std::string(STOPPED_TITLE), std::string(CLOSED_RUN), {"Try again"}});
     if (live && !e.activity.empty()) {
         const std::string_view last = e.activity.back();
         if (last.starts_with("Keeping the video's pictures")) {
@@ -639,7 +649,7 @@ void push_event(std::vector<Event>& items, std::size_t index, const ch::ChatEven
             } else if constexpr (std::is_same_v<T, ch::Video>) {
                 push_video(items, e, title, voice, pics);
             } else if constexpr (std::is_same_v<T, ch::Error>) {
-                const std::string_view title = e.stopped.value_or(false)          ? "You stopped the video"
+                const std::string_view title = e.stopped.value_or(false)          ? STOPPED_TITLE
                                                : e.step && *e.step == "voiceover" ? "The voice wasn't made"
                                                                                   : "Something went wrong";
                 items.emplace_back(Failure{std::string(title), e.message, {"Try again"}});
