@@ -170,6 +170,15 @@ std::optional<agent_run::Answerer> answering(const screens::ChatUi& state,
     return answering(state.agent, choice(state.agent, state.provider, state.model), keys);
 }
 
+std::optional<agent_run::Provider> taking_over(const screens::ChatUi& state,
+                                               const std::optional<kavro_net::keys::OwnKeys>& keys) {
+    const auto chosen = choice(state.agent, state.provider, state.model);
+    const auto first = answering(state.agent, chosen, keys);
+    if (!first) return std::nullopt;
+    return agent_run::taking_over(chosen.first, first->provider,
+                                  [&](Provider p) { return set_up(state.agent, p, keys); });
+}
+
 std::string answer_label(const agent_chat::AgentChat& agent, const std::optional<agent_run::Answerer>& answerer) {
     if (!answerer) return std::string(NO_AI);
     const Provider p = answerer->provider;
