@@ -386,6 +386,29 @@ TEST(ThreadItems, HeadNamesTheProjectUnlessTheTitleSaysIt) {
     EXPECT_FALSE(t.header.in_project);
 }
 
+// Each video's card is named after the script it was made from: a second video in the thread is not named after
+// the first one's script (nor after the chat, named from it).
+TEST(ThreadItems, EachVideoIsNamedAfterItsOwnScript) {
+    ch::ChatRecord r;
+    r.title = "Owls can turn their heads";
+    const auto script = [](std::string text) {
+        ch::User u;
+        u.script = std::move(text);
+        return u;
+    };
+    ch::Video v;
+    v.duration = 30;
+    v.format = "16:9";
+    r.events = {script("Owls can turn their heads almost all the way round."), v,
+                script("Bees dance to tell the hive where the flowers are."), v};
+    rc::Pics pics;
+    const auto t = rc::events_live(r, std::nullopt, pics, false);
+    std::vector<std::string> titles;
+    for (const auto& e : t.items)
+        if (const auto* shown = std::get_if<Video>(&e)) titles.push_back(shown->title);
+    EXPECT_EQ(titles, (std::vector<std::string>{"Owls can turn their heads", "Bees dance to tell the hive"}));
+}
+
 TEST(ThreadItems, AVideosCoverIsTheFirstCutPictureTheProjectKeeps) {
     const auto project = kavro_os::folders::fresh_temp_dir("kavro-chat-items-cover");
     const std::string gone = "https://images.example/pictures/gone.jpg";

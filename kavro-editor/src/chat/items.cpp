@@ -12,6 +12,7 @@
 #include "kavro_core/media_files.h"
 #include "kavro_core/text.h"
 #include "kavro_core/utc.h"
+#include "kavro_run/files.h"
 
 namespace kavro_editor::chat::real_chat {
 
@@ -703,11 +704,18 @@ Thread events_live(const ch::ChatRecord& record, const std::optional<ProjectInfo
     }
     t.header.title = record.title;
     std::string voice;
+    // A video's card is named after the script it was made from: the thread's first script by the chat's title
+    // (which it was named from, or renamed to), each later one by its own first words.
+    std::string video_title = record.title;
+    bool scripted = false;
     for (std::size_t i = 0; i < record.events.size(); ++i) {
         if (const auto* v = std::get_if<ch::Voice>(&record.events[i]); v != nullptr && v->decision) {
             voice = voice_said(*v);
         }
-        push_event(t.items, i, record.events[i], record.title, pics, live, i + 1 == record.events.size(), voice,
+        if (const auto* u = std::get_if<ch::User>(&record.events[i]); u != nullptr && u->script) {
+            if (std::exchange(scripted, true)) video_title = kavro_run::files::chat_title_for(*u->script);
+        }
+        push_event(t.items, i, record.events[i], video_title, pics, live, i + 1 == record.events.size(), voice,
                    live_turn);
     }
     return t;
