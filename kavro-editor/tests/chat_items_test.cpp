@@ -279,9 +279,7 @@ TEST(ThreadItems, ARunTheAppClosedOnEndsAsAStoppedRunDoes) {
     const auto closed = only<Failure>(items, 2);
     EXPECT_EQ(closed.title, by_stop.title);
     EXPECT_EQ(closed.buttons, by_stop.buttons);
-    EXPECT_EQ(closed.message,
-              "It stopped when the app closed, before the video was made. Nothing made so far is lost; Try again goes "
-              "on from there.");
+    EXPECT_EQ(closed.message, "The app closed before the video was made. Try again goes on.");
 
     // While the run works in this session, or once it wrote its end, there is no such card.
     const auto no_end_card = [](const std::vector<rc::Event>& shown) {

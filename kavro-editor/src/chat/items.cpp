@@ -262,9 +262,7 @@ std::vector<Pic> pictures_of(const jv::Value* list, Pics& pics, std::string_view
 
 // The end card of a stopped run, and of a run the app closed on.
 constexpr std::string_view STOPPED_TITLE = "You stopped the video";
-constexpr std::string_view CLOSED_RUN =
-    "It stopped when the app closed, before the video was made. Nothing made so far is lost; Try again goes on "
-    "from there.";
+constexpr std::string_view CLOSED_RUN = "The app closed before the video was made. Try again goes on.";
 
 void push_run_extras(std::vector<Event>& items, std::string_view id, const jv::Object* card, Pics& pics) {
     if (id == "search") {
