@@ -289,6 +289,38 @@ TEST_F(AiDefaultsPages, TheGeneralPageCarriesTheChatsCards) {
     flavor::FLAVOR.store(1);
 }
 
+// "If that AI fails" names the AI that takes over a failed answer, as a turn falls back; with one AI connected it
+// says none does rather than promise another.
+TEST_F(AiDefaultsPages, TheGeneralPageNamesWhoTakesOverOrSaysNoneDoes) {
+    using kavro_net::keys::KeyField;
+    struct Case {
+        const char* name;
+        std::vector<KeyField> keys;
+        std::string says;
+    };
+    const std::vector<Case> cases = {
+        {"Gemini alone",
+         {KeyField::GeminiApiKey},
+         "No other AI is connected, so none takes over. Add one in AI & keys."},
+        {"Gemini and Anthropic",
+         {KeyField::GeminiApiKey, KeyField::AnthropicApiKey},
+         "Gemini takes over, and the reply says so."},
+    };
+    auto& keys = app->editor_services().net.keys;
+    ASSERT_NE(keys, nullptr);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto field : {KeyField::GeminiApiKey, KeyField::AnthropicApiKey, KeyField::OpenaiApiKey}) {
+            const bool on = std::find(c.keys.begin(), c.keys.end(), field) != c.keys.end();
+            ASSERT_TRUE(keys->save(field, on ? "loopback-key" : ""));
+        }
+        (void)keys->load();
+        open(LOOK_PAGE);
+        EXPECT_NE(node(c.says), nullptr);
+        EXPECT_EQ(node("Another connected AI takes over, and the reply says so."), nullptr);
+    }
+}
+
 TEST(AiCheckPrefs, TheSectionIsReadCleanedAndGivenToTheRun) {
     struct Case {
         const char* name;

@@ -343,6 +343,37 @@ TEST_F(AssistantEdition, TheComposerKeepsTheFocusAfterStop) {
     finish_turn(app, drive);
 }
 
+// The model menu is the composer's own: what is typed while it is open goes on into the box, and Escape closes the
+// menu without undoing what was typed.
+TEST_F(AssistantEdition, TheModelMenuKeepsTheComposersTypingAndEscapeClosesIt) {
+    app::KavroApp app(app::Folders{data / "d", data / "p"}, window, app::JobMode::Inline);
+    support::Drive drive(app);
+    window.frame(drive);
+    const auto* box = app.a11y().find_label("Message Kavro AI", ui::a11y::Role::TextField);
+    ASSERT_NE(box, nullptr);
+    window.click(drive, box->bounds.center_x(), box->bounds.center_y());
+    window.frame(drive);
+    window.type_text(drive, "make it ");
+    window.frame(drive);
+    const auto* pill = app.a11y().find_label("Choose the AI");
+    ASSERT_NE(pill, nullptr);
+    window.click(drive, pill->bounds.center_x(), pill->bounds.center_y());
+    window.frame(drive);
+    window.frame(drive);
+    ASSERT_TRUE(app.chat->menu_open);
+    window.type_text(drive, "shorter");
+    window.frame(drive);
+    EXPECT_EQ(app.chat->composer, "make it shorter") << "typed while the menu is open";
+    window.press_combo(drive, "Escape");
+    window.frame(drive);
+    window.frame(drive);
+    EXPECT_FALSE(app.chat->menu_open) << "Escape closes the menu";
+    EXPECT_EQ(app.chat->composer, "make it shorter") << "and undoes nothing typed";
+    window.type_text(drive, " please");
+    window.frame(drive);
+    EXPECT_EQ(app.chat->composer, "make it shorter please");
+}
+
 // A message the composer does not send (a script too short for a video) stays in it with the focus: what is typed
 // next goes on from its end rather than replacing it, wherever the caret was.
 TEST_F(AssistantEdition, ARefusedMessageStaysInTheFocusedComposer) {

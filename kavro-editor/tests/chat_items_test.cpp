@@ -262,6 +262,35 @@ TEST(ThreadItems, RunStepsMarkTheirStatus) {
     EXPECT_EQ(only<Working>(uncounted).total, 0u) << "a detail that counts no parts gives none";
 }
 
+// A run cut short by quitting never wrote its end; read again later it ends as a run stopped with Stop does: the
+// same card, saying no video was made, with Try again.
+TEST(ThreadItems, ARunTheAppClosedOnEndsAsAStoppedRunDoes) {
+    ch::Error stopped;
+    stopped.message = "Stopped. Nothing made so far is lost; Try again goes on from there.";
+    stopped.stopped = true;
+    const auto by_stop = only<Failure>(items_of(stopped));
+
+    ch::Run run;
+    run.started_at = "s";
+    run.steps = boost::json::object{{"keywords", "done · 5 parts"}, {"voiceover", "in-progress · 0 of 1 parts"}};
+    const auto items = items_of(run);
+    ASSERT_EQ(items.size(), 3u);
+    EXPECT_EQ(only<StepLine>(items, 1).text, "Voice · 0 of 1 parts");
+    const auto closed = only<Failure>(items, 2);
+    EXPECT_EQ(closed.title, by_stop.title);
+    EXPECT_EQ(closed.buttons, by_stop.buttons);
+    EXPECT_EQ(closed.message, "The app closed before the video was made. Try again goes on.");
+
+    // While the run works in this session, or once it wrote its end, there is no such card.
+    const auto no_end_card = [](const std::vector<rc::Event>& shown) {
+        return std::none_of(shown.begin(), shown.end(),
+                            [](const rc::Event& e) { return std::holds_alternative<Failure>(e); });
+    };
+    EXPECT_TRUE(no_end_card(items_of(run, true, true)));
+    run.ended_at = "e";
+    EXPECT_TRUE(no_end_card(items_of(run)));
+}
+
 TEST(ThreadItems, VideoListsThreeWeakCutsAndItsCredits) {
     ch::Video v;
     v.duration = 3725.4;
@@ -353,6 +382,29 @@ TEST(ThreadItems, HeadNamesTheProjectUnlessTheTitleSaysIt) {
     t = rc::events_live(r, std::nullopt, pics, false);
     EXPECT_EQ(t.header.subtitle, "Not in a project");
     EXPECT_FALSE(t.header.in_project);
+}
+
+// Each video's card is named after the script it was made from: a second video in the thread is not named after
+// the first one's script (nor after the chat, named from it).
+TEST(ThreadItems, EachVideoIsNamedAfterItsOwnScript) {
+    ch::ChatRecord r;
+    r.title = "Owls can turn their heads";
+    const auto script = [](std::string text) {
+        ch::User u;
+        u.script = std::move(text);
+        return u;
+    };
+    ch::Video v;
+    v.duration = 30;
+    v.format = "16:9";
+    r.events = {script("Owls can turn their heads almost all the way round."), v,
+                script("Bees dance to tell the hive where the flowers are."), v};
+    rc::Pics pics;
+    const auto t = rc::events_live(r, std::nullopt, pics, false);
+    std::vector<std::string> titles;
+    for (const auto& e : t.items)
+        if (const auto* shown = std::get_if<Video>(&e)) titles.push_back(shown->title);
+    EXPECT_EQ(titles, (std::vector<std::string>{"Owls can turn their heads", "Bees dance to tell the hive"}));
 }
 
 TEST(ThreadItems, AVideosCoverIsTheFirstCutPictureTheProjectKeeps) {

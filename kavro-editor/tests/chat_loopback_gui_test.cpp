@@ -442,4 +442,75 @@ TEST_F(LoopbackChat, AVoiceQuestionOffersTheProjectsServiceAndItsFirstVoice) {
     ::unsetenv("KAVRO_ELEVENLABS_API");
 }
 
+// The chat's project spoke with AI33 Pro (the fresh install's preference); the owner changes the voice to an
+// ElevenLabs one: the card, the step and the service the run speaks with are the ones picked.
+TEST_F(LoopbackChat, AVoicePickedOnAnotherServicesCardIsTheOneTheRunSpeaksWith) {
+    server.route("GET", "/v2/voices", [](const Asked&) {
+        kavro_net::testing::Answer a;
+        a.content_type = "application/json";
+        a.body = R"({"voices":[{"voice_id":"v-ada","name":"Ada"},{"voice_id":"v-bram","name":"Bram"}]})";
+        return a;
+    });
+    ::setenv("KAVRO_ELEVENLABS_API", server.url("").c_str(), 1);
+    ::setenv("KAVRO_AI33_API", server.url("").c_str(), 1);
+    auto project = boost::json::parse(chat_fixture::script_project(PROJECT)).as_object();
+    project["options"].as_object()["voiceService"] = "ai33pro";
+    kavro_test::put(data / "p" / std::string(PROJECT) / "project.json", boost::json::serialize(project));
+    auto file = chat::agent_chat::ChatFile::make(data / "d" / "chats", "Voice card", "2026-01-02T00:00:00.000Z");
+    kavro_core::json::set(file.doc.as_object(), "projectId", boost::json::value(PROJECT));
+    file.events_mut() = boost::json::array{
+        boost::json::object{{"type", "user"}, {"text", ""}, {"script", "one two"}},
+        boost::json::object{{"type", "voice"}, {"characters", 7}},
+    };
+    ASSERT_TRUE(file.save());
+    app::KavroApp app(app::Folders{data / "d", data / "p"}, window, app::JobMode::Inline);
+    support::Drive drive(app);
+    window.frame(drive);
+    for (auto field : {kavro_net::keys::KeyField::ElevenLabsApiKey, kavro_net::keys::KeyField::Ai33ProApiKey})
+        ASSERT_TRUE(app.editor_services().net.keys->save(field, "loopback-key"));
+    const auto press = [&](std::string_view label) {
+        const ui::a11y::Node* node = nullptr;
+        for (int i = 0; i < 400 && node == nullptr; ++i) {
+            window.frame(drive);
+            node = app.a11y().find_label(label, ui::a11y::Role::Button);
+        }
+        ASSERT_NE(node, nullptr) << label;
+        window.click(drive, node->bounds.center_x(), node->bounds.center_y());
+        window.frame(drive);
+        window.frame(drive);
+    };
+    press("Voice card");
+    press("Change voice");
+    press("ElevenLabs");
+    press("Ada");
+    const auto shows = [&](std::string_view label) {
+        for (int i = 0; i < 100; ++i) {
+            if (app.a11y().find_label(label) != nullptr) return true;
+            window.frame(drive);
+        }
+        return false;
+    };
+    EXPECT_TRUE(shows("Voice \u00b7 ElevenLabs")) << "the card names the service picked";
+    EXPECT_TRUE(shows("Ada \u00b7 About 7 characters")) << "and the voice picked";
+    EXPECT_EQ(app.a11y().find_label("Voice \u00b7 AI33 Pro"), nullptr);
+
+    press("Allow once");
+    const auto kept = prefs::ai_voice(app.prefs());
+    EXPECT_EQ(kept.service, "elevenlabs");
+    EXPECT_EQ(kept.name, "Ada");
+    EXPECT_EQ(chat::voice_picker::current_voice(kept), "v-ada");
+    ASSERT_TRUE(app.chat->video.working) << "the run started";
+    app.chat->video.working->cancel->store(true);
+    auto after = chat::agent_chat::newest_copy(app.chat->held->path);
+    ASSERT_TRUE(after.has_value());
+    std::string step;
+    for (const auto& e : after->events_mut()) {
+        const auto& o = e.as_object();
+        if (o.at("type") == "voice" && o.contains("voice")) step = o.at("voice").as_string().c_str();
+    }
+    EXPECT_EQ(step, "ElevenLabs \u00b7 Ada") << "the step names the service and voice the run speaks with";
+    ::unsetenv("KAVRO_ELEVENLABS_API");
+    ::unsetenv("KAVRO_AI33_API");
+}
+
 }  // namespace

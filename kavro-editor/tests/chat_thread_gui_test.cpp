@@ -9,6 +9,7 @@
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/chat/dialogs.h"
 #include "kavro_editor/chat/screens.h"
+#include "kavro_editor/chat/video_run.h"
 #include "kavro_editor/chat/welcome.h"
 #include "kavro_editor/flavor.h"
 #include "kavro_editor/prefs.h"
@@ -155,6 +156,64 @@ TEST_F(AssistantPages, ASavedChatShowsEachEventAsItsCard) {
           "12 s", "The first line, to hook them:", "What if?", "Voice reused \u2014 nothing spent"}) {
         EXPECT_NE(node(label), nullptr) << label;
     }
+}
+
+// While a run is under way, a step's card that folds into its line leaves its room below: the cards above it, and
+// the Voiceover card's Stop, stay where the pointer is aimed although the thread follows its end.
+TEST_F(AssistantPages, AFoldingStepCardMovesNoStopAboveIt) {
+    bj::array events;
+    events.push_back(bj::object{{"type", "user"}, {"text", ""}, {"script", "one two three four five"}});
+    // Enough said before the run that the thread is taller than its window.
+    for (int i = 0; i < 8; ++i)
+        events.push_back(bj::object{{"type", "ai-text"}, {"text", "A line said before the run.\n\nAnd another."}});
+    events.push_back(bj::object{{"type", "voice"}, {"decision", "allowed"}, {"voice", "AI33 Pro · Mia"}});
+    const auto steps = [](std::string_view search) {
+        return bj::object{
+            {"keywords", "done · 5 parts"}, {"voiceover", "in-progress · 0 of 1 parts"}, {"search", search}};
+    };
+    events.push_back(bj::object{{"type", "run"},
+                                {"startedAt", "2026-03-01T00:00:01.000Z"},
+                                {"steps", steps("in-progress · 2 of 5 parts")},
+                                {"activity", bj::array{}}});
+    const auto id = saved("Bees", std::move(events));
+    start();
+    click("Bees", Role::Button);
+    ASSERT_TRUE(app->chat->held);
+    // The chat's run is live: its step cards show their Stop.
+    kavro_editor::chat::video_run::Working live;
+    live.rx = std::make_shared<kavro_editor::chat::video_run::MsgChannel>();
+    live.chat_id = id;
+    live.cancel = std::make_shared<std::atomic<bool>>(false);
+    app->chat->video.working = std::move(live);
+    app->chat->shown.reset();
+    frames(3);
+    const auto stops = [&] {
+        std::vector<kavro_editor::ui::Rect> out;
+        for (const auto& n : app->a11y().nodes())
+            if (n.label == "Stop" && n.role == Role::Button) out.push_back(n.bounds);
+        std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.min_y < b.min_y; });
+        return out;
+    };
+    const auto before = stops();
+    ASSERT_EQ(before.size(), 2u) << "the voice's card and the footage's";
+
+    // The footage is found: its card folds into its step line, as the run writes it.
+    auto& run = app->chat->held->events_mut().back().as_object();
+    run["steps"] = steps("done · 14 pictures");
+    app->chat->shown.reset();
+    frames(3);
+    const auto after = stops();
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_EQ(after.front().min_y, before.front().min_y) << "the voice's Stop stayed where it was";
+    EXPECT_EQ(after.front().min_x, before.front().min_x);
+    EXPECT_NE(node("Footage · 14 pictures"), nullptr);
+
+    // Once the run has ended the thread is its own length again and shows its end.
+    app->chat->video.working.reset();
+    run["steps"] = bj::object{{"keywords", "done · 5 parts"}, {"voiceover", "done"}, {"search", "done"}};
+    app->chat->shown.reset();
+    frames(3);
+    EXPECT_TRUE(stops().empty());
 }
 
 // A reply that the AI's own limit stopped (twelve tool calls of a Gemini turn) says so on its card, and how to go on.

@@ -10,6 +10,7 @@
 #include "kavro_editor/crash_reports.h"
 #include "kavro_editor/feedback/crash.h"
 #include "kavro_editor/feedback/panel.h"
+#include "kavro_editor/flavor.h"
 #include "kavro_media/picture.h"
 #include "kavro_os/temp_folder.h"
 #include "support/drive.h"
@@ -278,6 +279,24 @@ TEST_F(FeedbackApp, ANoteWithAScreenshotIsSentAndTheFormIsEmptyAfterwards) {
     EXPECT_TRUE(shows("Your note")) << "the form again";
     EXPECT_TRUE(app->feedback_ui.note.empty());
     EXPECT_FALSE(shows("Screenshot 1"));
+}
+
+TEST_F(FeedbackApp, ANoteSaysWhichEditionSentIt) {
+    const std::uint8_t before = kavro_editor::flavor::FLAVOR.load();
+    for (const auto& [flavor, word] : {std::pair<std::uint8_t, std::string_view>{0, "editor"}, {1, "ai"}}) {
+        SCOPED_TRACE(word);
+        kavro_editor::flavor::FLAVOR.store(flavor);
+        start(true, true);
+        open_panel();
+        type_note("It froze.");
+        click("Send", Role::Button);
+        step();
+        const auto body = last_note();
+        ASSERT_TRUE(body.is_object());
+        EXPECT_EQ(body.at("app").as_string(), word);
+        app.reset();
+    }
+    kavro_editor::flavor::FLAVOR.store(before);
 }
 
 TEST_F(FeedbackApp, FailuresKeepTheNoteAndSayWhy) {

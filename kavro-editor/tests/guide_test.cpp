@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "kavro_editor/flavor.h"
 #include "kavro_editor/guide.h"
 #include "kavro_media/picture.h"
 #include "support/app_on_project.h"
@@ -33,6 +34,32 @@ TEST(GuideSearch, TitlesLeadsAndStepsMatchInAnyCaseAndLinksDoNot) {
     EXPECT_TRUE(keys_found("keyboard").empty()) << "a link label is not searched";
     EXPECT_TRUE(keys_found("xylophone").empty());
     EXPECT_EQ(keys_found("ctrl+b"), (std::vector<std::string_view>{"cut"})) << "the key names shown are searched";
+}
+
+// Kavro AI's help is about Kavro AI: its own topics, searched alone, not the editor edition's guide.
+TEST(GuideSearch, EachEditionHasItsOwnTopics) {
+    const std::uint8_t before = kavro_editor::flavor::FLAVOR.load();
+    struct Case {
+        std::uint8_t flavor;
+        std::vector<std::string_view> keys;
+        std::vector<std::string_view> voice;  ///< the topics found for "voice"
+    };
+    const Case cases[] = {
+        {0,
+         {"start", "editor", "cut", "text", "captions", "transitions", "effects", "colour", "sound", "speed", "record",
+          "transcript", "cutout", "shape", "export", "help"},
+         keys_found("voice")},
+        {1, {"chat", "script", "voice", "keys", "help"}, {"script", "voice", "keys"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.flavor));
+        kavro_editor::flavor::FLAVOR.store(c.flavor);
+        std::vector<std::string_view> keys;
+        for (const auto& t : guide::topics()) keys.push_back(t.key);
+        EXPECT_EQ(keys, c.keys);
+        EXPECT_EQ(keys_found("voice"), c.voice);
+    }
+    kavro_editor::flavor::FLAVOR.store(before);
 }
 
 TEST(GuideSearch, StepsUseThisSystemsKeyNames) {

@@ -70,6 +70,9 @@ TEST(Feedback, BodyChecksTheNoteAndThePictures) {
               R"("screenshots":["iVBORw0KGgoAAAANSUhEUg=="]})");
     EXPECT_EQ(kavro_core::json::to_text(*body_of(FeedbackNote{"x", "2", {}, Value(nullptr)})),
               R"({"message":"x","app":"editor","version":"2","context":null})");
+    // The assistant edition's notes say so.
+    EXPECT_EQ(kavro_core::json::to_text(*body_of(FeedbackNote{"x", "2", {}, Value(nullptr), "ai"})),
+              R"({"message":"x","app":"ai","version":"2","context":null})");
 }
 
 TEST(Feedback, ScreenFactsPassTheirChecks) {

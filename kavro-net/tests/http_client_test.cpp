@@ -370,7 +370,9 @@ TEST(HttpClient, TimeOutBoundsTheWholeExchange) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         HttpClient client(HttpOptions{.timeout = 500ms, .download_timeout = 500ms});
-        EXPECT_EQ(client.send(get(c.url)), tl::make_unexpected(Unreachable{.stalled = c.stalled}));
+        // A stalled answer carries the time it was given, so a caller can say it got no answer in that time.
+        EXPECT_EQ(client.send(get(c.url)),
+                  tl::make_unexpected(Unreachable{.stalled = c.stalled, .limit = c.stalled ? 500ms : 0ms}));
         kavro_os::folders::TempFolder folder("kavro-net-download");
         EXPECT_FALSE(client.download(get(c.url), folder / "a.bin", 1 << 20).has_value());
         EXPECT_TRUE(names_in(folder.path()).empty());

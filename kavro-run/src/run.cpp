@@ -26,6 +26,8 @@ namespace bj = boost::json;
 namespace {
 
 constexpr std::string_view STOPPED_ASK = "The run was stopped.";
+// The voice's result when the parts were never made: nothing was asked of the voice service, so nothing is said of it.
+constexpr std::string_view VOICE_NOT_ASKED = "voice-not-asked";
 
 std::string compact(const bj::value& v) { return kavro_core::json::to_text(v); }
 
@@ -195,6 +197,8 @@ struct Inputs {
     const std::string& keyword_key;
     check::Looker* looker;
     LookQueue& queue;
+    /// Set true once the keyword plan is made or reused, false when the stage ends without one.
+    ReadyFlag& planned;
 };
 
 // The keyword plan kept from an earlier run of the same script and setup, shown as reused; false when there is none.
@@ -467,10 +471,20 @@ void settle_search(const Inputs& in, Stage& stage, std::vector<search::NamePictu
 }
 
 tl::expected<Stage, StageFail> keywords_and_search(const Inputs& in) {
+    // However the stage ends, the voice thread waiting on the plan is let go.
+    struct Planned {
+        ReadyFlag& flag;
+        bool made = false;
+        ~Planned() {
+            if (!made) flag.set(false);
+        }
+    } planned{in.planned};
     Stage stage;
     if (!reuse_plan(in, stage)) {
         if (auto made = make_plan(in, stage); !made) return tl::unexpected(made.error());
     }
+    planned.made = true;
+    in.planned.set(true);
     // The search.
     if (in.cancel.load()) return tl::unexpected(StageFail{StepName::Search, std::string(STOPPED_ASK)});
     const SearchAsk ask = search_ask(in, stage);
@@ -663,9 +677,16 @@ Parallel parallel_stage(const RunContext& run, const Script& script, check::Look
         LookQueue& queue;
         ~Closer() { queue.close(); }
     } closer{queue};
+    // The voice is paid for: it is asked only once the parts are made, so a plan that fails spends nothing on it.
+    // It still runs beside the footage search, which takes longest.
+    ReadyFlag planned;
     {
         std::jthread voice_thread([&] {
             try {
+                if (!planned.wait()) {
+                    out.voiced = tl::unexpected(run_error(std::string(VOICE_NOT_ASKED), std::string(STOPPED_ASK)));
+                    return;
+                }
                 out.voiced = voiceover(run.deps, run.cache_lock, run.cache, voice_key, script, progress, cancel);
             } catch (...) {
                 out.voiced = tl::unexpected(run_error("voice-failed", "The voice stopped unexpectedly."));
@@ -673,7 +694,7 @@ Parallel parallel_stage(const RunContext& run, const Script& script, check::Look
         });
         out.stage =
             keywords_and_search(Inputs{run.setup, run.deps, run.cache_lock, run.cache, cancel, progress, script.phrases,
-                                       script.words, script.marks, script.marked, keyword_key, looker, queue});
+                                       script.words, script.marks, script.marked, keyword_key, looker, queue, planned});
         queue.close();
         if (!out.stage) report_failure(progress, out.stage.error().first, out.stage.error().second, cancel);
     }
@@ -708,7 +729,8 @@ std::variant<Made, Ended> run(const RunSetup& setup, RunDeps& deps, std::mutex& 
     if (cancel.load()) return Ended{Ended::Stopped{}};
     Ended::Failed failures;
     if (!stage && stage.error().first == StepName::Keywords) failures.push_back(stage.error());
-    if (!voiced) failures.emplace_back(StepName::Voiceover, voiced.error().message);
+    if (!voiced && voiced.error().code != VOICE_NOT_ASKED)
+        failures.emplace_back(StepName::Voiceover, voiced.error().message);
     if (!stage && stage.error().first != StepName::Keywords) failures.push_back(stage.error());
     if (!failures.empty()) return Ended{std::move(failures)};
 

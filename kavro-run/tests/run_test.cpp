@@ -74,6 +74,9 @@ struct FakeDeps final : rn::RunDeps {
     StockSources stock;
     std::atomic<int> asks{0};
     std::atomic<int> voices{0};
+    std::atomic<int> answered{0};
+    /// How many keyword answers had come back when the voice was first asked for (-1: never asked).
+    std::atomic<int> answered_at_voice{-1};
     std::string voice_name = "voice-a";
     std::optional<std::string> keyword_error;
     std::optional<std::string> voice_error;
@@ -83,12 +86,13 @@ struct FakeDeps final : rn::RunDeps {
                                                                             const boost::json::value&) override {
         ++asks;
         if (keyword_error) return tl::unexpected(kavro_run::run_error("failed", *keyword_error));
+        ++answered;
         return kavro_run::keywords::Answer{"Test AI", boost::json::object{}, {}};
     }
     tl::expected<rn::Voiced, kavro_run::RunError> voice(
         const std::string& script, std::span<const kavro_run::phrases::ScriptPhrase>,
         const std::function<void(std::uint64_t, std::uint64_t)>& progress) override {
-        ++voices;
+        if (voices++ == 0) answered_at_voice = answered.load();
         if (hold_voice_until != nullptr) {
             while (!hold_voice_until->load()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
             return tl::unexpected(kavro_run::run_error("stopped", "The voice was stopped."));
@@ -164,6 +168,7 @@ TEST(RunDriver, MakesAVideoThenReusesThePlanTheVoiceAndTheSearch) {
     EXPECT_EQ(made.state.step(StepName::Vision).state, StepState::Pending);
     EXPECT_GE(deps.asks.load(), 1);
     EXPECT_EQ(deps.voices.load(), 1);
+    EXPECT_GE(deps.answered_at_voice.load(), 1) << "the voice is paid for only once the parts are made";
     const int requests = deps.stock.requests.load();
     EXPECT_GT(requests, 0);
 
@@ -197,8 +202,11 @@ TEST(RunDriver, FailuresComeInStepOrder) {
         const auto r = runner.go(setup(), deps, cancel);
         ASSERT_TRUE(std::holds_alternative<rn::Ended>(r));
         const auto& ended = std::get<rn::Ended>(r);
-        EXPECT_EQ(rn::Ended::message(ended), "Keywords: The AI said no.\nVoiceover: The voice said no.");
+        // Parts that could not be made spend nothing on the voice service.
+        EXPECT_EQ(rn::Ended::message(ended), "Keywords: The AI said no.");
+        EXPECT_EQ(deps.voices.load(), 0);
         EXPECT_EQ(runner.seen.back().step(StepName::Keywords).state, StepState::Cancelled);
+        EXPECT_EQ(runner.seen.back().step(StepName::Voiceover).state, StepState::Pending);
     }
     {
         Runner runner;

@@ -98,7 +98,7 @@ tl::expected<std::string, VoiceError> submit(http::Http& h, const Inputs& in, co
                       {{"text", in.text}, {"voice_id", in.voice}, {"speed", speed}, {"with_transcript", "true"}}),
             fmt::format("multipart/form-data; boundary={}", boundary)};
         auto got = h.send(std::move(request));
-        if (!got) return tl::make_unexpected(std::string("Couldn't reach AI33 Pro."));
+        if (!got) return tl::make_unexpected(unanswered("AI33 Pro", got.error(), "Couldn't reach AI33 Pro."));
         reply = std::move(*got);
         if (reply.status != 429 || n >= 3) break;
         timing.sleep(std::chrono::milliseconds(1500 * n));

@@ -248,7 +248,7 @@ tl::expected<Speech, VoiceError> speech_with_timestamps(kavro_net::http::Http& h
     auto request = speech_request(ask, base);
     if (!request) return tl::make_unexpected(std::move(request.error()));
     auto reply = http.send(std::move(*request), std::move(stop));
-    if (!reply) return tl::make_unexpected(std::string(NO_CONNECTION));
+    if (!reply) return tl::make_unexpected(unanswered("ElevenLabs", reply.error(), NO_CONNECTION));
     return read_reply(reply->status, reply->body);
 }
 

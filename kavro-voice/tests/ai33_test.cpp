@@ -161,6 +161,10 @@ TEST(Ai33Speech, SubmitAnswersWithoutATaskOrWithAFailure) {
     };
     const std::vector<Case> cases = {
         {tl::make_unexpected(http::Unreachable{}), "Couldn't reach AI33 Pro."},
+        // Reached and holding its answer past the request's time: said as a time-out, not as no connection.
+        {tl::make_unexpected(http::Unreachable{.stalled = true, .limit = std::chrono::seconds(15)}),
+         "AI33 Pro didn't answer within 15 s."},
+        {tl::make_unexpected(http::Unreachable{.stalled = true}), "Couldn't reach AI33 Pro."},
         {reply(200, R"({"success":false,"error_message":"Not enough credits"})"), "AI33 Pro: Not enough credits"},
         {reply(200, R"({"success":true,"task_id":null})"), "AI33 Pro did not return a task."},
         {reply(200, "not json"), "AI33 Pro did not return a task."},

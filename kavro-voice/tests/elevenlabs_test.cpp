@@ -222,6 +222,27 @@ TEST(ElevenLabsSpeech, SlowFailingAndBrokenServersGiveASentence) {
     EXPECT_EQ(stopped.error(), "Failed to connect to ElevenLabs. Please check network connectivity.");
 }
 
+TEST(ElevenLabsSpeech, ARequestThatGotNoAnswerInTimeSaysSo) {
+    struct Case {
+        kavro_net::http::Unreachable why;
+        std::string sentence;
+    };
+    const std::vector<Case> cases = {
+        {{.stalled = true, .limit = std::chrono::seconds(15)}, "ElevenLabs didn't answer within 15 s."},
+        {{.stalled = true, .limit = std::chrono::milliseconds(90'400)}, "ElevenLabs didn't answer within 90 s."},
+        {{}, "Failed to connect to ElevenLabs. Please check network connectivity."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sentence);
+        kavro_net::testing::FakeHttp http;
+        http.answer(tl::make_unexpected(c.why));
+        const el::ElevenLabsOptions options;
+        const auto r = el::speech_with_timestamps(http, {"k", "v", options, "x", "", ""}, "https://x.test");
+        ASSERT_FALSE(r.has_value());
+        EXPECT_EQ(r.error(), c.sentence);
+    }
+}
+
 TEST(ElevenLabsSpeech, AlignmentValuesAreReadLeniently) {
     const auto v = json::parse(R"({"characters":["a",5,null,"d"],)"
                                R"("character_start_times_seconds":[" 0.5 ","x",null,2],)"

@@ -96,7 +96,7 @@ struct Host final : vr::VideoHost {
     kavro_editor::chat::agent_chat::AgentChat& agent() override { return agent_; }
     kavro_core::json::Object voice_prefs() override { return voice_.object(); }
     std::unique_ptr<kavro_run::run::RunDeps> deps(const vr::VoiceChoice& voice, Provider provider, std::string model,
-                                                  kavro_net::keys::OwnKeys keys,
+                                                  std::optional<Provider>, kavro_net::keys::OwnKeys keys,
                                                   std::shared_ptr<std::atomic<bool>> cancel) override {
         return kavro_editor::chat::run_deps::app_run_deps(kavro_editor::chat::run_deps::AppDeps{
             voice, std::move(model), provider, std::move(keys), data, http, stock, std::move(cancel), voice_.eleven});

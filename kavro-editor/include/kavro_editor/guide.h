@@ -63,7 +63,7 @@ struct Topic {
     std::vector<Link> links;
 };
 
-/// The sixteen topics, in their order.
+/// The edition's topics, in their order: the editor's sixteen, or Kavro AI's own five.
 [[nodiscard]] std::span<const Topic> topics();
 
 /// The topics whose title, lead or a step holds `query` (trimmed, any letter case), as indexes in table order;

@@ -702,9 +702,11 @@ PageResult general_groups(const ui::Ui& ui, const theme::Palette& p, const Gener
                           "Does all the work. Pick it in the composer\u2019s model menu.", "", cx, r, cw - chip_w - 12),
                 26);
             r = rows.next();
-            rows.end(label_tip(u, p, "If that AI fails", "Another connected AI takes over, and the reply says so.", "",
-                               cx, r, std::min(1.6f * cw, cw)),
-                     0);
+            // Who takes over is named, and with no other AI connected nothing claims to.
+            const std::string fails =
+                shown.takes_over ? fmt::format("{} takes over, and the reply says so.", *shown.takes_over)
+                                 : std::string("No other AI is connected, so none takes over. Add one in AI & keys.");
+            rows.end(label_tip(u, p, "If that AI fails", fails, "", cx, r, std::min(1.6f * cw, cw)), 0);
             return rows.height();
         },
         x, y, width);

@@ -420,6 +420,8 @@ prefs_pages::PageOut SettingsSheet::look_page(app::PageServices& app, const ui::
         const auto answerer = chat::composer::answering(*screens, keys ? keys->loaded() : std::nullopt);
         shown.answers = chat::composer::answer_label(screens->agent, answerer);
         shown.brand = chat::composer::answer_brand(answerer);
+        if (const auto next = chat::composer::taking_over(*screens, keys ? keys->loaded() : std::nullopt))
+            shown.takes_over = std::string(chat::agent_run::label(*next));
     } else {
         shown.answers = std::string(chat::composer::NO_AI);
     }

@@ -135,6 +135,13 @@ std::optional<Answerer> answerer(Provider chosen, std::string_view model, const 
     return std::nullopt;
 }
 
+std::optional<Provider> taking_over(Provider chosen, Provider first, const std::function<bool(Provider)>& ready) {
+    for (const auto p : PROVIDERS) {
+        if (p != chosen && p != first && ready(p)) return p;
+    }
+    return std::nullopt;
+}
+
 void run(const TurnRequest& request, const Providers& providers, kavro_ai::tools::ToolBridge bridge,
          const std::shared_ptr<Events>& events, const kavro_ai::CancelFlag& stop) {
     const auto ready = [&](Provider p) { return providers.ready && providers.ready(p, request.keys); };
@@ -171,13 +178,7 @@ void run(const TurnRequest& request, const Providers& providers, kavro_ai::tools
     const bool retry = f != nullptr && (f->code == ErrorCode::Limit || f->code == ErrorCode::Failed) &&
                        !streamed->load(std::memory_order_acquire) && !bridge.used() && !stop->raised();
     if (retry) {
-        std::optional<Provider> next;
-        for (const auto p : PROVIDERS) {
-            if (p != request.provider && p != first && ready(p)) {
-                next = p;
-                break;
-            }
-        }
+        const std::optional<Provider> next = taking_over(request.provider, first, ready);
         if (next && stop->raised()) {
             result = TurnEnd{TurnEnd::Stopped{"owner"}};
         } else if (next) {

@@ -170,6 +170,15 @@ std::optional<agent_run::Answerer> answering(const screens::ChatUi& state,
     return answering(state.agent, choice(state.agent, state.provider, state.model), keys);
 }
 
+std::optional<agent_run::Provider> taking_over(const screens::ChatUi& state,
+                                               const std::optional<kavro_net::keys::OwnKeys>& keys) {
+    const auto chosen = choice(state.agent, state.provider, state.model);
+    const auto first = answering(state.agent, chosen, keys);
+    if (!first) return std::nullopt;
+    return agent_run::taking_over(chosen.first, first->provider,
+                                  [&](Provider p) { return set_up(state.agent, p, keys); });
+}
+
 std::string answer_label(const agent_chat::AgentChat& agent, const std::optional<agent_run::Answerer>& answerer) {
     if (!answerer) return std::string(NO_AI);
     const Provider p = answerer->provider;
@@ -265,6 +274,16 @@ void composer(AppSide& app, screens::ChatUi& state, const ui::Ui& ui, const Rect
     ui::fill_rect(ui, rect, p.card, 18);
     ui::stroke_rect(ui, rect, p.line, 18, 1);
     const bool working = state.agent.working.has_value();
+    // Escape closes the open model menu, and only that: taken before the box sees it, it undoes nothing typed.
+    if (state.menu_open) {
+        auto& window = ui.gui().window();
+        const auto keys = window.pressed_keys();
+        if (const auto at = std::find(keys.begin(), keys.end(), "Escape"); at != keys.end()) {
+            window.take_key(static_cast<std::size_t>(at - keys.begin()));
+            state.menu_open = false;
+            state.focus_composer = true;
+        }
+    }
     // While the AI works Enter only starts a new line: the message waits for the reply to end.
     if (std::exchange(state.focus_composer, false)) widgets::focus_next_field(ui);
     const auto edit = widgets::text_area(
@@ -332,6 +351,8 @@ void model_pill(AppSide& app, screens::ChatUi& state, const ui::Ui& ui, float ri
     if (r.clicked) {
         state.menu_open = !state.menu_open;
         state.menu_tab = menu_tab(state.provider).value_or(0);
+        // The menu belongs to the composer: what is typed while it is open goes on into the box.
+        state.focus_composer = true;
     }
     state.menu_anchor = pill;
 }
@@ -359,7 +380,10 @@ void model_menu(AppSide& app, screens::ChatUi& state, const Rect& view) {
     ui::stroke_rect(ui, m, p.line, 14, 1);
 
     const auto tabs = widgets::pills(ui, p, MENU_PROVIDERS, state.menu_tab, "model-tabs", m.min_x + 12, m.min_y + 12);
-    if (tabs.clicked) state.menu_tab = *tabs.clicked;
+    if (tabs.clicked) {
+        state.menu_tab = *tabs.clicked;
+        state.focus_composer = true;
+    }
     const std::size_t tab = state.menu_tab;
     const float line_y = tabs.track.max_y + 20;
     const auto keys = keys_now(app);
@@ -412,6 +436,7 @@ void model_menu(AppSide& app, screens::ChatUi& state, const Rect& view) {
             state.provider = menu_provider(tab);
             state.model = i;
             state.menu_open = false;
+            state.focus_composer = true;
         }
         y += 54;
     }

@@ -436,6 +436,20 @@ bool title(const ui::Ui& ui, const theme::Palette& p, const Rect& card, std::str
         .clicked;
 }
 
+namespace {
+
+// A voice picked for the chat on screen is the one its card offers and its run speaks with, whichever service the
+// chat's project spoke with until now (a card otherwise follows the project's service, so Try again keeps it).
+void follow_voice_pick(AppSide& app, screens::ChatUi& state) {
+    if (!state.held || !state.project_voice) return;
+    const auto* o = state.held->doc.if_object();
+    const auto* pid = o ? o->if_contains("projectId") : nullptr;
+    if (pid == nullptr || !pid->is_string() || state.project_voice->first != pid->get_string()) return;
+    state.project_voice->second = prefs::ai_voice(app.prefs()).service;
+}
+
+}  // namespace
+
 void draw(AppSide& app, screens::ChatUi& state, const ui::Ui&) {
     if (!state.dialog) return;
     const theme::Palette p = app.palette();
@@ -450,6 +464,7 @@ void draw(AppSide& app, screens::ChatUi& state, const ui::Ui&) {
         close = restore_points(app, state, ui, p, screen, *rp) || close;
     } else if (std::holds_alternative<screens::dialog::VoicePicker>(*state.dialog)) {
         close = voice_picker::draw(app, state.voice_pick, ui, p, screen, toast) || close;
+        if (toast) follow_voice_pick(app, state);
     } else if (auto* r = std::get_if<screens::dialog::Rename>(&next)) {
         close = rename(app, state, ui, p, screen, *r) || close;
     } else if (const auto* m = std::get_if<screens::dialog::MoveChat>(&*state.dialog)) {

@@ -12,6 +12,7 @@
 #include "kavro_core/media_files.h"
 #include "kavro_core/text.h"
 #include "kavro_core/utc.h"
+#include "kavro_run/files.h"
 
 namespace kavro_editor::chat::real_chat {
 
@@ -259,6 +260,10 @@ std::vector<Pic> pictures_of(const jv::Value* list, Pics& pics, std::string_view
     return out;
 }
 
+// The end card of a stopped run, and of a run the app closed on.
+constexpr std::string_view STOPPED_TITLE = "You stopped the video";
+constexpr std::string_view CLOSED_RUN = "The app closed before the video was made. Try again goes on.";
+
 void push_run_extras(std::vector<Event>& items, std::string_view id, const jv::Object* card, Pics& pics) {
     if (id == "search") {
         const auto* footage = obj_at(card, "footage");
@@ -342,6 +347,10 @@ void push_run(std::vector<Event>& items, const ch::Run& e, Pics& pics, bool chat
         }
         push_run_extras(items, id, card, pics);
     }
+    // A run the app closed on (quit while it worked, or ended some other way) never wrote its end: it ends as a
+    // stopped run does, saying no video was made and offering Try again.
+    if (open && !chat_live)
+        items.emplace_back(Failure{std::string(STOPPED_TITLE), std::string(CLOSED_RUN), {"Try again"}});
     if (live && !e.activity.empty()) {
         const std::string_view last = e.activity.back();
         if (last.starts_with("Keeping the video's pictures")) {
@@ -639,7 +648,7 @@ void push_event(std::vector<Event>& items, std::size_t index, const ch::ChatEven
             } else if constexpr (std::is_same_v<T, ch::Video>) {
                 push_video(items, e, title, voice, pics);
             } else if constexpr (std::is_same_v<T, ch::Error>) {
-                const std::string_view title = e.stopped.value_or(false)          ? "You stopped the video"
+                const std::string_view title = e.stopped.value_or(false)          ? STOPPED_TITLE
                                                : e.step && *e.step == "voiceover" ? "The voice wasn't made"
                                                                                   : "Something went wrong";
                 items.emplace_back(Failure{std::string(title), e.message, {"Try again"}});
@@ -693,11 +702,18 @@ Thread events_live(const ch::ChatRecord& record, const std::optional<ProjectInfo
     }
     t.header.title = record.title;
     std::string voice;
+    // A video's card is named after the script it was made from: the thread's first script by the chat's title
+    // (which it was named from, or renamed to), each later one by its own first words.
+    std::string video_title = record.title;
+    bool scripted = false;
     for (std::size_t i = 0; i < record.events.size(); ++i) {
         if (const auto* v = std::get_if<ch::Voice>(&record.events[i]); v != nullptr && v->decision) {
             voice = voice_said(*v);
         }
-        push_event(t.items, i, record.events[i], record.title, pics, live, i + 1 == record.events.size(), voice,
+        if (const auto* u = std::get_if<ch::User>(&record.events[i]); u != nullptr && u->script) {
+            if (std::exchange(scripted, true)) video_title = kavro_run::files::chat_title_for(*u->script);
+        }
+        push_event(t.items, i, record.events[i], video_title, pics, live, i + 1 == record.events.size(), voice,
                    live_turn);
     }
     return t;

@@ -63,40 +63,24 @@ class Deps final : public rn::RunDeps, public kavro_run::search::Sources {
 
     tl::expected<kavro_run::keywords::Answer, kavro_run::RunError> keywords(const std::string& prompt,
                                                                             const boost::json::value& schema) override {
-        using agent_run::Provider;
         const kavro_ai::key_ais::Hosts hosts = kavro_ai::key_ais::Hosts::from_env();
-        std::unique_ptr<os::Provider> provider;
-        switch (d_.provider) {
-            case Provider::ClaudeCli:
-                provider = std::make_unique<os::ClaudeOneShot>(kavro_ai::cli::find_binary("claude").value_or("claude"),
-                                                               d_.model);
-                break;
-            case Provider::CodexCli:
-                provider =
-                    std::make_unique<os::CodexOneShot>(kavro_ai::cli::find_binary("codex").value_or("codex"), d_.model);
-                break;
-            case Provider::GeminiKey:
-                provider = std::make_unique<os::GeminiOneShot>(
-                    *d_.transport, std::string(d_.keys.get(KeyField::GeminiApiKey)), d_.model, hosts);
-                break;
-            case Provider::AnthropicKey:
-                provider = std::make_unique<os::KeyOneShot>(os::KeyOneShot::anthropic(
-                    *d_.transport, std::string(d_.keys.get(KeyField::AnthropicApiKey)), d_.model, hosts));
-                break;
-            case Provider::OpenaiKey:
-                provider = std::make_unique<os::KeyOneShot>(os::KeyOneShot::openai(
-                    *d_.transport, std::string(d_.keys.get(KeyField::OpenaiApiKey)), d_.model, hosts));
-                break;
-        }
+        // The AI picked, then the one Settings says takes over when it fails, as for a chat message.
+        const std::string fallback_model = d_.fallback ? std::string(agent_run::fallback_model(*d_.fallback)) : "";
+        std::vector<std::unique_ptr<os::Provider>> owned;
+        owned.push_back(one_shot(d_.provider, d_.model, hosts));
+        if (d_.fallback) owned.push_back(one_shot(*d_.fallback, fallback_model, hosts));
+        std::vector<os::Provider*> providers;
+        for (const auto& p : owned) providers.push_back(p.get());
         os::Request request;
         request.limit = std::chrono::seconds(180);
         request.prompt = prompt;
         request.schema = schema;
         const CancelBridge cancel(d_.cancel);
-        auto asked = os::ask({provider.get()}, request, kavro_ai::json::shallow_schema(schema), cancel.flag());
+        auto asked = os::ask(providers, request, kavro_ai::json::shallow_schema(schema), cancel.flag());
         if (!asked) return tl::unexpected(kavro_run::run_error("keywords-failed", asked.error().message));
         kavro_run::keywords::Answer answer;
-        answer.label = answer_label(asked->provider, d_.model);
+        const bool took_over = d_.fallback && asked->provider == agent_run::provider_id(*d_.fallback);
+        answer.label = answer_label(asked->provider, took_over ? fallback_model : d_.model);
         answer.answer = std::move(asked->value);
         for (const auto& [label, text] : asked->notes) answer.attempts.push_back(fmt::format("{}: {}", label, text));
         return answer;
@@ -204,6 +188,28 @@ class Deps final : public rn::RunDeps, public kavro_run::search::Sources {
     }
 
   private:
+    // The one-shot provider of `p`, with the owner's key for it; `hosts` outlives it.
+    std::unique_ptr<os::Provider> one_shot(agent_run::Provider p, const std::string& model,
+                                           const kavro_ai::key_ais::Hosts& hosts) {
+        using agent_run::Provider;
+        switch (p) {
+            case Provider::ClaudeCli:
+                return std::make_unique<os::ClaudeOneShot>(kavro_ai::cli::find_binary("claude").value_or("claude"),
+                                                           model);
+            case Provider::CodexCli:
+                return std::make_unique<os::CodexOneShot>(kavro_ai::cli::find_binary("codex").value_or("codex"), model);
+            case Provider::GeminiKey:
+                return std::make_unique<os::GeminiOneShot>(
+                    *d_.transport, std::string(d_.keys.get(KeyField::GeminiApiKey)), model, hosts);
+            case Provider::AnthropicKey:
+                return std::make_unique<os::KeyOneShot>(os::KeyOneShot::anthropic(
+                    *d_.transport, std::string(d_.keys.get(KeyField::AnthropicApiKey)), model, hosts));
+            case Provider::OpenaiKey:
+                break;
+        }
+        return std::make_unique<os::KeyOneShot>(
+            os::KeyOneShot::openai(*d_.transport, std::string(d_.keys.get(KeyField::OpenaiApiKey)), model, hosts));
+    }
     // The owner's recording as the voiceover, its words timed on this computer.
     tl::expected<rn::Voiced, kavro_run::RunError> own_recording(
         const voice::VoiceDeps& v, const video_run::VoiceChoice::Upload& upload, const std::string& script,

@@ -131,11 +131,21 @@ class AppHost final : public agent_chat::ChatHost, public video_run::VideoHost {
     prefs::AiVideo video_prefs() override { return prefs::ai_video(app_.prefs()); }
     prefs::AiCheck check_prefs() override { return prefs::ai_check(app_.prefs()); }
     std::unique_ptr<kavro_run::run::RunDeps> deps(const video_run::VoiceChoice& voice, agent_run::Provider provider,
-                                                  std::string model, kavro_net::keys::OwnKeys keys,
+                                                  std::string model, std::optional<agent_run::Provider> fallback,
+                                                  kavro_net::keys::OwnKeys keys,
                                                   std::shared_ptr<std::atomic<bool>> cancel) override {
-        return run_deps::app_run_deps(run_deps::AppDeps{
-            voice, std::move(model), provider, std::move(keys), app_.folders().data, app_.network().http,
-            app_.network().stock, std::move(cancel), prefs::ai_voice(app_.prefs()).eleven, s_.picture_model});
+        run_deps::AppDeps deps{voice,
+                               std::move(model),
+                               provider,
+                               std::move(keys),
+                               app_.folders().data,
+                               app_.network().http,
+                               app_.network().stock,
+                               std::move(cancel),
+                               prefs::ai_voice(app_.prefs()).eleven,
+                               s_.picture_model};
+        deps.fallback = fallback;
+        return run_deps::app_run_deps(std::move(deps));
     }
     AfterSave after_save() override {
         const auto& net = app_.network();

@@ -118,6 +118,24 @@ void header_bar(AppSide& app, screens::ChatUi& state, const ui::Ui& ui, const th
     widgets::text(ui, LEFT_CENTER, header.subtitle, fonts::jk(500, 12), p.muted, x0, M + 10, std::max(1.0f, E - x0));
 }
 
+// The thread's length as its scroll takes it: while a run's step card is live the thread never gets shorter, so a
+// card that folds into its step line leaves its room below instead of pulling the cards above it (and the Stop a
+// person is about to click) down as the scroll follows the end. Once nothing is live it is its own length again.
+float held_length(screens::ChatUi& state, const std::string& chat_id, const real_chat::Thread* thread, float length) {
+    const bool live = thread != nullptr && std::any_of(thread->items.begin(), thread->items.end(), [](const auto& e) {
+                          const auto* w = std::get_if<real_chat::item::Working>(&e);
+                          return w != nullptr && w->live;
+                      });
+    auto& held = state.held_length;
+    if (!live) {
+        if (held && held->first == chat_id) held.reset();
+        return length;
+    }
+    if (!held || held->first != chat_id) held.emplace(chat_id, 0.0f);
+    held->second = std::max(held->second, length);
+    return held->second;
+}
+
 // The thread's items in `area`, in a scroll that follows its end; only those in sight are drawn.
 void thread_items(AppSide& app, screens::ChatUi& state, const ui::Ui& ui, const theme::Palette& p, const Rect& area,
                   const std::string& chat_id, const real_chat::Thread* thread, float cx, float C) {
@@ -160,7 +178,7 @@ void thread_items(AppSide& app, screens::ChatUi& state, const ui::Ui& ui, const 
             y += h + 14;
         }
     }
-    ui::end_scroll(scroll, y + 12);
+    ui::end_scroll(scroll, held_length(state, chat_id, thread, y + 12));
 }
 
 }  // namespace

@@ -61,6 +61,13 @@ std::optional<agent_run::Answerer> parts_ai(VideoHost& host, const kavro_net::ke
     return composer::answering(host.agent(), host.choice(), keys);
 }
 
+// The AI that takes over the parts when `first` fails, as it takes over a chat message.
+std::optional<agent_run::Provider> parts_fallback(VideoHost& host, const kavro_net::keys::OwnKeys& keys,
+                                                  agent_run::Provider first) {
+    return agent_run::taking_over(host.choice().first, first,
+                                  [&](agent_run::Provider p) { return composer::set_up(host.agent(), p, keys); });
+}
+
 }  // namespace
 
 std::string now_iso() { return agent_chat::now_iso(); }
@@ -324,6 +331,7 @@ void start_run(VideoHost& host, std::string_view chat_id, VoiceChoice voice) {
     // No AI ready any more (a key removed since the checks): the chosen one is asked and its failure is the run's.
     const auto ai = parts_ai(host, keys);
     auto [provider, model] = ai ? std::pair(ai->provider, ai->model) : host.choice();
+    const auto fallback = parts_fallback(host, keys, provider);
     auto cancel = std::make_shared<std::atomic<bool>>(false);
     const std::string started = now_iso();
     file.events_mut().push_back(bj::object{{"type", "run"},
@@ -338,7 +346,7 @@ void start_run(VideoHost& host, std::string_view chat_id, VoiceChoice voice) {
     AfterSave after = host.after_save();
     after.keep.transport = kavro_net::http::stopping_with(std::move(after.keep.transport), cancel);
     Worker worker{host.data_dir(),
-                  host.deps(voice, provider, std::move(model), keys, cancel),
+                  host.deps(voice, provider, std::move(model), fallback, keys, cancel),
                   channel,
                   std::move(setup),
                   host.projects_root(),

@@ -9,6 +9,7 @@
 #include "kavro_editor/account/account_ui.h"
 #include "kavro_editor/app/page_services.h"
 #include "kavro_editor/crash_reports.h"
+#include "kavro_editor/flavor.h"
 #include "kavro_media/picture.h"
 
 namespace kavro_editor::feedback {
@@ -63,6 +64,8 @@ void add_facts(kavro_net::feedback::Value& context, const kavro_net::feedback::V
 
 std::shared_ptr<SendSlot> start_send(kavro_net::feedback::FeedbackNote note, const Sender& sender,
                                      std::function<void()> wake) {
+    // Every note says which edition sent it, the crash reports' too.
+    note.app = std::string(flavor::edition(flavor::FLAVOR.load()).server_word);
     auto slot = std::make_shared<SendSlot>();
     auto run = [note = std::move(note), api = sender.api, weak = std::weak_ptr<SendSlot>(slot),
                 wake = std::move(wake)]() mutable {

@@ -1,6 +1,7 @@
 // The guide's topics in the order its list shows them, one function a topic. Keys and the file manager are named
 // by marks that `keys_here` turns into this system's words: {Mod}, {Shift}, {Alt}, {Backspace}, {Files}.
 #include "detail/resources.h"
+#include "kavro_editor/flavor.h"
 #include "kavro_editor/guide.h"
 
 namespace kavro_editor::guide {
@@ -260,6 +261,59 @@ Topic topic_help() {
          {GuideAction::WhatsNew, "What\u2019s new"}}};
 }
 
+// Kavro AI's own topics: the chat, a video from a script, its voice, the AIs and keys, and its projects. They have
+// no pictures of their own; their steps read as a list.
+Topic ai_chat() {
+    return {"chat",
+            "Ask Kavro AI",
+            "message-square",
+            "Say what you want in the chat; an AI of yours answers and does it.",
+            {},
+            {{1, "Type in Message Kavro AI and press Send. A chat in a project can change that project."},
+             {2, "The model menu beside the box picks the AI that answers and its model."},
+             {3, "A reply that changed the project has an Undo that puts it back."},
+             {0, "Your chats are listed on the left; archived ones are in Settings › General."}},
+            {}};
+}
+
+Topic ai_script() {
+    return {"script",
+            "A video from a script",
+            "clapperboard",
+            "Paste a script and Kavro AI makes the video: voice, footage and cuts on the words.",
+            {},
+            {{1, "Choose Video from a script and paste your script (40 words or more)."},
+             {2, "Answer the questions card: the format, pictures or clips, and the transition between lines."},
+             {3, "The steps show how far it got. Stop ends the run; Try again goes on from where it stopped."},
+             {4, "When the video is made, Open editor opens its project in the editor."}},
+            {}};
+}
+
+Topic ai_voice() {
+    return {"voice",
+            "The voice",
+            "audio-lines",
+            "The voice is a paid step, and it always asks first.",
+            {},
+            {{1, "The voice card names the service and the voice, and about how many characters it uses."},
+             {2, "Allow once makes it; Change voice picks another service or voice; Not now spends nothing."},
+             {3, "Use my recording speaks the script with your own voice instead."},
+             {0, "Settings › Voice keeps the service and voice every new video starts with."}},
+            {}};
+}
+
+Topic ai_keys() {
+    return {"keys",
+            "AIs and keys",
+            "key-round",
+            "Kavro AI works with the AIs and services you connect.",
+            {},
+            {{1, "Settings › AI & keys: sign in to an AI app, or add an API key."},
+             {2, "Add the voice services’ and the stock sites’ keys there too."},
+             {0, "Settings › General says which AI takes over when the one you picked fails."}},
+            {}};
+}
+
 }  // namespace
 
 std::span<const Topic> topics() {
@@ -267,7 +321,9 @@ std::span<const Topic> topics() {
         topic_start(),   topic_editor(), topic_cut(),    topic_text(),  topic_captions(), topic_transitions(),
         topic_effects(), topic_colour(), topic_sound(),  topic_speed(), topic_record(),   topic_transcript(),
         topic_cutout(),  topic_shape(),  topic_export(), topic_help()};
-    return TOPICS;
+    // Kavro AI's help is about Kavro AI: the editor's topics describe screens it doesn't show first.
+    static const std::vector<Topic> AI_TOPICS = {ai_chat(), ai_script(), ai_voice(), ai_keys(), topic_help()};
+    return flavor::FLAVOR.load() == 1 ? std::span<const Topic>(AI_TOPICS) : std::span<const Topic>(TOPICS);
 }
 
 }  // namespace kavro_editor::guide

@@ -24,6 +24,8 @@ struct FeedbackNote {
     std::vector<std::string> screenshots{};
     /// Normally `context_of` extended with `computer_facts`.
     Value context{};
+    /// The edition that sends it, as the maker's server names editions: "editor" or "ai".
+    std::string app = "editor";
 };
 
 /// What the feedback panel knows of the screen. Sizes in points.

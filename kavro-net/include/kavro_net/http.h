@@ -66,6 +66,8 @@ struct Unreachable {
     /// The request went out to the server and its answer then stopped coming (the time-out or the lowest speed
     /// ended it): the server was reached, so the connection is not to blame.
     bool stalled = false;
+    /// For a stalled answer: the time the request was given, which ran out (zero when not known).
+    std::chrono::milliseconds limit{0};
     bool operator==(const Unreachable&) const = default;
 };
 

@@ -118,7 +118,7 @@ AccountResult<Value> body_of(const FeedbackNote& note) {
     }
     json::Object o;
     o.emplace("message", message);
-    o.emplace("app", "editor");
+    o.emplace("app", note.app == "ai" ? "ai" : "editor");
     o.emplace("version", note.version);
     o.emplace("context", note.context);
     if (!note.screenshots.empty()) {

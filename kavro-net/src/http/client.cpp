@@ -98,7 +98,10 @@ HttpResult<HttpReply> attempts(detail::Channels& channels, StickyResolver& resol
     bool stalled = false;
     const auto gave_up = [&](const tl::expected<HttpReply, detail::Failure>& reply) {
         stalled = stalled || (reply.error() == detail::Failure::Stalled && reached.sent);
-        return tl::make_unexpected(Unreachable{.stalled = stalled});
+        // With a lowest speed the same failure may be the speed's, so the time given is said only without one.
+        const bool timed_out = stalled && exchange.low_speed == nullptr;
+        return tl::make_unexpected(
+            Unreachable{.stalled = stalled, .limit = timed_out ? exchange.timeout : std::chrono::milliseconds{0}});
     };
     auto first = channels.run(exchange, stop);
     if (first) return std::move(*first);

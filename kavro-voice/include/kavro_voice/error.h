@@ -8,6 +8,10 @@
 #include <string_view>
 #include <utility>
 
+namespace kavro_net::http {
+struct Unreachable;
+}
+
 namespace kavro_voice {
 
 /// A failure of kavro-voice: the whole sentence shown to the person (a voice service's own words, or ours).
@@ -22,6 +26,11 @@ struct VoiceError {
     friend bool operator==(const VoiceError& e, const char* s) { return e.message == s; }
     friend std::ostream& operator<<(std::ostream& out, const VoiceError& e) { return out << e.message; }
 };
+
+/// The sentence of a request to `service` that got no complete answer: "{service} didn't answer within {n} s." when
+/// the request reached it and its time ran out (the service was there, holding its answer), else `otherwise`.
+[[nodiscard]] std::string unanswered(std::string_view service, const kavro_net::http::Unreachable& why,
+                                     std::string_view otherwise);
 
 }  // namespace kavro_voice
 

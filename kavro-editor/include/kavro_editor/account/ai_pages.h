@@ -264,6 +264,8 @@ struct ArchivedPick {
 struct GeneralShown {
     std::string answers;
     std::optional<std::string_view> brand;
+    /// The name of the AI that takes over when that one fails ("Gemini"); none when no other is connected.
+    std::optional<std::string> takes_over;
     const std::vector<chat::live::Archived>* archived = nullptr;
 };
 

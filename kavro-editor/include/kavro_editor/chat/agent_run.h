@@ -137,6 +137,11 @@ struct Answerer {
 [[nodiscard]] std::optional<Answerer> answerer(Provider chosen, std::string_view model,
                                                const std::function<bool(Provider)>& ready);
 
+/// Who takes over when `first`, answering for `chosen`, fails: the first ready one of the others in fallback order.
+/// A chat turn and a video run's parts both fall back through this, as Settings says.
+[[nodiscard]] std::optional<Provider> taking_over(Provider chosen, Provider first,
+                                                  const std::function<bool(Provider)>& ready);
+
 /// The providers as the drivers reach them: the key providers at `hosts`, the Claude Code CLI when it is installed,
 /// signed in and new enough, and the Codex CLI likewise.
 [[nodiscard]] Providers built_in(std::shared_ptr<tools_socket::ToolsServer> server,

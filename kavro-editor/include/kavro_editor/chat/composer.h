@@ -68,6 +68,11 @@ inline constexpr std::string_view MENU_PROVIDERS[] = {"Claude", "ChatGPT", "Gemi
 [[nodiscard]] std::optional<agent_run::Answerer> answering(const screens::ChatUi& state,
                                                            const std::optional<kavro_net::keys::OwnKeys>& keys);
 
+/// Who takes over a message sent now when its answerer fails, as a turn falls back (`agent_run::taking_over`); none
+/// when no other AI is set up.
+[[nodiscard]] std::optional<agent_run::Provider> taking_over(const screens::ChatUi& state,
+                                                             const std::optional<kavro_net::keys::OwnKeys>& keys);
+
 /// What names an answerer: "Claude · Sonnet", "Gemini · Flash-Lite" (its menu row's label), "Claude (API key) ·
 /// its default model"; "No AI set up" for none.
 [[nodiscard]] std::string answer_label(const agent_chat::AgentChat& agent,

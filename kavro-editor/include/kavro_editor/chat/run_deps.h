@@ -1,7 +1,7 @@
 #pragma once
 // The auto-video run's dependencies over the application's services: the keyword plan asked of the AI the owner
-// chose in the composer, the voiceover by ElevenLabs with the owner's key, and the footage sources over the stock
-// and archive clients with the owner's own keys.
+// chose in the composer (another set-up AI taking over when it fails), the voiceover by ElevenLabs with the owner's
+// key, and the footage sources over the stock and archive clients with the owner's own keys.
 
 #include <atomic>
 #include <filesystem>
@@ -33,6 +33,8 @@ struct AppDeps {
     /// The picture check's model files (names, folder and sizes): the build's three unless a test hands its own.
     std::vector<kavro_net::models::SpeechModel> picture_model{kavro_net::models::SIGLIP_FILES.begin(),
                                                               kavro_net::models::SIGLIP_FILES.end()};
+    /// The AI asked for the parts when `provider` fails, with its fallback model; none: no other AI is set up.
+    std::optional<agent_run::Provider> fallback{};
 };
 
 /// The run's dependencies of the application.

@@ -178,6 +178,8 @@ struct ChatUi {
     voice_picker::VoicePick voice_pick;
     /// The voice service of the open chat's project, read once per project: (project id, its "voiceService").
     std::optional<std::pair<std::string, std::optional<std::string>>> project_voice;
+    /// The longest the shown chat's thread has been while a run's step card is live: (chat id, length).
+    std::optional<std::pair<std::string, float>> held_length;
 };
 
 /// The thread of the chat `chat_id`, built from the chat file on screen; none while it is not read yet.

@@ -105,9 +105,11 @@ class VideoHost {
     [[nodiscard]] virtual prefs::AiVideo video_prefs() { return {}; }
     /// The owner's picture check settings.
     [[nodiscard]] virtual prefs::AiCheck check_prefs() { return {}; }
-    /// The run's dependencies over the application's services.
+    /// The run's dependencies over the application's services: the parts asked of `provider` with `model`, and of
+    /// `fallback` (with its own model) when that fails.
     [[nodiscard]] virtual std::unique_ptr<kavro_run::run::RunDeps> deps(const VoiceChoice& voice,
                                                                         agent_run::Provider provider, std::string model,
+                                                                        std::optional<agent_run::Provider> fallback,
                                                                         kavro_net::keys::OwnKeys keys,
                                                                         std::shared_ptr<std::atomic<bool>> cancel) = 0;
     /// What the run needs once its project is saved.
