@@ -4,6 +4,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <map>
+#include <tuple>
 
 #include "kavro_core/buffers.h"
 #include "kavro_core/work/job.h"
@@ -32,6 +34,29 @@ struct Shared::Gate {
     struct Due {
         std::atomic<bool> trim{false};
         std::atomic<bool> give_back{false};
+
+        enum class Work : std::uint8_t { GiveBack, Trim };
+        // Whether a giving thread is to start: none is at work, or the one at work has found nothing more to do.
+        bool start() {
+            const std::lock_guard hold(turn);
+            return !std::exchange(at_work, true);
+        }
+        // The giving thread's next work; none, and it is no longer at work, under the same lock as `start`, so that
+        // what falls due as it ends starts another.
+        std::optional<Work> take() {
+            const std::lock_guard hold(turn);
+            if (give_back.exchange(false)) {
+                trim.store(false);
+                return Work::GiveBack;
+            }
+            if (trim.exchange(false)) return Work::Trim;
+            at_work = false;
+            return std::nullopt;
+        }
+
+      private:
+        std::mutex turn;
+        bool at_work = false;
     };
     std::shared_ptr<Due> due = std::make_shared<Due>();
     kavro_core::work::Job giving;  // last: joined before the rest goes
@@ -53,23 +78,55 @@ struct Shared::Gate {
         if (!give_back) return;
         due->trim.store(true);
         if (running == 0 && waiting == 0) due->give_back.store(true);
-        if (giving.running()) return;  // it sees what is due before it ends
+        hand_over();
+    }
+
+    // The burst's end: what is due goes to the giving thread. One that is ending takes no more (`Due::take`), so a
+    // new one starts for what came while it ended.
+    void hand_over() {
+        if (!due->start()) return;
         giving = kavro_core::work::Job([give_back = give_back, due = due] {
-            for (;;) {
-                if (due->give_back.exchange(false)) {
-                    due->trim.store(false);
+            while (auto next = due->take()) {
+                if (*next == Due::Work::GiveBack) {
                     give_back();
-                } else if (due->trim.exchange(false)) {
-                    kavro_os::memory::trim_freed_memory();
                 } else {
-                    return;
+                    kavro_os::memory::trim_freed_memory();
                 }
             }
         });
     }
+
+    // Whose turn it is at the next free place: the party after the last served (in byte order, round), and within
+    // it the connection after its last served, so that one party's burst waits behind the others' calls, not they
+    // behind it.
+    std::string last_party;
+    std::map<std::string, std::uint64_t> last_lane;  // by party
+
+    // The index in `heads` of the call whose turn it is, and the turn moved on past it.
+    std::size_t next_turn(const std::vector<std::pair<const std::string*, std::uint64_t>>& heads) {
+        const auto after = [&](const std::string& party, std::uint64_t lane) {
+            const bool party_after = party > last_party;
+            const auto last = last_lane.find(party);
+            const bool lane_after = last == last_lane.end() || lane > last->second;
+            return std::tuple(!party_after, party, !lane_after, lane);
+        };
+        std::size_t best = 0;
+        for (std::size_t i = 1; i < heads.size(); ++i) {
+            if (after(*heads[i].first, heads[i].second) < after(*heads[best].first, heads[best].second)) best = i;
+        }
+        last_party = *heads[best].first;
+        last_lane[last_party] = heads[best].second;
+        return best;
+    }
 };
 
 namespace {
+
+// The lane a call keeps its place in: its connection's, or one of its own.
+std::uint64_t lane_of(const Call& c) { return c.connection.value_or((1ULL << 63) | c.number); }
+
+// Who the call's turns are counted for: its application, or the party it shares as.
+const std::string& party_of(const Call& c) { return c.share_as.empty() ? c.app : c.share_as; }
 
 // The answerer of a heavy call the UI thread works on: its answer, or its drop, frees its place.
 class HeavyAnswerer final : public Answerer {
@@ -134,7 +191,9 @@ void Shared::set_give_back(std::function<void()> give_back) {
 std::optional<Reply> Shared::enqueue(Call call, std::uint64_t& number) {
     {
         const std::lock_guard lock(calls_mutex_);
-        if (shut_ || hold_ || calls_.size() >= MAX_QUEUED_CALLS) {
+        const auto party_queued = static_cast<std::size_t>(
+            std::count_if(calls_.begin(), calls_.end(), [&](const Call& c) { return party_of(c) == party_of(call); }));
+        if (shut_ || hold_ || party_queued >= MAX_QUEUED_CALLS) {
             // Its caller is told by the reply given back, never through its answerer: it may hold its own lock.
             (void)call.reply.take_answerer();
             return Reply::text(shut_   ? std::string_view(NO_ANSWER)
@@ -168,8 +227,8 @@ Shared::Ticket Shared::queue(std::string_view app, std::string_view tool, bj::va
 }
 
 Shared::Handed Shared::hand(Handing h) {
-    Call call{std::move(h.tool),   std::move(h.app), std::move(h.args), Responder(std::move(h.answer)), 0,
-              std::move(h.cancel), h.connection};
+    Call call{std::move(h.tool),   std::move(h.app), std::move(h.args),    Responder(std::move(h.answer)), 0,
+              std::move(h.cancel), h.connection,     std::move(h.share_as)};
     Handed handed;
     if (auto no = enqueue(std::move(call), handed.number)) {
         handed.refused = std::move(*no);
@@ -376,20 +435,47 @@ void Shared::close_connection(std::uint64_t id) {
     repaint();
 }
 
+std::vector<bool> Shared::grant_places() {
+    // Each lane's next heavy call is a candidate once those before it are granted; the free places go round the
+    // parties and their lanes in turn.
+    std::vector<bool> granted(calls_.size(), false);
+    std::size_t free = heavy_slots > gate_->running ? heavy_slots - gate_->running : 0;
+    while (free > 0) {
+        std::vector<std::pair<const std::string*, std::uint64_t>> heads;
+        std::vector<std::size_t> at;
+        std::vector<std::uint64_t> blocked;
+        for (std::size_t i = 0; i < calls_.size(); ++i) {
+            const Call& c = calls_[i];
+            if (granted[i] || !tools::heavy(c.tool)) continue;
+            const std::uint64_t lane = lane_of(c);
+            if (std::find(blocked.begin(), blocked.end(), lane) != blocked.end()) continue;
+            blocked.push_back(lane);
+            heads.emplace_back(&party_of(c), lane);
+            at.push_back(i);
+        }
+        if (heads.empty()) break;
+        granted[at[gate_->next_turn(heads)]] = true;
+        --free;
+    }
+    return granted;
+}
+
 std::vector<Call> Shared::take_calls() {
     const std::lock_guard lock(calls_mutex_);
     const std::lock_guard gate(gate_->lock);
+    const std::vector<bool> granted = grant_places();
     std::vector<Call> out;
     out.reserve(calls_.size());
-    // In arrival order, but a heavy call waits while the heavy places are taken, and so does every call of its
-    // connection behind it: each connection's calls run in the order sent.
+    // In arrival order, but a heavy call without a place waits, and so does every call of its connection behind
+    // it: each connection's calls run in the order sent.
     std::vector<std::uint64_t> held_back;
     std::deque<Call> left;
-    for (auto& c : calls_) {
+    for (std::size_t i = 0; i < calls_.size(); ++i) {
+        Call& c = calls_[i];
         const bool behind =
             c.connection && std::find(held_back.begin(), held_back.end(), *c.connection) != held_back.end();
         const bool heavy = tools::heavy(c.tool);
-        if (behind || (heavy && gate_->running >= heavy_slots)) {
+        if (behind || (heavy && !granted[i])) {
             if (c.connection && !behind) held_back.push_back(*c.connection);
             left.push_back(std::move(c));
             continue;

@@ -264,3 +264,117 @@ TEST(McpLoad, CallsThatDrawRunAFewAtATimeForTheWholeEditorAndTheBurstGivesBack) 
 }
 
 }  // namespace mcp_load
+
+namespace mcp_load {
+
+// One application keeps more drawing calls in flight on many connections than the queue holds for it; another's
+// one drawing call, sent behind them all, is worked on at the next free place, and its quick call behind it with it.
+// The places go round the first application's connections in turn, and every call of both is answered once.
+TEST(McpLoad, ThePlacesForDrawingCallsGoRoundTheApplicationsAndTheirConnections) {
+    constexpr std::size_t SLOTS = 2;
+    constexpr std::size_t CONNECTIONS = 17;  // more calls than the queue holds for one application
+    constexpr int CALLS = 16;
+    Served served({"Test Client", "Other App"});
+    served.hub.sync([] {}, served.data(), false, {}, {});
+    auto& shared = *served.hub.shared();
+    shared.heavy_slots = SLOTS;
+    served.sync(true);
+
+    // A stand-in UI thread that keeps the drawing calls it takes and, once let go, answers the oldest on each pass.
+    std::atomic<bool> go{false};
+    std::mutex order_mutex;
+    std::vector<std::pair<std::string, std::uint64_t>> after_go;  // drawing calls taken once let go: app, connection
+    std::atomic<std::size_t> taken_before_go{0};
+    std::jthread ui([&](const std::stop_token& stop) {
+        std::vector<Call> held;
+        while (!stop.stop_requested()) {
+            const bool going = go.load();
+            for (auto& c : served.hub.take_calls()) {
+                if (c.tool != "watch_video") {
+                    c.reply.send(Reply::text(fmt::format("{} {}", c.tool, n_of(c))));
+                    continue;
+                }
+                if (going) {
+                    const std::lock_guard lock(order_mutex);
+                    after_go.emplace_back(c.app, c.connection.value_or(~0ULL));
+                } else {
+                    ++taken_before_go;
+                }
+                held.push_back(std::move(c));
+            }
+            if (going && !held.empty()) {
+                held.front().reply.send(Reply::text(fmt::format("drawn {}", n_of(held.front()))));
+                held.erase(held.begin());
+            }
+            std::this_thread::yield();
+        }
+    });
+
+    std::vector<std::unique_ptr<Client>> flood;
+    for (std::size_t i = 0; i < CONNECTIONS; ++i) {
+        flood.push_back(std::make_unique<Client>(served.socket()));
+        (void)flood.back()->request(mcp_test::INIT);
+    }
+    for (auto& c : flood) {
+        for (int n = 1; n <= CALLS; ++n) c->send(call_line(n, "watch_video", fmt::format(R"({{"n":{}}})", n)));
+    }
+    const std::size_t flood_calls = CONNECTIONS * CALLS;
+    ASSERT_TRUE(eventually([&] { return taken_before_go.load() == SLOTS; }));
+    ASSERT_TRUE(eventually([&] { return shared.queued() == Shared::MAX_QUEUED_CALLS; }))
+        << "the first application fills what the queue holds for it";
+
+    Client other(served.socket());
+    (void)other.request(
+        R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":"2025-06-18","clientInfo":{"name":"other-app"}}})");
+    other.send(call_line(1, "watch_video", R"({"n":1})"));
+    other.send(call_line(2, "get_state", R"({"n":2})"));
+    ASSERT_TRUE(eventually([&] { return shared.queued() == Shared::MAX_QUEUED_CALLS + 2; }))
+        << "the other application's calls are queued, not refused";
+    go = true;
+
+    std::map<std::int64_t, std::string> mine;
+    for (int k = 0; k < 2; ++k) {
+        const auto r = other.receive();
+        ASSERT_TRUE(r.is_object());
+        mine[r.at("id").to_number<std::int64_t>()] = text_of(r);
+    }
+    EXPECT_EQ(mine, (std::map<std::int64_t, std::string>{{1, "drawn 1"}, {2, "get_state 2"}}));
+    {
+        const std::lock_guard lock(order_mutex);
+        const auto at =
+            std::find_if(after_go.begin(), after_go.end(), [](const auto& t) { return t.first == "Other App"; });
+        ASSERT_NE(at, after_go.end());
+        EXPECT_LE(at - after_go.begin(), static_cast<std::ptrdiff_t>(SLOTS))
+            << "the other application waits about one call a place, not the burst";
+    }
+
+    std::size_t refused = 0;
+    for (auto& c : flood) {
+        std::map<std::int64_t, int> answered;
+        for (int k = 0; k < CALLS; ++k) {
+            const auto r = c->receive();
+            ASSERT_TRUE(r.is_object());
+            ++answered[r.at("id").to_number<std::int64_t>()];
+            if (text_of(r) == kavro_editor::mcp::TOO_MANY_CALLS) ++refused;
+        }
+        for (int n = 1; n <= CALLS; ++n) EXPECT_EQ(answered[n], 1) << "call " << n;
+    }
+    EXPECT_EQ(refused, flood_calls - SLOTS - Shared::MAX_QUEUED_CALLS) << "only the flood's own calls past its bound";
+    ui.request_stop();
+    ui.join();
+
+    // Round the first application's connections: while all of them have calls waiting, none gets a second turn
+    // before every other has had one.
+    std::vector<std::uint64_t> lanes;
+    for (const auto& [app, connection] : after_go) {
+        if (app == "Test Client") lanes.push_back(connection);
+    }
+    ASSERT_GE(lanes.size(), 2 * CONNECTIONS);
+    for (std::size_t round = 0; round < 2; ++round) {
+        std::vector<std::uint64_t> one(lanes.begin() + round * CONNECTIONS, lanes.begin() + (round + 1) * CONNECTIONS);
+        std::sort(one.begin(), one.end());
+        EXPECT_EQ(std::unique(one.begin(), one.end()), one.end()) << "round " << round;
+    }
+}
+
+}  // namespace mcp_load

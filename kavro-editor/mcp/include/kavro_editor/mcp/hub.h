@@ -119,6 +119,9 @@ struct Call {
     /// The socket connection that sent it, whose calls the UI thread takes in the order sent; none for a call of
     /// its own (the web link, a test).
     std::optional<std::uint64_t> connection{};
+    /// Who the places for calls that draw, decode or export are shared out to in turn, when not its application:
+    /// the web link's calls count as one party, whichever assistant sent them.
+    std::string share_as{};
 
     /// Whether the caller has asked for the call to stop.
     [[nodiscard]] bool cancelled() const { return cancel && cancel->load(); }
@@ -128,7 +131,8 @@ struct Call {
 /// says otherwise.
 class Shared {
   public:
-    /// At most this many calls wait for the UI thread at once; more are refused at once with `TOO_MANY_CALLS`.
+    /// At most this many calls of one application (`Call::share_as`) wait for the UI thread at once; more are
+    /// refused at once with `TOO_MANY_CALLS`, so that one application's flood never turns another's call away.
     static constexpr std::size_t MAX_QUEUED_CALLS = 256;
     /// At most this many connections are served at once (`max_connections`); more are turned away as they arrive.
     static constexpr std::size_t MAX_CONNECTIONS = 64;
@@ -158,6 +162,7 @@ class Shared {
         std::shared_ptr<const std::atomic<bool>> cancel;
         std::uint64_t connection = 0;
         std::shared_ptr<Answerer> answer;
+        std::string share_as{};  ///< as `Call::share_as`
     };
     /// Where a handed call went: its place in the queue, or the reply it was refused with at once (as `queue`).
     struct Handed {
@@ -305,6 +310,9 @@ class Shared {
 
     // Queues `call` under the queue's lock, numbering it; the reply it is refused with at once otherwise.
     std::optional<Reply> enqueue(Call call, std::uint64_t& number);
+    // Which queued calls that draw, decode or export get the free places, by their index in the queue: round the
+    // applications and their connections in turn. Holds the queue's and the gate's locks.
+    std::vector<bool> grant_places();
     // Calls every watcher (`watch`).
     void changed() const;
 
