@@ -322,8 +322,32 @@ class Connection {
                                     [&] { return state_->poked || state_->gone || !state_->outbox.empty(); });
         }
         abandon();
+    }
+
+    // The runner's thread body: `run`, and an error of its own ends only this connection.
+    void run_guarded() {
+        try {
+            run();
+        } catch (const std::exception& e) {
+            fail("runner", e.what());
+        } catch (...) {
+            fail("runner", "an unknown error");
+        }
+        const std::lock_guard hold(state_->lock);
         state_->runner_done = true;
         state_->wake.notify_all();
+    }
+
+    // The connection ends on an error of its own thread: said in the log, its calls taken back unrun and nothing
+    // more written; the reader sees its end, and the server serves the others on.
+    void fail(std::string_view side, std::string_view what) {
+        shared_->log(fmt::format("mcp: a connection's {} failed ({}); the connection is closed", side, what));
+        {
+            const std::lock_guard hold(state_->lock);
+            abandon();
+            state_->poke();
+        }
+        stream_.shutdown_both();
     }
 
   private:
@@ -551,23 +575,14 @@ class Connection {
     std::shared_ptr<const std::function<void()>> watcher_;
 };
 
-}  // namespace
-
-void serve(Stream stream, std::shared_ptr<Shared> shared, std::uint64_t number) {
+// Reads the connection's lines until it ends, taking each as it comes.
+void read_lines(Stream& stream, Shared& shared, std::uint64_t number, Connection& connection) {
     std::string app;
     Session session{app, {}};
-    Connection connection(stream, shared, number);
-    std::thread runner;
-    try {
-        runner = std::thread([&connection] { connection.run(); });
-    } catch (const std::system_error&) {
-        shared->close_connection(number);  // no thread for it: the connection closes, the server goes on
-        return;
-    }
     LineReader reader(stream.fd(), MAX_LINE_BYTES);
     // A line once begun must end in time, so that connections left half way through a line can't hold every place;
     // a connection quiet between lines waits as long as its application likes.
-    reader.set_line_limit(shared->line_limit);
+    reader.set_line_limit(shared.line_limit);
     std::string_view line;
     for (;;) {
         const auto status = reader.next_view(line);
@@ -584,7 +599,7 @@ void serve(Stream stream, std::shared_ptr<Shared> shared, std::uint64_t number) 
         } else {
             connection.take(*parsed, session, line.size());
             if (!app.empty()) {
-                shared->name_connection(number, app);
+                shared.name_connection(number, app);
             }
         }
         if (connection.gone()) {
@@ -592,7 +607,27 @@ void serve(Stream stream, std::shared_ptr<Shared> shared, std::uint64_t number) 
         }
         // Done with the line: the reader keeps only bytes not yet read while the connection waits for its next.
         reader.release();
-        shared->note_held(number, reader.held_bytes());
+        shared.note_held(number, reader.held_bytes());
+    }
+}
+
+}  // namespace
+
+void serve(Stream stream, std::shared_ptr<Shared> shared, std::uint64_t number) {
+    Connection connection(stream, shared, number);
+    std::thread runner;
+    try {
+        runner = std::thread([&connection] { connection.run_guarded(); });
+    } catch (const std::system_error&) {
+        shared->close_connection(number);  // no thread for it: the connection closes, the server goes on
+        return;
+    }
+    try {
+        read_lines(stream, *shared, number, connection);
+    } catch (const std::exception& e) {
+        connection.fail("reader", e.what());
+    } catch (...) {
+        connection.fail("reader", "an unknown error");
     }
     connection.end_of_reading();
     runner.join();

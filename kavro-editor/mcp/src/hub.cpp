@@ -353,6 +353,16 @@ Answer Shared::answer_for(const std::string& app, std::chrono::milliseconds wait
     return state();
 }
 
+void Shared::set_log(std::function<void(std::string_view)> log) {
+    const std::lock_guard lock(log_mutex_);
+    log_ = std::move(log);
+}
+
+void Shared::log(std::string_view line) const {
+    const std::lock_guard lock(log_mutex_);
+    if (log_) log_(line);
+}
+
 void Shared::repaint() const {
     const std::lock_guard lock(waker_mutex_);
     if (waker_) {

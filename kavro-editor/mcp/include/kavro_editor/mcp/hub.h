@@ -220,6 +220,10 @@ class Shared {
     /// is woken to show the question). Blocks at most `wait` while the question is open.
     [[nodiscard]] Answer answer_for(const std::string& app, std::chrono::milliseconds wait);
 
+    /// Where the server's threads write their log lines (`Hub::log`, put in force by `Hub::sync`); nowhere until set.
+    void set_log(std::function<void(std::string_view)> log);
+    /// Writes a line to the log; any thread.
+    void log(std::string_view line) const;
     /// Asks the UI thread for a new frame soon (no-op until the hub has a waker).
     void repaint() const;
     /// Shuts every socket connection down in both directions; each connection thread then ends on its own.
@@ -336,6 +340,9 @@ class Shared {
 
     mutable std::mutex waker_mutex_;
     std::function<void()> waker_;
+
+    mutable std::mutex log_mutex_;
+    std::function<void(std::string_view)> log_;
 
     mutable std::mutex watchers_mutex_;
     std::vector<std::weak_ptr<const std::function<void()>>> watchers_;
