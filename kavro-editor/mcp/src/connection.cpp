@@ -495,7 +495,7 @@ class Connection {
         if (!shared_->on.load()) {
             refused = Reply::text(OFF).failed();
         } else {
-            switch (shared_->answer_for(g.caller, std::chrono::milliseconds(0))) {
+            switch (shared_->answer_for(g.caller, std::chrono::milliseconds(0), number_)) {
                 case Answer::Allowed:
                     break;
                 case Answer::Refused:
@@ -631,6 +631,8 @@ void serve(Stream stream, std::shared_ptr<Shared> shared, std::uint64_t number) 
     }
     connection.end_of_reading();
     runner.join();
+    // A question only this connection's calls asked goes with it.
+    shared->withdraw_asks(number);
     shared->close_connection(number);
 }
 

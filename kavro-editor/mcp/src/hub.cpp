@@ -336,7 +336,7 @@ std::optional<std::string> Shared::holding() const {
     return hold_;
 }
 
-Answer Shared::answer_for(const std::string& app, std::chrono::milliseconds wait) {
+Answer Shared::answer_for(const std::string& app, std::chrono::milliseconds wait, std::optional<std::uint64_t> asker) {
     std::unique_lock lock(permissions_mutex_);
     if (!permissions_.contains(app)) {
         permissions_.emplace(app, Answer::Asking);
@@ -349,8 +349,41 @@ Answer Shared::answer_for(const std::string& app, std::chrono::milliseconds wait
         const auto it = permissions_.find(app);
         return it == permissions_.end() ? Answer::Asking : it->second;
     };
-    answered_.wait_until(lock, deadline, [&] { return shut_ || state() != Answer::Asking; });
-    return state();
+    if (wait > std::chrono::milliseconds(0)) {
+        ++blocked_[app];
+        answered_.wait_until(lock, deadline, [&] { return shut_ || state() != Answer::Asking; });
+        if (--blocked_[app] == 0) blocked_.erase(app);
+    }
+    const Answer answer = state();
+    if (answer == Answer::Asking && asker) {
+        auto& askers = askers_[app];
+        if (std::find(askers.begin(), askers.end(), *asker) == askers.end()) askers.push_back(*asker);
+    }
+    return answer;
+}
+
+void Shared::withdraw_asks(std::uint64_t asker) {
+    bool withdrawn = false;
+    {
+        const std::lock_guard lock(permissions_mutex_);
+        for (auto it = askers_.begin(); it != askers_.end();) {
+            std::erase(it->second, asker);
+            if (!it->second.empty()) {
+                ++it;
+                continue;
+            }
+            const auto entry = permissions_.find(it->first);
+            if (entry != permissions_.end() && entry->second == Answer::Asking && !blocked_.contains(it->first)) {
+                permissions_.erase(entry);
+                withdrawn = true;
+            }
+            it = askers_.erase(it);
+        }
+    }
+    if (withdrawn) {
+        changed();
+        repaint();
+    }
 }
 
 void Shared::set_log(std::function<void(std::string_view)> log) {
@@ -510,6 +543,7 @@ void Shared::answer(const std::string& app, bool allowed) {
     {
         const std::lock_guard lock(permissions_mutex_);
         permissions_[app] = allowed ? Answer::Allowed : Answer::Refused;
+        askers_.erase(app);
     }
     answered_.notify_all();
     changed();
@@ -540,6 +574,10 @@ void Shared::sync_permissions(const std::vector<std::string>& allowed, const std
     };
     std::erase_if(permissions_,
                   [&](const auto& entry) { return entry.second != Answer::Asking && !listed(entry.first); });
+    std::erase_if(askers_, [&](const auto& entry) {
+        const auto it = permissions_.find(entry.first);
+        return it == permissions_.end() || it->second != Answer::Asking;
+    });
     const bool moved = permissions_ != before;
     lock.unlock();
     // Once a frame: the waiting calls hear only of a change.

@@ -183,6 +183,38 @@ TEST(McpLoad, PastWhatAConnectionKeepsWaitingACallIsRefusedAtOnceSayingWhy) {
     }
 }
 
+// The permission question stays while any connection of the asking application waits on it; once the last has hung
+// up it is withdrawn, and it is asked again when the application comes back. An answered question stays answered.
+TEST(McpLoad, TheQuestionIsWithdrawnOnceEveryConnectionOfTheAskingAppHasHungUp) {
+    Served served(std::vector<std::string>{});
+    served.answer_with([](const Call&) { return Reply::text("ran"); });
+    auto& shared = *served.hub.shared();
+    const auto asking = [&](std::optional<std::string> who) {
+        return eventually([&] { return served.hub.asking() == who; });
+    };
+    std::vector<std::unique_ptr<Client>> clients;
+    for (int i = 0; i < 3; ++i) {
+        clients.push_back(std::make_unique<Client>(served.socket()));
+        (void)clients.back()->request(mcp_test::INIT);
+        clients.back()->send(call_line(1, "get_state"));
+    }
+    ASSERT_TRUE(asking("Test Client"));
+    clients.pop_back();
+    clients.pop_back();
+    ASSERT_TRUE(eventually([&] { return shared.connection_count() == 1; }));
+    EXPECT_EQ(served.hub.asking(), "Test Client") << "one connection still asks";
+    clients.pop_back();
+    EXPECT_TRUE(asking(std::nullopt)) << "nobody asks any more";
+
+    Client back(served.socket());
+    (void)back.request(mcp_test::INIT);
+    back.send(call_line(2, "get_state"));
+    ASSERT_TRUE(asking("Test Client")) << "asked again when it comes back";
+    served.hub.answer("Test Client", true);
+    EXPECT_EQ(text_of(back.receive()), "ran");
+    EXPECT_EQ(shared.answer_for("Test Client", std::chrono::milliseconds(0)), kavro_editor::mcp::Answer::Allowed);
+}
+
 // Calls that draw, decode or export, sent at once on several connections, are worked on by the UI thread a few at
 // a time for the whole editor; the others wait, each connection's calls in the order sent, and every caller gets its
 // own answer once. What the burst held is given back once, off the UI thread, when the last of it has ended.

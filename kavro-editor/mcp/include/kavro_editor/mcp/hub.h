@@ -217,8 +217,13 @@ class Shared {
     [[nodiscard]] std::optional<std::string> holding() const;
 
     /// The application's permission, asking the person when it is unknown (its entry becomes "asking" and the UI
-    /// is woken to show the question). Blocks at most `wait` while the question is open.
-    [[nodiscard]] Answer answer_for(const std::string& app, std::chrono::milliseconds wait);
+    /// is woken to show the question). Blocks at most `wait` while the question is open. `asker`, the connection
+    /// whose call waits on an open question, keeps the question open until it ends (`withdraw_asks`).
+    [[nodiscard]] Answer answer_for(const std::string& app, std::chrono::milliseconds wait,
+                                    std::optional<std::uint64_t> asker = {});
+    /// The connection `asker` has ended: a question that no other connection, nor a caller waiting on it, still
+    /// asks is withdrawn (its entry forgotten, to be asked again when the application comes back).
+    void withdraw_asks(std::uint64_t asker);
 
     /// Where the server's threads write their log lines (`Hub::log`, put in force by `Hub::sync`); nowhere until set.
     void set_log(std::function<void(std::string_view)> log);
@@ -328,6 +333,8 @@ class Shared {
     mutable std::mutex permissions_mutex_;
     std::condition_variable answered_;
     std::map<std::string, Answer> permissions_;
+    std::map<std::string, std::vector<std::uint64_t>> askers_;  // by application, while its question is open
+    std::map<std::string, std::size_t> blocked_;                // callers blocked in `answer_for`, by application
     std::atomic<bool> shut_{false};
 
     mutable std::mutex connections_mutex_;
