@@ -124,7 +124,7 @@ TEST(McpLoad, AConnectionReadsOnPastItsWaitingCallsAndTheyRunInTheOrderSent) {
 
 // Connections of an application not allowed yet, each with many calls waiting on the one question, cost the editor
 // no thread a call; hung up, each connection's calls end with it and its place is free again for the next, whoever
-// it is, with the question still open.
+// it is, and the question goes with the last of them.
 TEST(McpLoad, CallsWaitingOnThePermissionQuestionHoldNoThreadAndEndWithTheirCaller) {
     Served served(std::vector<std::string>{});
     served.answer_with([](const Call&) { return Reply::text("ran"); });
@@ -149,7 +149,7 @@ TEST(McpLoad, CallsWaitingOnThePermissionQuestionHoldNoThreadAndEndWithTheirCall
     ASSERT_TRUE(eventually([&] { return served.hub.shared()->connection_count() == 0; }))
         << "the places are free once their callers have gone, question or none";
     EXPECT_TRUE(eventually([&] { return threads_now() <= threads_before; })) << threads_now() << " threads";
-    EXPECT_EQ(served.hub.asking(), std::optional<std::string>("Test Client")) << "the question is still open";
+    EXPECT_TRUE(eventually([&] { return !served.hub.asking(); })) << "the question goes with the last of them";
     EXPECT_EQ(served.hub.shared()->queued(), 0u) << "no call of theirs reaches the UI thread";
 }
 
