@@ -160,6 +160,9 @@ struct Request {
     bool handed = false;                  // handed on to the UI thread's queue
     std::optional<std::uint64_t> queued;  // its place in the hub's queue, until answered
     Clock::time_point until{};            // handed: answered `NO_ANSWER` then
+    std::optional<bj::value> progress;    // the caller's "progressToken": told of a long wait in the queue
+    Clock::time_point tell_at{};          // handed: when the caller is next told that it still waits
+    std::int64_t told = 0;                // how often it was told
 
     [[nodiscard]] bool done() const { return omitted || response.has_value(); }
     [[nodiscard]] bool call() const { return cancel != nullptr; }
@@ -400,7 +403,25 @@ class Connection {
         r.tool = std::move(call->name);
         r.args.emplace(std::move(call->args));  // moved, not copied into this thread's heap
         r.cancel = std::make_shared<std::atomic<bool>>(false);
+        if (const auto* meta = member(member_or_null(message, "params"), "_meta")) {
+            if (const auto* token = member(*meta, "progressToken"); token && (token->is_string() || token->is_number()))
+                r.progress.emplace(*token, given_back());
+        }
         return r;
+    }
+
+    // Tells the caller of a call that still waits in the queue why, as the protocol's progress: it waits its turn
+    // for a place. Holds the lock; gives when to tell it next.
+    Clock::time_point tell_waiting(Request& r, const Group& g, Clock::time_point now) {
+        if (!r.progress || !g.to.empty() || !r.queued) return Clock::time_point::max();
+        if (now < r.tell_at) return r.tell_at;
+        r.tell_at = now + shared_->progress_every;
+        if (!shared_->in_queue(*r.queued)) return r.tell_at;  // taken by the UI thread: its tool says how far it is
+        ++r.told;
+        bj::object params{{"progressToken", *r.progress}, {"progress", r.told}, {"message", WAITING_ITS_TURN}};
+        state_->outbox.push_back(Outgoing{
+            bj::object{{"jsonrpc", "2.0"}, {"method", "notifications/progress"}, {"params", std::move(params)}}, {}});
+        return r.tell_at;
     }
 
     // Enters a group in the queue; past the bound its calls are refused at once, saying why.
@@ -498,7 +519,7 @@ class Connection {
                     take_back(r);
                     r.response = call_answer(r.id, Reply::text(held ? *held : std::string(NO_ANSWER)).failed());
                 } else if (r.handed) {
-                    next = std::min(next, r.until);
+                    next = std::min({next, r.until, tell_waiting(r, g, now)});
                 }
             }
             if (!g.settled && in_turn && !g.done()) {
@@ -512,6 +533,10 @@ class Connection {
                     next = std::min(next, g.asked_until);
                 } else {
                     handed += calls;
+                    // Its calls' limits and tellings are due from now on.
+                    for (const auto& r : g.requests) {
+                        if (r.handed && !r.done()) next = std::min({next, r.until, r.tell_at});
+                    }
                 }
             }
             if (g.done()) {
@@ -563,6 +588,7 @@ class Connection {
             r.handed = true;
             r.queued = handed.number;
             r.until = now + std::chrono::duration_cast<Clock::duration>(CALL_LIMIT);
+            r.tell_at = now + shared_->progress_every;
         }
         return true;
     }

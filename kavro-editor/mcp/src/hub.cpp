@@ -236,6 +236,11 @@ Shared::Handed Shared::hand(Handing h) {
     return handed;
 }
 
+bool Shared::in_queue(std::uint64_t number) const {
+    const std::lock_guard lock(calls_mutex_);
+    return std::any_of(calls_.begin(), calls_.end(), [&](const Call& c) { return c.number == number; });
+}
+
 bool Shared::take_back(std::uint64_t number) {
     std::optional<Call> taken;
     {

@@ -411,3 +411,61 @@ TEST(McpLoad, ThePlacesForDrawingCallsGoRoundTheApplicationsAndTheirConnections)
 }
 
 }  // namespace mcp_load
+
+namespace mcp_load {
+
+// A call that waits in the queue for a place is told so, when its caller asked for progress: notifications under
+// its token, counting up, until the UI thread takes it; a call that did not ask is told nothing but its answer.
+TEST(McpLoad, ACallWaitingForAPlaceIsToldSoAsProgress) {
+    Served served;
+    served.hub.sync([] {}, served.data(), false, {}, {});
+    auto& shared = *served.hub.shared();
+    shared.heavy_slots = 1;
+    shared.progress_every = std::chrono::milliseconds(5);
+    served.sync(true);
+    std::atomic<bool> release{false};
+    std::jthread ui([&](const std::stop_token& stop) {
+        std::vector<Call> held;
+        while (!stop.stop_requested()) {
+            for (auto& c : served.hub.take_calls()) held.push_back(std::move(c));
+            if (release.load()) {
+                for (auto& c : held) c.reply.send(Reply::text(fmt::format("drawn {}", n_of(c))));
+                held.clear();
+            }
+            std::this_thread::yield();
+        }
+    });
+    Client first(served.socket());
+    (void)first.request(mcp_test::INIT);
+    first.send(call_line(1, "watch_video", R"({"n":1})"));
+    ASSERT_TRUE(eventually([&] { return shared.heavy_running() == 1; }));
+
+    Client waiting(served.socket());
+    (void)waiting.request(mcp_test::INIT);
+    waiting.send(
+        R"({"jsonrpc":"2.0","id":2,"method":"tools/call","params":{"name":"watch_video","arguments":{"n":2},"_meta":{"progressToken":"wait-2"}}})");
+    std::vector<std::int64_t> progress;
+    for (int k = 0; k < 2; ++k) {
+        const auto told = waiting.receive();
+        ASSERT_EQ(told.at("method"), bj::value("notifications/progress")) << kavro_core::json::to_text(told);
+        EXPECT_FALSE(told.as_object().contains("id"));
+        EXPECT_EQ(told.at("params").at("progressToken"), bj::value("wait-2"));
+        EXPECT_EQ(told.at("params").at("message"), bj::value(protocol::WAITING_ITS_TURN));
+        progress.push_back(told.at("params").at("progress").to_number<std::int64_t>());
+    }
+    release = true;
+    bj::value answer;
+    while ((answer = waiting.receive()).is_object() && answer.as_object().contains("method")) {
+        progress.push_back(answer.at("params").at("progress").to_number<std::int64_t>());
+    }
+    ASSERT_TRUE(answer.is_object());
+    EXPECT_EQ(text_of(answer), "drawn 2");
+    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()) &&
+                std::adjacent_find(progress.begin(), progress.end()) == progress.end())
+        << "the progress counts up";
+    const auto own = first.receive();
+    EXPECT_EQ(text_of(own), "drawn 1") << "a call that asked for no progress gets only its answer";
+    ui.request_stop();
+}
+
+}  // namespace mcp_load

@@ -172,6 +172,8 @@ class Shared {
     /// Queues a call as `queue` does, its answer going to `Handing::answer`; the UI thread takes the calls of one
     /// connection in the order they were handed.
     [[nodiscard]] Handed hand(Handing call);
+    /// Whether the call numbered `number` still waits in the queue (not taken by the UI thread yet).
+    [[nodiscard]] bool in_queue(std::uint64_t number) const;
     /// Takes a queued call back out unrun (its answerer is told nothing); false when the UI thread has taken it
     /// already or it is not queued.
     bool take_back(std::uint64_t number);
@@ -295,6 +297,9 @@ class Shared {
     /// How long a newcomer beyond the last place may take to send its request, which is then answered under its id;
     /// one that sends none by then is told without an id. A seam for tests, set before serving.
     std::chrono::milliseconds refused_read{std::chrono::seconds(2)};
+    /// How often a caller that asked for progress is told that its call still waits in the queue; a seam for
+    /// tests, set before serving.
+    std::chrono::milliseconds progress_every{std::chrono::seconds(2)};
     /// How many connections are served at once; a seam for tests, set before serving.
     std::size_t max_connections = MAX_CONNECTIONS;
     /// How many newcomers beyond the last place are kept at once while they are told why; a seam for tests, set
