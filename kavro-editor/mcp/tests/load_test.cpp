@@ -469,3 +469,28 @@ TEST(McpLoad, ACallWaitingForAPlaceIsToldSoAsProgress) {
 }
 
 }  // namespace mcp_load
+
+namespace mcp_load {
+
+// Every burst of drawing calls gives back once it has ended, however close its end comes to the end of the giving
+// that the burst before started: a burst ending while the giving thread is ending is handed to a new one.
+TEST(McpLoad, EveryBurstsEndGivesBackThoughItComesAsTheLastGivingEnds) {
+    constexpr int BURSTS = 400;
+    auto given = std::make_shared<std::atomic<int>>(0);  // the giving thread may outlive the test's frame
+    Shared shared;
+    shared.heavy_slots = 1;
+    shared.set_give_back([given] { ++*given; });
+    for (int burst = 1; burst <= BURSTS; ++burst) {
+        SCOPED_TRACE(burst);
+        auto ticket = shared.queue("Test Client", "watch_video", bj::object{{"n", burst}});
+        ASSERT_FALSE(ticket.answered);
+        auto calls = shared.take_calls();
+        ASSERT_EQ(calls.size(), 1u);
+        calls.front().reply.send(Reply::text("drawn"));
+        EXPECT_EQ(shared.await(std::move(ticket), std::chrono::seconds(20)).content.at(0).at("text"),
+                  bj::value("drawn"));
+        ASSERT_TRUE(eventually([&] { return given->load() >= burst; })) << "the burst's give-back was missed";
+    }
+}
+
+}  // namespace mcp_load
