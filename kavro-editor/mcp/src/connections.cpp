@@ -71,7 +71,7 @@ void ConnectionTable::put_connection(std::uint64_t id, const std::string& name) 
         const std::lock_guard lock(connections_mutex_);
         connections_.try_emplace(id, Connection{name, std::nullopt});
     }
-    table_changed();
+    changed_();
 }
 
 void ConnectionTable::close_connection(std::uint64_t id) {
@@ -79,7 +79,7 @@ void ConnectionTable::close_connection(std::uint64_t id) {
         const std::lock_guard lock(connections_mutex_);
         connections_.erase(id);
     }
-    table_changed();
+    changed_();
 }
 
 }  // namespace kavro_editor::mcp

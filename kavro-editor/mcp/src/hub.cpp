@@ -22,7 +22,8 @@ using kavro_core::work::Channel;
 
 // ---- Shared ----------------------------------------------------------------------------------------------------
 
-Shared::Shared() : owner_uid(::geteuid()), gate_(std::make_shared<Gate>()) {
+// The connection table is shown by the UI thread: a change of it asks for a frame.
+Shared::Shared() : ConnectionTable([this] { repaint(); }), owner_uid(::geteuid()), gate_(std::make_shared<Gate>()) {
     gate_->give_back = [] {
         kavro_os::memory::give_back_freed_memory([] { kavro_core::buffers::pictures().drop_free(); });
     };

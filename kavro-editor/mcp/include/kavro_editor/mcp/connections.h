@@ -5,10 +5,12 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kavro_os/unix_socket.h"
@@ -21,8 +23,10 @@ class ConnectionTable {
     /// At most this many connections are served at once (`max_connections`); more are turned away as they arrive.
     static constexpr std::size_t MAX_CONNECTIONS = 64;
 
-    ConnectionTable() = default;
-    virtual ~ConnectionTable() = default;
+    /// `changed` runs whenever a connection is entered with a name or removed, with no lock of the table held:
+    /// whoever shows the table is told.
+    explicit ConnectionTable(std::function<void()> changed) : changed_(std::move(changed)) {}
+    ~ConnectionTable() = default;
     ConnectionTable(const ConnectionTable&) = delete;
     ConnectionTable& operator=(const ConnectionTable&) = delete;
 
@@ -55,10 +59,6 @@ class ConnectionTable {
     /// How many connections are served at once; a seam for tests, set before serving.
     std::size_t max_connections = MAX_CONNECTIONS;
 
-  protected:
-    /// A connection was entered with a name or removed: whoever shows the table is told. No lock of the table held.
-    virtual void table_changed() const = 0;
-
   private:
     struct Connection {
         std::string name;
@@ -70,6 +70,7 @@ class ConnectionTable {
     std::map<std::uint64_t, Connection> connections_;
     std::atomic<std::uint64_t> next_connection_{0};
     std::atomic<std::size_t> turning_away_{0};
+    std::function<void()> changed_;
 };
 
 }  // namespace kavro_editor::mcp

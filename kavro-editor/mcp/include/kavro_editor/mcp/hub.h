@@ -202,8 +202,6 @@ class Shared : public ConnectionTable {
     struct Gate;
 
   private:
-    // The connection table changed: the UI thread shows it.
-    void table_changed() const override { repaint(); }
     // Queues `call` under the queue's lock, numbering it; the reply it is refused with at once otherwise.
     std::optional<Reply> enqueue(Call call, std::uint64_t& number);
     // Which queued calls that draw, decode or export get the free places, by their index in the queue: round the
