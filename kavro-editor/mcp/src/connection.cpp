@@ -23,6 +23,7 @@
 
 #include "kavro_core/json.h"
 #include "kavro_editor/mcp/protocol.h"
+#include "relayed.h"
 #include "serving.h"
 
 namespace kavro_editor::mcp::protocol {
@@ -36,7 +37,7 @@ using Clock = std::chrono::steady_clock;
 namespace {
 
 // Whether the peer has closed its end entirely (not only its writing half, after which it still reads answers).
-bool hung_up(int fd) {
+bool peer_gone(int fd) {
     pollfd p{fd, 0, 0};
     return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR)) != 0;
 }
@@ -116,6 +117,21 @@ class ResponseWriter {
     bool ok_ = true;
 };
 
+// A socket connection's side: answers written in time as lines, and the peer's hang-up seen on the socket.
+class SocketOutlet final : public Outlet {
+  public:
+    SocketOutlet(Stream& stream, const Shared& shared) : stream_(stream), shared_(shared) {}
+    bool write(const bj::value& response, std::string_view /*to*/) override {
+        return ResponseWriter(stream_, Clock::now() + shared_.write_limit).line(response);
+    }
+    bool hung_up() override { return peer_gone(stream_.fd()); }
+    void shut() override { stream_.shutdown_both(); }
+
+  private:
+    Stream& stream_;
+    const Shared& shared_;
+};
+
 using Flag = std::shared_ptr<std::atomic<bool>>;
 
 std::string key_of(const bj::value& id) { return kavro_core::json::to_text(id); }
@@ -125,6 +141,12 @@ const bj::value& member_or_null(const bj::value& v, std::string_view key) {
     const auto* found = member(v, key);
     return found != nullptr ? *found : none;
 }
+
+// An answer to write, and where it goes: for a relayed line, the relay's message it answers.
+struct Outgoing {
+    bj::value response;
+    std::string to;
+};
 
 // One request of a line: a tool call waiting for its answer, or a message of a batch answered at once.
 struct Request {
@@ -138,6 +160,9 @@ struct Request {
     bool handed = false;                  // handed on to the UI thread's queue
     std::optional<std::uint64_t> queued;  // its place in the hub's queue, until answered
     Clock::time_point until{};            // handed: answered `NO_ANSWER` then
+    std::optional<bj::value> progress;    // the caller's "progressToken": told of a long wait in the queue
+    Clock::time_point tell_at{};          // handed: when the caller is next told that it still waits
+    std::int64_t told = 0;                // how often it was told
 
     [[nodiscard]] bool done() const { return omitted || response.has_value(); }
     [[nodiscard]] bool call() const { return cancel != nullptr; }
@@ -147,6 +172,7 @@ struct Request {
 struct Group {
     std::uint64_t seq = 0;
     bool batch = false;
+    std::string to;  // as `Outgoing::to`
     std::string caller;
     std::vector<Request> requests;
     bool settled = false;             // the permission is known: its calls are handed on or answered
@@ -164,7 +190,7 @@ struct State {
     std::mutex lock;
     std::condition_variable wake;
     std::list<Group> groups;            // in the order sent
-    std::deque<bj::value> outbox;       // answers to write, in the order made
+    std::deque<Outgoing> outbox;        // answers to write, in the order made
     std::map<std::string, Flag> flags;  // the calls not answered yet, by their id's text
     std::uint64_t next_seq = 0;
     std::size_t waiting_bytes = 0;  // what the groups not handed on yet hold (`MAX_WAITING_BYTES`)
@@ -229,8 +255,8 @@ constexpr std::size_t MOST_UNWRITTEN = 256;
 
 class Connection {
   public:
-    Connection(Stream& stream, std::shared_ptr<Shared> shared, std::uint64_t number)
-        : stream_(stream), shared_(std::move(shared)), number_(number) {
+    Connection(Outlet& outlet, std::shared_ptr<Shared> shared, std::uint64_t number, std::string share_as = {})
+        : outlet_(outlet), shared_(std::move(shared)), number_(number), share_as_(std::move(share_as)) {
         // The hub tells of a permission answered, calls held or the hub shut through this.
         watcher_ = std::make_shared<const std::function<void()>>([weak = std::weak_ptr<State>(state_)] {
             if (const auto state = weak.lock()) {
@@ -243,17 +269,19 @@ class Connection {
 
     // ---- The reader's side -------------------------------------------------------------------------------------
 
-    // Takes one line's message: answers it, acts on it, or enters it in the queue.
-    void take(const bj::value& message, Session& session, std::size_t bytes) {
-        if (cancel_of(message)) return;
+    // Takes one line's message: answers it, acts on it, or enters it in the queue. Whether an answer comes of it.
+    bool take(const bj::value& message, Session& session, std::size_t bytes, const std::string& to = {}) {
+        if (cancel_of(message)) return false;
         if (is_tool_call(message)) {
             Group g;
+            g.to = to;
             g.requests.push_back(call_request(message));
             enter(std::move(g), session, bytes);
         } else if (message.is_array() && session.version == BATCH_VERSION && !message.get_array().empty() &&
                    message.get_array().size() <= MAX_BATCH) {
             Group g;
             g.batch = true;
+            g.to = to;
             for (const auto& m : message.get_array()) {
                 if (is_tool_call(m)) {
                     g.requests.push_back(call_request(m));
@@ -269,17 +297,20 @@ class Connection {
             }
             enter(std::move(g), session, bytes);
         } else if (auto response = respond_quick(message, session, *shared_, false)) {
-            post(std::move(*response));
+            post(std::move(*response), to);
+        } else {
+            return false;
         }
+        return true;
     }
 
     // An answer the reader makes itself, written in turn. While many wait to be written the reader waits for the
     // peer to read them, at most the write limit, after which the connection ends.
-    void post(bj::value response) {
+    void post(bj::value response, const std::string& to = {}) {
         std::unique_lock hold(state_->lock);
         state_->wake.wait(hold, [&] { return state_->gone || state_->outbox.size() < MOST_UNWRITTEN; });
         if (state_->gone) return;
-        state_->outbox.push_back(std::move(response));
+        state_->outbox.push_back(Outgoing{std::move(response), to});
         state_->wake.notify_all();
     }
 
@@ -295,7 +326,7 @@ class Connection {
         state_->reading_done = true;
         state_->poke();
         while (!state_->runner_done) {
-            if (hung_up(stream_.fd())) {
+            if (outlet_.hung_up()) {
                 state_->gone = true;
                 state_->poke();
                 break;
@@ -322,8 +353,40 @@ class Connection {
                                     [&] { return state_->poked || state_->gone || !state_->outbox.empty(); });
         }
         abandon();
+    }
+
+    // The runner's thread body: `run`, and an error of its own ends only this connection.
+    void run_guarded() {
+        try {
+            run();
+        } catch (const std::exception& e) {
+            fail("runner", e.what());
+        } catch (...) {
+            fail("runner", "an unknown error");
+        }
+        const std::lock_guard hold(state_->lock);
         state_->runner_done = true;
         state_->wake.notify_all();
+    }
+
+    // The connection ends on an error of its own thread: said in the log, its calls taken back unrun and nothing
+    // more written; the reader sees its end, and the server serves the others on.
+    void fail(std::string_view side, std::string_view what) {
+        shared_->log(fmt::format("mcp: a connection's {} failed ({}); the connection is closed", side, what));
+        {
+            const std::lock_guard hold(state_->lock);
+            abandon();
+            state_->poke();
+        }
+        outlet_.shut();
+    }
+
+    // Ends the connection now, whatever waits: its calls are taken back unrun and nothing more is written.
+    void end_now() {
+        const std::lock_guard hold(state_->lock);
+        state_->reading_done = true;
+        state_->gone = true;
+        state_->poke();
     }
 
   private:
@@ -340,7 +403,25 @@ class Connection {
         r.tool = std::move(call->name);
         r.args.emplace(std::move(call->args));  // moved, not copied into this thread's heap
         r.cancel = std::make_shared<std::atomic<bool>>(false);
+        if (const auto* meta = member(member_or_null(message, "params"), "_meta")) {
+            if (const auto* token = member(*meta, "progressToken"); token && (token->is_string() || token->is_number()))
+                r.progress.emplace(*token);
+        }
         return r;
+    }
+
+    // Tells the caller of a call that still waits in the queue why, as the protocol's progress: it waits its turn
+    // for a place. Holds the lock; gives when to tell it next.
+    Clock::time_point tell_waiting(Request& r, const Group& g, Clock::time_point now) {
+        if (!r.progress || !g.to.empty() || !r.queued) return Clock::time_point::max();
+        if (now < r.tell_at) return r.tell_at;
+        r.tell_at = now + shared_->progress_every;
+        if (!shared_->in_queue(*r.queued)) return r.tell_at;  // taken by the UI thread: its tool says how far it is
+        ++r.told;
+        bj::object params{{"progressToken", *r.progress}, {"progress", r.told}, {"message", WAITING_ITS_TURN}};
+        state_->outbox.push_back(Outgoing{
+            bj::object{{"jsonrpc", "2.0"}, {"method", "notifications/progress"}, {"params", std::move(params)}}, {}});
+        return r.tell_at;
     }
 
     // Enters a group in the queue; past the bound its calls are refused at once, saying why.
@@ -402,18 +483,18 @@ class Connection {
 
     // Writes the first answer waiting, without the lock; an answer not read in time ends the connection.
     void write_next(std::unique_lock<std::mutex>& hold) {
-        bj::value response = std::move(state_->outbox.front());
+        Outgoing out = std::move(state_->outbox.front());
         state_->outbox.pop_front();
         hold.unlock();
-        const bool written = ResponseWriter(stream_, Clock::now() + shared_->write_limit).line(response);
-        response = nullptr;  // freed before the lock is taken again
+        const bool written = outlet_.write(out.response, out.to);
+        out.response = nullptr;  // freed before the lock is taken again
         hold.lock();
         state_->wake.notify_all();  // room for the reader's next
         if (!written) {
             state_->gone = true;
             // Its place is free before the peer sees the end; the reader sees it too.
             shared_->close_connection(number_);
-            stream_.shutdown_both();
+            outlet_.shut();
         }
     }
 
@@ -438,7 +519,7 @@ class Connection {
                     take_back(r);
                     r.response = call_answer(r.id, Reply::text(held ? *held : std::string(NO_ANSWER)).failed());
                 } else if (r.handed) {
-                    next = std::min(next, r.until);
+                    next = std::min({next, r.until, tell_waiting(r, g, now)});
                 }
             }
             if (!g.settled && in_turn && !g.done()) {
@@ -452,6 +533,10 @@ class Connection {
                     next = std::min(next, g.asked_until);
                 } else {
                     handed += calls;
+                    // Its calls' limits and tellings are due from now on.
+                    for (const auto& r : g.requests) {
+                        if (r.handed && !r.done()) next = std::min({next, r.until, r.tell_at});
+                    }
                 }
             }
             if (g.done()) {
@@ -471,7 +556,7 @@ class Connection {
         if (!shared_->on.load()) {
             refused = Reply::text(OFF).failed();
         } else {
-            switch (shared_->answer_for(g.caller, std::chrono::milliseconds(0))) {
+            switch (shared_->answer_for(g.caller, std::chrono::milliseconds(0), number_)) {
                 case Answer::Allowed:
                     break;
                 case Answer::Refused:
@@ -493,8 +578,9 @@ class Connection {
                 r.response = call_answer(r.id, Reply(*refused));
                 continue;
             }
-            auto handed = shared_->hand(Shared::Handing{g.caller, r.tool, std::move(*r.args), r.cancel, number_,
-                                                        std::make_shared<RequestAnswerer>(state_, g.seq, i)});
+            auto handed =
+                shared_->hand(Shared::Handing{g.caller, r.tool, std::move(*r.args), r.cancel, number_,
+                                              std::make_shared<RequestAnswerer>(state_, g.seq, i), share_as_});
             if (handed.refused) {
                 r.response = call_answer(r.id, std::move(*handed.refused));
                 continue;
@@ -502,6 +588,7 @@ class Connection {
             r.handed = true;
             r.queued = handed.number;
             r.until = now + std::chrono::duration_cast<Clock::duration>(CALL_LIMIT);
+            r.tell_at = now + shared_->progress_every;
         }
         return true;
     }
@@ -522,14 +609,19 @@ class Connection {
         }
         state_->waiting_bytes -= g.bytes;
         if (!g.batch) {
-            if (!g.requests[0].omitted) state_->outbox.push_back(std::move(*g.requests[0].response));
+            if (!g.requests[0].omitted) {
+                state_->outbox.push_back(Outgoing{std::move(*g.requests[0].response), std::move(g.to)});
+            } else if (!g.to.empty()) {
+                // A relayed line is always answered: its caller cancelled it, so nothing of the call is said.
+                state_->outbox.push_back(Outgoing{empty_result(g.requests[0].id), std::move(g.to)});
+            }
             return;
         }
         bj::array responses;
         for (auto& r : g.requests) {
             if (!r.omitted) responses.push_back(std::move(*r.response));
         }
-        if (!responses.empty()) state_->outbox.push_back(bj::value(std::move(responses)));
+        if (!responses.empty()) state_->outbox.push_back(Outgoing{bj::value(std::move(responses)), std::move(g.to)});
     }
 
     // The connection is done with: its calls still queued are taken back unrun, and nothing more is written.
@@ -544,30 +636,22 @@ class Connection {
         state_->gone = true;
     }
 
-    Stream& stream_;
+    Outlet& outlet_;
     std::shared_ptr<Shared> shared_;
     std::uint64_t number_;
+    std::string share_as_;  // `Call::share_as`
     std::shared_ptr<State> state_ = std::make_shared<State>();
     std::shared_ptr<const std::function<void()>> watcher_;
 };
 
-}  // namespace
-
-void serve(Stream stream, std::shared_ptr<Shared> shared, std::uint64_t number) {
+// Reads the connection's lines until it ends, taking each as it comes.
+void read_lines(Stream& stream, Shared& shared, std::uint64_t number, Connection& connection) {
     std::string app;
     Session session{app, {}};
-    Connection connection(stream, shared, number);
-    std::thread runner;
-    try {
-        runner = std::thread([&connection] { connection.run(); });
-    } catch (const std::system_error&) {
-        shared->close_connection(number);  // no thread for it: the connection closes, the server goes on
-        return;
-    }
     LineReader reader(stream.fd(), MAX_LINE_BYTES);
     // A line once begun must end in time, so that connections left half way through a line can't hold every place;
     // a connection quiet between lines waits as long as its application likes.
-    reader.set_line_limit(shared->line_limit);
+    reader.set_line_limit(shared.line_limit);
     std::string_view line;
     for (;;) {
         const auto status = reader.next_view(line);
@@ -584,7 +668,7 @@ void serve(Stream stream, std::shared_ptr<Shared> shared, std::uint64_t number) 
         } else {
             connection.take(*parsed, session, line.size());
             if (!app.empty()) {
-                shared->name_connection(number, app);
+                shared.name_connection(number, app);
             }
         }
         if (connection.gone()) {
@@ -592,10 +676,93 @@ void serve(Stream stream, std::shared_ptr<Shared> shared, std::uint64_t number) 
         }
         // Done with the line: the reader keeps only bytes not yet read while the connection waits for its next.
         reader.release();
-        shared->note_held(number, reader.held_bytes());
+        shared.note_held(number, reader.held_bytes());
+    }
+}
+
+// The web link's side: each answer posted to the relay under the message it answers. The relay has no hang-up of
+// its own; the link ends the connection when it stops.
+class LinkOutlet final : public Outlet {
+  public:
+    explicit LinkOutlet(Relayed::Post post) : post_(std::move(post)) {}
+    bool write(const bj::value& response, std::string_view to) override {
+        post_(to, response);
+        return true;  // the relay gets no second try: an assistant whose answer was lost asks again
+    }
+    bool hung_up() override { return false; }
+    void shut() override {}
+
+  private:
+    Relayed::Post post_;
+};
+
+}  // namespace
+
+bj::value detail::empty_result(const bj::value& id) { return ok(id, bj::object{}); }
+
+struct Relayed::Serving {
+    Serving(std::shared_ptr<Shared> s, std::uint64_t n, std::string share_as, Post post)
+        : outlet(std::move(post)), connection(outlet, s, n, std::move(share_as)), shared(std::move(s)), number(n) {}
+    LinkOutlet outlet;
+    Connection connection;
+    std::shared_ptr<Shared> shared;
+    std::uint64_t number;
+    std::thread runner;
+};
+
+Relayed::Relayed(std::shared_ptr<Shared> shared, std::uint64_t number, std::string share_as, Post post)
+    : serving_(std::make_unique<Serving>(std::move(shared), number, std::move(share_as), std::move(post))) {
+    serving_->runner = std::thread([serving = serving_.get()] { serving->connection.run_guarded(); });
+}
+
+Relayed::~Relayed() {
+    serving_->connection.end_now();
+    serving_->runner.join();
+    serving_->shared->withdraw_asks(serving_->number);
+}
+
+void Relayed::take(std::string_view line, const std::string& app, const std::string& to) {
+    auto& connection = serving_->connection;
+    const auto parsed = parse_line(line);
+    if (!parsed) {
+        connection.post(err(nullptr, -32700, "Parse error"), to);
+        return;
+    }
+    const auto* id = member(*parsed, "id");
+    const bj::value id_or_null = id != nullptr ? bj::value(*id) : bj::value(nullptr);
+    // Each relayed line is on its own: the application named by the relay, no revision agreed.
+    std::string name = app;
+    Session session{name, {}};
+    try {
+        if (!connection.take(*parsed, session, line.size(), to)) connection.post(empty_result(id_or_null), to);
+    } catch (const std::exception& e) {
+        // The line alone fails: the link serves the next.
+        serving_->shared->log(fmt::format("mcp: a relayed message failed ({})", e.what()));
+        connection.post(err(id_or_null, -32603, "Internal error"), to);
+    }
+}
+
+void serve(Stream stream, std::shared_ptr<Shared> shared, std::uint64_t number) {
+    SocketOutlet outlet(stream, *shared);
+    Connection connection(outlet, shared, number);
+    std::thread runner;
+    try {
+        runner = std::thread([&connection] { connection.run_guarded(); });
+    } catch (const std::system_error&) {
+        shared->close_connection(number);  // no thread for it: the connection closes, the server goes on
+        return;
+    }
+    try {
+        read_lines(stream, *shared, number, connection);
+    } catch (const std::exception& e) {
+        connection.fail("reader", e.what());
+    } catch (...) {
+        connection.fail("reader", "an unknown error");
     }
     connection.end_of_reading();
     runner.join();
+    // A question only this connection's calls asked goes with it.
+    shared->withdraw_asks(number);
     shared->close_connection(number);
 }
 

@@ -1,4 +1,6 @@
-// The hub's shared side: the calls queued for the UI thread, the connections, and the permissions of the AI apps.
+// The hub's shared side: the calls' queue for the UI thread, the holds on it, and the watchers of its changes. The
+// permission waits are in permissions.cpp, the sharing of the heavy places in places.cpp, the connection table in
+// connections.cpp.
 #include "kavro_editor/mcp/hub.h"
 
 #include <unistd.h>
@@ -10,111 +12,22 @@
 #include <mutex>
 
 #include "kavro_core/buffers.h"
-#include "kavro_core/work/job.h"
 #include "kavro_editor/mcp/tools.h"
 #include "kavro_os/memory.h"
+#include "places.h"
 
 namespace kavro_editor::mcp {
 
+using places::HeavyAnswerer;
+using places::party_of;
+
 namespace bj = boost::json;
 using kavro_core::work::Channel;
-using kavro_os::unix_socket::Stream;
 
 // ---- Shared ----------------------------------------------------------------------------------------------------
 
-// What bounds the calls that draw, decode or export: how many the UI thread works on and how many wait for it, and
-// the give-back once a burst of them has ended. Its lock comes after the queue's.
-struct Shared::Gate {
-    std::mutex lock;
-    std::size_t running = 0;
-    std::size_t most = 0;
-    std::size_t waiting = 0;     // heavy calls in the queue
-    std::function<void()> wake;  // the UI thread's waker
-    std::function<void()> give_back;
-    // The give-back's hand-over between the heavy calls and the giving thread. A burst has ended once no heavy call
-    // has begun for `quiet`: calls one after another each fetched afresh, page by page, what the one before gave back.
-    struct Due {
-        std::chrono::milliseconds quiet = BURST_QUIET;
-        std::mutex lock;
-        std::condition_variable_any woken;
-        bool give_back = false;  // the last heavy call has ended
-        bool giver = false;      // the giving thread is in its loop and sees what is due
-        std::uint64_t begun = 0;
-    };
-    std::shared_ptr<Due> due = std::make_shared<Due>();
-    kavro_core::work::Job giving;  // last: joined before the rest goes
-
-    // One more heavy call is worked on: the burst goes on.
-    void enter() {
-        most = std::max(most, ++running);
-        {
-            const std::lock_guard hold(due->lock);
-            ++due->begun;
-            due->give_back = false;
-        }
-        due->woken.notify_all();
-    }
-
-    // One heavy call is done with; once the last of a burst is, the giving thread gives back what the burst held.
-    void release() {
-        const std::lock_guard hold(lock);
-        --running;
-        if (wake) wake();  // the next waits for a frame to be taken
-        if (!give_back || running > 0 || waiting > 0) return;
-        {
-            const std::lock_guard mark(due->lock);
-            due->give_back = true;
-            if (due->giver) {
-                due->woken.notify_all();
-                return;
-            }
-            due->giver = true;
-        }
-        giving = kavro_core::work::Job([give_back = give_back, due = due](const std::stop_token& stop) {
-            std::unique_lock held(due->lock);
-            while (due->give_back && !stop.stop_requested()) {
-                const std::uint64_t begun = due->begun;
-                if (due->woken.wait_for(held, stop, due->quiet, [&] { return due->begun != begun; })) continue;
-                if (stop.stop_requested()) break;
-                due->give_back = false;
-                held.unlock();
-                give_back();
-                held.lock();
-            }
-            due->giver = false;
-        });
-    }
-};
-
-namespace {
-
-// The answerer of a heavy call the UI thread works on: its answer, or its drop, frees its place.
-class HeavyAnswerer final : public Answerer {
-  public:
-    HeavyAnswerer(std::shared_ptr<Answerer> inner, std::shared_ptr<Shared::Gate> gate)
-        : inner_(std::move(inner)), gate_(std::move(gate)) {}
-    ~HeavyAnswerer() override { done(); }
-    HeavyAnswerer(const HeavyAnswerer&) = delete;
-    HeavyAnswerer& operator=(const HeavyAnswerer&) = delete;
-    bool take(std::optional<Reply> reply) override {
-        const bool sent = inner_ && inner_->take(std::move(reply));
-        done();
-        return sent;
-    }
-    [[nodiscard]] bool waiting() const override { return inner_ && inner_->waiting(); }
-
-  private:
-    void done() {
-        if (!done_.exchange(true)) gate_->release();
-    }
-    std::shared_ptr<Answerer> inner_;
-    std::shared_ptr<Shared::Gate> gate_;
-    std::atomic<bool> done_{false};
-};
-
-}  // namespace
-
-Shared::Shared() : owner_uid(::geteuid()), gate_(std::make_shared<Gate>()) {
+// The connection table is shown by the UI thread: a change of it asks for a frame.
+Shared::Shared() : ConnectionTable([this] { repaint(); }), owner_uid(::geteuid()), gate_(std::make_shared<Gate>()) {
     gate_->give_back = [] {
         kavro_os::memory::give_back_freed_memory([] { kavro_core::buffers::pictures().drop_free(); });
     };
@@ -122,38 +35,12 @@ Shared::Shared() : owner_uid(::geteuid()), gate_(std::make_shared<Gate>()) {
 
 Shared::~Shared() = default;
 
-std::size_t Shared::heavy_slots_here() {
-    const std::size_t cores = std::max(1U, std::thread::hardware_concurrency());
-    std::size_t slots = std::clamp<std::size_t>(cores / 4, 2, 4);
-    // A storyboard of a 1080p video holds about a hundred megabytes while it is drawn, an export several times that.
-    constexpr std::uint64_t EACH = 512ULL << 20;
-    if (const auto free = kavro_os::memory::available_bytes()) {
-        slots = std::clamp<std::size_t>(static_cast<std::size_t>(*free / EACH), 1, slots);
-    }
-    return slots;
-}
-
-std::size_t Shared::heavy_running() const {
-    const std::lock_guard lock(gate_->lock);
-    return gate_->running;
-}
-
-std::size_t Shared::most_heavy_running() const {
-    const std::lock_guard lock(gate_->lock);
-    return gate_->most;
-}
-
-void Shared::set_give_back(std::function<void()> give_back, std::chrono::milliseconds quiet) {
-    const std::lock_guard lock(gate_->lock);
-    gate_->give_back = std::move(give_back);
-    const std::lock_guard due(gate_->due->lock);
-    gate_->due->quiet = quiet;
-}
-
 std::optional<Reply> Shared::enqueue(Call call, std::uint64_t& number) {
     {
         const std::lock_guard lock(calls_mutex_);
-        if (shut_ || hold_ || calls_.size() >= MAX_QUEUED_CALLS) {
+        const auto party_queued = static_cast<std::size_t>(
+            std::count_if(calls_.begin(), calls_.end(), [&](const Call& c) { return party_of(c) == party_of(call); }));
+        if (shut_ || hold_ || party_queued >= MAX_QUEUED_CALLS) {
             // Its caller is told by the reply given back, never through its answerer: it may hold its own lock.
             (void)call.reply.take_answerer();
             return Reply::text(shut_   ? std::string_view(NO_ANSWER)
@@ -187,13 +74,18 @@ Shared::Ticket Shared::queue(std::string_view app, std::string_view tool, bj::va
 }
 
 Shared::Handed Shared::hand(Handing h) {
-    Call call{std::move(h.tool),   std::move(h.app), std::move(h.args), Responder(std::move(h.answer)), 0,
-              std::move(h.cancel), h.connection};
+    Call call{std::move(h.tool),   std::move(h.app), std::move(h.args),    Responder(std::move(h.answer)), 0,
+              std::move(h.cancel), h.connection,     std::move(h.share_as)};
     Handed handed;
     if (auto no = enqueue(std::move(call), handed.number)) {
         handed.refused = std::move(*no);
     }
     return handed;
+}
+
+bool Shared::in_queue(std::uint64_t number) const {
+    const std::lock_guard lock(calls_mutex_);
+    return std::any_of(calls_.begin(), calls_.end(), [&](const Call& c) { return c.number == number; });
 }
 
 bool Shared::take_back(std::uint64_t number) {
@@ -296,21 +188,14 @@ std::optional<std::string> Shared::holding() const {
     return hold_;
 }
 
-Answer Shared::answer_for(const std::string& app, std::chrono::milliseconds wait) {
-    std::unique_lock lock(permissions_mutex_);
-    if (!permissions_.contains(app)) {
-        permissions_.emplace(app, Answer::Asking);
-        lock.unlock();
-        repaint();
-        lock.lock();
-    }
-    const auto deadline = std::chrono::steady_clock::now() + wait;
-    const auto state = [&] {
-        const auto it = permissions_.find(app);
-        return it == permissions_.end() ? Answer::Asking : it->second;
-    };
-    answered_.wait_until(lock, deadline, [&] { return shut_ || state() != Answer::Asking; });
-    return state();
+void Shared::set_log(std::function<void(std::string_view)> log) {
+    const std::lock_guard lock(log_mutex_);
+    log_ = std::move(log);
+}
+
+void Shared::log(std::string_view line) const {
+    const std::lock_guard lock(log_mutex_);
+    if (log_) log_(line);
 }
 
 void Shared::repaint() const {
@@ -320,95 +205,22 @@ void Shared::repaint() const {
     }
 }
 
-void Shared::close_all() {
-    const std::lock_guard lock(connections_mutex_);
-    for (const auto& [id, c] : connections_) {
-        if (c.handle) {
-            c.handle->shutdown_both();
-        }
-    }
-}
-
-std::vector<std::string> Shared::connected() const {
-    std::vector<std::string> names;
-    {
-        const std::lock_guard lock(connections_mutex_);
-        for (const auto& [id, c] : connections_) {
-            if (!c.name.empty()) {
-                names.push_back(c.name);
-            }
-        }
-    }
-    std::stable_sort(names.begin(), names.end());
-    names.erase(std::unique(names.begin(), names.end()), names.end());
-    return names;
-}
-
-std::size_t Shared::connection_count() const {
-    const std::lock_guard lock(connections_mutex_);
-    return connections_.size();
-}
-
-std::vector<std::size_t> Shared::held_bytes() const {
-    const std::lock_guard lock(connections_mutex_);
-    std::vector<std::size_t> held;
-    held.reserve(connections_.size());
-    for (const auto& [id, c] : connections_) held.push_back(c.held);
-    return held;
-}
-
-void Shared::note_held(std::uint64_t id, std::size_t bytes) {
-    const std::lock_guard lock(connections_mutex_);
-    if (const auto it = connections_.find(id); it != connections_.end()) it->second.held = bytes;
-}
-
-std::optional<std::uint64_t> Shared::open_connection(std::optional<Stream> handle) {
-    const std::lock_guard lock(connections_mutex_);
-    if (connections_.size() >= max_connections) {
-        return std::nullopt;
-    }
-    const std::uint64_t id = next_connection_.fetch_add(1);
-    connections_.emplace(id, Connection{{}, std::move(handle)});
-    return id;
-}
-
-void Shared::name_connection(std::uint64_t id, const std::string& name) {
-    const std::lock_guard lock(connections_mutex_);
-    if (const auto it = connections_.find(id); it != connections_.end()) {
-        it->second.name = name;
-    }
-}
-
-void Shared::put_connection(std::uint64_t id, const std::string& name) {
-    {
-        const std::lock_guard lock(connections_mutex_);
-        connections_.try_emplace(id, Connection{name, std::nullopt});
-    }
-    repaint();
-}
-
-void Shared::close_connection(std::uint64_t id) {
-    {
-        const std::lock_guard lock(connections_mutex_);
-        connections_.erase(id);
-    }
-    repaint();
-}
-
 std::vector<Call> Shared::take_calls() {
     const std::lock_guard lock(calls_mutex_);
     const std::lock_guard gate(gate_->lock);
+    const std::vector<bool> granted = grant_places();
     std::vector<Call> out;
     out.reserve(calls_.size());
-    // In arrival order, but a heavy call waits while the heavy places are taken, and so does every call of its
-    // connection behind it: each connection's calls run in the order sent.
+    // In arrival order, but a heavy call without a place waits, and so does every call of its connection behind
+    // it: each connection's calls run in the order sent.
     std::vector<std::uint64_t> held_back;
     std::deque<Call> left;
-    for (auto& c : calls_) {
+    for (std::size_t i = 0; i < calls_.size(); ++i) {
+        Call& c = calls_[i];
         const bool behind =
             c.connection && std::find(held_back.begin(), held_back.end(), *c.connection) != held_back.end();
         const bool heavy = tools::heavy(c.tool);
-        if (behind || (heavy && gate_->running >= heavy_slots)) {
+        if (behind || (heavy && !granted[i])) {
             if (c.connection && !behind) held_back.push_back(*c.connection);
             left.push_back(std::move(c));
             continue;
@@ -427,49 +239,6 @@ std::vector<Call> Shared::take_calls() {
 std::size_t Shared::queued() const {
     const std::lock_guard lock(calls_mutex_);
     return calls_.size();
-}
-
-void Shared::answer(const std::string& app, bool allowed) {
-    {
-        const std::lock_guard lock(permissions_mutex_);
-        permissions_[app] = allowed ? Answer::Allowed : Answer::Refused;
-    }
-    answered_.notify_all();
-    changed();
-}
-
-std::optional<std::string> Shared::asking() const {
-    const std::lock_guard lock(permissions_mutex_);
-    for (const auto& [name, state] : permissions_) {
-        if (state == Answer::Asking) {
-            return name;
-        }
-    }
-    return std::nullopt;
-}
-
-void Shared::sync_permissions(const std::vector<std::string>& allowed, const std::vector<std::string>& refused) {
-    std::unique_lock lock(permissions_mutex_);
-    const auto before = permissions_;
-    for (const auto& name : allowed) {
-        permissions_[name] = Answer::Allowed;
-    }
-    for (const auto& name : refused) {
-        permissions_[name] = Answer::Refused;
-    }
-    const auto listed = [&](const std::string& name) {
-        return std::find(allowed.begin(), allowed.end(), name) != allowed.end() ||
-               std::find(refused.begin(), refused.end(), name) != refused.end();
-    };
-    std::erase_if(permissions_,
-                  [&](const auto& entry) { return entry.second != Answer::Asking && !listed(entry.first); });
-    const bool moved = permissions_ != before;
-    lock.unlock();
-    // Once a frame: the waiting calls hear only of a change.
-    if (moved) {
-        answered_.notify_all();
-        changed();
-    }
 }
 
 void Shared::set_waker(std::function<void()> waker) {

@@ -117,6 +117,7 @@ void accept_loop(kavro_os::unix_socket::Listener listener, std::shared_ptr<std::
 void Hub::sync(const std::function<void()>& waker, const std::filesystem::path& data_folder, bool on,
                const std::vector<std::string>& allowed, const std::vector<std::string>& refused) {
     shared_->set_waker(waker);
+    shared_->set_log(log);
     shared_->sync_permissions(allowed, refused);
     const bool was_on = shared_->on.exchange(on);
     if (on && !socket_) {

@@ -15,6 +15,7 @@
 #include "kavro_editor/mcp/tools.h"
 #include "kavro_net/account.h"
 #include "kavro_net/http.h"
+#include "relayed.h"
 
 namespace kavro_editor::mcp::web_link {
 
@@ -99,15 +100,8 @@ bj::value response_to(std::string_view line, std::string_view client, Shared& sh
         }
     }
     auto response = protocol::handle(line, app, shared);
-    if (!response) {
-        response = bj::object{{"jsonrpc", "2.0"}, {"id", id}, {"result", bj::object{}}};
-    }
+    if (!response) response = protocol::detail::empty_result(id);
     return std::move(*response);
-}
-
-void answer(const LinkApi& api, Shared& shared, const LinkMessage& message) {
-    // The relay gets no second try: an assistant whose answer was lost asks again.
-    (void)api.reply(message.id, response_to(message.line, message.client, shared));
 }
 
 namespace {
@@ -121,14 +115,17 @@ void show_entry(Shared& shared, std::uint64_t number, bool shown) {
     }
 }
 
-void start_answering(const std::shared_ptr<LinkApi>& api, const std::shared_ptr<Shared>& shared,
-                     std::vector<LinkMessage> messages) {
-    for (auto& message : messages) {
-        try {
-            std::thread([api, shared, message = std::move(message)] { answer(*api, *shared, message); }).detach();
-        } catch (const std::system_error&) {
-            // No thread for it: the message goes unanswered and the assistant asks again.
-        }
+// The link's messages served as one connection's lines, named "Claude (web)": in the order relayed, each call as
+// data while it waits, every answer posted back under its message.
+std::optional<protocol::detail::Relayed> relayed_for(const std::shared_ptr<LinkApi>& api,
+                                                     const std::shared_ptr<Shared>& shared, std::uint64_t number,
+                                                     const std::stop_token& stop) {
+    try {
+        return std::optional<protocol::detail::Relayed>(
+            std::in_place, shared, number, link_name(),
+            [api, stop](std::string_view to, const bj::value& response) { (void)api->reply(to, response, stop); });
+    } catch (const std::system_error&) {
+        return std::nullopt;  // no thread for it: the messages go unanswered and the assistants ask again
     }
 }
 
@@ -138,6 +135,7 @@ void run(std::shared_ptr<LinkApi> api, std::shared_ptr<Shared> shared, Device de
          std::shared_ptr<SharedState> state, Pause pause) {
     const std::uint64_t number = shared->take_connection_number();
     const std::string name = device.name ? device.name() : std::string(UNNAMED_COMPUTER);
+    auto relayed = relayed_for(api, shared, number, stop);
     bool first = true;
     auto back_off = FIRST_BACK_OFF;
     while (!stop.stop_requested()) {
@@ -164,7 +162,11 @@ void run(std::shared_ptr<LinkApi> api, std::shared_ptr<Shared> shared, Device de
         }
         state->set(polled->active ? State::Linked : State::Elsewhere);
         show_entry(*shared, number, polled->active);
-        start_answering(api, shared, std::move(polled->messages));
+        if (relayed) {
+            for (const auto& message : polled->messages) {
+                relayed->take(message.line, client_name(message.client), message.id);
+            }
+        }
         back_off = FIRST_BACK_OFF;
     }
     show_entry(*shared, number, false);

@@ -130,7 +130,7 @@ TEST(McpLoad, AConnectionReadsOnPastItsWaitingCallsAndTheyRunInTheOrderSent) {
 
 // Connections of an application not allowed yet, each with many calls waiting on the one question, cost the editor
 // no thread a call; hung up, each connection's calls end with it and its place is free again for the next, whoever
-// it is, with the question still open.
+// it is, and the question goes with the last of them.
 TEST(McpLoad, CallsWaitingOnThePermissionQuestionHoldNoThreadAndEndWithTheirCaller) {
     Served served(std::vector<std::string>{});
     served.answer_with([](const Call&) { return Reply::text("ran"); });
@@ -155,7 +155,7 @@ TEST(McpLoad, CallsWaitingOnThePermissionQuestionHoldNoThreadAndEndWithTheirCall
     ASSERT_TRUE(eventually([&] { return served.hub.shared()->connection_count() == 0; }))
         << "the places are free once their callers have gone, question or none";
     EXPECT_TRUE(eventually([&] { return threads_now() <= threads_before; })) << threads_now() << " threads";
-    EXPECT_EQ(served.hub.asking(), std::optional<std::string>("Test Client")) << "the question is still open";
+    EXPECT_TRUE(eventually([&] { return !served.hub.asking(); })) << "the question goes with the last of them";
     EXPECT_EQ(served.hub.shared()->queued(), 0u) << "no call of theirs reaches the UI thread";
 }
 
@@ -187,6 +187,38 @@ TEST(McpLoad, PastWhatAConnectionKeepsWaitingACallIsRefusedAtOnceSayingWhy) {
         EXPECT_EQ(ran.at("id"), bj::value(n));
         EXPECT_EQ(text_of(ran), fmt::format("ran {}", n));
     }
+}
+
+// The permission question stays while any connection of the asking application waits on it; once the last has hung
+// up it is withdrawn, and it is asked again when the application comes back. An answered question stays answered.
+TEST(McpLoad, TheQuestionIsWithdrawnOnceEveryConnectionOfTheAskingAppHasHungUp) {
+    Served served(std::vector<std::string>{});
+    served.answer_with([](const Call&) { return Reply::text("ran"); });
+    auto& shared = *served.hub.shared();
+    const auto asking = [&](std::optional<std::string> who) {
+        return eventually([&] { return served.hub.asking() == who; });
+    };
+    std::vector<std::unique_ptr<Client>> clients;
+    for (int i = 0; i < 3; ++i) {
+        clients.push_back(std::make_unique<Client>(served.socket()));
+        (void)clients.back()->request(mcp_test::INIT);
+        clients.back()->send(call_line(1, "get_state"));
+    }
+    ASSERT_TRUE(asking("Test Client"));
+    clients.pop_back();
+    clients.pop_back();
+    ASSERT_TRUE(eventually([&] { return shared.connection_count() == 1; }));
+    EXPECT_EQ(served.hub.asking(), "Test Client") << "one connection still asks";
+    clients.pop_back();
+    EXPECT_TRUE(asking(std::nullopt)) << "nobody asks any more";
+
+    Client back(served.socket());
+    (void)back.request(mcp_test::INIT);
+    back.send(call_line(2, "get_state"));
+    ASSERT_TRUE(asking("Test Client")) << "asked again when it comes back";
+    served.hub.answer("Test Client", true);
+    EXPECT_EQ(text_of(back.receive()), "ran");
+    EXPECT_EQ(shared.answer_for("Test Client", std::chrono::milliseconds(0)), kavro_editor::mcp::Answer::Allowed);
 }
 
 // Calls that draw, decode or export, sent at once on several connections, are worked on by the UI thread a few at
@@ -375,6 +407,204 @@ TEST(McpLoad, PicturesMadeAgainWhileDrawingCallsRunReuseWhatWasFreed) {
     EXPECT_LT(faults, PAGES * PICTURES / 4) << faults << " pages fetched for " << PICTURES << " pictures of " << PAGES;
     one->reply.send(Reply::text("drawn 1"));
     (void)heavy.client->receive();
+}
+
+}  // namespace mcp_load
+
+namespace mcp_load {
+
+// One application keeps more drawing calls in flight on many connections than the queue holds for it; another's
+// one drawing call, sent behind them all, is worked on at the next free place, and its quick call behind it with it.
+// The places go round the first application's connections in turn, and every call of both is answered once.
+TEST(McpLoad, ThePlacesForDrawingCallsGoRoundTheApplicationsAndTheirConnections) {
+    constexpr std::size_t SLOTS = 2;
+    constexpr std::size_t CONNECTIONS = 17;  // more calls than the queue holds for one application
+    constexpr int CALLS = 16;
+    Served served({"Test Client", "Other App"});
+    served.hub.sync([] {}, served.data(), false, {}, {});
+    auto& shared = *served.hub.shared();
+    shared.heavy_slots = SLOTS;
+    served.sync(true);
+
+    // A stand-in UI thread that keeps the drawing calls it takes and, once let go, answers the oldest on each pass.
+    std::atomic<bool> go{false};
+    std::mutex order_mutex;
+    std::vector<std::pair<std::string, std::uint64_t>> after_go;  // drawing calls taken once let go: app, connection
+    std::atomic<std::size_t> taken_before_go{0};
+    std::jthread ui([&](const std::stop_token& stop) {
+        std::vector<Call> held;
+        while (!stop.stop_requested()) {
+            const bool going = go.load();
+            for (auto& c : served.hub.take_calls()) {
+                if (c.tool != "watch_video") {
+                    c.reply.send(Reply::text(fmt::format("{} {}", c.tool, n_of(c))));
+                    continue;
+                }
+                if (going) {
+                    const std::lock_guard lock(order_mutex);
+                    after_go.emplace_back(c.app, c.connection.value_or(~0ULL));
+                } else {
+                    ++taken_before_go;
+                }
+                held.push_back(std::move(c));
+            }
+            if (going && !held.empty()) {
+                held.front().reply.send(Reply::text(fmt::format("drawn {}", n_of(held.front()))));
+                held.erase(held.begin());
+            }
+            std::this_thread::yield();
+        }
+    });
+
+    std::vector<std::unique_ptr<Client>> flood;
+    for (std::size_t i = 0; i < CONNECTIONS; ++i) {
+        flood.push_back(std::make_unique<Client>(served.socket()));
+        (void)flood.back()->request(mcp_test::INIT);
+    }
+    for (auto& c : flood) {
+        for (int n = 1; n <= CALLS; ++n) c->send(call_line(n, "watch_video", fmt::format(R"({{"n":{}}})", n)));
+    }
+    const std::size_t flood_calls = CONNECTIONS * CALLS;
+    ASSERT_TRUE(eventually([&] { return taken_before_go.load() == SLOTS; }));
+    ASSERT_TRUE(eventually([&] { return shared.queued() == Shared::MAX_QUEUED_CALLS; }))
+        << "the first application fills what the queue holds for it";
+
+    Client other(served.socket());
+    (void)other.request(
+        R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":"2025-06-18","clientInfo":{"name":"other-app"}}})");
+    other.send(call_line(1, "watch_video", R"({"n":1})"));
+    other.send(call_line(2, "get_state", R"({"n":2})"));
+    ASSERT_TRUE(eventually([&] { return shared.queued() == Shared::MAX_QUEUED_CALLS + 2; }))
+        << "the other application's calls are queued, not refused";
+    go = true;
+
+    std::map<std::int64_t, std::string> mine;
+    for (int k = 0; k < 2; ++k) {
+        const auto r = other.receive();
+        ASSERT_TRUE(r.is_object());
+        mine[r.at("id").to_number<std::int64_t>()] = text_of(r);
+    }
+    EXPECT_EQ(mine, (std::map<std::int64_t, std::string>{{1, "drawn 1"}, {2, "get_state 2"}}));
+    {
+        const std::lock_guard lock(order_mutex);
+        const auto at =
+            std::find_if(after_go.begin(), after_go.end(), [](const auto& t) { return t.first == "Other App"; });
+        ASSERT_NE(at, after_go.end());
+        EXPECT_LE(at - after_go.begin(), static_cast<std::ptrdiff_t>(SLOTS))
+            << "the other application waits about one call a place, not the burst";
+    }
+
+    std::size_t refused = 0;
+    for (auto& c : flood) {
+        std::map<std::int64_t, int> answered;
+        for (int k = 0; k < CALLS; ++k) {
+            const auto r = c->receive();
+            ASSERT_TRUE(r.is_object());
+            ++answered[r.at("id").to_number<std::int64_t>()];
+            if (text_of(r) == kavro_editor::mcp::TOO_MANY_CALLS) ++refused;
+        }
+        for (int n = 1; n <= CALLS; ++n) EXPECT_EQ(answered[n], 1) << "call " << n;
+    }
+    // Calls of the flood read once places had freed may have been queued after all.
+    EXPECT_LE(refused, flood_calls - SLOTS - Shared::MAX_QUEUED_CALLS) << "only the flood's own calls past its bound";
+    ui.request_stop();
+    ui.join();
+
+    // Round the first application's connections: while all of them have calls waiting, none gets a second turn
+    // before every other has had one.
+    std::vector<std::uint64_t> lanes;
+    for (const auto& [app, connection] : after_go) {
+        if (app == "Test Client") lanes.push_back(connection);
+    }
+    ASSERT_GE(lanes.size(), 2 * CONNECTIONS);
+    for (std::size_t round = 0; round < 2; ++round) {
+        std::vector<std::uint64_t> one(lanes.begin() + round * CONNECTIONS, lanes.begin() + (round + 1) * CONNECTIONS);
+        std::sort(one.begin(), one.end());
+        EXPECT_EQ(std::unique(one.begin(), one.end()), one.end()) << "round " << round;
+    }
+}
+
+}  // namespace mcp_load
+
+namespace mcp_load {
+
+// A call that waits in the queue for a place is told so, when its caller asked for progress: notifications under
+// its token, counting up, until the UI thread takes it; a call that did not ask is told nothing but its answer.
+TEST(McpLoad, ACallWaitingForAPlaceIsToldSoAsProgress) {
+    Served served;
+    served.hub.sync([] {}, served.data(), false, {}, {});
+    auto& shared = *served.hub.shared();
+    shared.heavy_slots = 1;
+    shared.progress_every = std::chrono::milliseconds(5);
+    served.sync(true);
+    std::atomic<bool> release{false};
+    std::jthread ui([&](const std::stop_token& stop) {
+        std::vector<Call> held;
+        while (!stop.stop_requested()) {
+            for (auto& c : served.hub.take_calls()) held.push_back(std::move(c));
+            if (release.load()) {
+                for (auto& c : held) c.reply.send(Reply::text(fmt::format("drawn {}", n_of(c))));
+                held.clear();
+            }
+            std::this_thread::yield();
+        }
+    });
+    Client first(served.socket());
+    (void)first.request(mcp_test::INIT);
+    first.send(call_line(1, "watch_video", R"({"n":1})"));
+    ASSERT_TRUE(eventually([&] { return shared.heavy_running() == 1; }));
+
+    Client waiting(served.socket());
+    (void)waiting.request(mcp_test::INIT);
+    waiting.send(
+        R"({"jsonrpc":"2.0","id":2,"method":"tools/call","params":{"name":"watch_video","arguments":{"n":2},"_meta":{"progressToken":"wait-2"}}})");
+    std::vector<std::int64_t> progress;
+    for (int k = 0; k < 2; ++k) {
+        const auto told = waiting.receive();
+        ASSERT_EQ(told.at("method"), bj::value("notifications/progress")) << kavro_core::json::to_text(told);
+        EXPECT_FALSE(told.as_object().contains("id"));
+        EXPECT_EQ(told.at("params").at("progressToken"), bj::value("wait-2"));
+        EXPECT_EQ(told.at("params").at("message"), bj::value(protocol::WAITING_ITS_TURN));
+        progress.push_back(told.at("params").at("progress").to_number<std::int64_t>());
+    }
+    release = true;
+    bj::value answer;
+    while ((answer = waiting.receive()).is_object() && answer.as_object().contains("method")) {
+        progress.push_back(answer.at("params").at("progress").to_number<std::int64_t>());
+    }
+    ASSERT_TRUE(answer.is_object());
+    EXPECT_EQ(text_of(answer), "drawn 2");
+    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()) &&
+                std::adjacent_find(progress.begin(), progress.end()) == progress.end())
+        << "the progress counts up";
+    const auto own = first.receive();
+    EXPECT_EQ(text_of(own), "drawn 1") << "a call that asked for no progress gets only its answer";
+    ui.request_stop();
+}
+
+}  // namespace mcp_load
+
+namespace mcp_load {
+
+// Every burst of drawing calls gives back once it has ended, however close its end comes to the end of the giving
+// that the burst before started: a burst ending while the giving thread is ending is handed to a new one.
+TEST(McpLoad, EveryBurstsEndGivesBackThoughItComesAsTheLastGivingEnds) {
+    constexpr int BURSTS = 400;
+    auto given = std::make_shared<std::atomic<int>>(0);  // the giving thread may outlive the test's frame
+    Shared shared;
+    shared.heavy_slots = 1;
+    shared.set_give_back([given] { ++*given; });
+    for (int burst = 1; burst <= BURSTS; ++burst) {
+        SCOPED_TRACE(burst);
+        auto ticket = shared.queue("Test Client", "watch_video", bj::object{{"n", burst}});
+        ASSERT_FALSE(ticket.answered);
+        auto calls = shared.take_calls();
+        ASSERT_EQ(calls.size(), 1u);
+        calls.front().reply.send(Reply::text("drawn"));
+        EXPECT_EQ(shared.await(std::move(ticket), std::chrono::seconds(20)).content.at(0).at("text"),
+                  bj::value("drawn"));
+        ASSERT_TRUE(eventually([&] { return given->load() >= burst; })) << "the burst's give-back was missed";
+    }
 }
 
 }  // namespace mcp_load

@@ -332,6 +332,53 @@ TEST(McpServer, ConnectionsEndingAfterTheHubCallNoWakerOfItsOwner) {
     EXPECT_EQ(late_wakes->load(), 0) << "a connection's thread woke the hub's owner as it went";
 }
 
+// An error thrown on a connection's own threads, its reader's or its runner's, ends that connection alone: it is
+// said in the log, the connection's place is free, and the server serves the next connection as before.
+TEST(McpServer, AnErrorOnAConnectionsThreadEndsThatConnectionAlone) {
+    struct Case {
+        std::string name;
+        std::string line;  // the line whose handling on that thread asks for a frame, which throws
+    };
+    for (const auto& c : {Case{"reader", INIT}, Case{"runner", call_line(2, "get_state")}}) {
+        SCOPED_TRACE(c.name);
+        // The log outlives the hub: the server's threads may write to it as they end.
+        struct Log {
+            std::mutex mutex;
+            std::vector<std::string> lines;
+        };
+        const auto log = std::make_shared<Log>();
+        Served served;
+        served.answer_with(echo);
+        served.hub.log = [log](std::string_view line) {
+            if (line.starts_with("mcp: AI connections")) return;
+            const std::lock_guard lock(log->mutex);
+            log->lines.emplace_back(line);
+        };
+        served.sync(true);
+        auto& shared = *served.hub.shared();
+        auto armed = std::make_shared<std::atomic<bool>>(false);
+        Client failing(served.socket());
+        if (c.name == "runner") (void)failing.request(INIT);
+        shared.set_waker([armed] {
+            if (armed->exchange(false)) throw std::runtime_error("no frame");
+        });
+        armed->store(true);
+        failing.send(c.line);
+        EXPECT_TRUE(failing.receive().is_null()) << "the failed connection ends";
+        EXPECT_FALSE(armed->load()) << "the error was thrown";
+        ASSERT_TRUE(eventually([&] { return shared.connection_count() == 0; }));
+        {
+            const std::lock_guard lock(log->mutex);
+            ASSERT_EQ(log->lines.size(), 1u);
+            EXPECT_NE(log->lines[0].find(c.name), std::string::npos) << log->lines[0];
+            EXPECT_NE(log->lines[0].find("no frame"), std::string::npos) << log->lines[0];
+        }
+        Client next(served.socket());
+        (void)next.request(INIT);
+        EXPECT_EQ(text_of(next.request(call_line(3, "get_state"))), "get_state by Test Client: {}");
+    }
+}
+
 TEST(McpBridge, CopiesLinesBothWaysUnchanged) {
     Served served;
     served.answer_with(echo);

@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <fstream>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -88,6 +90,17 @@ struct LinkRig {
     web_link::WebLink link;
     std::vector<std::string> logged;
 };
+
+// The threads of this process as the kernel counts them.
+std::size_t threads_now() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.starts_with("Threads:")) return std::stoul(line.substr(8));
+    }
+    ADD_FAILURE() << "no thread count";
+    return 0;
+}
 
 bj::value reply_of(LinkRig& rig, const std::string& id) {
     const auto text = rig.relay.relay_reply(ADA, id, std::chrono::seconds(20));
@@ -225,6 +238,49 @@ TEST(WebLink, AnAssistantOnTheWebIsAskedAboutAndAnsweredLikeAnyApplication) {
     served.sync(false);
     const auto off = reply_of(rig, rig.relay.relay_send(ADA, "Claude", call_line(9, "set_playhead", "{}")));
     EXPECT_EQ(off.at("result").at("content").at(0).at("text"), bj::value(kavro_editor::mcp::protocol::OFF));
+}
+
+// Many relayed calls waiting on the permission question are held as data on the link's one connection, not a
+// thread each; once allowed, each is answered once, none turned away, and they share the places as one application.
+TEST(WebLink, RelayedCallsWaitAsDataAndAreEachAnsweredOnce) {
+    constexpr int CALLS = 300;
+    Served served(std::vector<std::string>{});
+    std::mutex shares_mutex;
+    std::set<std::string> shares;
+    served.answer_with([&](const Call& c) {
+        {
+            const std::lock_guard lock(shares_mutex);
+            shares.insert(c.share_as);
+        }
+        return Reply::text(fmt::format("{} {}", c.tool, kavro_core::json::to_text(c.args)));
+    });
+    LinkRig rig;
+    rig.start(served);
+    ASSERT_TRUE(eventually([&] { return rig.link.state() == State::Linked; }));
+    const std::size_t threads_before = threads_now();
+
+    std::vector<std::string> sent;
+    for (int n = 1; n <= CALLS; ++n) {
+        sent.push_back(rig.relay.relay_send(ADA, "Claude", call_line(n, "get_state", fmt::format(R"({{"n":{}}})", n))));
+    }
+    // Relayed after them all, and answered while they wait: once it is, every call has been taken.
+    const auto ping = rig.relay.relay_send(ADA, "Claude", R"({"jsonrpc":"2.0","id":"p","method":"ping"})");
+    EXPECT_EQ(reply_of(rig, ping).at("id"), bj::value("p"));
+    ASSERT_EQ(served.hub.asking(), "Claude (web)");
+    EXPECT_LE(threads_now(), threads_before + 4) << "no thread for each waiting call";
+
+    served.hub.answer("Claude (web)", true);
+    for (int n = 1; n <= CALLS; ++n) {
+        SCOPED_TRACE(n);
+        const auto answer = reply_of(rig, sent[n - 1]);
+        EXPECT_EQ(answer.at("id"), bj::value(n));
+        EXPECT_EQ(answer.at("result").at("content").at(0).at("text"),
+                  bj::value(fmt::format(R"(get_state {{"n":{}}})", n)));
+    }
+    const auto replies = rig.relay.relay_replies(ADA);
+    EXPECT_EQ(replies.size(), static_cast<std::size_t>(CALLS + 1)) << "each message answered once";
+    const std::lock_guard lock(shares_mutex);
+    EXPECT_EQ(shares, std::set<std::string>{"Claude (web)"}) << "the link's calls share the places as one";
 }
 
 // Another computer of the account takes over: this one stays linked in name only and drops out of the connected

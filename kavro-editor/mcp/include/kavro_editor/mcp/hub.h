@@ -5,7 +5,8 @@
 // server on and off as the preferences say.
 //
 // `Hub` belongs to the application and is touched only by the UI thread; `Shared` is what it shares, by reference
-// counting, with the accept thread and every connection thread. Each field of `Shared` has its own lock.
+// counting, with the accept thread and every connection thread. Each field of `Shared` has its own lock. A call and
+// its answer are in call.h, the connection table in connections.h.
 
 #include <sys/types.h>
 
@@ -29,7 +30,8 @@
 #include <utility>
 #include <vector>
 
-#include "kavro_core/work/channel.h"
+#include "kavro_editor/mcp/call.h"
+#include "kavro_editor/mcp/connections.h"
 #include "kavro_os/unix_socket.h"
 
 namespace kavro_editor::mcp {
@@ -41,97 +43,13 @@ enum class Answer : std::uint8_t {
     Asking,   ///< the question is open
 };
 
-/// The answer to one tool call: MCP content items, in order, and whether the call failed ("isError").
-struct Reply {
-    boost::json::array content;
-    bool error = false;
-
-    /// One text item.
-    [[nodiscard]] static Reply text(std::string_view text);
-    /// One text item of the value pretty-printed (two spaces, keys in their stored order).
-    [[nodiscard]] static Reply json(const boost::json::value& value);
-    /// The picture (PNG bytes, as base64) first, then its caption.
-    [[nodiscard]] static Reply image_png(std::string_view png, std::string_view caption);
-    /// The caption first, then the picture (JPEG bytes, as base64).
-    [[nodiscard]] static Reply image_jpeg(std::string_view jpeg, std::string_view caption);
-    /// This reply with the error flag set.
-    [[nodiscard]] Reply failed() &&;
-};
-
-/// The sentence of a call that the UI thread did not answer (in time, or at all).
-inline constexpr std::string_view NO_ANSWER = "Kavro didn't answer in time (is its window open?)";
-/// How long a connection waits for the UI thread's answer to a call before it answers `NO_ANSWER` itself.
-inline constexpr std::chrono::seconds CALL_LIMIT{180};
-/// The longest a call waits over frames on the UI thread before it is answered with its tool's own sentence: short
-/// of `CALL_LIMIT`, so that the tool's sentence, not `NO_ANSWER`, reaches the caller.
-inline constexpr std::chrono::seconds TOOL_WAIT_LIMIT = CALL_LIMIT - std::chrono::seconds(15);
-/// The sentence of a call refused because too many calls wait already.
-inline constexpr std::string_view TOO_MANY_CALLS = "Kavro has too many calls waiting; try again in a moment.";
-
-/// Where the answer of one call goes: the caller's side. Taken at most once.
-class Answerer {
-  public:
-    virtual ~Answerer() = default;
-    /// Hands the caller the reply, or none when the call was dropped unanswered (the caller then answers
-    /// `NO_ANSWER` itself); false when the caller has gone or cancelled. Any thread; never waits.
-    virtual bool take(std::optional<Reply> reply) = 0;
-    /// Whether the caller still waits for the reply.
-    [[nodiscard]] virtual bool waiting() const = 0;
-};
-
-/// The answering end of one call. Answered at most once; dropped unanswered, it releases the waiting caller at
-/// once with `NO_ANSWER`.
-class Responder {
-  public:
-    /// Answers nobody.
-    Responder() = default;
-    /// Answers a caller blocked on `channel`.
-    explicit Responder(std::shared_ptr<kavro_core::work::Channel<Reply>> channel);
-    explicit Responder(std::shared_ptr<Answerer> answerer) : answerer_(std::move(answerer)) {}
-    Responder(Responder&&) noexcept = default;
-    Responder& operator=(Responder&& other) noexcept;
-    Responder(const Responder&) = delete;
-    Responder& operator=(const Responder&) = delete;
-    ~Responder() { release(); }
-
-    /// Hands the reply to the caller; later calls do nothing. False when the caller has gone.
-    bool send(Reply reply);
-    /// Whether the caller still waits for this reply.
-    [[nodiscard]] bool waiting() const { return answerer_ != nullptr && answerer_->waiting(); }
-    /// The caller's side, taken out: this responder answers nobody afterwards.
-    [[nodiscard]] std::shared_ptr<Answerer> take_answerer() { return std::exchange(answerer_, nullptr); }
-
-  private:
-    void release();
-    std::shared_ptr<Answerer> answerer_;
-};
-
-/// One outside tool call waiting for the UI thread.
-struct Call {
-    std::string tool;
-    std::string app;           ///< the name under which the calling application was allowed
-    boost::json::value args;   ///< as the application sent them (an empty object when it sent none)
-    Responder reply;           ///< answered exactly once by the UI side
-    std::uint64_t number = 0;  ///< the call's place in arrival order
-    /// Set once its caller has asked for the call to stop ("notifications/cancelled"): a tool whose work goes on
-    /// over frames stops it, and its answer is not read. None for a call that can't be cancelled.
-    std::shared_ptr<const std::atomic<bool>> cancel{};
-    /// The socket connection that sent it, whose calls the UI thread takes in the order sent; none for a call of
-    /// its own (the web link, a test).
-    std::optional<std::uint64_t> connection{};
-
-    /// Whether the caller has asked for the call to stop.
-    [[nodiscard]] bool cancelled() const { return cancel && cancel->load(); }
-};
-
 /// The state the hub shares with the server's threads. Every member function is safe from any thread unless it
 /// says otherwise.
-class Shared {
+class Shared : public ConnectionTable {
   public:
-    /// At most this many calls wait for the UI thread at once; more are refused at once with `TOO_MANY_CALLS`.
+    /// At most this many calls of one application (`Call::share_as`) wait for the UI thread at once; more are
+    /// refused at once with `TOO_MANY_CALLS`, so that one application's flood never turns another's call away.
     static constexpr std::size_t MAX_QUEUED_CALLS = 256;
-    /// At most this many connections are served at once (`max_connections`); more are turned away as they arrive.
-    static constexpr std::size_t MAX_CONNECTIONS = 64;
     /// At most this many connections beyond the last place are kept at once while they are told why, on the accept
     /// thread (`turning_away_rows`): a burst of newcomers that send nothing is held whole, each told once its moment
     /// to send has passed, in a few hundred descriptors. One more ends the one of them furthest on, told, so that
@@ -158,6 +76,7 @@ class Shared {
         std::shared_ptr<const std::atomic<bool>> cancel;
         std::uint64_t connection = 0;
         std::shared_ptr<Answerer> answer;
+        std::string share_as{};  ///< as `Call::share_as`
     };
     /// Where a handed call went: its place in the queue, or the reply it was refused with at once (as `queue`).
     struct Handed {
@@ -167,6 +86,8 @@ class Shared {
     /// Queues a call as `queue` does, its answer going to `Handing::answer`; the UI thread takes the calls of one
     /// connection in the order they were handed.
     [[nodiscard]] Handed hand(Handing call);
+    /// Whether the call numbered `number` still waits in the queue (not taken by the UI thread yet).
+    [[nodiscard]] bool in_queue(std::uint64_t number) const;
     /// Takes a queued call back out unrun (its answerer is told nothing); false when the UI thread has taken it
     /// already or it is not queued.
     bool take_back(std::uint64_t number);
@@ -215,19 +136,20 @@ class Shared {
     [[nodiscard]] std::optional<std::string> holding() const;
 
     /// The application's permission, asking the person when it is unknown (its entry becomes "asking" and the UI
-    /// is woken to show the question). Blocks at most `wait` while the question is open.
-    [[nodiscard]] Answer answer_for(const std::string& app, std::chrono::milliseconds wait);
+    /// is woken to show the question). Blocks at most `wait` while the question is open. `asker`, the connection
+    /// whose call waits on an open question, keeps the question open until it ends (`withdraw_asks`).
+    [[nodiscard]] Answer answer_for(const std::string& app, std::chrono::milliseconds wait,
+                                    std::optional<std::uint64_t> asker = {});
+    /// The connection `asker` has ended: a question that no other connection, nor a caller waiting on it, still
+    /// asks is withdrawn (its entry forgotten, to be asked again when the application comes back).
+    void withdraw_asks(std::uint64_t asker);
 
+    /// Where the server's threads write their log lines (`Hub::log`, put in force by `Hub::sync`); nowhere until set.
+    void set_log(std::function<void(std::string_view)> log);
+    /// Writes a line to the log; any thread.
+    void log(std::string_view line) const;
     /// Asks the UI thread for a new frame soon (no-op until the hub has a waker).
     void repaint() const;
-    /// Shuts every socket connection down in both directions; each connection thread then ends on its own.
-    void close_all();
-    /// The names of the connected applications, sorted by bytes, each once; unnamed connections are left out.
-    [[nodiscard]] std::vector<std::string> connected() const;
-    /// How many connections are open, named or not.
-    [[nodiscard]] std::size_t connection_count() const;
-    /// What each open connection keeps between its lines (its reading buffer's room), in the order they came.
-    [[nodiscard]] std::vector<std::size_t> held_bytes() const;
 
     /// The latest call that acts (not one that only reads): who made it, its tool, and when.
     struct LastCall {
@@ -239,24 +161,6 @@ class Shared {
     void set_last_call(LastCall call);
     /// The latest call that acts; none before the first.
     [[nodiscard]] std::optional<LastCall> last_call() const;
-
-    // ---- The connection table, for the connection threads ----------------------------------------------------
-    /// Enters a new connection with a handle to shut it down by; none when `max_connections` are open already.
-    [[nodiscard]] std::optional<std::uint64_t> open_connection(std::optional<kavro_os::unix_socket::Stream> handle);
-    /// Names a connection (its application's tidied name).
-    void name_connection(std::uint64_t id, const std::string& name);
-    /// Notes what a connection keeps between its lines (`held_bytes`).
-    void note_held(std::uint64_t id, std::size_t bytes);
-    /// Notes how many connections are being turned away now (the accept thread's count).
-    void set_turning_away(std::size_t count) { turning_away_.store(count); }
-    /// How many connections are being turned away now.
-    [[nodiscard]] std::size_t turning_away() const { return turning_away_.load(); }
-    /// Removes a connection's entry (closing its handle) and wakes the UI thread.
-    void close_connection(std::uint64_t id);
-    /// A connection number of its own for a connection that comes and goes without a socket (the web link).
-    [[nodiscard]] std::uint64_t take_connection_number() { return next_connection_.fetch_add(1); }
-    /// Enters a named connection without a handle under `id` unless it is there, and wakes the UI thread.
-    void put_connection(std::uint64_t id, const std::string& name);
 
     // ---- For the UI thread (through `Hub`) --------------------------------------------------------------------
     [[nodiscard]] std::vector<Call> take_calls();
@@ -284,8 +188,9 @@ class Shared {
     /// How long a newcomer beyond the last place may take to send its request, which is then answered under its id;
     /// one that sends none by then is told without an id. A seam for tests, set before serving.
     std::chrono::milliseconds refused_read{std::chrono::seconds(2)};
-    /// How many connections are served at once; a seam for tests, set before serving.
-    std::size_t max_connections = MAX_CONNECTIONS;
+    /// How often a caller that asked for progress is told that its call still waits in the queue; a seam for
+    /// tests, set before serving.
+    std::chrono::milliseconds progress_every{std::chrono::seconds(2)};
     /// How many newcomers beyond the last place are kept at once while they are told why; a seam for tests, set
     /// before serving.
     std::size_t turning_away_rows = MAX_TURNING_AWAY;
@@ -300,14 +205,11 @@ class Shared {
     struct Gate;
 
   private:
-    struct Connection {
-        std::string name;
-        std::optional<kavro_os::unix_socket::Stream> handle;
-        std::size_t held = 0;
-    };
-
     // Queues `call` under the queue's lock, numbering it; the reply it is refused with at once otherwise.
     std::optional<Reply> enqueue(Call call, std::uint64_t& number);
+    // Which queued calls that draw, decode or export get the free places, by their index in the queue: round the
+    // applications and their connections in turn. Holds the queue's and the gate's locks.
+    std::vector<bool> grant_places();
     // Calls every watcher (`watch`).
     void changed() const;
 
@@ -319,18 +221,18 @@ class Shared {
     mutable std::mutex permissions_mutex_;
     std::condition_variable answered_;
     std::map<std::string, Answer> permissions_;
+    std::map<std::string, std::vector<std::uint64_t>> askers_;  // by application, while its question is open
+    std::map<std::string, std::size_t> blocked_;                // callers blocked in `answer_for`, by application
     std::atomic<bool> shut_{false};
-
-    mutable std::mutex connections_mutex_;
-    std::map<std::uint64_t, Connection> connections_;
-    std::atomic<std::uint64_t> next_connection_{0};
-    std::atomic<std::size_t> turning_away_{0};
 
     mutable std::mutex last_call_mutex_;
     std::optional<LastCall> last_call_;
 
     mutable std::mutex waker_mutex_;
     std::function<void()> waker_;
+
+    mutable std::mutex log_mutex_;
+    std::function<void(std::string_view)> log_;
 
     mutable std::mutex watchers_mutex_;
     std::vector<std::weak_ptr<const std::function<void()>>> watchers_;

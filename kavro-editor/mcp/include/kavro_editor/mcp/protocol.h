@@ -40,6 +40,11 @@ inline constexpr std::size_t WAITING_CALL_BYTES = 512;
 inline constexpr std::string_view TOO_MANY_WAITING =
     "This connection has as many calls waiting as Kavro keeps for it; send more once some are answered.";
 
+/// The message of the progress a caller that asked for it ("progressToken") is sent while its call waits in the
+/// queue, every `Shared::progress_every`.
+inline constexpr std::string_view WAITING_ITS_TURN =
+    "Waiting its turn: Kavro is drawing, decoding or exporting for other calls.";
+
 /// The name of an application that has not introduced itself.
 inline constexpr std::string_view DEFAULT_APP = "An AI app";
 /// The -32000 message to a process of another user, whose connection is closed at once.

@@ -1,9 +1,10 @@
 #pragma once
 // The web link: AI assistants that do not run on this computer (a web or phone client) reach the editor's tools
-// through the maker's relay. A poller thread asks the relay for waiting messages, each message is answered by the
-// MCP protocol on a thread of its own, exactly as a socket connection's line is (the on switch, the application's
-// permission, the call through the hub), and the answer is posted back. To the rest of the server the link is one
-// more connection, named "Claude (web)", while the relay says this computer answers.
+// through the maker's relay. A poller thread asks the relay for waiting messages and hands each, in the order
+// relayed, to the link's connection: the same reader and runner as a socket connection's (the on switch, the
+// application's permission, calls waiting on it as data, the call through the hub), whose one runner thread posts
+// every answer back. To the rest of the server the link is one more connection, named "Claude (web)", while the
+// relay says this computer answers; its calls share the heavy places as one application.
 
 #include <boost/json/value.hpp>
 
@@ -92,16 +93,15 @@ class SharedState {
 
 /// The poller thread's body: polls the relay until `stop` is asked for, sending the tool list with the first poll
 /// and with the first poll after every failure, keeping `state` and the link's entry in the connection table, and
-/// starting one answering thread per message. Failures back off (2, 4, 8 … 60 s) through `pause`.
+/// handing every message to the link's connection, whose runner posts the answers. Failures back off (2, 4, 8 …
+/// 60 s) through `pause`.
 void run(std::shared_ptr<LinkApi> api, std::shared_ptr<Shared> shared, Device device, std::stop_token stop,
          std::shared_ptr<SharedState> state, Pause pause);
 
-/// The answer to one relayed line from `client`: as a connection named `client_name(client)` would be answered, and
-/// for a notification (or a null id) an empty result under the line's id, so that every message is answered. Blocks
-/// while a tool call waits for the UI thread.
+/// The answer to one relayed line from `client` on the calling thread: as the link's connection answers it, and for
+/// a notification an empty result under the line's id, so that every message is answered. Blocks while a tool call
+/// waits for the UI thread.
 [[nodiscard]] boost::json::value response_to(std::string_view line, std::string_view client, Shared& shared);
-/// One relayed message's thread body: posts `response_to` of its line. A failed post is dropped.
-void answer(const LinkApi& api, Shared& shared, const LinkMessage& message);
 
 /// The one web link of the application; UI thread only.
 class WebLink {

@@ -24,25 +24,13 @@
 #include "kavro_editor/editor/edit/saving.h"
 #include "kavro_editor/editor/edit/snapshot.h"
 #include "kavro_editor/editor/session_listener.h"
+#include "kavro_editor/editor/session_names.h"
 
 namespace kavro_editor::editor {
 
 namespace captions {
 struct TrackView;
 }
-
-using edit::Editing;
-using edit::Instant;
-using edit::Pick;
-using edit::Snapshot;
-using edit::TrackSwitch;
-using TrackId = kavro_core::timeline::scene::TrackId;
-using TrackSet = kavro_core::timeline::scene::TrackSet;
-/// A change of the timeline: given the present snapshot, the next one. Runs once, inside the transaction.
-using Change = std::function<Snapshot(Snapshot)>;
-
-/// Latest end of a layer or clip placed in an own project, in seconds (elsewhere the project's duration).
-inline constexpr double OWN_LATEST_END = 4294967295.0;
 
 class SessionCore {
   public:
