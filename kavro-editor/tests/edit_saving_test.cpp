@@ -225,6 +225,50 @@ TEST_F(Saving, RevertingPutsBackTheVoiceoverTheVersionKeptAndUndoTakesItBack) {
     EXPECT_EQ(voice(), "RIFF the first voice");
 }
 
+// A script video whose thread made a second video: reverting to a version of the first brings back the first
+// video whole (its length with its cuts, its script with its voiceover), and its own save takes what it installed,
+// this edit and the ones after.
+TEST_F(Saving, RevertingAScriptVideoToAnEarlierVideoInstallsADocumentItsSaveTakes) {
+    open(cuts({clips::cut(0, 5), clips::cut(5, 10), clips::cut(10, 15)}).of_kind(std::nullopt));
+    state->saves = {store, &jobs, {}, std::make_shared<edit::WriteLine>()};
+    state->doc.project.script = "The first script.";
+    ASSERT_TRUE(state->edit("Captions bigger", marker_at(-1)));
+    ASSERT_TRUE(state->save_now());
+    settle();
+    const std::string first = state->editing.current_version.value_or("");
+    ASSERT_FALSE(first.empty());
+
+    // The second video, as the thread's run left it on disk and the editor opened it.
+    auto versions = state->editing.versions;
+    open(cuts({clips::cut(0, 4), clips::cut(4, 8.5), clips::cut(8.5, 12.84)}).of_kind(std::nullopt));
+    state->saves = {store, &jobs, {}, std::make_shared<edit::WriteLine>()};
+    state->editing.versions = std::move(versions);
+    state->doc.project.script = "The second script.";
+    ASSERT_TRUE(state->edit("Marker", marker_at(-2)));
+
+    ASSERT_TRUE(state->revert_to(first));
+    settle();
+    EXPECT_EQ(spans(*state), (Spans{{0, 5}, {5, 10}, {10, 15}}));
+    EXPECT_EQ(state->doc.project.duration, 15);
+    EXPECT_EQ(state->doc.project.script, "The first script.");
+    const auto installed = kavro_core::validate::validate(state->doc.data());
+    ASSERT_TRUE(installed.has_value());
+    EXPECT_EQ(kavro_core::validate::notes_of(installed->repairs), "") << "what the revert installed needs no mend";
+
+    ASSERT_TRUE(state->undo());
+    EXPECT_EQ(state->doc.project.duration, 12.84) << "undo gives back the second video's length with its cuts";
+    ASSERT_TRUE(state->redo());
+    ASSERT_TRUE(state->edit("Marker again", marker_at(-3)));
+    wait(1s);
+    ASSERT_TRUE(state->autosave());
+    settle();
+    EXPECT_TRUE(failures.empty()) << failures.front();
+    const auto saved = kavro_core::validate::validate(store->documents.at("trip-1"));
+    ASSERT_TRUE(saved.has_value());
+    EXPECT_TRUE(saved->repairs.empty()) << kavro_core::validate::notes_of(saved->repairs);
+    EXPECT_EQ(kavro_core::json::num_of(saved->data(), "duration"), 15);
+}
+
 TEST_F(Saving, RevertingToTheVersionTheProjectEqualsOnlyMovesTheMarker) {
     ASSERT_TRUE(state->edit("A", marker_at(-1)));
     ASSERT_TRUE(state->save_now());
