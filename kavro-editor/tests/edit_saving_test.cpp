@@ -96,7 +96,9 @@ TEST_F(Saving, UndoAndRedoAreNamedInTheNextVersion) {
     EXPECT_EQ(store->recorded[0], (std::vector<std::string>{"Louder", "Undo: Louder"}));
 }
 
-TEST_F(Saving, ARefusedSaveIsSaidOnceAndItsNamesWaitForTheNextSave) {
+// A refused save keeps the work and tries again after a pause, saying the same failure once; the names wait for
+// the save that succeeds.
+TEST_F(Saving, ARefusedSaveIsSaidOnceTriedAgainAndItsNamesWaitForTheNextSave) {
     store->refuse_save = kavro_editor::app::StoreError{
         "project-conflict", "This project was changed in another window. Open it again before making more changes."};
     ASSERT_TRUE(state->edit("First", marker_at(-1)));
@@ -106,8 +108,15 @@ TEST_F(Saving, ARefusedSaveIsSaidOnceAndItsNamesWaitForTheNextSave) {
     EXPECT_EQ(failures, (std::vector<std::string>{store->refuse_save->message}));
     EXPECT_EQ(state->editing.save_error, store->refuse_save->message);
     EXPECT_EQ(state->editing.pending_steps, (std::vector<std::string>{"First"}));
-    wait(5s);
-    EXPECT_FALSE(state->autosave()) << "not tried again until the next change";
+    wait(4900ms);
+    EXPECT_FALSE(state->autosave()) << "not at once";
+    wait(100ms);
+    EXPECT_TRUE(state->autosave()) << "tried again after a pause, with no edit in between";
+    settle();
+    EXPECT_EQ(failures.size(), 1u) << "the same failure is said once";
+    EXPECT_EQ(state->editing.save_error, store->refuse_save->message);
+    EXPECT_EQ(state->editing.pending_steps, (std::vector<std::string>{"First"}));
+    EXPECT_TRUE(state->save_pending()) << "and tried again after that";
 
     store->refuse_save.reset();
     ASSERT_TRUE(state->edit("Second", marker_at(-2)));
