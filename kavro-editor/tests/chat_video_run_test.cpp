@@ -372,6 +372,13 @@ TEST_F(ChatVideoRun, AScriptBecomesAProjectThroughTheCards) {
     }
     EXPECT_EQ(kavro_core::history::current(folder), versions.front().id) << "the newest";
     EXPECT_EQ(kavro_core::restore_points::list(folder).open_now, versions.front().id);
+
+    // A second script in the thread says, before anything is chosen, that its video takes the first one's place.
+    ASSERT_TRUE(vr::send_script(host, SCRIPT));
+    ASSERT_EQ(host.last_type(), "questions");
+    const auto& replaces = host.events()[host.events().size() - 2];
+    EXPECT_EQ(replaces.at("says").at(0).at("key"), "chat.say.replacesVideo");
+    EXPECT_TRUE(replaces.at("text").get_string().starts_with("This chat has made a video already: "));
 }
 
 // The stock files of a made video through a stand-in transport: every picture arrives but those whose address holds
