@@ -240,7 +240,9 @@ TEST_F(Saving, RevertingPutsBackTheVoiceoverTheVersionKeptAndUndoTakesItBack) {
 TEST_F(Saving, RevertingAScriptVideoToAnEarlierVideoInstallsADocumentItsSaveTakes) {
     open(cuts({clips::cut(0, 5), clips::cut(5, 10), clips::cut(10, 15)}).of_kind(std::nullopt));
     state->saves = {store, &jobs, {}, std::make_shared<edit::WriteLine>()};
+    const auto topic = [&] { return kavro_core::json::to_text(*state->doc.project.extra.if_contains("topic")); };
     state->doc.project.script = "The first script.";
+    kavro_core::json::set(state->doc.project.extra, "topic", kavro_core::json::Object{{"name", "sea"}});
     ASSERT_TRUE(state->edit("Captions bigger", marker_at(-1)));
     ASSERT_TRUE(state->save_now());
     settle();
@@ -253,6 +255,7 @@ TEST_F(Saving, RevertingAScriptVideoToAnEarlierVideoInstallsADocumentItsSaveTake
     state->saves = {store, &jobs, {}, std::make_shared<edit::WriteLine>()};
     state->editing.versions = std::move(versions);
     state->doc.project.script = "The second script.";
+    kavro_core::json::set(state->doc.project.extra, "topic", kavro_core::json::Object{{"name", "mountain"}});
     ASSERT_TRUE(state->edit("Marker", marker_at(-2)));
 
     ASSERT_TRUE(state->revert_to(first));
@@ -260,13 +263,18 @@ TEST_F(Saving, RevertingAScriptVideoToAnEarlierVideoInstallsADocumentItsSaveTake
     EXPECT_EQ(spans(*state), (Spans{{0, 5}, {5, 10}, {10, 15}}));
     EXPECT_EQ(state->doc.project.duration, 15);
     EXPECT_EQ(state->doc.project.script, "The first script.");
+    EXPECT_EQ(topic(), R"({"name":"sea"})") << "what its run wrote of the script comes back with it";
     const auto installed = kavro_core::validate::validate(state->doc.data());
     ASSERT_TRUE(installed.has_value());
     EXPECT_EQ(kavro_core::validate::notes_of(installed->repairs), "") << "what the revert installed needs no mend";
 
     ASSERT_TRUE(state->undo());
     EXPECT_EQ(state->doc.project.duration, 12.84) << "undo gives back the second video's length with its cuts";
+    EXPECT_EQ(state->doc.project.script, "The second script.") << "and its script";
+    EXPECT_EQ(topic(), R"({"name":"mountain"})");
     ASSERT_TRUE(state->redo());
+    EXPECT_EQ(state->doc.project.script, "The first script.");
+    EXPECT_EQ(topic(), R"({"name":"sea"})");
     ASSERT_TRUE(state->edit("Marker again", marker_at(-3)));
     wait(1s);
     ASSERT_TRUE(state->autosave());

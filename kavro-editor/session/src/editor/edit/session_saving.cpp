@@ -65,17 +65,6 @@ std::function<json::Value()> builder_of(std::shared_ptr<kavro_core::model::Proje
     };
 }
 
-// The script and its word timings go with the voiceover a revert brings back, never with the one it replaces;
-// like the timelines they are not part of the undoable state.
-void take_script(kavro_core::model::Project& project, kavro_core::model::Project&& version) {
-    project.script = std::move(version.script);
-    project.phrases = std::move(version.phrases);
-    project.keywords = std::move(version.keywords);
-    project.words = std::move(version.words);
-    project.candidates_by_phrase = std::move(version.candidates_by_phrase);
-    project.seed = version.seed;
-}
-
 }  // namespace
 
 std::function<json::Value()> SessionCore::document_builder() {
@@ -300,7 +289,9 @@ void SessionCore::reverted(edit::VersionRead read) {
         editing.revert_undo.emplace_back(before, target_id);
     }
     if (outcome == Outcome::Installed || outcome == Outcome::Same) {
-        take_script(doc.project, std::move(read.doc->project));
+        // The script goes with the cuts and the voiceover the version brings back; the revert's undo takes it back.
+        auto replaced = edit::put_script_state(doc.project, edit::script_state_of(read.doc->project));
+        if (outcome == Outcome::Installed) editing.script_undo.push_back(std::move(replaced));
         mark_current(target_id, before);
         editing.current_version = target_id;
     }
