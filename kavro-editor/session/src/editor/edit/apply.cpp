@@ -90,14 +90,9 @@ void SessionCore::install(Snapshot next) {
     sound |= !(doc.project.items == next.items) || !(doc.overlays == next.overlays) || !(doc.music == next.music);
     edit::each_list([&](auto list) { list.of(doc) = std::move(list.of(next)); });
 
-    // The video ends where its main track ends, whatever made the track (a revert brings back another video's
-    // cuts): a length left behind by the cuts before is one the project's own save refuses. A script video without
-    // cuts keeps its stored length.
     const auto& items = doc.project.items;
-    if (!items.empty()) {
-        doc.project.duration = items.back().end;
-    } else if (kavro_core::model::is_own(doc.project)) {
-        doc.project.duration = 0;
+    if (kavro_core::model::is_own(doc.project)) {
+        doc.project.duration = items.empty() ? 0 : items.back().end;
     }
     doc.refresh_windows();
     // The media file maps follow the sound once the editor keeps them.

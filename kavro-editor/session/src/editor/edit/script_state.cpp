@@ -23,6 +23,7 @@ ScriptState script_state_of(const kavro_core::model::Project& project) {
                   project.words,
                   project.candidates_by_phrase,
                   project.seed,
+                  project.duration,
                   {}};
     for (const std::string_view key : RUN_KEYS) {
         const json::Value* v = project.extra.if_contains(key);
@@ -39,6 +40,8 @@ ScriptState put_script_state(kavro_core::model::Project& project, ScriptState st
     project.words = std::move(state.words);
     project.candidates_by_phrase = std::move(state.candidates_by_phrase);
     project.seed = state.seed;
+    // An own project's length follows its cuts as every snapshot is installed.
+    if (!kavro_core::model::is_own(project)) project.duration = state.duration;
     for (auto& [key, value] : state.kept) {
         if (value) {
             json::set(project.extra, key, std::move(*value));

@@ -1,7 +1,8 @@
 #pragma once
 // What a script video holds of the script it was made from, beside its cuts: the script, its phrases, words and
-// keywords, and the keys its run wrote of the lines' parts and searches. None of it is in the undoable lists, yet
-// it goes with the cuts and the voiceover a revert brings back, and an undo of that revert takes it back with them.
+// keywords, the keys its run wrote of the lines' parts and searches, and the video's length (in a script video
+// the voiceover's, which an edit of the cuts leaves as it is). None of it is in the undoable lists, yet it goes with
+// the cuts and the voiceover a revert brings back, and an undo of that revert takes it back with them.
 
 #include <optional>
 #include <string>
@@ -20,6 +21,7 @@ struct ScriptState {
     kavro_core::json::Shared<kavro_core::json::Array> words;
     kavro_core::json::Shared<kavro_core::json::Array> candidates_by_phrase;
     double seed = 0;
+    double duration = 0;  ///< seconds
     /// Each of the run's keys with its value; none where the project lacks the key.
     std::vector<std::pair<std::string, std::optional<kavro_core::json::Value>>> kept;
 };
