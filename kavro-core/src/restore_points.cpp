@@ -2,6 +2,7 @@
 
 #include "kavro_core/history.h"
 #include "kavro_core/project_file.h"
+#include "kavro_core/restore_voice.h"
 #include "kavro_core/store.h"
 #include "kavro_core/validate.h"
 
@@ -91,6 +92,11 @@ Points list(const fs::path& project_folder) {
     }
     auto copies = kept_copies(project_folder);
     for (const auto& [point, document] : copies) out.points.push_back(point);
+    for (auto& point : out.points) {
+        const auto voice = kept_voice(project_folder, point.id);
+        point.voice_kept = voice && fsx::mark_of(*voice);
+    }
+    out.voice_now = fsx::mark_of(project_folder / "voiceover.wav").has_value();
     // Both kinds of time are RFC 3339 in UTC with milliseconds: their text sorts as the times do.
     std::stable_sort(out.points.begin(), out.points.end(), [](const Point& a, const Point& b) { return a.at > b.at; });
     if (!file) return out;

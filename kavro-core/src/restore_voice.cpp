@@ -56,6 +56,13 @@ fsx::Io<void> keep_voice(const fs::path& project_folder, std::string_view id) {
     return {};
 }
 
+fsx::Io<history::Step> record_with_voice(const fs::path& project_folder, const std::vector<std::string>& labels,
+                                         const json::Value& document, utc::Time at) {
+    auto step = history::record(project_folder, labels, document, at);
+    if (step) (void)keep_voice(project_folder, step->id);
+    return step;
+}
+
 fsx::Io<void> put_back_voice(const fs::path& project_folder, std::string_view id) {
     const auto kept = kept_voice(project_folder, id);
     if (!kept) return tl::make_unexpected(kavro_os::os_error(EINVAL));

@@ -89,4 +89,47 @@ TEST(RestoreVoice, VoiceoversOfVersionsTheHistoryDroppedAreRemoved) {
     EXPECT_TRUE(fs::exists(*points::kept_voice(folder, copy)));
 }
 
+// Every version the history records keeps the voiceover it plays with: a point restores its own voice whichever
+// kind it is, versions made while one voiceover was in place share one file, and the list says which points kept one.
+TEST(RestoreVoice, EveryRecordedVersionKeepsItsVoiceoverOnceAndTheListSaysWhichDid) {
+    Fixture f;
+    const fs::path folder = f.root / "abc";
+    const fs::path voice = folder / "voiceover.wav";
+    place(f.root, Doc("abc").cuts(3));
+    // A version from before versions kept voices.
+    const auto old = history::record(folder, {"Edit"}, project(Doc("abc").cuts(3)), t0());
+    ASSERT_TRUE(old);
+    put(voice, "RIFF script A");
+    const auto opened = points::record_with_voice(folder, {"Opened"}, project(Doc("abc").cuts(3)), t0());
+    const auto bigger = points::record_with_voice(folder, {"AI \u00b7 Bigger captions"}, project(Doc("abc").cuts(3)),
+                                                  t0() + std::chrono::seconds(1));
+    ASSERT_TRUE(opened);
+    ASSERT_TRUE(bigger);
+    ASSERT_TRUE(f.store.write_asset("abc", "voiceover.wav", "RIFF script B"));
+    const auto second = points::record_with_voice(folder, {"AI \u00b7 Second video"}, project(Doc("abc").cuts(2)),
+                                                  t0() + std::chrono::seconds(2));
+    ASSERT_TRUE(second);
+
+    EXPECT_EQ(fsx::mark_of(*points::kept_voice(folder, opened->id)),
+              fsx::mark_of(*points::kept_voice(folder, bigger->id)))
+        << "one voiceover kept once for the points that share it";
+    const auto listed = points::list(folder);
+    EXPECT_TRUE(listed.voice_now);
+    for (const auto& point : listed.points) {
+        SCOPED_TRACE(point.kept_for);
+        EXPECT_EQ(point.voice_kept, point.id != old->id);
+    }
+    struct Case {
+        std::string id;
+        std::string voice;
+    };
+    for (const Case& c : {Case{opened->id, "RIFF script A"}, Case{second->id, "RIFF script B"},
+                          Case{bigger->id, "RIFF script A"}, Case{old->id, "RIFF script A"}}) {
+        SCOPED_TRACE(c.id);
+        ASSERT_TRUE(points::put_back_voice(folder, c.id));
+        EXPECT_EQ(slurp(voice), c.voice) << "a point without a voice leaves the one in place";
+    }
+    EXPECT_EQ(slurp(*points::kept_voice(folder, second->id)), "RIFF script B");
+}
+
 }  // namespace

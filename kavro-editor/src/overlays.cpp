@@ -175,7 +175,7 @@ void confirm(app::PageServices& app, const ui::Ui& ui, const Rect& R) {
     const app::Confirm pending = *app.home_ui().confirm;
     struct Text {
         std::string_view title;
-        std::string_view body;
+        std::string body;
         std::string_view button;
         bool danger;
     };
@@ -191,6 +191,13 @@ void confirm(app::PageServices& app, const ui::Ui& ui, const Rect& R) {
             },
             [](const app::confirm::DeleteForever&) {
                 return Text{"Delete forever", "Delete forever? This can\u2019t be undone.", "Delete forever", true};
+            },
+            [](const app::confirm::QuitUnsaved& q) {
+                return Text{"Quit without saving?",
+                            fmt::format("Your latest changes couldn\u2019t be saved: {} Quitting now loses them; "
+                                        "Cancel keeps them here while the save is tried again.",
+                                        q.reason),
+                            "Quit without saving", true};
             }},
         pending);
     const theme::Palette p = app.palette();
@@ -228,7 +235,8 @@ void confirm(app::PageServices& app, const ui::Ui& ui, const Rect& R) {
         app.home_ui().confirm.reset();
         std::visit(Overloaded{[&](const app::confirm::Trash& c) { app.trash_projects(c.ids); },
                               [&](const app::confirm::EmptyTrash&) { app.empty_trash(); },
-                              [&](const app::confirm::DeleteForever& c) { app.delete_forever(c.id); }},
+                              [&](const app::confirm::DeleteForever& c) { app.delete_forever(c.id); },
+                              [&](const app::confirm::QuitUnsaved&) { app.quit_without_saving(); }},
                    pending);
     }
 }

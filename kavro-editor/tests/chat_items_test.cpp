@@ -407,6 +407,32 @@ TEST(ThreadItems, EachVideoIsNamedAfterItsOwnScript) {
     EXPECT_EQ(titles, (std::vector<std::string>{"Owls can turn their heads", "Bees dance to tell the hive"}));
 }
 
+// A second script in the thread remakes its project: the cards of the earlier videos say they were replaced, the
+// newest (the one the project opens) reads as its own.
+TEST(ThreadItems, AnEarlierVideosCardSaysALaterOneReplacedIt) {
+    ch::ChatRecord r;
+    r.title = "Sea salt";
+    const auto video = [](double seconds, std::uint32_t cuts) {
+        ch::Video v;
+        v.duration = seconds;
+        v.format = "9:16";
+        v.cuts = cuts;
+        return v;
+    };
+    r.events = {video(15, 7), video(12.84, 5), video(9, 4)};
+    rc::Pics pics;
+    const auto t = rc::events_live(r, rc::ProjectInfo{"Sea salt", 9, std::nullopt}, pics, false);
+    std::vector<std::string> subtitles;
+    for (const auto& item : t.items) {
+        if (const auto* v = std::get_if<Video>(&item)) subtitles.push_back(v->subtitle);
+    }
+    EXPECT_EQ(subtitles, (std::vector<std::string>{
+                             "Replaced by the video below \u00b7 0:15 \u00b7 kept as a restore point",
+                             "Replaced by the video below \u00b7 0:13 \u00b7 kept as a restore point",
+                             "Video \u00b7 0:09 \u00b7 9:16 \u00b7 4 cuts",
+                         }));
+}
+
 TEST(ThreadItems, AVideosCoverIsTheFirstCutPictureTheProjectKeeps) {
     const auto project = kavro_os::folders::fresh_temp_dir("kavro-chat-items-cover");
     const std::string gone = "https://images.example/pictures/gone.jpg";

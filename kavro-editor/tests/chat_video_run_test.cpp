@@ -3,6 +3,8 @@
 // the run's end writes the card, the closing text and the project.
 #include <gtest/gtest.h>
 
+#include "../../kavro-core/tests/support/temp_dir.h"
+
 #include <boost/json.hpp>
 
 #include <fmt/format.h>
@@ -14,7 +16,10 @@
 #include "kavro_core/bin_folders.h"
 #include "kavro_core/chats.h"
 #include "kavro_core/fsx.h"
+#include "kavro_core/history.h"
 #include "kavro_core/media_files.h"
+#include "kavro_core/restore_points.h"
+#include "kavro_core/restore_voice.h"
 #include "kavro_core/store.h"
 #include "kavro_core/utc.h"
 #include "kavro_editor/chat/video_run.h"
@@ -326,6 +331,7 @@ TEST_F(ChatVideoRun, AScriptBecomesAProjectThroughTheCards) {
     // The copy kept before the video holds no voiceover: the project had none then.
     std::vector<std::string> kept;
     for (const auto& e : fs::directory_iterator(root / "projects" / project / "restore")) {
+        if (kavro_core::restore_points::is_history_step(e.path().stem().string())) continue;
         kept.push_back(e.path().extension().string());
     }
     std::sort(kept.begin(), kept.end());
@@ -357,6 +363,26 @@ TEST_F(ChatVideoRun, AScriptBecomesAProjectThroughTheCards) {
         if (e.at("type") == "voice" && e.as_object().contains("decision") && e.at("decision") == "reused")
             reused = true;
     EXPECT_TRUE(reused);
+
+    // Each video is a version of the history, marked as the one on disk, with the voiceover it plays.
+    const fs::path folder = root / "projects" / project;
+    const auto versions = kavro_core::history::list(folder);
+    ASSERT_EQ(versions.size(), 2u);
+    for (const auto& v : versions) {
+        SCOPED_TRACE(v.id);
+        EXPECT_EQ(v.labels, std::vector<std::string>{"AI \u00b7 Made the video"});
+        EXPECT_EQ(kavro_test::slurp(*kavro_core::restore_points::kept_voice(folder, v.id)),
+                  kavro_test::slurp(folder / "voiceover.wav"));
+    }
+    EXPECT_EQ(kavro_core::history::current(folder), versions.front().id) << "the newest";
+    EXPECT_EQ(kavro_core::restore_points::list(folder).open_now, versions.front().id);
+
+    // A second script in the thread says, before anything is chosen, that its video takes the first one's place.
+    ASSERT_TRUE(vr::send_script(host, SCRIPT));
+    ASSERT_EQ(host.last_type(), "questions");
+    const auto& replaces = host.events()[host.events().size() - 2];
+    EXPECT_EQ(replaces.at("says").at(0).at("key"), "chat.say.replacesVideo");
+    EXPECT_TRUE(replaces.at("text").get_string().starts_with("This chat has made a video already: "));
 }
 
 // The stock files of a made video through a stand-in transport: every picture arrives but those whose address holds

@@ -96,7 +96,9 @@ TEST_F(Saving, UndoAndRedoAreNamedInTheNextVersion) {
     EXPECT_EQ(store->recorded[0], (std::vector<std::string>{"Louder", "Undo: Louder"}));
 }
 
-TEST_F(Saving, ARefusedSaveIsSaidOnceAndItsNamesWaitForTheNextSave) {
+// A refused save keeps the work and tries again after a pause, saying the same failure once; the names wait for
+// the save that succeeds.
+TEST_F(Saving, ARefusedSaveIsSaidOnceTriedAgainAndItsNamesWaitForTheNextSave) {
     store->refuse_save = kavro_editor::app::StoreError{
         "project-conflict", "This project was changed in another window. Open it again before making more changes."};
     ASSERT_TRUE(state->edit("First", marker_at(-1)));
@@ -106,8 +108,15 @@ TEST_F(Saving, ARefusedSaveIsSaidOnceAndItsNamesWaitForTheNextSave) {
     EXPECT_EQ(failures, (std::vector<std::string>{store->refuse_save->message}));
     EXPECT_EQ(state->editing.save_error, store->refuse_save->message);
     EXPECT_EQ(state->editing.pending_steps, (std::vector<std::string>{"First"}));
-    wait(5s);
-    EXPECT_FALSE(state->autosave()) << "not tried again until the next change";
+    wait(4900ms);
+    EXPECT_FALSE(state->autosave()) << "not at once";
+    wait(100ms);
+    EXPECT_TRUE(state->autosave()) << "tried again after a pause, with no edit in between";
+    settle();
+    EXPECT_EQ(failures.size(), 1u) << "the same failure is said once";
+    EXPECT_EQ(state->editing.save_error, store->refuse_save->message);
+    EXPECT_EQ(state->editing.pending_steps, (std::vector<std::string>{"First"}));
+    EXPECT_TRUE(state->save_pending()) << "and tried again after that";
 
     store->refuse_save.reset();
     ASSERT_TRUE(state->edit("Second", marker_at(-2)));
@@ -223,6 +232,58 @@ TEST_F(Saving, RevertingPutsBackTheVoiceoverTheVersionKeptAndUndoTakesItBack) {
     settle();
     EXPECT_EQ(marker_now(), -3);
     EXPECT_EQ(voice(), "RIFF the first voice");
+}
+
+// A script video whose thread made a second video: reverting to a version of the first brings back the first
+// video whole (its length with its cuts, its script with its voiceover), and its own save takes what it installed,
+// this edit and the ones after.
+TEST_F(Saving, RevertingAScriptVideoToAnEarlierVideoInstallsADocumentItsSaveTakes) {
+    open(cuts({clips::cut(0, 5), clips::cut(5, 10), clips::cut(10, 15)}).of_kind(std::nullopt));
+    state->saves = {store, &jobs, {}, std::make_shared<edit::WriteLine>()};
+    const auto topic = [&] { return kavro_core::json::to_text(*state->doc.project.extra.if_contains("topic")); };
+    state->doc.project.script = "The first script.";
+    kavro_core::json::set(state->doc.project.extra, "topic", kavro_core::json::Object{{"name", "sea"}});
+    ASSERT_TRUE(state->edit("Captions bigger", marker_at(-1)));
+    ASSERT_TRUE(state->save_now());
+    settle();
+    const std::string first = state->editing.current_version.value_or("");
+    ASSERT_FALSE(first.empty());
+
+    // The second video, as the thread's run left it on disk and the editor opened it.
+    auto versions = state->editing.versions;
+    open(cuts({clips::cut(0, 4), clips::cut(4, 8.5), clips::cut(8.5, 12.84)}).of_kind(std::nullopt));
+    state->saves = {store, &jobs, {}, std::make_shared<edit::WriteLine>()};
+    state->editing.versions = std::move(versions);
+    state->doc.project.script = "The second script.";
+    kavro_core::json::set(state->doc.project.extra, "topic", kavro_core::json::Object{{"name", "mountain"}});
+    ASSERT_TRUE(state->edit("Marker", marker_at(-2)));
+
+    ASSERT_TRUE(state->revert_to(first));
+    settle();
+    EXPECT_EQ(spans(*state), (Spans{{0, 5}, {5, 10}, {10, 15}}));
+    EXPECT_EQ(state->doc.project.duration, 15);
+    EXPECT_EQ(state->doc.project.script, "The first script.");
+    EXPECT_EQ(topic(), R"({"name":"sea"})") << "what its run wrote of the script comes back with it";
+    const auto installed = kavro_core::validate::validate(state->doc.data());
+    ASSERT_TRUE(installed.has_value());
+    EXPECT_EQ(kavro_core::validate::notes_of(installed->repairs), "") << "what the revert installed needs no mend";
+
+    ASSERT_TRUE(state->undo());
+    EXPECT_EQ(state->doc.project.duration, 12.84) << "undo gives back the second video's length with its cuts";
+    EXPECT_EQ(state->doc.project.script, "The second script.") << "and its script";
+    EXPECT_EQ(topic(), R"({"name":"mountain"})");
+    ASSERT_TRUE(state->redo());
+    EXPECT_EQ(state->doc.project.script, "The first script.");
+    EXPECT_EQ(topic(), R"({"name":"sea"})");
+    ASSERT_TRUE(state->edit("Marker again", marker_at(-3)));
+    wait(1s);
+    ASSERT_TRUE(state->autosave());
+    settle();
+    EXPECT_TRUE(failures.empty()) << failures.front();
+    const auto saved = kavro_core::validate::validate(store->documents.at("trip-1"));
+    ASSERT_TRUE(saved.has_value());
+    EXPECT_TRUE(saved->repairs.empty()) << kavro_core::validate::notes_of(saved->repairs);
+    EXPECT_EQ(kavro_core::json::num_of(saved->data(), "duration"), 15);
 }
 
 TEST_F(Saving, RevertingToTheVersionTheProjectEqualsOnlyMovesTheMarker) {

@@ -85,6 +85,41 @@ TEST(QuitRequest, LeavesTheOpenProjectSavedAndEndsTheLoopInTheSameFrame) {
     }
 }
 
+// While the project's saves fail its changes live only in memory: the menu's Quit asks before it loses them, and
+// quits only when the person says so.
+TEST(QuitRequest, QuittingWhileTheProjectCannotBeSavedAsksFirst) {
+    const Folders folders;
+    kavro_os::window::Headless window{1440, 940};
+    launch::Shell shell(std::make_unique<app::KavroApp>(folders.app, window, app::JobMode::Inline), std::nullopt);
+    app::KavroApp& app = shell.app();
+    window.frame(shell);
+    app.open(PROJECT);
+    window.frame(shell);
+    ASSERT_NE(app.editor(), nullptr);
+    fs::remove_all(folders.app.projects / PROJECT);  // the folder taken away under the editor
+    change_unsaved(*app.editor());
+    ASSERT_TRUE(app.editor()->save_now());
+    window.frame(shell);
+    ASSERT_TRUE(app.editor()->editing.save_error.has_value()) << "the save failed";
+
+    app.quit();
+    window.frame(shell);
+    EXPECT_FALSE(window.closed) << "the question comes first";
+    ASSERT_NE(app.editor(), nullptr) << "with the changes still open";
+    ASSERT_TRUE(app.home_ui().confirm.has_value());
+    const auto* asked = std::get_if<app::confirm::QuitUnsaved>(&*app.home_ui().confirm);
+    ASSERT_NE(asked, nullptr);
+    EXPECT_EQ(asked->reason, *app.editor()->editing.save_error);
+
+    app.home_ui().confirm.reset();  // Cancel
+    window.frame(shell);
+    EXPECT_FALSE(window.closed);
+    app.quit_without_saving();
+    window.frame(shell);
+    EXPECT_TRUE(window.closed) << "quits once the person chose to";
+    shell.on_exit();
+}
+
 namespace {
 
 // The program as its launcher runs it (the real window loop, here on SDL's offscreen driver, with the application

@@ -48,6 +48,10 @@ bj::object plain_says(std::string_view key, const bj::value& params) {
     if (key == "chat.say.overLimit") {
         text = fmt::format("The script has {} words \u2014 up to 5,000 words work. Shorten it and send it again.",
                            param("words"));
+    } else if (key == "chat.say.replacesVideo") {
+        text =
+            "This chat has made a video already: the new one takes its place in the project, and the one there now "
+            "stays a restore point (Restore points on the project\u2019s menu).";
     } else if (key == "chat.say.voiceSaved") {
         text = "The voice is already made \u2014 nothing is spent again.";
     } else if (key == "chat.say.missingKeys") {

@@ -29,6 +29,7 @@ struct Point {
     bool readable = true;     ///< false for a kept copy that can't be read (nothing can be restored from it)
     std::uint64_t clips = 0;  ///< main-track cuts with a visual, gaps left out
     double duration = 0;      ///< seconds
+    bool voice_kept = false;  ///< a voiceover is kept with it, and restoring it puts that voiceover back
     bool operator==(const Point&) const = default;
 };
 
@@ -38,6 +39,7 @@ struct Points {
     std::optional<std::string> open_now;  ///< the point the project file is the same as, if any
     /// The project file's own figures; none when it can't be read.
     std::optional<std::pair<std::uint64_t, double>> now;
+    bool voice_now = false;  ///< the project has a voiceover in place
     bool operator==(const Points&) const = default;
 };
 

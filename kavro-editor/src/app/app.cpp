@@ -259,7 +259,7 @@ void KavroApp::handle(Done done) {
                            }
                            if (auto failed = session()->saved(s)) {
                                toast(fmt::format("Couldn\u2019t save: {}", *failed), true);
-                           } else if (s.what == done::Saved::What::Save) {
+                           } else if (s.what == done::Saved::What::Save && !s.error) {
                                // The top bar's "Auto saved" time: the store stamped the file about now.
                                session()->doc.project.updated_at =
                                    kavro_core::utc::rfc3339_ms(std::chrono::system_clock::now());
@@ -631,6 +631,13 @@ bool KavroApp::closing_now(kavro_os::window::Context& ctx) {
     // the system asking the program to end: SIGTERM, Ctrl+C) leaves the project as going home does, its unsaved
     // changes saved (the exit waits for the write) and its playhead kept, and quits in the same frame. Nothing more
     // is drawn: the window closes after this frame.
+    if (quit_asked_ && !quit_unsaved_ && editor_ && session()->editing.save_error) {
+        // The project's changes live only in memory while its saves fail: quitting asks first. (The system's own
+        // quit can't be held; it saves as it can and leaves.)
+        quit_asked_ = false;
+        home.confirm = confirm::QuitUnsaved{*session()->editing.save_error};
+        return false;
+    }
     if (quit_asked_ || (!closing_ && ctx.quit_requested())) {
         quit_asked_ = false;
         closing_ = true;

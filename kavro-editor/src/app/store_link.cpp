@@ -4,6 +4,7 @@
 #include "kavro_core/fsx.h"
 #include "kavro_core/history.h"
 #include "kavro_core/names.h"
+#include "kavro_core/restore_voice.h"
 #include "kavro_core/shelf.h"
 #include "kavro_core/store.h"
 #include "kavro_core/transfer.h"
@@ -84,7 +85,7 @@ class CoreStore final : public ProjectStore {
     std::optional<Version> record(const fs::path& folder, const std::vector<std::string>& labels,
                                   const core::json::Value& document,
                                   std::chrono::system_clock::time_point at) override {
-        auto step = core::history::record(folder, labels, document, at);
+        auto step = core::restore_points::record_with_voice(folder, labels, document, at);
         if (!step) {
             return std::nullopt;
         }

@@ -161,8 +161,9 @@ bool restorable(const kavro_core::restore_points::Point& point, bool open_now) {
 }
 
 // What a restore point was kept for and what it holds, and why it can't be restored where it can't: "Before a
-// restore · 44 cuts · 1:02 · open now", "Before the video was made · no video to restore".
-std::string point_words(const kavro_core::restore_points::Point& point, bool open_now) {
+// restore · 44 cuts · 1:02 · open now", "Before the video was made · no video to restore". A point kept before
+// points kept their voiceover says, before anyone restores it, that the voiceover in place stays.
+std::string point_words(const kavro_core::restore_points::Point& point, bool open_now, bool voice_now) {
     namespace rp = kavro_core::restore_points;
     std::string words = point.kept_for;
     const auto add = [&](std::string_view part) {
@@ -173,6 +174,7 @@ std::string point_words(const kavro_core::restore_points::Point& point, bool ope
         add("Can\u2019t be read, so it can\u2019t be restored");
     } else if (point.duration > 0) {
         add(figures(point.clips, point.duration));
+        if (voice_now && !point.voice_kept) add("no voiceover kept: the one in place stays");
     } else {
         add(rp::BEFORE_THE_VIDEO);
         add("no video to restore");
@@ -224,8 +226,8 @@ bool point_rows(AppSide& app, const screens::dialog::RestorePoints& cur, const u
         ui::fill_rect(scroll.ui, r, p.hover, 10);
         widgets::text(scroll.ui, LEFT_CENTER, label, fonts::sf(590, 13), p.text, r.min_x + 12, r.min_y + 14, 0);
         const float bw = widgets::small_button_width(scroll.ui, "Restore");
-        widgets::text(scroll.ui, LEFT_CENTER, point_words(row, is_current), fonts::sf(400, 11.5f), p.muted,
-                      r.min_x + 12, r.min_y + 31, r.width() - 32 - bw);
+        widgets::text(scroll.ui, LEFT_CENTER, point_words(row, is_current, all.voice_now), fonts::sf(400, 11.5f),
+                      p.muted, r.min_x + 12, r.min_y + 31, r.width() - 32 - bw);
         const bool can = restorable(row, is_current);
         if (widgets::named_button(scroll.ui, p, Rect{r.max_x - 8 - bw, r.min_y + 7, r.max_x - 8, r.min_y + 37},
                                   "Restore", fmt::format("Restore {}", label), std::nullopt, ButtonKind::Plain, true,

@@ -623,6 +623,25 @@ std::string clock_text(double seconds) {
     return fmt::format("{}:{:02}:{:02}", s / 3600, (s / 60) % 60, s % 60);
 }
 
+namespace {
+
+// The thread's project holds its newest video: each card of an earlier one says so, since opening the project
+// opens the newest.
+void mark_replaced(std::vector<Event>& items) {
+    Video* newer = nullptr;
+    for (auto it = items.rbegin(); it != items.rend(); ++it) {
+        auto* video = std::get_if<Video>(&*it);
+        if (video == nullptr) continue;
+        if (newer != nullptr) {
+            video->subtitle =
+                fmt::format("Replaced by the video below{}{}{}kept as a restore point", SEP, video->duration, SEP);
+        }
+        newer = video;
+    }
+}
+
+}  // namespace
+
 void push_event(std::vector<Event>& items, std::size_t index, const ch::ChatEvent& event, std::string_view title,
                 Pics& pics, bool live, bool last, std::string_view voice, std::optional<std::size_t> live_turn) {
     std::visit(
@@ -716,6 +735,7 @@ Thread events_live(const ch::ChatRecord& record, const std::optional<ProjectInfo
         push_event(t.items, i, record.events[i], video_title, pics, live, i + 1 == record.events.size(), voice,
                    live_turn);
     }
+    mark_replaced(t.items);
     return t;
 }
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "kavro_core/restore_voice.h"
 #include "kavro_core/store.h"
 #include "kavro_core/utc.h"
 #include "kavro_editor/applog.h"
@@ -22,6 +23,9 @@ namespace rn = kavro_run::run;
 namespace files = kavro_run::files;
 
 namespace {
+
+// The history's name for the version a video run keeps.
+constexpr std::string_view MADE_THE_VIDEO = "AI \u00b7 Made the video";
 
 std::int64_t added_now() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
@@ -63,6 +67,10 @@ struct AfterRun {
             return fmt::format("The video couldn\u2019t be saved in its project: {}", saved.error().message);
         if (auto written = store.write_asset(w.project_id, "voiceover.wav", wav); !written)
             return fmt::format("The voiceover couldn\u2019t be saved in the project: {}", written.error().message);
+        // Each video is a version of the project's history with its voiceover, as an edit is: the editor's History
+        // gives it a row and marks it as the one on disk. The video is saved whether or not its version is kept.
+        (void)kavro_core::restore_points::record_with_voice(store.root() / w.project_id, {std::string(MADE_THE_VIDEO)},
+                                                            doc, std::chrono::system_clock::now());
         return std::nullopt;
     }
 

@@ -1,10 +1,12 @@
 #include "kavro_editor/chat/video_run.h"
 
 #include <openssl/rand.h>
+#include <algorithm>
 
 #include <fmt/format.h>
 #include <boost/json.hpp>
 
+#include <algorithm>
 #include <chrono>
 
 #include "kavro_core/store.h"
@@ -197,7 +199,11 @@ void continue_with_script(VideoHost& host, ChatFile& file, std::string_view scri
     // AI the owner did not pick, so nothing is said of the composer's stored choice.
     const std::string spoken = spoken_text(script);
     const auto phrases = kavro_run::phrases::split_script_into_phrases(spoken);
+    // A thread makes one project: a second script remakes it, which is said before anything is chosen.
+    const bool made_before =
+        std::any_of(events.begin(), events.end(), [](const bj::value& e) { return is_type(e, "video"); });
     events.push_back(files::intro_says(words, phrases.size(), files::first_line(script)));
+    if (made_before) events.push_back(files::plain_says("chat.say.replacesVideo", nullptr));
     events.push_back(bj::object{{"type", "questions"}, {"answers", nullptr}});
 }
 

@@ -193,6 +193,10 @@ class KavroApp : public AppParts {
 
     /// Asks the loop to close the window at the end of the next frame.
     void quit() { quit_asked_ = true; }
+    void quit_without_saving() override {
+        quit_unsaved_ = true;
+        quit_asked_ = true;
+    }
     /// Draws the menus inside the window from now on (for a desktop without a global menu bar).
     void show_menu_bar() { menu_bar_.emplace(); }
     /// Shows the feedback panel's round button in the window's corner (the program does; the GUI tests, whose

@@ -217,6 +217,7 @@ class AppParts : public chat::AppSide {
     std::optional<bool> theme_applied_;
     bool closing_ = false;
     bool quit_asked_ = false;
+    bool quit_unsaved_ = false;  // the person chose to quit though the project's changes could not be saved
     /// The menus drawn inside the window, where the desktop has no global menu bar (none in tests).
     std::optional<menu_bar::MenuBar> menu_bar_;
     /// The feedback panel's round button in the window's corner.

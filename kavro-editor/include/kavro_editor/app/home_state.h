@@ -28,9 +28,14 @@ struct DeleteForever {
     std::string id;
     bool operator==(const DeleteForever&) const = default;
 };
+/// "Quit without saving?": the open project's last save failed with `reason`.
+struct QuitUnsaved {
+    std::string reason;
+    bool operator==(const QuitUnsaved&) const = default;
+};
 }  // namespace confirm
 /// The confirmation waiting in the confirmation box.
-using Confirm = std::variant<confirm::Trash, confirm::EmptyTrash, confirm::DeleteForever>;
+using Confirm = std::variant<confirm::Trash, confirm::EmptyTrash, confirm::DeleteForever, confirm::QuitUnsaved>;
 
 namespace menu {
 /// The home sort menu, its top-left corner at (x, y).

@@ -255,6 +255,8 @@ class PageServices {
     virtual void restore(std::string_view id) = 0;
     virtual void delete_forever(std::string_view id) = 0;
     virtual void empty_trash() = 0;
+    /// Quits at the end of this frame without asking again, though the open project's changes could not be saved.
+    virtual void quit_without_saving() = 0;
 };
 
 }  // namespace kavro_editor::app

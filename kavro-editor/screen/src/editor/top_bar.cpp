@@ -26,7 +26,11 @@ bool top_bar(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, const
     icons::logo(ui, {x0 + 38, mid - 10, x0 + 58, mid + 10}, 20);
     const Painted title =
         text(ui, widgets::LEFT_CENTER, session.doc.project.name, 590, ed.text_strong, x0 + 68, mid, 13);
-    if (const std::string at = clock_words(session.doc.project.updated_at); !at.empty()) {
+    if (session.editing.save_error) {
+        // Where the person looks for whether the work is kept: a failed save shows here until a save succeeds.
+        text(ui, widgets::LEFT_CENTER, "Not saved \u00b7 trying again", 510, ed.red_text, title.left + title.width + 8,
+             mid, 11.5f);
+    } else if (const std::string at = clock_words(session.doc.project.updated_at); !at.empty()) {
         text(ui, widgets::LEFT_CENTER, fmt::format("Auto saved: {}", at), 400, ed.text_muted,
              title.left + title.width + 8, mid, 11.5f);
     }

@@ -131,6 +131,10 @@ std::optional<std::string> SessionCore::undo() {
     install(std::move(step->snapshot));
 
     const bool revert = step->label.starts_with(REVERTED);
+    if (revert && !editing.script_undo.empty()) {
+        editing.script_redo.push_back(edit::put_script_state(doc.project, std::move(editing.script_undo.back())));
+        editing.script_undo.pop_back();
+    }
     if (revert && editing.pending_steps.empty() && !editing.revert_undo.empty()) {
         // A revert the version history already shows: its marker goes back to where it was.
         edit::RevertMark mark = std::move(editing.revert_undo.back());
@@ -154,6 +158,10 @@ std::optional<std::string> SessionCore::redo() {
     install(std::move(step->snapshot));
 
     const bool revert = step->label.starts_with(REVERTED);
+    if (revert && !editing.script_redo.empty()) {
+        editing.script_undo.push_back(edit::put_script_state(doc.project, std::move(editing.script_redo.back())));
+        editing.script_redo.pop_back();
+    }
     if (revert && editing.pending_steps.empty() && !editing.revert_redo.empty()) {
         edit::RevertMark mark = std::move(editing.revert_redo.back());
         editing.revert_redo.pop_back();

@@ -23,6 +23,9 @@ namespace json = kavro_core::json;
 using edit::Saved;
 using What = Saved::What;
 
+// How long a failed save waits before it is tried again.
+constexpr auto SAVE_RETRY = std::chrono::seconds(5);
+
 void keep_newest(std::vector<edit::Version>& versions, edit::Version v) {
     versions.insert(versions.begin(), std::move(v));
     if (versions.size() > edit::MAX_VERSIONS) {
@@ -169,8 +172,14 @@ std::optional<std::string> SessionCore::saved(const Saved& result) {
             if (result.error) {
                 // The names wait for the next save, before any made since.
                 editing.pending_steps.insert(editing.pending_steps.begin(), result.names.begin(), result.names.end());
+                // The work stays in memory and the save is tried again after a pause, whether or not another edit
+                // comes: what made it fail (a full disk, a folder another program holds) may pass. The same failure
+                // is said once, not at every try.
+                const bool said_before = editing.save_error == result.error;
                 editing.save_error = result.error;
-                return result.error;
+                const Instant retry = clock() + SAVE_RETRY;
+                if (!editing.autosave_at || *editing.autosave_at > retry) editing.autosave_at = retry;
+                return said_before ? std::nullopt : result.error;
             }
             editing.save_error.reset();
             if (result.version) {
@@ -280,6 +289,9 @@ void SessionCore::reverted(edit::VersionRead read) {
         editing.revert_undo.emplace_back(before, target_id);
     }
     if (outcome == Outcome::Installed || outcome == Outcome::Same) {
+        // The script goes with the cuts and the voiceover the version brings back; the revert's undo takes it back.
+        auto replaced = edit::put_script_state(doc.project, edit::script_state_of(read.doc->project));
+        if (outcome == Outcome::Installed) editing.script_undo.push_back(std::move(replaced));
         mark_current(target_id, before);
         editing.current_version = target_id;
     }

@@ -16,6 +16,7 @@
 #include "kavro_core/timeline/scene.h"
 #include "kavro_editor/editor/clipboard.h"
 #include "kavro_editor/editor/edit/project_store.h"
+#include "kavro_editor/editor/edit/script_state.h"
 #include "kavro_editor/editor/edit/snapshot.h"
 
 namespace kavro_editor::editor::edit {
@@ -83,6 +84,9 @@ struct Editing {
     std::vector<edit::Version> versions;  ///< newest first, at most 500
     std::vector<RevertMark> revert_undo;
     std::vector<RevertMark> revert_redo;
+    /// The script states that reverts replaced, one per revert step still undoable (and redoable).
+    std::vector<ScriptState> script_undo;
+    std::vector<ScriptState> script_redo;
     std::optional<std::string> save_error;       ///< the message of the last failed save
     std::optional<std::string> current_version;  ///< the saved version the project is known to equal
     // The merge record; `merge_at` and `merge_edits` mean nothing while `merge_key` is absent.
