@@ -593,7 +593,8 @@ TEST(McpLoad, EveryBurstsEndGivesBackThoughItComesAsTheLastGivingEnds) {
     auto given = std::make_shared<std::atomic<int>>(0);  // the giving thread may outlive the test's frame
     Shared shared;
     shared.heavy_slots = 1;
-    shared.set_give_back([given] { ++*given; });
+    // No quiet time: each call is a burst of its own, whose end comes as the last one's giving ends.
+    shared.set_give_back([given] { ++*given; }, std::chrono::milliseconds(0));
     for (int burst = 1; burst <= BURSTS; ++burst) {
         SCOPED_TRACE(burst);
         auto ticket = shared.queue("Test Client", "watch_video", bj::object{{"n", burst}});
