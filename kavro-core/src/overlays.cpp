@@ -1,5 +1,7 @@
 #include "kavro_core/overlays.h"
 
+#include "kavro_core/frame_grid.h"
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -14,8 +16,10 @@ namespace {
 
 constexpr double MAX_STORED_LANE = 100;  // stored lanes 0..99 are accepted before compaction
 constexpr std::size_t MAX_ID_BYTES = 100;
-constexpr double END_SLACK = 0.000001;         // a layer may end this far past the time limit
-constexpr double OVERLAP_SLACK = 0.000000001;  // two layers overlapping by this much still share a lane
+constexpr double END_SLACK = 0.000001;  // a layer may end this far past the time limit
+// Two layers overlapping by no more than a stored time's rounding still share a lane: one may end on a frame time
+// where the next starts on the microsecond it was stored at.
+constexpr double OVERLAP_SLACK = frame_grid::TIME_TOLERANCE;
 
 // Undeclared keys a cleaned layer keeps whatever they hold, in the order they are written back. The last seven are
 // the layer's style and its screen-recording and camera looks: without them a recording placed as a layer, a camera

@@ -98,6 +98,9 @@ std::size_t reserved_now() {
 // which stays reserved for the next). Where each call started threads to reach every heap, each made new heaps for
 // the next call to reach.
 TEST(GiveBackFreedMemory, GivingBackAgainMakesNoHeapsNorThreads) {
+    // A sanitizer's allocator reserves fresh room for every block while its quarantine holds the freed ones, so the
+    // room reserved grows there whatever the give-back does.
+    if (!memory::gives_back_freed_memory()) GTEST_SKIP() << "the allocator is a sanitizer's own, which keeps them";
     constexpr std::size_t COUNT = 16, BYTES = 1 << 20;
     BlockMaker maker;
     (void)maker.make(COUNT, BYTES);  // freed on the way back: a heap of a thread that lives on, with free memory

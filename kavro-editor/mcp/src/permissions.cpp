@@ -65,6 +65,12 @@ void Shared::answer(const std::string& app, bool allowed) {
     changed();
 }
 
+std::size_t Shared::askers_of(const std::string& app) const {
+    const std::lock_guard lock(permissions_mutex_);
+    const auto it = askers_.find(app);
+    return it == askers_.end() ? 0 : it->second.size();
+}
+
 std::optional<std::string> Shared::asking() const {
     const std::lock_guard lock(permissions_mutex_);
     for (const auto& [name, state] : permissions_) {

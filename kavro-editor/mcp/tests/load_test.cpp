@@ -205,6 +205,8 @@ TEST(McpLoad, TheQuestionIsWithdrawnOnceEveryConnectionOfTheAskingAppHasHungUp) 
         clients.back()->send(call_line(1, "get_state"));
     }
     ASSERT_TRUE(asking("Test Client"));
+    // Each connection keeps the question once its call has found it open.
+    ASSERT_TRUE(eventually([&] { return shared.askers_of("Test Client") == 3; }));
     clients.pop_back();
     clients.pop_back();
     ASSERT_TRUE(eventually([&] { return shared.connection_count() == 1; }));

@@ -168,6 +168,8 @@ class Shared : public ConnectionTable {
     [[nodiscard]] std::size_t queued() const;
     void answer(const std::string& app, bool allowed);
     [[nodiscard]] std::optional<std::string> asking() const;
+    /// How many connections keep `app`'s open question open (their calls wait on it).
+    [[nodiscard]] std::size_t askers_of(const std::string& app) const;
     /// Puts the preference lists in force: allowed, then refused (a name in both ends refused); entries in neither
     /// list are forgotten unless their question is open.
     void sync_permissions(const std::vector<std::string>& allowed, const std::vector<std::string>& refused);
