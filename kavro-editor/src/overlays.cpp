@@ -198,6 +198,13 @@ void confirm(app::PageServices& app, const ui::Ui& ui, const Rect& R) {
                                         "Cancel keeps them here while the save is tried again.",
                                         q.reason),
                             "Quit without saving", true};
+            },
+            [](const app::confirm::LeaveUnsaved& q) {
+                return Text{"Leave without saving?",
+                            fmt::format("Your latest changes couldn\u2019t be saved: {} Going back to Home loses them; "
+                                        "Cancel keeps them here while the save is tried again.",
+                                        q.reason),
+                            "Leave without saving", true};
             }},
         pending);
     const theme::Palette p = app.palette();
@@ -236,7 +243,8 @@ void confirm(app::PageServices& app, const ui::Ui& ui, const Rect& R) {
         std::visit(Overloaded{[&](const app::confirm::Trash& c) { app.trash_projects(c.ids); },
                               [&](const app::confirm::EmptyTrash&) { app.empty_trash(); },
                               [&](const app::confirm::DeleteForever& c) { app.delete_forever(c.id); },
-                              [&](const app::confirm::QuitUnsaved&) { app.quit_without_saving(); }},
+                              [&](const app::confirm::QuitUnsaved&) { app.quit_without_saving(); },
+                              [&](const app::confirm::LeaveUnsaved&) { app.leave_without_saving(); }},
                    pending);
     }
 }

@@ -401,6 +401,28 @@ TEST_F(McpApp, OpeningSaysWhatItChangedAndSetsTheFileAside) {
               "projects folder.");
 }
 
+// A tool that would leave the open project while its saves fail refuses, saying why, and the project stays open.
+TEST_F(McpApp, ToolsThatLeaveTheProjectRefuseWhileItCannotBeSaved) {
+    open("gaps-1");
+    std::filesystem::remove_all(root / "projects" / "gaps-1");  // the folder taken away under the editor
+    ed().doc.project.name = "Kept";
+    ed().editing.pending_steps.push_back("Rename");
+    ed().touch();
+    ASSERT_TRUE(ed().save_now());
+    window.frame(*this);
+    ASSERT_TRUE(app->unsaved_reason().has_value());
+    for (const auto& [tool, args] : {std::pair{"go_home", "{}"}, std::pair{"open_project", R"({"id":"trip-1"})"},
+                                     std::pair{"new_project", R"({"name":"Reel"})"}}) {
+        SCOPED_TRACE(tool);
+        const Reply r = call(tool, args);
+        EXPECT_TRUE(r.error);
+        EXPECT_TRUE(text(r).starts_with("The open project's latest changes couldn't be saved, so it stays open: "))
+            << text(r);
+        ASSERT_NE(app->editor(), nullptr);
+        EXPECT_EQ(ed().id, "gaps-1");
+    }
+}
+
 TEST_F(McpApp, ProjectsOpenMakeAndClose) {
     const auto listed = *kavro_core::json::parse(text(call("list_projects")));
     std::vector<std::string> ids;

@@ -120,6 +120,52 @@ TEST(QuitRequest, QuittingWhileTheProjectCannotBeSavedAsksFirst) {
     shell.on_exit();
 }
 
+// Going back to Home loses the changes the same way: each way back (the window's close, the menu's Back to Home)
+// asks first, and the tools that would leave the project refuse, saying why; the question's answer leaves.
+TEST(QuitRequest, LeavingForHomeWhileTheProjectCannotBeSavedAsksFirst) {
+    struct Case {
+        const char* way;
+        std::function<void(kavro_os::window::Headless&, app::KavroApp&)> leave;
+    };
+    const Case cases[] = {
+        {"the window's close", [](auto& window, auto&) { window.ask_close(); }},
+        {"Back to Home", [](auto&, auto& app) { (void)app.run_command("home"); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.way);
+        const Folders folders;
+        kavro_os::window::Headless window{1440, 940};
+        launch::Shell shell(std::make_unique<app::KavroApp>(folders.app, window, app::JobMode::Inline), std::nullopt);
+        app::KavroApp& app = shell.app();
+        window.frame(shell);
+        app.open(PROJECT);
+        window.frame(shell);
+        ASSERT_NE(app.editor(), nullptr);
+        fs::remove_all(folders.app.projects / PROJECT);
+        change_unsaved(*app.editor());
+        ASSERT_TRUE(app.editor()->save_now());
+        window.frame(shell);
+        ASSERT_TRUE(app.unsaved_reason().has_value()) << "the save failed";
+
+        c.leave(window, app);
+        window.frame(shell);
+        ASSERT_NE(app.editor(), nullptr) << "the changes stay open";
+        ASSERT_TRUE(app.home_ui().confirm.has_value());
+        const auto* asked = std::get_if<app::confirm::LeaveUnsaved>(&*app.home_ui().confirm);
+        ASSERT_NE(asked, nullptr);
+        EXPECT_EQ(asked->reason, *app.unsaved_reason());
+
+        app.home_ui().confirm.reset();  // Cancel
+        window.frame(shell);
+        EXPECT_NE(app.editor(), nullptr);
+        app.leave_without_saving();
+        window.frame(shell);
+        EXPECT_EQ(app.editor(), nullptr) << "left once the person chose to";
+        EXPECT_TRUE(std::holds_alternative<app::page::Home>(app.page()));
+        shell.on_exit();
+    }
+}
+
 namespace {
 
 // The program as its launcher runs it (the real window loop, here on SDL's offscreen driver, with the application

@@ -32,6 +32,7 @@ using mcp_test::Client;
 using mcp_test::eventually;
 using mcp_test::Reply;
 using mcp_test::Served;
+using mcp_test::threads_now;
 
 namespace {
 
@@ -45,17 +46,6 @@ std::string padded(std::string_view head, std::string_view tail, std::size_t byt
     line += '"';
     line += tail;
     return line;
-}
-
-// The threads of this process as the kernel counts them.
-std::size_t threads_now() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.starts_with("Threads:")) return std::stoul(line.substr(8));
-    }
-    ADD_FAILURE() << "no thread count";
-    return 0;
 }
 
 // The descriptors this process holds open.

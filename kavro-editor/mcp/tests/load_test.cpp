@@ -37,6 +37,7 @@ using mcp_test::Client;
 using mcp_test::eventually;
 using mcp_test::Reply;
 using mcp_test::Served;
+using mcp_test::threads_now;
 
 namespace {
 
@@ -49,17 +50,6 @@ std::string cancel_line(int id) {
 
 std::string text_of(const bj::value& response) {
     return std::string(response.at("result").at("content").at(0).at("text").as_string());
-}
-
-// The threads of this process as the kernel counts them.
-std::size_t threads_now() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.starts_with("Threads:")) return std::stoul(line.substr(8));
-    }
-    ADD_FAILURE() << "no thread count";
-    return 0;
 }
 
 // The argument "n" of a call, which the tests number their calls by.

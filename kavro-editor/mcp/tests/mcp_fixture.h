@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <fstream>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -129,6 +130,17 @@ inline const std::string INIT =
 inline std::string call_line(int id, std::string_view tool, std::string_view args = "{}") {
     return fmt::format(R"({{"jsonrpc":"2.0","id":{},"method":"tools/call","params":{{"name":"{}","arguments":{}}}}})",
                        id, tool, args);
+}
+
+// The threads of this process as the kernel counts them.
+inline std::size_t threads_now() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.starts_with("Threads:")) return std::stoul(line.substr(8));
+    }
+    ADD_FAILURE() << "no thread count";
+    return 0;
 }
 
 }  // namespace mcp_test

@@ -32,6 +32,7 @@ using mcp_test::call_line;
 using mcp_test::eventually;
 using mcp_test::Reply;
 using mcp_test::Served;
+using mcp_test::threads_now;
 using web_link::State;
 
 constexpr auto POLL = "/v1/mcp/link/poll";
@@ -90,17 +91,6 @@ struct LinkRig {
     web_link::WebLink link;
     std::vector<std::string> logged;
 };
-
-// The threads of this process as the kernel counts them.
-std::size_t threads_now() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.starts_with("Threads:")) return std::stoul(line.substr(8));
-    }
-    ADD_FAILURE() << "no thread count";
-    return 0;
-}
 
 bj::value reply_of(LinkRig& rig, const std::string& id) {
     const auto text = rig.relay.relay_reply(ADA, id, std::chrono::seconds(20));

@@ -651,7 +651,7 @@ bool KavroApp::closing_now(kavro_os::window::Context& ctx) {
         ctx.close();
     } else if (!closing_ && ctx.close_requested() && std::holds_alternative<page::Project>(page_)) {
         ctx.cancel_close();
-        close_editor();
+        leave_editor();
     }
 
     return false;

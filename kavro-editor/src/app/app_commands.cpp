@@ -61,7 +61,7 @@ void KavroApp::add_app_commands(editor::commands::Table& table) {
     row("export", "Export\u2026", [](KavroApp& a, const Args&) { editor::export_window::open(a.editor_services()); });
     row("home", "Back to Home", [](KavroApp& a, const Args&) {
         if (a.editor() != nullptr) {
-            a.close_editor();
+            a.leave_editor();
         }
     });
     row("shortcuts", "Keyboard shortcuts", [](KavroApp& a, const Args&) { a.show_shortcuts(); });

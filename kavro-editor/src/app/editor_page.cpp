@@ -80,7 +80,7 @@ struct KavroApp::EditorHost final : editor::Toasts, editor::Preferences, editor:
     std::function<void()> writer() const override { return app.prefs_writer(); }
 
     editor::EditorState* editor() override { return app.editor(); }
-    void close() override { app.close_editor(); }
+    void close() override { app.leave_editor(); }
     void import_dialog() override { app.editor_import_dialog(); }
     void import_folder() override { app.editor_import_folder(); }
     void import_tree(const fs::path& folder) override { app.editor_import_tree(folder); }

@@ -34,6 +34,16 @@ constexpr int OPENED_AFTER = 4;
 
 bj::value finite_or_null(double x) { return std::isfinite(x) ? bj::value(x) : bj::value(nullptr); }
 
+// Leaving the open project while its saves fail would lose its latest changes: a tool refuses, as the window asks.
+std::optional<std::string> unsaved_refusal(KavroApp& app) {
+    const auto reason = app.unsaved_reason();
+    if (!reason) return std::nullopt;
+    return fmt::format(
+        "The open project's latest changes couldn't be saved, so it stays open: {} Kavro tries the save again; "
+        "once it is saved (get_state), leave it, or leave it from the window, which asks first.",
+        *reason);
+}
+
 std::optional<std::string> newest_undo(const editor::EditorState& ed) {
     const auto& steps = ed.editing.history.undo_steps();
     return steps.empty() ? std::nullopt : std::optional<std::string>(steps.back().label);
@@ -122,6 +132,7 @@ std::optional<Wait> open_project(KavroApp& app, Context& ctx, Call call) {
         }
         return now(call, fail(fmt::format("No project with id {} (list_projects).", kavro_core::utf8::quotable(id))));
     }
+    if (auto why = unsaved_refusal(app)) return now(call, fail(*why));
     if (app.editor() != nullptr) {
         app.close_editor();
     }
@@ -137,6 +148,7 @@ std::optional<Wait> new_project(KavroApp& app, Context& ctx, Call call) {
     }
     const std::string name = text_arg(call, "name").value_or("Made by AI");
     // The edit settings' frame rate comes with the settings sheet; until then new projects use 30, as Home makes them.
+    if (auto why = unsaved_refusal(app)) return now(call, fail(*why));
     const auto made =
         app.store().create_own_at(name, shape ? std::optional<std::string_view>(*shape) : std::nullopt, 30.0);
     if (!made) {
@@ -152,6 +164,7 @@ std::optional<Wait> new_project(KavroApp& app, Context& ctx, Call call) {
 }
 
 std::optional<Wait> go_home(KavroApp& app, Context&, Call call) {
+    if (auto why = unsaved_refusal(app)) return now(call, fail(*why));
     app.close_editor();
     return after_frames(std::move(call), Reply::text("Back on Home; the project is saved."));
 }

@@ -125,6 +125,20 @@ void KavroApp::close_editor() {
     refresh_later();
 }
 
+std::optional<std::string> KavroApp::unsaved_reason() {
+    if (!editor_) return std::nullopt;
+    return session()->editing.save_error;
+}
+
+void KavroApp::leave_editor() {
+    if (auto reason = unsaved_reason()) {
+        // The changes live only in memory while the saves fail: leaving would lose them, so the person is asked.
+        home.confirm = confirm::LeaveUnsaved{std::move(*reason)};
+        return;
+    }
+    close_editor();
+}
+
 std::optional<home::view::HomeProject> KavroApp::last_opened() const {
     for (const auto& id : prefs_.last_opened) {
         const auto it = std::find_if(lists_.projects.begin(), lists_.projects.end(),

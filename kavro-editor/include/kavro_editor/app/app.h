@@ -69,6 +69,11 @@ class KavroApp : public AppParts {
     /// editor (its document is freed on a job), goes home and reads the home lists again on a job; the home page shows
     /// the lists it had until the new ones arrive.
     void close_editor();
+    /// The person leaves the open project for Home: at once, or, while its saves fail, after asking
+    /// ("Leave without saving?").
+    void leave_editor();
+    /// Why the open project's latest changes live only in memory: its last save failed; none while it saves.
+    [[nodiscard]] std::optional<std::string> unsaved_reason();
     /// Shows the keyboard shortcuts: the open editor's list over the editor, else the settings sheet's page.
     void show_shortcuts();
     [[nodiscard]] std::optional<home::view::HomeProject> last_opened() const override;
@@ -193,6 +198,7 @@ class KavroApp : public AppParts {
 
     /// Asks the loop to close the window at the end of the next frame.
     void quit() { quit_asked_ = true; }
+    void leave_without_saving() override { close_editor(); }
     void quit_without_saving() override {
         quit_unsaved_ = true;
         quit_asked_ = true;

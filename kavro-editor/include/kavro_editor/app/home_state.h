@@ -33,9 +33,15 @@ struct QuitUnsaved {
     std::string reason;
     bool operator==(const QuitUnsaved&) const = default;
 };
+/// "Leave without saving?": going back to Home while the open project's last save failed with `reason`.
+struct LeaveUnsaved {
+    std::string reason;
+    bool operator==(const LeaveUnsaved&) const = default;
+};
 }  // namespace confirm
 /// The confirmation waiting in the confirmation box.
-using Confirm = std::variant<confirm::Trash, confirm::EmptyTrash, confirm::DeleteForever, confirm::QuitUnsaved>;
+using Confirm = std::variant<confirm::Trash, confirm::EmptyTrash, confirm::DeleteForever, confirm::QuitUnsaved,
+                             confirm::LeaveUnsaved>;
 
 namespace menu {
 /// The home sort menu, its top-left corner at (x, y).

@@ -257,6 +257,8 @@ class PageServices {
     virtual void empty_trash() = 0;
     /// Quits at the end of this frame without asking again, though the open project's changes could not be saved.
     virtual void quit_without_saving() = 0;
+    /// Goes back to Home though the open project's changes could not be saved.
+    virtual void leave_without_saving() = 0;
 };
 
 }  // namespace kavro_editor::app
