@@ -288,7 +288,8 @@ TEST(McpHostile, EveryNewcomerThatReadsIsToldWhateverTheOnesThatNeverReadDo) {
     burst.clear();
     never_read.clear();
     ASSERT_TRUE(eventually([&] { return served.hub.shared()->turning_away() == 0; }));
-    EXPECT_TRUE(eventually([&] { return descriptors_now() == descriptors_before; }))
+    // Nothing is left open; a descriptor of the editor's own that was open before may have closed meanwhile.
+    EXPECT_TRUE(eventually([&] { return descriptors_now() <= descriptors_before; }))
         << descriptors_now() << " descriptors open, " << descriptors_before << " before";
     EXPECT_EQ(served.hub.shared()->connection_count(), 2U);
 }
