@@ -45,6 +45,21 @@ void change_unsaved(editor::EditorState& state) {
     state.seek(2.5);
 }
 
+// Opens the fixture project, takes its folder away under the editor and makes a change, whose save then fails: the
+// change lives only in memory.
+void open_with_a_failing_save(const Folders& folders, kavro_os::window::Headless& window, launch::Shell& shell) {
+    app::KavroApp& app = shell.app();
+    window.frame(shell);
+    app.open(PROJECT);
+    window.frame(shell);
+    ASSERT_NE(app.editor(), nullptr);
+    fs::remove_all(folders.app.projects / PROJECT);
+    change_unsaved(*app.editor());
+    ASSERT_TRUE(app.editor()->save_now());
+    window.frame(shell);
+    ASSERT_TRUE(app.editor()->editing.save_error.has_value()) << "the save failed";
+}
+
 constexpr std::string_view CHANGED = "\"Kept at quit\"";
 
 }  // namespace
@@ -92,15 +107,7 @@ TEST(QuitRequest, QuittingWhileTheProjectCannotBeSavedAsksFirst) {
     kavro_os::window::Headless window{1440, 940};
     launch::Shell shell(std::make_unique<app::KavroApp>(folders.app, window, app::JobMode::Inline), std::nullopt);
     app::KavroApp& app = shell.app();
-    window.frame(shell);
-    app.open(PROJECT);
-    window.frame(shell);
-    ASSERT_NE(app.editor(), nullptr);
-    fs::remove_all(folders.app.projects / PROJECT);  // the folder taken away under the editor
-    change_unsaved(*app.editor());
-    ASSERT_TRUE(app.editor()->save_now());
-    window.frame(shell);
-    ASSERT_TRUE(app.editor()->editing.save_error.has_value()) << "the save failed";
+    ASSERT_NO_FATAL_FAILURE(open_with_a_failing_save(folders, window, shell));
 
     app.quit();
     window.frame(shell);
@@ -137,15 +144,8 @@ TEST(QuitRequest, LeavingForHomeWhileTheProjectCannotBeSavedAsksFirst) {
         kavro_os::window::Headless window{1440, 940};
         launch::Shell shell(std::make_unique<app::KavroApp>(folders.app, window, app::JobMode::Inline), std::nullopt);
         app::KavroApp& app = shell.app();
-        window.frame(shell);
-        app.open(PROJECT);
-        window.frame(shell);
-        ASSERT_NE(app.editor(), nullptr);
-        fs::remove_all(folders.app.projects / PROJECT);
-        change_unsaved(*app.editor());
-        ASSERT_TRUE(app.editor()->save_now());
-        window.frame(shell);
-        ASSERT_TRUE(app.unsaved_reason().has_value()) << "the save failed";
+        ASSERT_NO_FATAL_FAILURE(open_with_a_failing_save(folders, window, shell));
+        ASSERT_TRUE(app.unsaved_reason().has_value());
 
         c.leave(window, app);
         window.frame(shell);
