@@ -120,6 +120,14 @@ Points list(const fs::path& project_folder) {
     return out;
 }
 
+void put_version(model::Project& project, model::Project version) {
+    version.id = std::move(project.id);
+    version.name = std::move(project.name);
+    version.created_at = std::move(project.created_at);
+    version.updated_at = std::move(project.updated_at);
+    project = std::move(version);
+}
+
 std::optional<json::Value> read(const fs::path& project_folder, std::string_view id) {
     if (store::is_point_id(id)) {
         auto document = project_file::read(kept_copy(project_folder, id));

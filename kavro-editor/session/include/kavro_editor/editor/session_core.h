@@ -242,6 +242,9 @@ class SessionCore {
     /// kept with it, if it kept one; the voiceover in place is first kept with `leaving` (the version the document
     /// leaves) when that version keeps none yet, so that the way back brings it back.
     void mark_current(std::string version, std::optional<std::string> leaving = std::nullopt);
+    /// Puts `version` in place beside the lists a step has just installed from it: its project whole (every way back
+    /// to a version puts it so, `restore_points::put_version`) and what the editor reads of its script.
+    void put_version(kavro_core::editor_doc::EditorDoc&& version);
     /// Builds the document to save on whichever thread calls it: it holds the session's shared lists and a copy of
     /// the rest of the project, taken now.
     std::function<kavro_core::json::Value()> document_builder();

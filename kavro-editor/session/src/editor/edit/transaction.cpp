@@ -292,7 +292,7 @@ class SessionCore::Transaction {
         }
         editing.pending_steps.emplace_back(label_);
         editing.revert_redo.clear();
-        editing.script_redo.clear();
+        editing.version_redo.clear();
     }
 
     // What the next call needs to fold a repeat of this gesture into the same step.

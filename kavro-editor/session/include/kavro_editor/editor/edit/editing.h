@@ -16,7 +16,6 @@
 #include "kavro_core/timeline/scene.h"
 #include "kavro_editor/editor/clipboard.h"
 #include "kavro_editor/editor/edit/project_store.h"
-#include "kavro_editor/editor/edit/script_state.h"
 #include "kavro_editor/editor/edit/snapshot.h"
 
 namespace kavro_editor::editor::edit {
@@ -84,9 +83,11 @@ struct Editing {
     std::vector<edit::Version> versions;  ///< newest first, at most 500
     std::vector<RevertMark> revert_undo;
     std::vector<RevertMark> revert_redo;
-    /// The script states that reverts replaced, one per revert step still undoable (and redoable).
-    std::vector<ScriptState> script_undo;
-    std::vector<ScriptState> script_redo;
+    /// The documents a revert step took out of place, whole beside its lists (the options, the script and what its
+    /// run wrote, the media bin, every kept key), one per revert step still undoable (and redoable): its undo or redo
+    /// puts the one it leaves back.
+    std::vector<kavro_core::editor_doc::EditorDoc> version_undo;
+    std::vector<kavro_core::editor_doc::EditorDoc> version_redo;
     std::optional<std::string> save_error;       ///< the message of the last failed save
     std::optional<std::string> current_version;  ///< the saved version the project is known to equal
     // The merge record; `merge_at` and `merge_edits` mean nothing while `merge_key` is absent.
