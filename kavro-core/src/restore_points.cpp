@@ -100,21 +100,23 @@ Points list(const fs::path& project_folder) {
     // Both kinds of time are RFC 3339 in UTC with milliseconds: their text sorts as the times do.
     std::stable_sort(out.points.begin(), out.points.end(), [](const Point& a, const Point& b) { return a.at > b.at; });
     if (!file) return out;
-    // The newest point the file is the same as. Of the history only its current version can be: every other one
-    // was left by a later save or a revert.
+    // The point the file is the same as. Of the history only its current version can be: every other one was left
+    // by a later save or a revert. The current version is the one a restore or a revert put in place, so it is
+    // named before any copy of the same content (the store's copy of a video kept before a later one replaced it);
+    // else the newest copy that is the same.
     const auto current = history::current(project_folder);
-    for (const auto& point : out.points) {
-        std::optional<json::Value> kept;
-        if (point.id == current) {
-            kept = history::read(project_folder, point.id);
-        } else if (const auto copy = std::find_if(copies.begin(), copies.end(),
-                                                  [&](const auto& c) { return c.first.id == point.id; });
-                   copy != copies.end()) {
-            kept = std::move(copy->second);
-        }
+    if (current) {
+        const auto kept = history::read(project_folder, *current);
         if (kept && same_project(*kept, *file)) {
+            out.open_now = *current;
+            return out;
+        }
+    }
+    std::string open_at;
+    for (const auto& [point, kept] : copies) {
+        if (kept && same_project(*kept, *file) && (!out.open_now || point.at > open_at)) {
             out.open_now = point.id;
-            break;
+            open_at = point.at;
         }
     }
     return out;
