@@ -1,6 +1,7 @@
 #include "kavro_core/restore_points.h"
 
 #include "kavro_core/history.h"
+#include "kavro_core/json_schema.h"
 #include "kavro_core/project_file.h"
 #include "kavro_core/restore_voice.h"
 #include "kavro_core/store.h"
@@ -34,18 +35,20 @@ double duration_of(const json::Value& document) {
 }
 
 // The same project apart from when it was written: the store writes a document as validation cleans it (the
-// defaults it fills in) and sets both times as it writes.
+// defaults it fills in) and sets both times as it writes. Numbers are compared by their value, since writers differ
+// in their form (the editor writes a cut's start 0 that the run wrote 0.0).
 bool same_project(const json::Value& a, const json::Value& b) {
-    const auto cleaned = [](const json::Value& document) -> std::optional<json::Object> {
+    const auto cleaned = [](const json::Value& document) -> std::optional<json::Value> {
         auto valid = validate::validate(document);
-        if (!valid) return document.is_object() ? std::optional(document.get_object()) : std::nullopt;
+        if (!valid) return document.is_object() ? std::optional(document) : std::nullopt;
         json::Object o = valid->take_data();
         o.erase("createdAt");
         o.erase("updatedAt");
-        return o;
+        return json::Value(std::move(o));
     };
     const auto x = cleaned(a);
-    return x && x == cleaned(b);
+    const auto y = cleaned(b);
+    return x && y && json_schema::same(*x, *y);
 }
 
 // The copies the store kept before its saves, with their documents (none for one that can't be read).

@@ -112,9 +112,19 @@ TEST(RestorePoints, TheVersionARestorePutBackIsOpenNowBeforeACopyOfTheSameConten
     ASSERT_EQ(copies[1].kept_for, "Before a save") << "the first video, kept before the second's save";
     EXPECT_EQ(points::list(folder).open_now, second->id);
 
-    // The restore of the first video's version, as the chat's restore points make it.
+    // The restore of the first video's version, as the chat's restore points make it, by a writer whose numbers
+    // take the other form (a cut's start 0 where the version holds 0.0).
     f.clock.advance_ms(2 * 60'000);
-    ASSERT_TRUE(f.store.save("abc", *points::read(folder, first->id)));
+    auto restored = *points::read(folder, first->id);
+    for (auto& cut : restored.as_object()["items"].as_array()) {
+        auto& start = cut.as_object()["start"];
+        if (start.is_double()) {
+            start = static_cast<std::int64_t>(start.get_double());
+        } else {
+            start = start.to_number<double>();
+        }
+    }
+    ASSERT_TRUE(f.store.save("abc", restored));
     ASSERT_TRUE(history::set_current(folder, first->id));
     EXPECT_EQ(points::list(folder).open_now, first->id);
 
