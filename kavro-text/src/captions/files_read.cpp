@@ -258,7 +258,7 @@ CaptionRead from_library(const vc::Document& doc, std::string format) {
             ++read.left_out.reversed;
             continue;
         }
-        out.push_back(Cue{s, e, bare});
+        out.push_back(Cue{s, e, bare, cue.builds});
     }
     return read;
 }

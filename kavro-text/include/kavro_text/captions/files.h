@@ -18,6 +18,9 @@ struct Cue {
     double start = 0;
     double end = 0;
     std::string text;
+    /// The file's codes say it was written on while shown (rolled up or painted on): it holds what the cue before
+    /// it showed, and adds to it (`vellumrig_captions::Cue::builds`).
+    bool builds = false;
 
     bool operator==(const Cue&) const = default;
 };
