@@ -31,9 +31,39 @@ TEST(ToSrt, KeepsCuesWithTextAndLengthOneLineEach) {
     };
     EXPECT_EQ(to_srt(cues),
               "1\n00:00:00,000 --> 00:00:01,500\none two\n\n"
-              "2\n01:02:03,005 --> 01:02:03,500\n<i>x</i>\n\n"
+              "2\n01:02:03,005 --> 01:02:03,500\n<\u2060i>x<\u2060/i>\n\n"
               "3\n100:00:00,000 --> 100:00:01,000\nlate\n");
     EXPECT_EQ(to_srt({}), "");
+}
+
+// What our SubRip export writes, every reader keeps as text, and our own reader reads back cue for cue as it was:
+// brackets that would read as a tag or an override block carry a word joiner, and nothing else changes.
+TEST(ToSrt, EveryCueReadsBackAsItWasWritten) {
+    const struct Case {
+        const char* text;
+        const char* written;
+    } cases[] = {
+        {"<LAUGHING & WHOOPS!>", "<\u2060LAUGHING & WHOOPS!>"},
+        {"<stuff> & more", "<\u2060stuff> & more"},
+        {"<i>x</i>", "<\u2060i>x<\u2060/i>"},
+        {"{\\an8}top", "{\u2060\\an8}top"},
+        {"5 < 6 and 7 > 3", "5 < 6 and 7 > 3"},
+        {"a <", "a <"},
+        {"{plain} braces", "{plain} braces"},
+        {"\u05E9\u05DC\u05D5\u05DD <\u05E9>", "\u05E9\u05DC\u05D5\u05DD <\u2060\u05E9>"},
+    };
+    std::vector<Cue> cues;
+    for (const Case& c : cases) cues.push_back({double(cues.size()), cues.size() + 0.5, c.text});
+    const std::string srt = to_srt(cues);
+    const auto read = parse_srt(srt);
+    ASSERT_TRUE(read);
+    ASSERT_EQ(read->cues.size(), cues.size());
+    for (std::size_t k = 0; k < cues.size(); ++k) {
+        SCOPED_TRACE(cases[k].text);
+        EXPECT_EQ(srt_text(cases[k].text), cases[k].written);
+        EXPECT_NE(srt.find(cases[k].written), std::string::npos);
+        EXPECT_EQ(read->cues[k], cues[k]);
+    }
 }
 
 TEST(ToTxt, OneCollapsedLinePerCueWhateverTheTimes) {
@@ -242,6 +272,14 @@ TEST(ReadCaptionBytes, WhatAFileHoldsComesInAsWritten) {
          "WEBVTT\n\n00:00:01.000 --> 00:00:02.000\n&#169; 2024 &#x263A; &lt;b&gt; &amp; <i>it</i>\n",
          "x.vtt",
          {{1, 2, "\u00A9 2024 \u263A <b> & it"}}},
+        {"WebVTT named references",
+         "WEBVTT\n\n00:00:01.000 --> 00:00:02.000\ncaf&eacute; &hellip; &Uuml;ber &copy; &notaname; AT&T &amp\n",
+         "x.vtt",
+         {{1, 2, "caf\u00E9 \u2026 \u00DCber \u00A9 &notaname; AT&T &amp"}}},
+        {"SubRip brackets that open no tag",
+         "1\n00:00:01,000 --> 00:00:02,000\n5 < 6 and 7 > 3\n\n2\n00:00:03,000 --> 00:00:04,000\n<i>a</i> < b >\n",
+         "x.srt",
+         {{1, 2, "5 < 6 and 7 > 3"}, {3, 4, "a < b >"}}},
         {"SCC brackets",
          "Scenarist_SCC V1.0\n\n00:00:00:00\t9420 9420 94ae 94ae 9452 9452 97a1 97a1 bcc8 493e 942f 942f\n\n"
          "00:00:02:00\t942c 942c\n",

@@ -26,9 +26,23 @@ const Pattern& ass_head() {
     static const Pattern p(R"((?im)^\s*\[(script info|events|v4\+? styles)\])");
     return p;
 }
+// Markup of SubRip text: a tag opens with a letter or "/" ("<i>", "</font>"), so "5 < 6 and 7 > 3" is text, as
+// every reader keeps it; an override block opens with "{" and a backslash.
 const Pattern& tags() {
-    static const Pattern p(R"(<[^>]{1,100}>|\{\\[^}]{0,40}\})");
+    static const Pattern p(R"(</?[A-Za-z][^<>]{0,99}>|\{\\[^}]{0,40}\})");
     return p;
+}
+
+// The text with the mark our writer puts after a "<" or "{" that would open markup taken out again.
+std::string without_text_marks(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t k = 0; k < text.size(); ++k) {
+        out.push_back(text[k]);
+        if ((text[k] == '<' || text[k] == '{') && text.substr(k + 1).starts_with(SRT_TEXT_MARK))
+            k += SRT_TEXT_MARK.size();
+    }
+    return out;
 }
 // A timing line's two clocks, each taken whole (from after white space or the line's start to white space or the
 // line's end) and in the shape SubRip writes: three fields and a fraction. What each field may hold is the one clock
@@ -189,7 +203,7 @@ std::optional<Cue> srt_cue(const Pattern::Match& timing, std::string_view line, 
     // lines are joined with, and the white space is collapsed afterwards.
     // Most cues hold no markup: without a '<' or '{' the tags cannot match.
     const bool markup = body.find_first_of("<{") != std::string_view::npos;
-    const std::string bare = markup ? tags().replace_all(body, "") : std::string();
+    const std::string bare = markup ? without_text_marks(tags().replace_all(body, "")) : std::string();
     std::string words = collapsed(markup ? std::string_view(bare) : body);
     if (words.empty()) return std::nullopt;
     if (!(*start < *end)) {

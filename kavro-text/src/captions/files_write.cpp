@@ -138,12 +138,24 @@ std::vector<Cue> cues_in_range(std::span<const Cue> cues, double a, double b) {
     return out;
 }
 
+std::string srt_text(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t k = 0; k < text.size(); ++k) {
+        out.push_back(text[k]);
+        const bool tag_like = (text[k] == '<' && k + 1 < text.size() && text[k + 1] != ' ' && text[k + 1] != '\t') ||
+                              (text[k] == '{' && k + 1 < text.size() && text[k + 1] == '\\');
+        if (tag_like) out.append(SRT_TEXT_MARK);
+    }
+    return out;
+}
+
 std::string to_srt(std::span<const Cue> cues) {
     std::vector<std::string> blocks;
     for (const Cue& cue : cues) {
         if (!writable(cue)) continue;
         blocks.push_back(fmt::format("{}\n{} --> {}\n{}\n", blocks.size() + 1, srt_clock(cue.start), srt_clock(cue.end),
-                                     kavro_core::text::trim(one_line(cue.text))));
+                                     srt_text(kavro_core::text::trim(one_line(cue.text)))));
     }
     return fmt::format("{}", fmt::join(blocks, "\n"));
 }

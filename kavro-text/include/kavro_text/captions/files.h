@@ -75,7 +75,16 @@ struct CaptionRead {
 /// is dropped (its text is not looked at).
 [[nodiscard]] std::vector<Cue> cues_in_range(std::span<const Cue> cues, double a, double b);
 
-/// SubRip of the cues with text and a positive length, numbered from 1, each text on one line.
+/// What SubRip text puts after a "<" or "{" that readers would otherwise take for the start of markup (a tag such
+/// as "<i>" or an override such as "{\an8}"): a word joiner (U+2060), which shows as nothing, so "<stuff>" stays
+/// text for every reader and `parse_srt` reads it back as written.
+inline constexpr std::string_view SRT_TEXT_MARK = "\u2060";
+
+/// A cue's text as SubRip text: `SRT_TEXT_MARK` after every "<" followed by other than white space and every "{"
+/// followed by a backslash; nothing else changes.
+[[nodiscard]] std::string srt_text(std::string_view text);
+
+/// SubRip of the cues with text and a positive length, numbered from 1, each text on one line (`srt_text`).
 [[nodiscard]] std::string to_srt(std::span<const Cue> cues);
 
 /// The cues' texts, white space collapsed, one a line; empty texts left out. Times are not looked at.
