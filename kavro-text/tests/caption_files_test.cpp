@@ -227,18 +227,20 @@ TEST(ReadCaptionBytes, ExtensionFirstThenContent) {
 }
 
 // The characters a format can't hold are counted by caption and named by kind: a script's name, emoji, or the mark
-// itself; the formats that hold every character have nothing to say.
+// named in words (the interface font may have no picture of the mark itself); the formats that hold every character
+// have nothing to say.
 TEST(Unheld, CountsCaptionsAndNamesKindsOnce) {
     const std::vector<Cue> cues = {{1, 2, "\u05E9\u05DC \u2014 \u05E9"},
                                    {3, 4, "\u0416 \U0001F600"},
                                    {5, 6, "plain"},
+                                   {6, 7, "\u4F60\uFF0C\u4F60"},
                                    {7, 7, "\u4F60 never written: no length"}};
     const struct Case {
         const char* ext;
         Unheld want;
     } cases[] = {
-        {"stl", {2, 5, {"Hebrew", "\u201c\u2014\u201d", "Cyrillic", "emoji"}}},
-        {"scc", {2, 4, {"Hebrew", "Cyrillic", "emoji"}}},
+        {"stl", {3, 7, {"Hebrew", "em dash", "Cyrillic", "emoji", "CJK", "fullwidth comma"}}},
+        {"scc", {3, 6, {"Hebrew", "Cyrillic", "emoji", "CJK", "fullwidth comma"}}},
         {"vtt", {}},
         {"srt", {}},
         {"txt", {}},

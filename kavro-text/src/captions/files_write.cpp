@@ -84,14 +84,28 @@ vc::Tick tick_of(double seconds) {
     return static_cast<vc::Tick>(t);
 }
 
-// What a character is called where it can't be written: its script's name (the fonts that show a message may have
-// no picture of the character itself), "emoji", or, for punctuation and symbols of every script, the character.
-std::string kind_of(UChar32 c, std::string_view utf8) {
+// A character's Unicode name in lower case ("fullwidth comma"); its code point ("U+E000") when it has none.
+std::string name_of(UChar32 c) {
+    char name[128] = {};
+    UErrorCode status = U_ZERO_ERROR;
+    const std::int32_t n = u_charName(c, U_UNICODE_CHAR_NAME, name, sizeof name, &status);
+    if (U_FAILURE(status) || n <= 0 || n >= static_cast<std::int32_t>(sizeof name))
+        return fmt::format("U+{:04X}", static_cast<std::uint32_t>(c));
+    std::string out(name, static_cast<std::size_t>(n));
+    for (char& ch : out)
+        if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+    return out;
+}
+
+// What a character is called where it can't be written: its script's name, "emoji", or, for punctuation and
+// symbols of every script, its name in words. The fonts that show a message may have no picture of the character
+// itself, so it is never shown as it is.
+std::string kind_of(UChar32 c) {
     if (u_hasBinaryProperty(c, UCHAR_EXTENDED_PICTOGRAPHIC)) return "emoji";
     UErrorCode status = U_ZERO_ERROR;
     const UScriptCode script = uscript_getScript(c, &status);
     if (U_FAILURE(status) || script == USCRIPT_COMMON || script == USCRIPT_INHERITED || script == USCRIPT_UNKNOWN)
-        return fmt::format("\u201c{}\u201d", kavro_core::utf8::quotable(utf8));
+        return name_of(c);
     if (script == USCRIPT_HAN) return "CJK";
     std::string name = uscript_getName(script);
     std::replace(name.begin(), name.end(), '_', ' ');
@@ -207,13 +221,12 @@ Unheld unheld(std::span<const Cue> cues, std::string_view ext) {
         ++out.cues;
         const auto n = static_cast<std::int32_t>(chars.size());
         for (std::int32_t i = 0; i < n;) {
-            const std::int32_t at = i;
             UChar32 c = 0;
             U8_NEXT(chars.data(), i, n, c);
             if (seen.find(static_cast<char32_t>(c)) != std::u32string::npos) continue;
             seen.push_back(static_cast<char32_t>(c));
             ++out.chars;
-            std::string kind = kind_of(c, chars.substr(static_cast<std::size_t>(at), static_cast<std::size_t>(i - at)));
+            std::string kind = kind_of(c);
             if (std::find(out.kinds.begin(), out.kinds.end(), kind) == out.kinds.end()) out.kinds.push_back(kind);
         }
     }

@@ -101,7 +101,7 @@ struct Unheld {
     std::size_t cues = 0;   ///< written cues with a character the format has no form for
     std::size_t chars = 0;  ///< the different characters among them
     /// What they are, each once, in the order they first appear: a script's name ("Hebrew", "CJK"), "emoji", or a
-    /// punctuation mark or symbol itself, quoted ("“—”").
+    /// punctuation mark's or symbol's name in words ("fullwidth comma", "horizontal ellipsis").
     std::vector<std::string> kinds;
 
     bool operator==(const Unheld&) const = default;
