@@ -48,8 +48,13 @@ TEST(ToSrt, EveryCueReadsBackAsItWasWritten) {
         {"<i>x</i>", "<\u2060i>x<\u2060/i>"},
         {"{\\an8}top", "{\u2060\\an8}top"},
         {"5 < 6 and 7 > 3", "5 < 6 and 7 > 3"},
+        {"a < b > c", "a <\u2060 b > c"},
+        {"<3 you>", "<\u20603 you>"},
+        {"marks held already: <\u2060b> {\u2060x} --\u2060>",
+         "marks held already: <\u2060\u2060b> {\u2060\u2060x} --\u2060\u2060>"},
         {"a <", "a <"},
         {"{plain} braces", "{plain} braces"},
+        {"00:00:01,000 --> 00:00:02,000", "00:00:01,000 --\u2060> 00:00:02,000"},
         {"\u05E9\u05DC\u05D5\u05DD <\u05E9>", "\u05E9\u05DC\u05D5\u05DD <\u2060\u05E9>"},
     };
     std::vector<Cue> cues;
@@ -64,6 +69,10 @@ TEST(ToSrt, EveryCueReadsBackAsItWasWritten) {
         EXPECT_NE(srt.find(cases[k].written), std::string::npos);
         EXPECT_EQ(read->cues[k], cues[k]);
     }
+    // Carriage returns break a line for a reader as line feeds do: a cue is still written on one line.
+    const auto returns = parse_srt(to_srt(std::vector<Cue>{{1, 2, "a\r\rb"}, {3, 4, "c\rd"}}));
+    ASSERT_TRUE(returns);
+    EXPECT_EQ(returns->cues, (std::vector<Cue>{{1, 2, "a b"}, {3, 4, "c d"}}));
 }
 
 TEST(ToTxt, OneCollapsedLinePerCueWhateverTheTimes) {
@@ -279,9 +288,10 @@ TEST(ReadCaptionBytes, WhatAFileHoldsComesInAsWritten) {
          "x.vtt",
          {{1, 2, "caf\u00E9 \u2026 \u00DCber \u00A9 &notaname; AT&T &amp"}}},
         {"SubRip brackets that open no tag",
-         "1\n00:00:01,000 --> 00:00:02,000\n5 < 6 and 7 > 3\n\n2\n00:00:03,000 --> 00:00:04,000\n<i>a</i> < b >\n",
+         "1\n00:00:01,000 --> 00:00:02,000\n5 < 6 and 7 > 3\n\n2\n00:00:03,000 --> 00:00:04,000\n<i>a</i> <.> <3 "
+         "you>\n",
          "x.srt",
-         {{1, 2, "5 < 6 and 7 > 3"}, {3, 4, "a < b >"}}},
+         {{1, 2, "5 < 6 and 7 > 3"}, {3, 4, "a <.>"}}},
         {"SCC brackets",
          "Scenarist_SCC V1.0\n\n00:00:00:00\t9420 9420 94ae 94ae 9452 9452 97a1 97a1 bcc8 493e 942f 942f\n\n"
          "00:00:02:00\t942c 942c\n",

@@ -35,13 +35,14 @@ void walk_space(std::string_view s, Run run, Other other) {
         U8_NEXT(s.data(), i, n, c);
         if (c < 0 || !u_isUWhiteSpace(c)) continue;
         std::int32_t end = i;
-        bool lf = c == '\n';
+        // A carriage return is a line break to a reader as much as a line feed.
+        bool lf = c == '\n' || c == '\r';
         while (end < n) {
             std::int32_t next = end;
             UChar32 d = 0;
             U8_NEXT(s.data(), next, n, d);
             if (d < 0 || !u_isUWhiteSpace(d)) break;
-            lf = lf || d == '\n';
+            lf = lf || d == '\n' || d == '\r';
             end = next;
         }
         other(text_from, at);
@@ -152,14 +153,33 @@ std::vector<Cue> cues_in_range(std::span<const Cue> cues, double a, double b) {
     return out;
 }
 
+namespace {
+
+// Whether a "<" before `after` could be read as a tag's start: some reader takes "<stuff>" and even "< b >" for one,
+// while every reader keeps "5 < 6" as text.
+bool opens_tag(std::string_view after) {
+    const std::size_t k = after.find_first_not_of(" \t");
+    if (k == std::string_view::npos) return false;
+    if (k == 0) return true;
+    const char c = after[k];
+    return c == '/' || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+}  // namespace
+
 std::string srt_text(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     for (std::size_t k = 0; k < text.size(); ++k) {
         out.push_back(text[k]);
-        const bool tag_like = (text[k] == '<' && k + 1 < text.size() && text[k + 1] != ' ' && text[k + 1] != '\t') ||
-                              (text[k] == '{' && k + 1 < text.size() && text[k + 1] == '\\');
-        if (tag_like) out.append(SRT_TEXT_MARK);
+        const std::string_view after = text.substr(k + 1);
+        // A mark the text holds already gets one more, so that reading takes one off and leaves it.
+        const bool marked = after.starts_with(SRT_TEXT_MARK);
+        const bool tag_like =
+            (text[k] == '<' && opens_tag(after)) || (text[k] == '{' && (after.starts_with('\\') || marked));
+        // An arrow in the text would make a line of it read as a cue's timing.
+        const bool arrow = text[k] == '-' && k > 0 && text[k - 1] == '-' && (after.starts_with('>') || marked);
+        if (tag_like || arrow) out.append(SRT_TEXT_MARK);
     }
     return out;
 }

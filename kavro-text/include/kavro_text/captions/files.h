@@ -76,12 +76,14 @@ struct CaptionRead {
 [[nodiscard]] std::vector<Cue> cues_in_range(std::span<const Cue> cues, double a, double b);
 
 /// What SubRip text puts after a "<" or "{" that readers would otherwise take for the start of markup (a tag such
-/// as "<i>" or an override such as "{\an8}"): a word joiner (U+2060), which shows as nothing, so "<stuff>" stays
-/// text for every reader and `parse_srt` reads it back as written.
+/// as "<i>" or an override such as "{\an8}"), and inside an arrow: a word joiner (U+2060), which shows as nothing,
+/// so "<stuff>" stays text for every reader and `parse_srt` reads it back as written.
 inline constexpr std::string_view SRT_TEXT_MARK = "\u2060";
 
-/// A cue's text as SubRip text: `SRT_TEXT_MARK` after every "<" followed by other than white space and every "{"
-/// followed by a backslash; nothing else changes.
+/// A cue's text as SubRip text: `SRT_TEXT_MARK` after every "<" followed by other than white space or by white
+/// space and a letter or "/" (a reader takes "< b >" for a tag, "5 < 6" for text), every "{"
+/// followed by a backslash and inside every "-->" (after its "--"), which would read as a timing line; nothing else
+/// changes.
 [[nodiscard]] std::string srt_text(std::string_view text);
 
 /// SubRip of the cues with text and a positive length, numbered from 1, each text on one line (`srt_text`).
