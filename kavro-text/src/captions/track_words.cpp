@@ -169,6 +169,27 @@ void spread(CaptionWords& out, std::span<const std::string> parts, double s, dou
     }
 }
 
+// Text written into a row above the last: the caption from word `from` on shows its words in the rows' order, so it
+// is made again in that order, from its start to `end`, each word once.
+void remake_caption(CaptionWords& out, std::size_t from, std::span<const std::string> words, double end) {
+    const double began = out.words[from].start;
+    out.words.resize(from);
+    out.exact.resize(from);
+    out.breaks.resize(from);
+    out.looks.resize(from);
+    spread(out, words, began, end, true);
+}
+
+// A word shown in part grows in place when it is the word made last; otherwise it is made whole, first of `fresh`.
+void grow_last(CaptionWords& out, const std::optional<std::pair<std::string, std::string>>& grown,
+               std::vector<std::string>& fresh) {
+    if (!grown) return;
+    if (out.size() > 0 && out.words.back().text == grown->first)
+        out.words.back().text = grown->second;
+    else
+        fresh.insert(fresh.begin(), grown->second);
+}
+
 }  // namespace
 
 SpreadCues spread_cues(std::span<const files::Cue> cues, double limit, Repeats repeats) {
@@ -212,26 +233,13 @@ SpreadCues spread_cues(std::span<const files::Cue> cues, double limit, Repeats r
         } else {
             ++result.folded;
             if (const std::size_t from = caption_start(out); repeat->rows && holds_just(out, from, before.words)) {
-                // Text written into a row above the last: the caption shows its words in the rows' order, so it is
-                // made again in that order over its whole time, each word once.
-                const double began = out.words[from].start;
-                out.words.resize(from);
-                out.exact.resize(from);
-                out.breaks.resize(from);
-                out.looks.resize(from);
-                spread(out, now.words, began, e, true);
+                remake_caption(out, from, now.words, e);
                 opens_next = false;
                 before = std::move(now);
                 continue;
             }
             std::vector<std::string> fresh = std::move(repeat->fresh);
-            // A word shown in part grows in place when it is the word made last; otherwise it is made whole.
-            if (const auto& grown = repeat->grown) {
-                if (out.size() > 0 && out.words.back().text == grown->first)
-                    out.words.back().text = grown->second;
-                else
-                    fresh.insert(fresh.begin(), grown->second);
-            }
+            grow_last(out, repeat->grown, fresh);
             opens_next = opens_next || repeat->scrolled;
             if (fresh.empty()) {
                 // Nothing new yet: what is shown stays on screen for the cue's time.
