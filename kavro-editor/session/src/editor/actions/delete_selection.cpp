@@ -198,7 +198,7 @@ bool Session::delete_selection() {
         return delete_single(*this, pick);
     }
     const bool own = kavro_core::model::is_own(doc.project);
-    const bool ripple = own && editing.magnet;
+    const bool ripple = rules().ripples();
     const auto known = known_track();
     if (edit_rippling(*label, ripple, [&](Snapshot s) {
             if (!picked.cuts.empty()) {
