@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "kavro_core/edit_rules.h"
 #include "kavro_core/edits/history.h"
 #include "kavro_core/edits/side.h"
 #include "kavro_core/linkage.h"
@@ -103,9 +104,9 @@ struct Editing {
     TrackSet hidden;
     TrackSet muted;
     std::uint64_t edit_count = 0;  ///< installed snapshots
-    bool magnet = true;
-    bool snapping = true;
-    bool linkage = true;
+    bool magnet = kavro_core::edit_rules::MAGNET.fallback;
+    bool snapping = kavro_core::edit_rules::SNAPPING.fallback;
+    bool linkage = kavro_core::edit_rules::LINKAGE.fallback;
     bool preview_axis = false;
     bool axis_audio = false;  ///< the preview axis plays sound too
     Tool tool = Tool::Select;
