@@ -81,7 +81,7 @@ void KavroApp::cloud_done() {
     const kavro_core::store::Restored r = std::get<kavro_core::store::Restored>(restored.result);
     hub.dialog.reset();
     toast(kavro_core::store::restored_media::restored_words(r.name, r.new_id, restored.media),
-          !restored.media.missing.empty());
+          !restored.media.missing.empty() || restored.media.voice_missing);
     refresh();
     open(r.id);
 }
