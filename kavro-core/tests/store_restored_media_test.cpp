@@ -75,15 +75,15 @@ TEST(RestoredMedia, TakesTheFilesOfAnotherCopyHereAndNamesWhatIsMissing) {
 
     // Restored again here as a copy: the files come from the first restore, beside it in the same folder.
     put(folder / "media" / "own" / "moon.mp4", "moon bytes");
-    auto copy = f.store.restore_from_account(owls_document(linked));
+    auto copy = f.store.restore_from_account(owls_document(linked), store::RestoreAs::Copy);
     ASSERT_TRUE(copy);
     ASSERT_TRUE(copy->new_id);
     const std::vector<fs::path> here{f.root};
     const auto again = rm::bring_in(f.root / copy->id, "owls", here);
     EXPECT_TRUE(again.missing.empty());
     EXPECT_EQ(slurp(f.root / copy->id / "media" / "own" / "moon.mp4"), "moon bytes");
-    EXPECT_EQ(rm::restored_words("Night owls", true, again),
-              "\u201cNight owls\u201d is back as a copy: a project with its name is already here.");
+    EXPECT_EQ(rm::restored_words(copy->name, true, again),
+              "\u201cNight owls (copy)\u201d is back as a copy: the one already here stays as it is.");
 }
 
 // A script video as the assistant makes it: its cuts show stock clips kept in "media/stock", and it plays a voiceover.

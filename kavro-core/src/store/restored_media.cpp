@@ -105,7 +105,7 @@ Brought bring_in(const fs::path& folder, std::string_view original_id, std::span
 
 std::string restored_words(std::string_view name, bool as_copy, const Brought& brought) {
     std::string words =
-        as_copy ? fmt::format("\u201c{}\u201d is back as a copy: a project with its name is already here.", name)
+        as_copy ? fmt::format("\u201c{}\u201d is back as a copy: the one already here stays as it is.", name)
                 : fmt::format("\u201c{}\u201d is back on this computer.", name);
     const std::size_t n = brought.missing.size();
     if (n > 0) {

@@ -30,7 +30,8 @@ struct Brought {
 [[nodiscard]] Brought bring_in(const std::filesystem::path& folder, std::string_view original_id,
                                std::span<const std::filesystem::path> places);
 
-/// The sentence of a restore: "“{name}” is back on this computer." (or as a copy), followed, when files are
+/// The sentence of a restore: "“{name}” is back on this computer." (or, for a copy, that it is one and the first
+/// stays as it is), followed, when files are
 /// missing, by how many and which (the first three names, then how many more files) and what to do, and then, when
 /// the voiceover is missing, that the video plays without it.
 [[nodiscard]] std::string restored_words(std::string_view name, bool as_copy, const Brought& brought);

@@ -85,9 +85,10 @@ class KavroApp : public AppParts {
     void open_cloud_dialog() override;
     /// Applies the message of the dialog's finished job, if one arrived.
     void cloud_done();
-    /// Deletes a project from the account, or brings it back to this computer (the dialog must be open).
+    /// Deletes a project from the account, or brings it back to this computer (the dialog must be open): as itself,
+    /// or as a copy beside the one already here.
     void cloud_delete(const std::string& id);
-    void cloud_restore(const std::string& id);
+    void cloud_restore(const std::string& id, kavro_core::store::RestoreAs as = kavro_core::store::RestoreAs::Own);
 
     // Project operations.
     /// Reads the home lists again (own projects with folder sizes, free disk space, trash); returns its time.
