@@ -88,6 +88,9 @@ inline constexpr std::string_view NO_AI = "No AI set up";
 /// The pill's text: the answerer's name (`answer_label`).
 [[nodiscard]] std::string pill_text(const screens::ChatUi& state, const std::optional<kavro_net::keys::OwnKeys>& keys);
 
+/// What a new chat's composer shows while it is empty; the guide's first step names the box by it.
+inline constexpr std::string_view NEW_CHAT_HINT = "Paste a script, or tell me what to make\u2026";
+
 /// The composer box over `rect`: the message field showing `hint` while empty, the attach button, the model pill and
 /// the round send button, which stops the running reply while the AI works. Enter sends; Shift+Enter starts a new
 /// line.
