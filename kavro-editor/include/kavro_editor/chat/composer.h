@@ -101,6 +101,13 @@ void composer(AppSide& app, screens::ChatUi& state, const ui::Ui& ui, const ui::
 /// button and the welcome page's "Choose a file" both ask through here.
 void choose_script(AppSide& app, screens::ChatUi& state);
 
+/// Keeps the chat's AI the person's choice, once a frame: reads the kept pick once; when nothing was picked, keeps
+/// the AI that answers as the pick once the logins and keys are known, so that an AI set up later changes nothing;
+/// and says once, without switching, that an AI newly set up can be picked in the model menu.
+void follow_pick(AppSide& app, screens::ChatUi& state);
+/// Makes row `model` of `provider` the chat's AI, and keeps it in the preferences.
+void pick(AppSide& app, screens::ChatUi& state, agent_run::Provider provider, std::size_t model);
+
 /// The model pill with its right edge at `right` and its middle at `middle`; a click opens or closes the menu.
 void model_pill(AppSide& app, screens::ChatUi& state, const ui::Ui& ui, float right, float middle);
 
