@@ -35,6 +35,31 @@ std::string_view without_number(std::string_view name) {
     return all_digits ? name.substr(0, at) : name;
 }
 
+/// Cuts one " (copy)" or " (copy digits)" suffix.
+std::string_view without_copy(std::string_view name) {
+    const std::size_t at = name.rfind(" (copy");
+    if (at == std::string_view::npos || name.back() != ')') return name;
+    std::string_view after = name.substr(at + 6, name.size() - at - 7);
+    if (after.empty()) return name.substr(0, at);
+    if (after.front() != ' ' || after.size() < 2) return name;
+    after.remove_prefix(1);
+    const bool all_digits = std::all_of(after.begin(), after.end(), [](char c) { return c >= '0' && c <= '9'; });
+    return all_digits ? name.substr(0, at) : name;
+}
+
+/// The first `base` + `suffix_of(n)`, n = 1, 2, …, that `existing` lacks, the base cut to keep within `max` units.
+template <class Suffix>
+std::string first_free(std::string_view base, std::span<const std::string> existing, std::size_t max,
+                       const Suffix& suffix_of) {
+    for (std::uint64_t n = 1;; ++n) {
+        const std::string suffix = suffix_of(n);
+        const std::size_t room = std::max<std::size_t>(max > suffix.size() ? max - suffix.size() : 1, 1);
+        const std::string stem = kavro_core::text::utf16_prefix(base, room);
+        std::string candidate = std::string(kavro_core::text::trim_end(stem)) + suffix;
+        if (!taken(existing, candidate)) return candidate;
+    }
+}
+
 bool is_reserved(std::string_view stem) {
     std::string lower(stem);
     std::transform(lower.begin(), lower.end(), lower.begin(),
@@ -54,15 +79,13 @@ std::string month_day_name(std::chrono::year_month_day date, std::span<const std
 }
 
 std::string next_copy_name(std::string_view name, std::span<const std::string> existing, std::size_t max) {
-    std::string_view base = without_number(kavro_core::text::trim(name));
-    for (std::uint64_t n = 1;; ++n) {
-        std::string suffix = fmt::format(" ({})", n);
-        std::size_t room = max > suffix.size() ? max - suffix.size() : 1;
-        room = std::max<std::size_t>(room, 1);
-        std::string stem = kavro_core::text::utf16_prefix(base, room);
-        std::string candidate = std::string(kavro_core::text::trim_end(stem)) + suffix;
-        if (!taken(existing, candidate)) return candidate;
-    }
+    return first_free(without_number(kavro_core::text::trim(name)), existing, max,
+                      [](std::uint64_t n) { return fmt::format(" ({})", n); });
+}
+
+std::string copy_name(std::string_view name, std::span<const std::string> existing, std::size_t max) {
+    return first_free(without_copy(kavro_core::text::trim(name)), existing, max,
+                      [](std::uint64_t n) { return n == 1 ? std::string(" (copy)") : fmt::format(" (copy {})", n); });
 }
 
 std::string slugify(std::string_view name) {

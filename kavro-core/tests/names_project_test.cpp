@@ -54,6 +54,28 @@ TEST(NextCopyName, StaysWithinTheLimit) {
     EXPECT_EQ(next_copy_name(std::string(95, 'a') + EMOJI, {}, 100), std::string(95, 'a') + " (1)");
 }
 
+TEST(CopyName, SaysCopyAndCountsOnFromTwo) {
+    struct Case {
+        std::string name;
+        Names taken;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"Trip", {}, "Trip (copy)"},
+        {"Trip", {"Trip", "Trip (copy)"}, "Trip (copy 2)"},
+        {"Trip (copy)", {"Trip (copy)"}, "Trip (copy 2)"},
+        {"Trip (copy 2)", {"Trip (copy)", "Trip (copy 2)"}, "Trip (copy 3)"},
+        {"Trip (copy x)", {}, "Trip (copy x) (copy)"},
+        {"Trip (2)", {}, "Trip (2) (copy)"},
+        {"  Trip  ", {}, "Trip (copy)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(copy_name(c.name, c.taken, 100), c.expected);
+    }
+    EXPECT_EQ(copy_name(std::string(100, 'a'), {}, 100), std::string(93, 'a') + " (copy)");
+}
+
 TEST(Slugify, KeepsLowercaseAsciiLettersAndDigits) {
     EXPECT_EQ(slugify("Crème brûlée!"), "cre-me-bru-le-e");
     EXPECT_EQ(slugify("***"), "project");

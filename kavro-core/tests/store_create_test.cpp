@@ -134,7 +134,7 @@ TEST(StoreRename, RenamesAndKeepsTheOldFileAsBackup) {
     EXPECT_EQ(f.store.rename("abc", "Again").error().code, "project-invalid");
 }
 
-TEST(StoreRestore, UsesTheDocumentsIdWhenFreeElseANewOne) {
+TEST(StoreRestore, UsesTheDocumentsIdAndLeavesNoStagingFolder) {
     Fixture f;
     auto r = f.store.restore_from_account(project(Doc("abc").name("Trip")));
     ASSERT_TRUE(r) << r.error().message;
@@ -145,15 +145,37 @@ TEST(StoreRestore, UsesTheDocumentsIdWhenFreeElseANewOne) {
     EXPECT_EQ(slurp(f.root / "abc" / "project.json"), json::to_pretty(json::Value(cleaned->data())));
     for (const char* sub : {"media", "cache", "exports"}) EXPECT_TRUE(fs::is_directory(f.root / "abc" / sub));
 
-    auto again = f.store.restore_from_account(project(Doc("abc").name("Trip")));
-    ASSERT_TRUE(again);
-    EXPECT_TRUE(again->new_id);
-    EXPECT_TRUE(std::regex_match(again->id, std::regex("trip-[0-9a-f]{6}")));
-    EXPECT_EQ(on_disk(f.root / again->id / "project.json")["id"], json::Value(again->id));
-    EXPECT_EQ(on_disk(f.root / again->id / "project.json")["updatedAt"], "2026-01-02T00:00:00.000Z");
     // No staging folder is left behind.
     for (const auto& e : fs::directory_iterator(f.root)) EXPECT_NE(e.path().filename().native()[0], '.');
-    EXPECT_FALSE(f.store.seen("abc"));
+}
+
+// Restoring the project that is already here makes nothing and says so; a copy is made only when asked for, under
+// a new id and named as a copy, so that the backup keeps it apart from the first on the account.
+TEST(StoreRestore, TheOneHereIsAnsweredAndACopyIsMadeOnlyWhenAskedFor) {
+    Fixture f;
+    ASSERT_TRUE(f.store.restore_from_account(project(Doc("abc").name("Trip"))));
+    const std::string first = slurp(f.root / "abc" / "project.json");
+
+    auto again = f.store.restore_from_account(project(Doc("abc").name("Trip")));
+    ASSERT_TRUE(again) << again.error().message;
+    EXPECT_EQ(*again, (store::Restored{"abc", "Trip", false, true}));
+    EXPECT_EQ(std::distance(fs::directory_iterator(f.root), fs::directory_iterator()), 1) << "nothing is made";
+    EXPECT_EQ(slurp(f.root / "abc" / "project.json"), first);
+
+    for (const char* expected : {"Trip (copy)", "Trip (copy 2)"}) {
+        SCOPED_TRACE(expected);
+        auto copy = f.store.restore_from_account(project(Doc("abc").name("Trip")), store::RestoreAs::Copy);
+        ASSERT_TRUE(copy) << copy.error().message;
+        EXPECT_TRUE(copy->new_id);
+        EXPECT_FALSE(copy->here);
+        EXPECT_EQ(copy->name, expected);
+        EXPECT_TRUE(std::regex_match(copy->id, std::regex("trip-copy[-0-9a-z]*-[0-9a-f]{6}"))) << copy->id;
+        EXPECT_EQ(on_disk(f.root / copy->id / "project.json")["id"], json::Value(copy->id));
+        EXPECT_EQ(on_disk(f.root / copy->id / "project.json")["name"], json::Value(expected));
+        EXPECT_EQ(on_disk(f.root / copy->id / "project.json")["updatedAt"], "2026-01-02T00:00:00.000Z");
+    }
+    EXPECT_EQ(slurp(f.root / "abc" / "project.json"), first) << "the one here is left as it was";
+    for (const auto& e : fs::directory_iterator(f.root)) EXPECT_NE(e.path().filename().native()[0], '.');
 }
 
 TEST(StoreRestore, RefusesAnUnreadableDocumentAndMakesNothing) {

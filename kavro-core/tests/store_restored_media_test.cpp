@@ -1,5 +1,6 @@
 #include "store_test_util.h"
 
+#include "kavro_core/media_files.h"
 #include "kavro_core/store/restored_media.h"
 #include "kavro_core/validate.h"
 
@@ -61,6 +62,7 @@ TEST(RestoredMedia, TakesTheFilesOfAnotherCopyHereAndNamesWhatIsMissing) {
     EXPECT_FALSE(fs::exists(folder / "history")) << "the other copy's history is its own";
     EXPECT_NE(slurp(folder / "project.json"), "{\"theirs\":true}");
     EXPECT_EQ(brought.missing, (std::vector<std::string>{"moon.mp4", "tree.mp4"}));
+    EXPECT_FALSE(brought.voice_missing) << "an own-footage project plays no voiceover";
     EXPECT_EQ(rm::restored_words("Night owls", false, brought),
               "\u201cNight owls\u201d is back on this computer. 2 of its files aren\u2019t on this computer "
               "(moon.mp4 and tree.mp4): relink them in the editor\u2019s media.");
@@ -73,15 +75,74 @@ TEST(RestoredMedia, TakesTheFilesOfAnotherCopyHereAndNamesWhatIsMissing) {
 
     // Restored again here as a copy: the files come from the first restore, beside it in the same folder.
     put(folder / "media" / "own" / "moon.mp4", "moon bytes");
-    auto copy = f.store.restore_from_account(owls_document(linked));
+    auto copy = f.store.restore_from_account(owls_document(linked), store::RestoreAs::Copy);
     ASSERT_TRUE(copy);
     ASSERT_TRUE(copy->new_id);
     const std::vector<fs::path> here{f.root};
     const auto again = rm::bring_in(f.root / copy->id, "owls", here);
     EXPECT_TRUE(again.missing.empty());
     EXPECT_EQ(slurp(f.root / copy->id / "media" / "own" / "moon.mp4"), "moon bytes");
-    EXPECT_EQ(rm::restored_words("Night owls", true, again),
-              "\u201cNight owls\u201d is back as a copy: a project with its name is already here.");
+    EXPECT_EQ(rm::restored_words(copy->name, true, again),
+              "\u201cNight owls (copy)\u201d is back as a copy: the one already here stays as it is.");
+}
+
+// A script video as the assistant makes it: its cuts show stock clips kept in "media/stock", and it plays a voiceover.
+// Two cuts show clips by one maker; the last cut shows the first cut's clip again.
+json::Value script_video() {
+    json::Object doc = project(Doc("owls").name("Night owls").cuts(0)).get_object();
+    json::Array items;
+    const char* makers[] = {"Ada", "Ada", "Bo", "Cy", "Di", "Ada"};
+    for (int i = 0; i < 6; ++i) {
+        const int clip = i == 5 ? 0 : i;
+        items.push_back(*json::parse(fmt::format(
+            R"({{"index":{0},"start":{1},"end":{2},"phraseIndex":0,"visual":{{"id":"stock-{3}","kind":"video",)"
+            R"("pexelsId":{3},"sourceUrl":"https://www.pexels.com/video/{3}/","source":"pexels","creatorName":"{4}",)"
+            R"("clip":{{"files":[{{"url":"https://videos.pexels.com/{3}-hd.mp4","width":1920,"height":1080}}]}}}},)"
+            R"("videoOffset":0,"motion":{{"zoomFrom":1,"zoomTo":1,"panX":0,"panY":0}},"keyword":""}})",
+            i, 2 * i, 2 * i + 2, clip, makers[i])));
+    }
+    doc["items"] = std::move(items);
+    doc["duration"] = 12;
+    return json::Value(std::move(doc));
+}
+
+// Restored where no other copy holds its files, a script video names the stock clips it lacks and its voiceover;
+// what another copy holds comes in and is named no more.
+TEST(RestoredMedia, AScriptVideoNamesTheStockClipsAndTheVoiceoverItLacks) {
+    Fixture f;
+    auto r = f.store.restore_from_account(script_video());
+    ASSERT_TRUE(r) << r.error().message;
+    const fs::path folder = f.root / r->id;
+    kavro_test::TempDir other_root;
+    const std::vector<fs::path> places{other_root.path()};
+
+    auto brought = rm::bring_in(folder, "owls", places);
+    EXPECT_EQ(brought.missing, (std::vector<std::string>{"Pexels \u00b7 Ada", "Pexels \u00b7 Ada", "Pexels \u00b7 Bo",
+                                                         "Pexels \u00b7 Cy", "Pexels \u00b7 Di"}));
+    EXPECT_TRUE(brought.voice_missing);
+    EXPECT_EQ(rm::restored_words("Night owls", false, brought),
+              "\u201cNight owls\u201d is back on this computer. 5 of its files aren\u2019t on this computer "
+              "(Pexels \u00b7 Ada, Pexels \u00b7 Bo, Pexels \u00b7 Cy and 1 more): relink them in the editor\u2019s "
+              "media. Its voiceover isn\u2019t here either, so the video plays without it.");
+
+    // The other copy holds the voiceover and the kept copies of two clips.
+    const fs::path other = other_root.path() / "owls";
+    put(other / "voiceover.wav", "voice bytes");
+    for (const char* url : {"https://videos.pexels.com/0-hd.mp4", "https://videos.pexels.com/2-hd.mp4"}) {
+        put(other / "media" / "stock" / *kavro_core::media_files::media_key(url), "clip bytes");
+    }
+    brought = rm::bring_in(folder, "owls", places);
+    EXPECT_EQ(brought.missing, (std::vector<std::string>{"Pexels \u00b7 Ada", "Pexels \u00b7 Cy", "Pexels \u00b7 Di"}));
+    EXPECT_FALSE(brought.voice_missing);
+    EXPECT_EQ(slurp(folder / "voiceover.wav"), "voice bytes");
+
+    // With every clip here, only the voiceover is said.
+    rm::Brought voice_only;
+    voice_only.voice_missing = true;
+    EXPECT_EQ(
+        rm::restored_words("Night owls", false, voice_only),
+        "\u201cNight owls\u201d is back on this computer. Its voiceover isn\u2019t on this computer, so the video "
+        "plays without it.");
 }
 
 TEST(RestoredMedia, ManyMissingFilesAreCountedAndAnUnsafeIdLooksNowhere) {

@@ -7,6 +7,7 @@
 #include "kavro_core/json.h"
 #include "kavro_editor/account/ai_pages.h"
 #include "kavro_editor/account/settings_sheet.h"
+#include "kavro_editor/chat/composer.h"
 #include "kavro_editor/chat/demo.h"
 #include "kavro_editor/chat/look_card.h"
 #include "kavro_editor/chat/screens.h"
@@ -319,6 +320,82 @@ TEST_F(AiDefaultsPages, TheGeneralPageNamesWhoTakesOverOrSaysNoneDoes) {
         EXPECT_NE(node(c.says), nullptr);
         EXPECT_EQ(node("Another connected AI takes over, and the reply says so."), nullptr);
     }
+}
+
+// The chat's AI is the person's: with nothing picked, the AI that answers once the logins and keys are read stays
+// the chat's AI when a key is added later (the new one is offered, not switched to); a pick made in the model menu
+// is kept through a restart.
+TEST_F(AiDefaultsPages, TheChatsAIStaysThePersonsChoiceThroughNewKeysAndRestarts) {
+    using chat::agent_run::Provider;
+    using kavro_net::keys::KeyField;
+    auto& keys = app->editor_services().net.keys;
+    ASSERT_NE(keys, nullptr);
+    ASSERT_TRUE(app->chat);
+    const auto answers = [&] { return chat::composer::pill_text(*app->chat, keys->loaded()); };
+    app->chat->agent.set_up = chat::agent_chat::SetUp{false, false};
+    app->chat->agent.set_up_started = true;
+    ASSERT_TRUE(keys->save(KeyField::GeminiApiKey, "loopback-key"));
+    (void)keys->load();
+    frame();
+    const std::string gemini = answers();
+    ASSERT_TRUE(gemini.starts_with("Gemini")) << gemini;
+
+    ASSERT_TRUE(keys->save(KeyField::AnthropicApiKey, "loopback-key"));
+    (void)keys->load();
+    frame();
+    frame();
+    EXPECT_EQ(answers(), gemini) << "a new key doesn't take the chat";
+    EXPECT_TRUE(toasted(fmt::format(
+        "Claude (API key) is set up. The chat keeps {}: pick Claude in the model menu to use it.", gemini)));
+    open(LOOK_PAGE);
+    EXPECT_NE(node(gemini), nullptr) << "Settings \u203a General names the same AI";
+
+    // Claude picked in the model menu, then Gemini again: the last pick is the one kept.
+    chat::composer::pick(*app, *app->chat, Provider::ClaudeCli, 0);
+    EXPECT_TRUE(answers().starts_with("Claude")) << answers();
+    chat::composer::pick(*app, *app->chat, Provider::GeminiKey, 0);
+    const std::string picked = answers();
+    app.reset();
+    app = std::make_unique<app::KavroApp>(app::Folders{data / "data", projects}, window, app::JobMode::Inline);
+    toast_time.hold(*app);
+    drive.app = app.get();
+    frame();
+    ASSERT_TRUE(app->chat);
+    app->chat->agent.set_up = chat::agent_chat::SetUp{true, false};
+    app->chat->agent.set_up_started = true;
+    frame();
+    EXPECT_EQ(app->chat->provider, Provider::GeminiKey) << "the pick is kept across a restart";
+    auto& again = app->editor_services().net.keys;
+    ASSERT_TRUE(again->save(KeyField::GeminiApiKey, "loopback-key"));
+    (void)again->load();
+    frame();
+    EXPECT_EQ(chat::composer::pill_text(*app->chat, again->loaded()), picked) << "not Claude, though it is set up";
+}
+
+TEST(ChatAiPrefs, APickIsReadOnlyWhenItNamesAProvider) {
+    struct Case {
+        const char* name;
+        const char* kept;
+        std::optional<prefs::ChatAi> want;
+    };
+    const std::vector<Case> cases{
+        {"nothing kept", "{}", std::nullopt},
+        {"kept", R"({"chatAi":{"provider":"gemini-api","model":"gemini-flash-latest"}})",
+         prefs::ChatAi{"gemini-api", "gemini-flash-latest"}},
+        {"no model", R"({"chatAi":{"provider":"claude-cli"}})", prefs::ChatAi{"claude-cli", ""}},
+        {"empty provider", R"({"chatAi":{"provider":"","model":"x"}})", std::nullopt},
+        {"provider not a text", R"({"chatAi":{"provider":3}})", std::nullopt},
+        {"not an object", R"({"chatAi":"gemini-api"})", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        prefs::Prefs p;
+        p.kept = c.kept;
+        EXPECT_EQ(prefs::chat_ai(p), c.want);
+    }
+    prefs::Prefs p;
+    prefs::set_chat_ai(p, {"openai-api", ""});
+    EXPECT_EQ(prefs::chat_ai(p), (prefs::ChatAi{"openai-api", ""}));
 }
 
 TEST(AiCheckPrefs, TheSectionIsReadCleanedAndGivenToTheRun) {

@@ -264,7 +264,7 @@ TEST(ThreadItems, RunStepsMarkTheirStatus) {
 
 // A run cut short by quitting never wrote its end; read again later it ends as a run stopped with Stop does: the
 // same card, saying no video was made, with Try again.
-TEST(ThreadItems, ARunTheAppClosedOnEndsAsAStoppedRunDoes) {
+TEST(ThreadItems, ARunTheAppClosedOnSaysSoAndOffersTryAgainAsAStoppedRunDoes) {
     ch::Error stopped;
     stopped.message = "Stopped. Nothing made so far is lost; Try again goes on from there.";
     stopped.stopped = true;
@@ -277,7 +277,8 @@ TEST(ThreadItems, ARunTheAppClosedOnEndsAsAStoppedRunDoes) {
     ASSERT_EQ(items.size(), 3u);
     EXPECT_EQ(only<StepLine>(items, 1).text, "Voice · 0 of 1 parts");
     const auto closed = only<Failure>(items, 2);
-    EXPECT_EQ(closed.title, by_stop.title);
+    EXPECT_EQ(closed.title, "The app closed during the video") << "the owner stopped nothing";
+    EXPECT_NE(closed.title, by_stop.title);
     EXPECT_EQ(closed.buttons, by_stop.buttons);
     EXPECT_EQ(closed.message, "The app closed before the video was made. Try again goes on.");
 

@@ -850,6 +850,27 @@ TEST_F(ChatRows, RestorePointsListTheProjectsOwnVersionsAndRestoringOneChangesTh
     EXPECT_EQ(kavro_core::history::list(project_dir()).size(), 3u);
 }
 
+// A point kept before points kept their voiceover says in full that the voiceover in place stays: the row's words
+// wrap beside its button rather than being cut short.
+TEST_F(ChatRows, APointWithoutItsVoiceoverSaysSoInFull) {
+    auto three = kavro_core::json::parse(chat_fixture::script_project(SPICES)).value();
+    const auto now = std::chrono::system_clock::now();
+    ASSERT_TRUE(kavro_core::history::record(project_dir(), {"AI \u00b7 Made the video"}, three,
+                                            now - std::chrono::minutes(20)));
+    auto one = three;
+    one.as_object()["items"].as_array().resize(1);
+    one.as_object()["duration"] = 2;
+    kavro_test::put(project_dir() / "project.json", bj::serialize(one));
+    kavro_test::put(project_dir() / "voiceover.wav", "voice bytes");
+    start();
+    menu_of("Spice market");
+    click("Restore points\u2026", Role::Button);
+    const std::string words =
+        "AI \u00b7 Made the video \u00b7 3 cuts \u00b7 0:06 \u00b7 no voiceover kept: the one in place stays";
+    ASSERT_TRUE(support::frames_until([&] { frames(1); }, [&] { return node(words) != nullptr; }))
+        << "the whole of what happens is read";
+}
+
 // A video the run made and a chat then edited keeps its restore points through the store's saves, not the
 // editor's: they are listed with what each was kept for, and restoring one works as for the editor's versions.
 TEST_F(ChatRows, RestorePointsTheStoreKeptForAChatMadeVideoAreListedAndRestored) {

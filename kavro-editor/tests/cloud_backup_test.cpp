@@ -406,15 +406,94 @@ TEST_F(CloudDialogScreen, RestoringBringsTheProjectBackAndOpensIt) {
     EXPECT_TRUE(toasted("\u201cLake day\u201d is back on this computer."));
     EXPECT_TRUE(fs::exists(folder.path() / "projects" / "lake" / "project.json"));
     EXPECT_NE(app->opened(), std::nullopt) << "the restored project opens";
-    // Restored again while the first copy is here: a copy under a new id.
-    app->close_editor();
-    step();
-    step();
+}
+
+// Restoring the project that is here makes nothing: the dialog offers the one here, or a copy when asked for, which
+// is named as one on the home and on the account, where rows of one name are told apart by their time.
+TEST_F(CloudDialogScreen, RestoringWhatIsHereOffersItAndMakesACopyOnlyWhenAsked) {
+    const auto opened_id = [&]() -> std::optional<std::string> {
+        const auto* page = std::get_if<kavro_editor::app::page::Project>(&app->page());
+        if (page == nullptr || !app->opened() || !app->opened()->has_value()) return std::nullopt;
+        return page->id;
+    };
     open_dialog();
     click("Restore Lake day", Role::Button);
     step();
     step();
-    EXPECT_TRUE(toasted("\u201cLake day\u201d is back as a copy: a project with its name is already here."));
+    ASSERT_EQ(opened_id(), std::optional<std::string>("lake"));
+    app->close_editor();
+    step();
+    step();
+    const auto folders = [&] {
+        return std::distance(fs::directory_iterator(folder.path() / "projects"), fs::directory_iterator());
+    };
+    const auto before = folders();
+
+    open_dialog();
+    click("Restore Lake day", Role::Button);
+    step();
+    step();
+    EXPECT_NE(node("\u201cLake day\u201d is already on this computer."), nullptr);
+    EXPECT_EQ(folders(), before) << "nothing is made";
+    EXPECT_EQ(opened_id(), std::nullopt);
+    click("Open the one here", Role::Button);
+    step();
+    step();
+    EXPECT_EQ(node("Projects on your account"), nullptr);
+    EXPECT_EQ(opened_id(), std::optional<std::string>("lake")) << "the one here opens";
+    EXPECT_EQ(folders(), before);
+    app->close_editor();
+    step();
+    step();
+
+    open_dialog();
+    click("Restore Lake day", Role::Button);
+    step();
+    step();
+    click("Restore as a copy", Role::Button);
+    step();
+    step();
+    EXPECT_TRUE(toasted("\u201cLake day (copy)\u201d is back as a copy: the one already here stays as it is."));
+    EXPECT_EQ(folders(), before + 1);
+    ASSERT_TRUE(opened_id());
+    const std::string copy = *opened_id();
+    EXPECT_NE(copy, "lake");
+    (void)app->refresh();
+    step();
+    const auto& home = app->home_projects();
+    const auto row = std::find_if(home.begin(), home.end(), [&](const auto& h) { return h.id == copy; });
+    ASSERT_NE(row, home.end());
+    EXPECT_EQ(row->name, "Lake day (copy)");
+    ASSERT_TRUE(eventually([&] {
+        step();
+        return server.cloud_project("ada@example.com", copy).has_value();
+    })) << "the copy is backed up as a project of its own";
+    app->close_editor();
+    step();
+    step();
+
+    // Rows of one name on the account show their times as well as their days.
+    for (const auto& [id, at] : {std::pair<std::string, std::string>{"lake-2", "2026-03-07T10:00:00Z"},
+                                 std::pair<std::string, std::string>{"lake-3", "2026-03-07T16:45:00Z"}}) {
+        server.put_cloud_project("ada@example.com", id,
+                                 fmt::format(R"({{"name":"Lake day","updatedAt":"{}",)"
+                                             R"("duration":245.9,"project":{},"media":[]}})",
+                                             at,
+                                             kavro_core::json::to_text(kavro_core::store::empty_own_project(
+                                                 id, "Lake day", kavro_core::utc::system_clock()(), "16:9"))));
+    }
+    open_dialog();
+    EXPECT_NE(node("Lake day (copy)"), nullptr);
+    const std::string early = kavro_editor::cloud::dialog::day_and_time("2026-03-07T10:00:00Z");
+    const std::string late = kavro_editor::cloud::dialog::day_and_time("2026-03-07T16:45:00Z");
+    ASSERT_NE(early, late);
+    const auto row_of = [&](const std::string& when) {
+        const auto& nodes = app->a11y().nodes();
+        return std::any_of(nodes.begin(), nodes.end(),
+                           [&](const auto& n) { return n.label.starts_with(when + "  \u00b7  4:05"); });
+    };
+    EXPECT_TRUE(row_of(early));
+    EXPECT_TRUE(row_of(late));
 }
 
 }  // namespace

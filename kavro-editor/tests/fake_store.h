@@ -230,8 +230,9 @@ class Store final : public ProjectStore {
         return id;
     }
 
-    // A restored project keeps its own id unless a project here has it.
-    StoreResult<kavro_core::store::Restored> restore_from_account(const kavro_core::json::Value& document) override {
+    // A restored project keeps its own id; the one here is answered, unless a copy is asked for.
+    StoreResult<kavro_core::store::Restored> restore_from_account(const kavro_core::json::Value& document,
+                                                                  kavro_core::store::RestoreAs as) override {
         if (auto e = take_failure()) {
             return tl::make_unexpected(*e);
         }
@@ -244,10 +245,15 @@ class Store final : public ProjectStore {
             std::lock_guard lock(m_);
             taken = taken || std::any_of(projects_.begin(), projects_.end(), [&](const auto& p) { return p.id == id; });
         }
+        std::string called(name.value_or("Untitled"));
+        if (taken && !id.empty() && as == kavro_core::store::RestoreAs::Own) {
+            return kavro_core::store::Restored{id, called, false, true};
+        }
+        if (as == kavro_core::store::RestoreAs::Copy) called += " (copy)";
         if (taken) id = fmt::format("p{}", ++made_);
         documents[id] = document;
-        add(id, std::string(name.value_or("Untitled")), stamp());
-        return kavro_core::store::Restored{id, std::string(name.value_or("Untitled")), taken};
+        add(id, called, stamp());
+        return kavro_core::store::Restored{id, called, taken};
     }
 
     // Opening and saving: documents kept in memory by project id; versions kept by id, newest last.

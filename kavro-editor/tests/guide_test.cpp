@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "kavro_editor/chat/composer.h"
 #include "kavro_editor/flavor.h"
 #include "kavro_editor/guide.h"
 #include "kavro_media/picture.h"
@@ -59,6 +60,21 @@ TEST(GuideSearch, EachEditionHasItsOwnTopics) {
         EXPECT_EQ(keys, c.keys);
         EXPECT_EQ(keys_found("voice"), c.voice);
     }
+    kavro_editor::flavor::FLAVOR.store(before);
+}
+
+// The assistant's first topic names the message box by what the box shows, not by a name it never shows.
+TEST(GuideSearch, TheChatTopicNamesTheComposerByWhatItShows) {
+    const std::uint8_t before = kavro_editor::flavor::FLAVOR.load();
+    kavro_editor::flavor::FLAVOR.store(1);
+    const auto topics = guide::topics();
+    ASSERT_FALSE(topics.empty());
+    ASSERT_EQ(topics.front().key, "chat");
+    ASSERT_FALSE(topics.front().steps.empty());
+    const std::string first(topics.front().steps.front().text);
+    EXPECT_NE(first.find(fmt::format("\u201c{}\u201d", kavro_editor::chat::composer::NEW_CHAT_HINT)), std::string::npos)
+        << first;
+    EXPECT_EQ(first.find("Message Kavro AI"), std::string::npos) << "the box's spoken name, which it never shows";
     kavro_editor::flavor::FLAVOR.store(before);
 }
 

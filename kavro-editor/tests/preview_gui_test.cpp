@@ -445,6 +445,33 @@ TEST_F(Preview, AMissingFileIsSaidAndTheOtherClipsStillShow) {
     EXPECT_EQ(app->a11y().find_label("A media file of this frame is missing."), nullptr);
 }
 
+// A file that comes back while its frame shows (its folder moved back, a copy put in place) is drawn in within a few
+// seconds, with no seek; a frame with all its files is not drawn again.
+TEST_F(Preview, AFileThatComesBackIsDrawnInWithoutASeek) {
+    open(cut(0, 0, 2, "red", "red.mp4") + "," + cut(1, 2, 4, "gone", "gone.mp4"), 4, {{"red.mp4", "red"}});
+    auto now = std::chrono::steady_clock::now();
+    state->clock = [&now] { return now; };
+    state->seek(3);
+    settle();
+    ASSERT_NE(app->a11y().find_label("A media file of this frame is missing."), nullptr);
+    const fs::path media = data / "projects" / "p1" / "media";
+    fs::copy_file(media / "red.mp4", media / "gone.mp4");
+    now += std::chrono::seconds(1);
+    settle();
+    EXPECT_NE(app->a11y().find_label("A media file of this frame is missing."), nullptr) << "not asked again yet";
+    now += std::chrono::seconds(2);
+    settle();
+    EXPECT_TRUE(state->player.missing().empty());
+    EXPECT_EQ(app->a11y().find_label("A media file of this frame is missing."), nullptr);
+    expect_red(shown_centre());
+    const auto shown = state->player.shown_count();
+    now += std::chrono::seconds(10);
+    settle();
+    frame();
+    EXPECT_EQ(state->player.shown_count(), shown) << "a whole frame is not drawn again";
+    state->clock = [] { return std::chrono::steady_clock::now(); };
+}
+
 TEST_F(Preview, QualityAndRatioChipsChangeThePicture) {
     open(TWO_CUTS, 4, {{"red.mp4", "red"}, {"blue.mp4", "blue"}});
     settle();

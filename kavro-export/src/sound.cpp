@@ -52,8 +52,7 @@ std::string ranges_text(std::span<const mix::Range> ranges) {
 // Whether the mix lays the voiceover under the project: a lyric project (or one of no kind) whose voice row is
 // not silenced.
 bool voice_played(const EditorDoc& doc, const TrackSet& muted) {
-    const auto kind = doc.project.kind;
-    return !(kind && *kind != model::Kind::Lyric) && !is_muted(muted, TrackId::Kind::Voice);
+    return model::plays_voiceover(doc.project.kind) && !is_muted(muted, TrackId::Kind::Voice);
 }
 
 }  // namespace

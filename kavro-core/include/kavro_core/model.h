@@ -110,6 +110,9 @@ enum class Kind { Own, Lyric };
 
 [[nodiscard]] json::Read<Kind> read_kind(const json::Value& v);
 [[nodiscard]] std::string_view kind_text(Kind k);
+/// Whether a project of `kind` plays its folder's "voiceover.wav" under the video: a lyric project or one of no kind
+/// (a script video); an own-footage project has no voiceover file.
+[[nodiscard]] inline bool plays_voiceover(std::optional<Kind> kind) { return !kind || *kind == Kind::Lyric; }
 
 /// The saved project document. Everything other subsystems keep at the top level (overlays, music,
 /// effects, markers, captions, timelines …) travels in `extra`.

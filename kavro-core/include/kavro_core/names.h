@@ -27,6 +27,10 @@ inline constexpr std::string_view PACKAGE_EXTENSION = ".kavro";
 /// the whole stays within `max` UTF-16 units.
 [[nodiscard]] std::string next_copy_name(std::string_view name, std::span<const std::string> existing, std::size_t max);
 
+/// The first free "{name} (copy)", then "{name} (copy 2)", "{name} (copy 3)" …: the name trimmed and without one
+/// " (copy)" or " (copy digits)" suffix, cut so the whole stays within `max` UTF-16 units. Names are compared exactly.
+[[nodiscard]] std::string copy_name(std::string_view name, std::span<const std::string> existing, std::size_t max);
+
 /// A lowercase ASCII slug of a name: NFKD, lowercase, runs of anything but a–z and 0–9 become one "-", at most
 /// 60 characters; "project" when nothing is left.
 [[nodiscard]] std::string slugify(std::string_view name);

@@ -83,8 +83,13 @@ struct Restored {
     std::string id;
     std::string name;
     bool new_id = false;  ///< the document's own id could not be used
+    /// The project of the document's id is already here: nothing was made, and `id` is the one here.
+    bool here = false;
     bool operator==(const Restored&) const = default;
 };
+
+/// How the account's copy of a project comes back: as itself, or as a copy beside the one already here.
+enum class RestoreAs : std::uint8_t { Own, Copy };
 
 /// Restore points kept per project.
 inline constexpr std::size_t MAX_POINTS = 10;
@@ -135,8 +140,10 @@ class Store {
     [[nodiscard]] Result<void> rename(std::string_view id, std::string_view name);
     /// Writes a media or sound file into a project folder; `relative` must pass `is_valid_asset_path`.
     [[nodiscard]] Result<void> write_asset(std::string_view id, std::string_view relative, std::string_view bytes);
-    /// Turns the account's copy of a project into a new project folder, all or nothing.
-    [[nodiscard]] Result<Restored> restore_from_account(const json::Value& document);
+    /// Turns the account's copy of a project into a new project folder, all or nothing. As `Own`, a document whose
+    /// own id is a project here makes nothing and is answered `here`; as `Copy`, it is made under a new id and named
+    /// as a copy ("{name} (copy)", "{name} (copy 2)" … whichever no project here has).
+    [[nodiscard]] Result<Restored> restore_from_account(const json::Value& document, RestoreAs as = RestoreAs::Own);
 
   private:
     /// How a new project starts: an own-footage one with its frame and rate, or a script one with its voice service.

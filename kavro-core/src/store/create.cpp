@@ -221,7 +221,7 @@ Result<void> Store::write_asset(std::string_view id, std::string_view relative, 
     return {};
 }
 
-Result<Restored> Store::restore_from_account(const json::Value& document) {
+Result<Restored> Store::restore_from_account(const json::Value& document, RestoreAs as) {
     auto valid = validate::validate(document);
     if (!valid || !valid->repairs.empty()) return tl::make_unexpected(errors::restore_unreadable());
     if (auto m = kavro_os::make_folders(root_); !m) return tl::make_unexpected(errors::restore_root_failed(m.error()));
@@ -229,7 +229,21 @@ Result<Restored> Store::restore_from_account(const json::Value& document) {
     // The project's name and id are read from the document: the typed project is not needed.
     Restored out{"", std::string(json::str_of(valid->data(), "name").value_or("")), false};
     const std::string own_id(json::str_of(valid->data(), "id").value_or(""));
-    if (validate::is_project_id(own_id) && !exists_at(root_ / own_id)) {
+    const bool own_here = validate::is_project_id(own_id) && exists_at(root_ / own_id);
+    if (own_here && as == RestoreAs::Own) {
+        // A second project of the same one would be backed up as another project on the account: the person is
+        // offered the one here, or asks for a copy.
+        out.id = own_id;
+        out.here = true;
+        return out;
+    }
+    if (as == RestoreAs::Copy) {
+        std::vector<std::string> taken;
+        for (auto& s : list()) taken.push_back(std::move(s.name));
+        out.name = names::copy_name(out.name, taken, MAX_NAME_UNITS);
+        json::set(valid->data(), "name", json::Value(out.name));
+    }
+    if (validate::is_project_id(own_id) && !own_here && as == RestoreAs::Own) {
         out.id = own_id;
     } else {
         for (int i = 0; i < RESTORE_TRIES && out.id.empty(); ++i) {

@@ -3,9 +3,11 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <set>
 #include <system_error>
 
 #include "kavro_core/fsx.h"
+#include "kavro_core/media_files.h"
 #include "kavro_core/media_views.h"
 #include "kavro_core/model.h"
 #include "kavro_core/overlays.h"
@@ -49,29 +51,38 @@ std::size_t link_missing(const fs::path& from, const fs::path& to, bool top) {
     return linked;
 }
 
+// The name the restore's sentence gives a file: the file's own name, else the media's name for a stock clip.
 std::string file_name_of(const model::Visual& v) {
     for (const auto path : {model::local_path(v), model::linked_path(v)}) {
         if (path && !path->empty()) return fs::path(std::string(*path)).filename().string();
     }
-    return v.id;
+    return media_views::tile_name(v);
 }
 
-std::vector<std::string> missing_names(const fs::path& folder) {
-    std::vector<std::string> out;
+// Fills in what the restored folder's cuts and layers show without a file here (as the player finds them missing),
+// each visual once, and whether the voiceover it plays is there.
+void find_missing(const fs::path& folder, Brought& out) {
     auto doc = project_file::read(folder / "project.json");
-    if (!doc) return out;
+    if (!doc) return;
     auto valid = validate::validate(std::move(*doc), validate::Origin::Text);
-    if (!valid) return out;
+    if (!valid) return;
     const model::Project project = valid->take_project();
     const auto layers = overlays::sanitize_overlays(project.extra.if_contains("overlays"), project.duration);
-    const auto visuals = media_views::project_media(project.items, media_views::pools(project.extra), layers.overlays);
-    const auto missing = media_views::missing_ids(folder, visuals);
+    // What the video shows: the candidates a script kept but doesn't show are not needed to play it.
+    const auto visuals = media_views::project_media(project.items, {}, layers.overlays);
+    std::set<std::string, std::less<>> looked;
     for (const auto& v : visuals) {
-        if (!missing.contains(v.id)) continue;
-        std::string name = file_name_of(v);
-        if (std::find(out.begin(), out.end(), name) == out.end()) out.push_back(std::move(name));
+        // Cuts split from one clip keep one file: it is named once.
+        const auto local = model::local_path(v);
+        const auto linked = model::linked_path(v);
+        const std::string key =
+            local || linked ? fmt::format("{}\n{}", local.value_or(""), linked.value_or("")) : "\n\n" + v.id;
+        if (!looked.insert(key).second) continue;
+        if (!media_files::local_file(folder, v)) out.missing.push_back(file_name_of(v));
     }
-    return out;
+    std::error_code ec;
+    out.voice_missing = model::plays_voiceover(project.kind) && !project.items.empty() &&
+                        !fs::is_regular_file(folder / "voiceover.wav", ec);
 }
 
 }  // namespace
@@ -88,24 +99,38 @@ Brought bring_in(const fs::path& folder, std::string_view original_id, std::span
         if (!fs::is_directory(fs::symlink_status(source, ec)) || fs::equivalent(source, folder, ec)) continue;
         out.linked += link_missing(source, folder, true);
     }
-    out.missing = missing_names(folder);
+    find_missing(folder, out);
     return out;
 }
 
 std::string restored_words(std::string_view name, bool as_copy, const Brought& brought) {
     std::string words =
-        as_copy ? fmt::format("\u201c{}\u201d is back as a copy: a project with its name is already here.", name)
+        as_copy ? fmt::format("\u201c{}\u201d is back as a copy: the one already here stays as it is.", name)
                 : fmt::format("\u201c{}\u201d is back on this computer.", name);
     const std::size_t n = brought.missing.size();
-    if (n == 0) return words;
-    std::string named;
-    for (std::size_t i = 0; i < std::min<std::size_t>(n, 3); ++i) {
-        if (i > 0) named += i + 1 == std::min<std::size_t>(n, 3) && n <= 3 ? " and " : ", ";
-        named += brought.missing[i];
+    if (n > 0) {
+        // The first three names, each once; the files they don't name are counted.
+        std::vector<std::string_view> shown;
+        std::size_t covered = 0;
+        for (const auto& file : brought.missing) {
+            const bool known = std::find(shown.begin(), shown.end(), file) != shown.end();
+            if (!known && shown.size() == 3) continue;
+            if (!known) shown.push_back(file);
+            ++covered;
+        }
+        std::string named;
+        for (std::size_t i = 0; i < shown.size(); ++i) {
+            if (i > 0) named += i + 1 == shown.size() && covered == n ? " and " : ", ";
+            named += shown[i];
+        }
+        if (covered < n) named += fmt::format(" and {} more", n - covered);
+        words += fmt::format(" {} of its files {} on this computer ({}): relink {} in the editor\u2019s media.", n,
+                             n == 1 ? "isn\u2019t" : "aren\u2019t", named, n == 1 ? "it" : "them");
     }
-    if (n > 3) named += fmt::format(" and {} more", n - 3);
-    words += fmt::format(" {} of its files {} on this computer ({}): relink {} in the editor\u2019s media.", n,
-                         n == 1 ? "isn\u2019t" : "aren\u2019t", named, n == 1 ? "it" : "them");
+    if (brought.voice_missing) {
+        words += n > 0 ? " Its voiceover isn\u2019t here either, so the video plays without it."
+                       : " Its voiceover isn\u2019t on this computer, so the video plays without it.";
+    }
     return words;
 }
 

@@ -148,6 +148,25 @@ void set_ai_style(Prefs& prefs, std::optional<std::string_view> id) {
     prefs.kept = json::to_text(kept);
 }
 
+std::optional<ChatAi> chat_ai(const Prefs& prefs) {
+    const json::Object kept = kept_object(prefs);
+    const auto* section = kept.if_contains(CHAT_AI);
+    const auto* o = section ? section->if_object() : nullptr;
+    if (o == nullptr) return std::nullopt;
+    const auto provider = json::str_of(*o, "provider");
+    if (!provider || provider->empty()) return std::nullopt;
+    return ChatAi{std::string(*provider), std::string(json::str_of(*o, "model").value_or(""))};
+}
+
+void set_chat_ai(Prefs& prefs, const ChatAi& pick) {
+    json::Object kept = kept_object(prefs);
+    json::Object section;
+    section.emplace("provider", pick.provider);
+    section.emplace("model", pick.model);
+    json::set(kept, CHAT_AI, json::Value(std::move(section)));
+    prefs.kept = json::to_text(kept);
+}
+
 std::string splash_reel(const Prefs& prefs) {
     const json::Object kept = kept_object(prefs);
     const auto* value = kept.if_contains(SPLASH_REEL);

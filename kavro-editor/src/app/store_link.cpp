@@ -67,8 +67,9 @@ class CoreStore final : public ProjectStore {
         }
         return done_or_error(core::transfer::export_project(store_.root() / std::string(id), destination));
     }
-    StoreResult<core::store::Restored> restore_from_account(const core::json::Value& document) override {
-        return store_.restore_from_account(document);
+    StoreResult<core::store::Restored> restore_from_account(const core::json::Value& document,
+                                                            core::store::RestoreAs as) override {
+        return store_.restore_from_account(document, as);
     }
     StoreResult<std::string> import_package(const fs::path& package) override {
         auto imported = core::transfer::import_project(package, store_.root());

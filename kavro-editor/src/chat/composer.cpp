@@ -21,6 +21,7 @@
 #include "kavro_editor/field_focus.h"
 #include "kavro_editor/fonts.h"
 #include "kavro_editor/icons.h"
+#include "kavro_editor/prefs.h"
 #include "kavro_editor/widgets.h"
 
 namespace kavro_editor::chat::composer {
@@ -223,6 +224,80 @@ std::string account_line(const screens::ChatUi& state, std::size_t tab,
 
 std::string pill_text(const screens::ChatUi& state, const std::optional<kavro_net::keys::OwnKeys>& keys) {
     return answer_label(state.agent, answering(state, keys));
+}
+
+void pick(AppSide& app, screens::ChatUi& state, Provider provider, std::size_t model) {
+    state.provider = provider;
+    state.model = model;
+    state.picked = true;
+    const auto tab = menu_tab(provider);
+    const auto rows = tab ? models_of(state.agent, *tab) : std::vector<ModelRow>{};
+    state.picked_model = model < rows.size() ? rows[model].id : std::string();
+    prefs::set_chat_ai(app.prefs(), {std::string(agent_run::provider_id(provider)), state.picked_model});
+    app.save_prefs();
+}
+
+namespace {
+
+// The row of `provider`'s model rows whose id is `id`; none when it has no such row.
+std::optional<std::size_t> row_of(const agent_chat::AgentChat& agent, Provider provider, std::string_view id) {
+    const auto tab = menu_tab(provider);
+    if (!tab || id.empty()) return std::nullopt;
+    const auto rows = models_of(agent, *tab);
+    const auto at = std::find_if(rows.begin(), rows.end(), [&](const ModelRow& r) { return r.id == id; });
+    if (at == rows.end()) return std::nullopt;
+    return static_cast<std::size_t>(at - rows.begin());
+}
+
+// The menu's provider through which `p` answers: itself, or for an API key without a tab the same maker's
+// command-line tab, which its key answers for.
+Provider menu_side(Provider p) {
+    if (p == Provider::AnthropicKey) return Provider::ClaudeCli;
+    if (p == Provider::OpenaiKey) return Provider::CodexCli;
+    return p;
+}
+
+}  // namespace
+
+void follow_pick(AppSide& app, screens::ChatUi& state) {
+    if (!state.pick_read) {
+        state.pick_read = true;
+        if (const auto kept = prefs::chat_ai(app.prefs())) {
+            if (const auto p = agent_run::provider_of(kept->provider)) {
+                state.provider = *p;
+                state.model = 0;
+                state.picked = true;
+                state.picked_model = kept->model;
+            }
+        }
+    }
+    // The rows of a command-line AI come from its own list once read: the pick stays on its model.
+    if (const auto row = row_of(state.agent, state.provider, state.picked_model)) state.model = *row;
+
+    const auto keys = keys_now(app);
+    if (!state.agent.set_up || !keys) return;
+    std::vector<Provider> ready;
+    for (const auto p : agent_run::PROVIDERS) {
+        if (set_up(state.agent, p, keys)) ready.push_back(p);
+    }
+    const auto answerer = answering(state, keys);
+    if (!state.picked && answerer) {
+        const Provider side = menu_side(answerer->provider);
+        pick(app, state, side, row_of(state.agent, side, answerer->model).value_or(0));
+    }
+    if (state.ready_seen && answerer) {
+        for (const auto p : ready) {
+            const bool fresh =
+                std::find(state.ready_seen->begin(), state.ready_seen->end(), p) == state.ready_seen->end();
+            if (!fresh || menu_side(p) == menu_side(answerer->provider)) continue;
+            const auto tab = menu_tab(menu_side(p));
+            app.toast(fmt::format("{} is set up. The chat keeps {}: pick {} in the model menu to use it.",
+                                  agent_run::label(p), answer_label(state.agent, answerer),
+                                  tab ? MENU_PROVIDERS[*tab] : agent_run::label(p)),
+                      false);
+        }
+    }
+    state.ready_seen = std::move(ready);
 }
 
 namespace {
@@ -433,8 +508,7 @@ void model_menu(AppSide& app, screens::ChatUi& state, const Rect& view) {
                                  fmt::format("{} answers", rows[i].label), tick, true, std::nullopt});
         }
         if (r.clicked) {
-            state.provider = menu_provider(tab);
-            state.model = i;
+            pick(app, state, menu_provider(tab), i);
             state.menu_open = false;
             state.focus_composer = true;
         }

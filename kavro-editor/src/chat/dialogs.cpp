@@ -216,18 +216,24 @@ bool point_rows(AppSide& app, const screens::dialog::RestorePoints& cur, const u
     auto scroll = ui::begin_scroll(ui, "ai-restore-points", area);
     float y = scroll.top;
     bool restored = false;
+    // The font of a row's words, and the height of one line of them: a row is as much taller as its words wrap.
+    const fonts::FontId words_font = fonts::sf(400, 11.5f);
+    const float line = widgets::wrapped_size(words_font, "Ag", 1000).second;
     for (std::size_t i = 0; i < points.size() && !restored; ++i) {
         const auto& row = points[i];
         const bool open = cur.open == i;
         const bool is_current = all.open_now == row.id;
-        const float h = open ? OPEN_ROW : ROW;
+        const float bw = widgets::small_button_width(scroll.ui, "Restore");
+        // What the point holds wraps beside the button, and the row grows to show all of it.
+        const std::string words = point_words(row, is_current, all.voice_now);
+        const float words_width = (area.width() - 40) - 32 - bw;
+        const float taller = std::max(0.0f, widgets::wrapped_size(words_font, words, words_width).second - line);
+        const float h = (open ? OPEN_ROW : ROW) + taller;
         const Rect r{area.min_x + 20, y, area.max_x - 20, y + h};
         const std::string& label = times[i];
         ui::fill_rect(scroll.ui, r, p.hover, 10);
         widgets::text(scroll.ui, LEFT_CENTER, label, fonts::sf(590, 13), p.text, r.min_x + 12, r.min_y + 14, 0);
-        const float bw = widgets::small_button_width(scroll.ui, "Restore");
-        widgets::text(scroll.ui, LEFT_CENTER, point_words(row, is_current, all.voice_now), fonts::sf(400, 11.5f),
-                      p.muted, r.min_x + 12, r.min_y + 31, r.width() - 32 - bw);
+        widgets::paragraph(scroll.ui, words, words_font, p.muted, r.min_x + 12, r.min_y + 31 - line / 2, words_width);
         const bool can = restorable(row, is_current);
         if (widgets::named_button(scroll.ui, p, Rect{r.max_x - 8 - bw, r.min_y + 7, r.max_x - 8, r.min_y + 37},
                                   "Restore", fmt::format("Restore {}", label), std::nullopt, ButtonKind::Plain, true,
@@ -248,7 +254,7 @@ bool point_rows(AppSide& app, const screens::dialog::RestorePoints& cur, const u
             }
             next.reveal_open = false;
         }
-        if (open && asks_restore(scroll.ui, p, all, row, r, next)) {
+        if (open && asks_restore(scroll.ui, p, all, row, Rect{r.min_x, r.min_y + taller, r.max_x, r.max_y}, next)) {
             run(app, fmt::format("projectRestore:{}:{}", cur.project, row.id));
             restored = true;
         }

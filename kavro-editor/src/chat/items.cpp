@@ -262,6 +262,7 @@ std::vector<Pic> pictures_of(const jv::Value* list, Pics& pics, std::string_view
 
 // The end card of a stopped run, and of a run the app closed on.
 constexpr std::string_view STOPPED_TITLE = "You stopped the video";
+constexpr std::string_view CLOSED_TITLE = "The app closed during the video";
 constexpr std::string_view CLOSED_RUN = "The app closed before the video was made. Try again goes on.";
 
 void push_run_extras(std::vector<Event>& items, std::string_view id, const jv::Object* card, Pics& pics) {
@@ -347,10 +348,10 @@ void push_run(std::vector<Event>& items, const ch::Run& e, Pics& pics, bool chat
         }
         push_run_extras(items, id, card, pics);
     }
-    // A run the app closed on (quit while it worked, or ended some other way) never wrote its end: it ends as a
-    // stopped run does, saying no video was made and offering Try again.
+    // A run the app closed on (quit while it worked, or ended some other way) never wrote its end: its card says the
+    // app closed, that no video was made, and offers Try again as a stopped run does.
     if (open && !chat_live)
-        items.emplace_back(Failure{std::string(STOPPED_TITLE), std::string(CLOSED_RUN), {"Try again"}});
+        items.emplace_back(Failure{std::string(CLOSED_TITLE), std::string(CLOSED_RUN), {"Try again"}});
     if (live && !e.activity.empty()) {
         const std::string_view last = e.activity.back();
         if (last.starts_with("Keeping the video's pictures")) {

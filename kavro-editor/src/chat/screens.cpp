@@ -403,6 +403,7 @@ void update(AppSide& app, ChatUi& state, kavro_os::window::Context& ctx) {
             }
         }
     }
+    composer::follow_pick(app, state);
     if (state.sample && !leave_samples(app, state)) return;
     rows::take_row_writes(app, state);
     // A reading under way may predate what asks again: the next one starts once it is in.

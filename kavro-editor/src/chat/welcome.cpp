@@ -138,8 +138,8 @@ std::string welcome_lines(const screens::ChatUi& state, const ui::Ui& ui, const 
                           float C) {
     const auto& projects = state.data.projects;
     std::string sub_text = "Give a script \u2014 the voice, a picture or clip on every word, and the whole video.";
-    std::string hint = state.script_asked ? "Paste a script of 40 words or more\u2026"
-                                          : "Paste a script, or tell me what to make\u2026";
+    std::string hint =
+        state.script_asked ? "Paste a script of 40 words or more\u2026" : std::string(composer::NEW_CHAT_HINT);
     if (state.new_in_project) {
         const auto it = std::find_if(projects.begin(), projects.end(),
                                      [&](const auto& pr) { return pr.id == *state.new_in_project; });

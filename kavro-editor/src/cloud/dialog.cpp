@@ -61,15 +61,16 @@ Done remove(const std::shared_ptr<kavro_net::library::LibraryApi>& api, const st
 
 Done restore(const std::shared_ptr<kavro_net::library::LibraryApi>& api,
              const std::shared_ptr<editor::edit::ProjectStore>& store, const std::string& id,
-             const std::vector<std::filesystem::path>& places) {
+             const std::vector<std::filesystem::path>& places, kavro_core::store::RestoreAs as) {
     auto got = kavro_net::cloud::CloudApi(api).get_project(id);
     if (!got) return Restored{got.error().message};
     const kavro_core::json::Value* project = &*got;
     if (const auto* o = got->if_object()) {
         if (const auto* inner = o->if_contains("project")) project = inner;
     }
-    auto made = store->restore_from_account(*project);
+    auto made = store->restore_from_account(*project, as);
     if (!made) return Restored{made.error().message};
+    if (made->here) return Restored{std::move(*made)};
     // The account keeps no media files: they come from another copy of the project here, under its own id.
     std::string own_id;
     if (const auto* o = project->if_object()) {
@@ -81,19 +82,27 @@ Done restore(const std::shared_ptr<kavro_net::library::LibraryApi>& api,
     return Restored{std::move(*made), std::move(media)};
 }
 
-std::string day(std::string_view rfc3339) {
+namespace {
+
+std::string local_time(std::string_view rfc3339, const char* format) {
     const auto at = kavro_core::utc::parse_rfc3339(rfc3339);
     if (!at) return {};
     const std::time_t t = std::chrono::system_clock::to_time_t(*at);
     std::tm local{};
     if (localtime_r(&t, &local) == nullptr) return {};
     char out[64];
-    const std::size_t n = std::strftime(out, sizeof out, "%b %-d, %Y", &local);
+    const std::size_t n = std::strftime(out, sizeof out, format, &local);
     return std::string(out, n);
 }
 
-std::string facts(const kavro_net::cloud::CloudProject& project) {
-    std::string line = day(project.updated_at);
+}  // namespace
+
+std::string day(std::string_view rfc3339) { return local_time(rfc3339, "%b %-d, %Y"); }
+
+std::string day_and_time(std::string_view rfc3339) { return local_time(rfc3339, "%b %-d, %Y, %H:%M"); }
+
+std::string facts(const kavro_net::cloud::CloudProject& project, Alike alike) {
+    std::string line = alike == Alike::Yes ? day_and_time(project.updated_at) : day(project.updated_at);
     if (project.duration > 0) {
         const auto s = static_cast<std::uint64_t>(project.duration);
         line += fmt::format("  \u00b7  {}:{:02}", s / 60, s % 60);

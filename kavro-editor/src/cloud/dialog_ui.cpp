@@ -32,15 +32,17 @@ void cloud_delete(app::KavroApp& app, const std::string& id) {
         cd::run([api = hub.api(), id] { return cd::remove(api, id); }, cd::remove_failed(), hub.inline_calls);
 }
 
-void cloud_restore(app::KavroApp& app, const std::string& id) {
+void cloud_restore(app::KavroApp& app, const std::string& id,
+                   kavro_core::store::RestoreAs as = kavro_core::store::RestoreAs::Own) {
     CloudHub& hub = app.cloud_hub();
     if (!hub.api() || !hub.dialog) return;
     hub.dialog->working = id;
+    hub.dialog->here.reset();
     hub.dialog->error.reset();
     std::vector<std::filesystem::path> places;
     if (!app.folders().other_projects.empty()) places.push_back(app.folders().other_projects);
-    hub.dialog->job = cd::run([api = hub.api(), store = app.shared_store(), id,
-                               places = std::move(places)] { return cd::restore(api, store, id, places); },
+    hub.dialog->job = cd::run([api = hub.api(), store = app.shared_store(), id, places = std::move(places),
+                               as] { return cd::restore(api, store, id, places, as); },
                               cd::restore_failed(), hub.inline_calls);
 }
 
@@ -86,9 +88,15 @@ void cloud_done(app::KavroApp& app) {
         return;
     }
     const kavro_core::store::Restored r = std::get<kavro_core::store::Restored>(restored.result);
+    if (r.here) {
+        // Nothing was made: the person chooses between the one here and a copy.
+        d.here = cd::AlreadyHere{d.working.value_or(""), r.id, r.name};
+        d.working.reset();
+        return;
+    }
     hub.dialog.reset();
     app.toast(kavro_core::store::restored_media::restored_words(r.name, r.new_id, restored.media),
-              !restored.media.missing.empty());
+              !restored.media.missing.empty() || restored.media.voice_missing);
     (void)app.refresh();
     app.open(r.id);
 }
@@ -99,21 +107,51 @@ float para(const ui::Ui& ui, std::string_view text, const fonts::FontId& font, u
     return widgets::paragraph(ui, text, font, color, x, y, wrap);
 }
 
+constexpr std::string_view OPEN_HERE = "Open the one here";
+constexpr std::string_view RESTORE_COPY = "Restore as a copy";
+
 struct Action {
     std::string word;
     std::string id;
 };
 
 /// One project's row; returns its height.
+// The strip under a row whose restore found the project already here: open that one, or make a copy.
+void here_strip(const ui::Ui& ui, const theme::Palette& p, const AlreadyHere& here, float left, float top, float right,
+                bool busy, std::optional<Action>& action) {
+    const ui::Rect strip{left + 8, top + 58, right - 8, top + 110};
+    ui::fill_rect(ui, strip, p.hover, 9);
+    const float mid = top + 84;
+    const float o = widgets::text_width(ui, OPEN_HERE, fonts::jk(700, 12)) + 24;
+    const float c = widgets::text_width(ui, RESTORE_COPY, fonts::jk(700, 12)) + 24;
+    const std::string words = fmt::format("\u201c{}\u201d is already on this computer.", here.name);
+    const float wrap = (right - 8) - (left + 8) - 20 - o - c - 18;
+    const auto [ww, wh] = widgets::wrapped_size(fonts::sf(400, 12.5f), words, wrap);
+    (void)ww;
+    para(ui, words, fonts::sf(400, 12.5f), p.text, left + 18, mid - wh / 2, wrap);
+    const ui::Rect copy{right - 14 - c, mid - 15, right - 14, mid + 15};
+    if (widgets::button(ui, p, copy, RESTORE_COPY, std::nullopt, widgets::ButtonKind::Plain, true, !busy).clicked &&
+        !busy) {
+        action = Action{"copy", here.account_id};
+    }
+    const ui::Rect open{copy.min_x - 6 - o, mid - 15, copy.min_x - 6, mid + 15};
+    if (widgets::button(ui, p, open, OPEN_HERE, std::nullopt, widgets::ButtonKind::Primary, true, !busy).clicked &&
+        !busy) {
+        action = Action{"open", here.id};
+    }
+}
+
 float row(const ui::Ui& ui, const theme::Palette& p, const CloudDialog& d,
-          const kavro_net::cloud::CloudProject& project, float left, float top, float right, bool busy,
+          const kavro_net::cloud::CloudProject& project, Alike alike, float left, float top, float right, bool busy,
           std::optional<Action>& action) {
     const bool asking = d.asking == project.id;
-    const float height = asking ? 118 : 58;
+    const bool here = d.here && d.here->account_id == project.id;
+    const float height = asking || here ? 118 : 58;
     ui::fill_rect(ui, {left, top, right, top + height}, p.control, 12);
     widgets::paint_wrapped(ui, fonts::jk(600, 13.5f), left + 12, top + 11, p.text, project.name, (right - left) - 200);
     widgets::readable(ui, {left + 12, top + 11, right - 200, top + 30}, project.name);
-    widgets::text(ui, widgets::LEFT_CENTER, facts(project), fonts::sf(400, 11.5f), p.muted, left + 12, top + 40, 0);
+    widgets::text(ui, widgets::LEFT_CENTER, facts(project, alike), fonts::sf(400, 11.5f), p.muted, left + 12, top + 40,
+                  0);
 
     const ui::Rect del{right - 44, top + 13, right - 12, top + 45};
     const auto hit = widgets::hit(ui, del, ui.id_of("cloud-del", project.id),
@@ -133,6 +171,7 @@ float row(const ui::Ui& ui, const theme::Palette& p, const CloudDialog& d,
         action = Action{"restore", project.id};
     }
 
+    if (here && !asking) here_strip(ui, p, *d.here, left, top, right, busy, action);
     if (asking) {
         const ui::Rect strip{left + 8, top + 58, right - 8, top + 110};
         ui::fill_rect(ui, strip, p.danger_soft, 9);
@@ -201,7 +240,11 @@ std::optional<Action> cloud_list(const ui::Ui& area, const theme::Palette& p, co
             message("Nothing is saved on your account yet.");
         }
         for (const auto& project : projects) {
-            cy += row(scroll.ui, p, d, project, left, cy, left + list.width() - 16, busy, action) + 8;
+            const auto same =
+                std::count_if(projects.begin(), projects.end(),
+                              [&](const kavro_net::cloud::CloudProject& o) { return o.name == project.name; });
+            const Alike alike = same > 1 ? Alike::Yes : Alike::No;
+            cy += row(scroll.ui, p, d, project, alike, left, cy, left + list.width() - 16, busy, action) + 8;
         }
     }
     if (d.error) {
@@ -215,12 +258,18 @@ std::optional<Action> cloud_list(const ui::Ui& area, const theme::Palette& p, co
 void take_action(app::KavroApp& app, CloudHub& hub, const Action& action) {
     if (action.word == "ask") {
         hub.dialog->asking = action.id;
+        hub.dialog->here.reset();
     } else if (action.word == "cancel") {
         hub.dialog->asking.reset();
     } else if (action.word == "delete") {
         cloud_delete(app, action.id);
     } else if (action.word == "restore") {
         cloud_restore(app, action.id);
+    } else if (action.word == "copy") {
+        cloud_restore(app, action.id, kavro_core::store::RestoreAs::Copy);
+    } else if (action.word == "open") {
+        hub.dialog.reset();
+        app.open(action.id);
     }
 }
 

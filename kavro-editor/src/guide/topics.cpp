@@ -269,7 +269,9 @@ Topic ai_chat() {
             "message-square",
             "Say what you want in the chat; an AI of yours answers and does it.",
             {},
-            {{1, "Type in Message Kavro AI and press Send. A chat in a project can change that project."},
+            {{1,
+              "Type where the box reads \u201cPaste a script, or tell me what to make\u2026\u201d and press Send. A "
+              "chat in a project can change that project."},
              {2, "The model menu beside the box picks the AI that answers and its model."},
              {3, "A reply that changed the project has an Undo that puts it back."},
              {0, "Your chats are listed on the left; archived ones are in Settings › General."}},

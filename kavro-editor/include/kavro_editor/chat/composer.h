@@ -88,6 +88,9 @@ inline constexpr std::string_view NO_AI = "No AI set up";
 /// The pill's text: the answerer's name (`answer_label`).
 [[nodiscard]] std::string pill_text(const screens::ChatUi& state, const std::optional<kavro_net::keys::OwnKeys>& keys);
 
+/// What a new chat's composer shows while it is empty; the guide's first step names the box by it.
+inline constexpr std::string_view NEW_CHAT_HINT = "Paste a script, or tell me what to make\u2026";
+
 /// The composer box over `rect`: the message field showing `hint` while empty, the attach button, the model pill and
 /// the round send button, which stops the running reply while the AI works. Enter sends; Shift+Enter starts a new
 /// line.
@@ -97,6 +100,13 @@ void composer(AppSide& app, screens::ChatUi& state, const ui::Ui& ui, const ui::
 /// there already; one that cannot be read is refused in a toast and the composer is left as it was. The attach
 /// button and the welcome page's "Choose a file" both ask through here.
 void choose_script(AppSide& app, screens::ChatUi& state);
+
+/// Keeps the chat's AI the person's choice, once a frame: reads the kept pick once; when nothing was picked, keeps
+/// the AI that answers as the pick once the logins and keys are known, so that an AI set up later changes nothing;
+/// and says once, without switching, that an AI newly set up can be picked in the model menu.
+void follow_pick(AppSide& app, screens::ChatUi& state);
+/// Makes row `model` of `provider` the chat's AI, and keeps it in the preferences.
+void pick(AppSide& app, screens::ChatUi& state, agent_run::Provider provider, std::size_t model);
 
 /// The model pill with its right edge at `right` and its middle at `middle`; a click opens or closes the menu.
 void model_pill(AppSide& app, screens::ChatUi& state, const ui::Ui& ui, float right, float middle);

@@ -102,6 +102,13 @@ struct ChatUi {
     std::string composer;
     agent_run::Provider provider = agent_run::Provider::ClaudeCli;
     std::size_t model = 0;  ///< the chosen row of the provider's model rows
+    /// The chat's AI is one the person picked (or the one that answered when nothing was picked, kept as the pick
+    /// once the logins and keys were first read); `picked_model` is its row's id, found again when the rows change.
+    bool picked = false;
+    std::string picked_model;
+    bool pick_read = false;  ///< the kept pick was read from the preferences
+    /// The AIs set up as last seen, to tell one newly set up: none before the logins and keys were read.
+    std::optional<std::vector<agent_run::Provider>> ready_seen;
     // The model menu.
     bool menu_open = false;
     std::size_t menu_tab = 0;

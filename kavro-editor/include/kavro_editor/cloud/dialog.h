@@ -57,6 +57,13 @@ class Receiver {
     std::optional<Done> done_;
 };
 
+/// A restore that found its project already here: the account's row it was asked from and the project here.
+struct AlreadyHere {
+    std::string account_id;
+    std::string id;
+    std::string name;
+};
+
 struct CloudDialog {
     std::optional<std::pair<std::uint64_t, std::uint64_t>> usage;
     /// None while the list loads; the list; or the sentence of a failed read.
@@ -64,6 +71,8 @@ struct CloudDialog {
     std::shared_ptr<Receiver> job;
     std::optional<std::string> working;
     std::optional<std::string> asking;
+    /// The restore asked for is of a project already here: it offers to open that one or to make a copy.
+    std::optional<AlreadyHere> here;
     std::optional<std::string> error;
 
     /// Deleting or restoring, or reloading after a deletion.
@@ -83,17 +92,23 @@ inline constexpr std::string_view RESTORE_FAILED = "The project could not be res
 [[nodiscard]] Done restore_failed();
 [[nodiscard]] Done load(const std::shared_ptr<kavro_net::library::LibraryApi>& api);
 [[nodiscard]] Done remove(const std::shared_ptr<kavro_net::library::LibraryApi>& api, const std::string& id);
-/// Restores project `id` into the store, its media taken from the copies of it in `places` (projects folders).
+/// Restores project `id` into the store (`as` a copy, or as itself unless it is already here), its media taken
+/// from the copies of it in `places` (projects folders).
 [[nodiscard]] Done restore(const std::shared_ptr<kavro_net::library::LibraryApi>& api,
                            const std::shared_ptr<editor::edit::ProjectStore>& store, const std::string& id,
-                           const std::vector<std::filesystem::path>& places);
+                           const std::vector<std::filesystem::path>& places, kavro_core::store::RestoreAs as);
 
 /// Applies the finished job, then draws the open dialog over `screen` and applies what the user did.
 void dialog(app::KavroApp& app, const ui::Ui& ui, const ui::Rect& screen);
 
 /// "Mar 7, 2026" of an RFC 3339 time in this computer's time zone; empty when it does not parse.
 [[nodiscard]] std::string day(std::string_view rfc3339);
-/// The facts line of a row: the day, the length when there is one, the size.
-[[nodiscard]] std::string facts(const kavro_net::cloud::CloudProject& project);
+/// Whether a row shares its name with another of the account's rows.
+enum class Alike : std::uint8_t { No, Yes };
+/// The facts line of a row: the day (with the time when another row has its name, so the two are told apart), the
+/// length when there is one, the size.
+[[nodiscard]] std::string facts(const kavro_net::cloud::CloudProject& project, Alike alike = Alike::No);
+/// "Mar 7, 2026, 10:00" of an RFC 3339 time in this computer's time zone; empty when it does not parse.
+[[nodiscard]] std::string day_and_time(std::string_view rfc3339);
 
 }  // namespace kavro_editor::cloud::dialog

@@ -122,6 +122,18 @@ inline constexpr std::string_view SPLASH_REEL = "splashReel";
 [[nodiscard]] std::string splash_reel(const Prefs& prefs);
 void set_splash_reel(Prefs& prefs, std::string_view version);
 
+/// "chatAi": the AI the person picked for the chat, as {"provider": the provider's id, "model": its model row's
+/// id}; none while nothing was picked (absent, not an object, or a provider that isn't a text).
+struct ChatAi {
+    std::string provider;
+    std::string model;
+    bool operator==(const ChatAi&) const = default;
+};
+inline constexpr std::string_view CHAT_AI = "chatAi";
+[[nodiscard]] std::optional<ChatAi> chat_ai(const Prefs& prefs);
+/// Stores the pick (the caller saves).
+void set_chat_ai(Prefs& prefs, const ChatAi& pick);
+
 /// The AI voice chosen for voiceovers, the document's "aiVoice" section. A chat video run copies it whole at its
 /// start.
 struct AiVoice {

@@ -98,6 +98,9 @@ struct PlayerImpl {
     // Since when the frame wanted has been on its way while another picture (or none) shows; none when it shows.
     std::optional<std::chrono::steady_clock::time_point> waiting_since;
     std::vector<std::string> missing;
+    // When the frame shown without its missing files was last asked for: it is asked again every few seconds, so a
+    // file put back (a folder moved back, a copy made) shows without a seek.
+    std::optional<std::chrono::steady_clock::time_point> missing_asked;
     std::optional<std::string> said;  // the last drawing failure told to the user
     bool snapshot_waiting = false;
     bool standing_in = false;  // the picture shown stands in for the frame asked until that is drawn

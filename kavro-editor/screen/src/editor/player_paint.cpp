@@ -252,6 +252,8 @@ bool cache_open(const Parts& parts) { return parts.render_cache_mb > 0 && !parts
 // drawings on a busy machine: with three, a 1080p30 project dropped 34 of 299 frames at a load of 13 on 8 cores, with
 // eight 5 to 12.
 constexpr int DRAWN_AHEAD = 8;
+// How often a frame shown without some of its files is drawn again, to take in a file that came back.
+constexpr std::chrono::seconds MISSING_AGAIN{2};
 
 void draw_ahead(Player::Impl& p, const Parts& parts, std::optional<frames::Project>& project, std::int64_t frame,
                 double rate, std::uint32_t w, std::uint32_t h) {
@@ -378,6 +380,23 @@ void ask_snapshot(Player::Impl& p, const Parts& parts, double rate) {
     p.ask(std::move(snap));
 }
 
+// A frame drawn without some of its files is drawn again every few seconds while it shows, so a file that comes back
+// is drawn in; a frame with all its files is never asked again.
+void follow_missing(ui::Gui& gui, Player::Impl& p, const Parts& parts) {
+    if (p.missing.empty() || parts.playback.playing) {
+        p.missing_asked.reset();
+        return;
+    }
+    const auto now = parts.session.clock();
+    if (!p.missing_asked) p.missing_asked = now;
+    if (now - *p.missing_asked >= MISSING_AGAIN) {
+        p.missing_asked = now;
+        p.shown_key.reset();
+        p.asked_key.reset();
+    }
+    gui.window().repaint_after(std::chrono::duration_cast<std::chrono::milliseconds>(MISSING_AGAIN));
+}
+
 // A scope shown asks for one sample of the frame on screen; hidden, its sample and picture go.
 void follow_scope(Player::Impl& p, const Parts& parts) {
     if (!parts.tools.scope) {
@@ -442,6 +461,7 @@ void paint(const ui::Ui& ui, const ui::Rect& rect, const Parts& parts) {
     lay_out_captions(ui, p, parts);
 
     follow_scope(p, parts);
+    follow_missing(gui, p, parts);
 
     p.painted_size = std::pair{w, h};
     std::optional<frames::Project> project;

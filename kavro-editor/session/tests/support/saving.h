@@ -48,7 +48,8 @@ class CoreStore final : public ProjectStore {
     StoreResult<Duplicated> duplicate(std::string_view) override { return tl::make_unexpected(StoreError{}); }
     StoreResult<void> export_package(std::string_view, const fs::path&) override { return {}; }
     StoreResult<std::string> import_package(const fs::path&) override { return tl::make_unexpected(StoreError{}); }
-    StoreResult<kavro_core::store::Restored> restore_from_account(const kavro_core::json::Value&) override {
+    StoreResult<kavro_core::store::Restored> restore_from_account(const kavro_core::json::Value&,
+                                                                  kavro_core::store::RestoreAs) override {
         return tl::make_unexpected(StoreError{});
     }
     StoreResult<Opened> open(std::string_view id) override { return store_.open(id); }

@@ -95,10 +95,11 @@ class ProjectStore {
                                                            const std::filesystem::path& destination) = 0;
     /// Unpacks a package file into a new project folder under the root, all or nothing; the new project's id.
     [[nodiscard]] virtual StoreResult<std::string> import_package(const std::filesystem::path& package) = 0;
-    /// Makes a new project folder of a project document downloaded from the account's backup (under a new id when
-    /// its own is taken here).
+    /// Makes a new project folder of a project document downloaded from the account's backup; as
+    /// `kavro_core::store::Store::restore_from_account` does, the project already here is answered, not made again,
+    /// unless a copy is asked for.
     [[nodiscard]] virtual StoreResult<kavro_core::store::Restored> restore_from_account(
-        const kavro_core::json::Value& document) = 0;
+        const kavro_core::json::Value& document, kavro_core::store::RestoreAs as) = 0;
 
     /// Reads and validates project `id` (falling back to its backup); the refusal of validation comes back as
     /// its sentence.
