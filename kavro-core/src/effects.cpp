@@ -157,6 +157,7 @@ SanitizedEffects sanitize_effects(const json::Value* stored, double duration) {
             out.clips.push_back(std::move(*clip));
         } else {
             ++out.dropped;
+            out.said.leave_out(kept_clips::effect_name(list[i]));
         }
     }
     return out;
