@@ -66,6 +66,11 @@ TEST(KeptClips, WhatOpeningLeftOutOrChangedIsSaidByName) {
         {"a sound", "[]", fmt::format("[{}]", song("s", "0", "Door", R"(,"sfx":true)", R"("x")")), "[]",
          "The sound \u201cDoor\u201d was saved on a lane that can\u2019t be used, so it is on the lowest lane where "
          "it fits."},
+        {"an effect on a lane written as text", "[]", "[]",
+         fmt::format("[{}]",
+                     effect("e", 0, "blur").replace(effect("e", 0, "blur").find(R"("lane":0)"), 8, R"("lane":"0")")),
+         "The effect \u201cblur\u201d was saved on a lane that can\u2019t be used, so it is on the lowest lane where "
+         "it fits."},
         {"an effect", "[]", "[]", fmt::format("[{}]", effect("e", 30, "glow")),
          "The effect \u201cglow\u201d could not be kept and was left out."},
         {"one of each, and a list that isn't one", "{}", fmt::format("[{}]", duckless),
