@@ -1,9 +1,10 @@
 // Arbitrary bytes through the whole document path: parse, strict read, open (cleaning every list), write,
 // indented text. A written document must read and open again, and cleaning what was cleaned changes
-// nothing in the layer and effect lists nor the markers' ids and times (a marker name cut at 80 characters
-// may end in a space that the next cleaning trims).
+// nothing in the layer, music and effect lists nor the markers' ids and times (a marker name cut at 80 characters
+// may end in a space that the next cleaning trims); what opening left out or changed is said.
 #include "kavro_core/editor_doc.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -58,5 +59,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (second.overlays != doc.overlays || second.effects != doc.effects || !markers_same) {
         if (!non_finite) std::abort();
     }
+    // What the editor wrote reopens as it holds it: every song on its lane and place, nothing left out or changed.
+    if (!non_finite && (second.music != doc.music || second.dropped != 0 || !second.said.changes.empty())) {
+        std::abort();
+    }
+    // Whatever was left out is said, and what is said is no more than was left out.
+    const auto said = kept_clips::sentence(doc.dropped, doc.said);
+    if (said.has_value() != (doc.dropped > 0 || !doc.said.changes.empty())) std::abort();
+    if (doc.said.names.size() > std::min<std::uint64_t>(doc.dropped, kept_clips::NAMED)) std::abort();
     return 0;
 }

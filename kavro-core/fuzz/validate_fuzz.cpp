@@ -6,9 +6,11 @@
 
 #include "kavro_core/json.h"
 #include "kavro_core/model.h"
+#include "kavro_core/project_file.h"
 #include "kavro_core/validate.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
@@ -81,11 +83,31 @@ void check(const json::Value& document, validate::Origin origin) {
     if (!third || !third->repairs.empty() || json::to_text(json::Value(third->data())) != written) std::abort();
 }
 
+bool holds_infinity(const json::Value& v) {
+    if (v.is_double()) return std::isinf(v.get_double());
+    if (const auto* a = v.if_array()) return std::any_of(a->begin(), a->end(), holds_infinity);
+    if (const auto* o = v.if_object()) {
+        return std::any_of(o->begin(), o->end(), [](const auto& kv) { return holds_infinity(kv.value()); });
+    }
+    return false;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    auto v = json::parse(std::string_view(reinterpret_cast<const char*>(data), size));
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    // A project file is read as the store reads it: a number too large to hold is JSON all the same, read as null,
+    // so it costs only its part and no infinity reaches the document.
+    auto v = project_file::parse(text);
+    const auto plain = json::parse(text);
+    if (plain && !v) {
+        if (!v.error().too_large) std::abort();  // a project file's memory bound is tighter than a plain parse's
+        return 0;
+    }
+    if (plain && !(*v == *plain)) std::abort();
+    if (!plain && v && !plain.error().huge_number) std::abort();
     if (!v) return 0;
+    if (holds_infinity(*v)) std::abort();
     check(*v, validate::Origin::Text);
     if (v->is_object()) {
         json::Value laid = json::parse(BASE).value();

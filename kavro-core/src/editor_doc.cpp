@@ -35,6 +35,9 @@ EditorDoc EditorDoc::make(model::Project project, std::filesystem::path folder) 
     doc.effects = std::move(effects.clips);
     doc.markers = edits::markers::sanitize_markers(kept(project, "markers"), duration);
     doc.dropped = overlays.dropped + music.dropped + effects.dropped;
+    doc.said = std::move(overlays.said);
+    doc.said.add(music.said);
+    doc.said.add(effects.said);
 
     doc.words = lines::words_of(project.words);
     doc.phrases = lines::phrases_of(project.phrases);

@@ -2,6 +2,8 @@
 
 #include "kavro_core/transitions.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -51,6 +53,14 @@ std::optional<std::uint64_t> wanted_lane(const json::Object& o) {
     std::optional<double> x = finite_number(o, "lane");
     if (!x) return std::nullopt;
     return json::to_count(*x);
+}
+
+// Whether a stored "lane", when there is one, is a lane an effect can take (0 to 3): another is said when the clip
+// goes to the lowest free lane instead.
+bool lane_usable(const json::Object& o) {
+    if (!o.contains("lane")) return true;
+    const std::optional<double> x = finite_number(o, "lane");
+    return x && *x >= 0 && *x < static_cast<double>(LANES) && std::trunc(*x) == *x;
 }
 
 // Why an element's effect is accepted: the layer kind it is, or none for a plain effect.
@@ -154,9 +164,15 @@ SanitizedEffects sanitize_effects(const json::Value* stored, double duration) {
     for (std::size_t i = 0; i < looked; ++i) {
         std::optional<EffectClip> clip = clean_one(list[i], out.clips, duration);
         if (clip) {
+            if (!lane_usable(list[i].get_object())) {
+                out.said.changes.push_back(fmt::format(
+                    "{} was saved on a lane that can\u2019t be used, so it is on the lowest lane where it fits.",
+                    kept_clips::capital(kept_clips::effect_name(list[i]))));
+            }
             out.clips.push_back(std::move(*clip));
         } else {
             ++out.dropped;
+            out.said.leave_out(kept_clips::effect_name(list[i]));
         }
     }
     return out;

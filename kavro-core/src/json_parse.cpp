@@ -107,7 +107,11 @@ struct TreeBuilder {
             return false;
         }
         if (!within(ec, [](detail::Charge& c) { return c.scalar(); })) return false;
-        st.push_double(*x);
+        if (std::isinf(*x) && number.huge() == HugeNumbers::Null) {
+            st.push_null();
+        } else {
+            st.push_double(*x);
+        }
         return true;
     }
     bool on_bool(bool b, ec_t& ec) {

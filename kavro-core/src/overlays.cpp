@@ -1,6 +1,9 @@
 #include "kavro_core/overlays.h"
 
 #include "kavro_core/frame_grid.h"
+#include "kavro_core/kept_clips.h"
+
+#include <fmt/format.h>
 
 #include <algorithm>
 #include <array>
@@ -14,7 +17,7 @@ namespace kavro_core::overlays {
 
 namespace {
 
-constexpr double MAX_STORED_LANE = 100;  // stored lanes 0..99 are accepted before compaction
+constexpr std::uint64_t MAX_STORED_LANE = 100;  // stored lanes 0..99 are accepted before compaction
 constexpr std::size_t MAX_ID_BYTES = 100;
 constexpr double END_SLACK = 0.000001;  // a layer may end this far past the time limit
 // Two layers overlapping by no more than a stored time's rounding still share a lane: one may end on a frame time
@@ -142,11 +145,21 @@ namespace {
 // The declared values of a stored layer that passed every test, viewed in the stored value. Vetting is cheap;
 // building the layer copies its visual and kept keys, so a large list builds only the layers it keeps.
 struct Vetted {
+    const json::Value* element;
     const json::Object* stored;
     std::string_view id;
-    std::uint64_t lane;
+    std::optional<std::uint64_t> lane;  ///< none when the stored lane isn't one a layer can take
     double start, end, video_offset;
 };
+
+// The stored lane when it is one lanes are numbered by: a whole number from 0 to below `MAX_STORED_LANE`.
+std::optional<std::uint64_t> usable_lane(const json::Value* stored) {
+    const auto lane = finite(stored);
+    if (!lane || *lane < 0 || *lane >= static_cast<double>(MAX_STORED_LANE) || std::trunc(*lane) != *lane) {
+        return std::nullopt;
+    }
+    return static_cast<std::uint64_t>(*lane);
+}
 
 std::optional<Vetted> vet(const json::Value& stored, double limit) {
     if (!stored.is_object()) return std::nullopt;
@@ -154,9 +167,6 @@ std::optional<Vetted> vet(const json::Value& stored, double limit) {
 
     const auto id = is_id(member(o, "id"));
     if (!id) return std::nullopt;
-
-    const auto lane = finite(member(o, "lane"));
-    if (!lane || *lane >= MAX_STORED_LANE || *lane < 0 || std::trunc(*lane) != *lane) return std::nullopt;
 
     const auto start = finite(member(o, "start"));
     if (!start) return std::nullopt;
@@ -170,15 +180,15 @@ std::optional<Vetted> vet(const json::Value& stored, double limit) {
     const auto offset = finite(member(o, "videoOffset"));
     if (!offset || *offset < 0) return std::nullopt;
 
-    return Vetted{&o, *id, static_cast<std::uint64_t>(*lane), *start, *end, *offset};
+    return Vetted{&stored, &o, *id, usable_lane(member(o, "lane")), *start, *end, *offset};
 }
 
-std::optional<Overlay> build(const Vetted& v) {
+std::optional<Overlay> build(const Vetted& v, std::uint64_t lane) {
     auto visual = model::read_visual(json::Object(v.stored->at("visual").get_object()));
     if (!visual) return std::nullopt;
     return Overlay{
         .id = std::string(v.id),
-        .lane = v.lane,
+        .lane = lane,
         .start = v.start,
         .end = v.end,
         .visual = std::move(*visual),
@@ -191,52 +201,74 @@ std::optional<Overlay> build(const Vetted& v) {
 
 std::optional<Overlay> clean_one(const json::Value& stored, double limit) {
     const auto vetted = vet(stored, limit);
-    if (!vetted) return std::nullopt;
-    return build(*vetted);
+    if (!vetted || !vetted->lane) return std::nullopt;
+    return build(*vetted, *vetted->lane);
 }
 
 SanitizedOverlays sanitize_overlays(const json::Value* stored, double duration) {
     if (stored == nullptr) return {};
-    if (!stored->is_array()) return {{}, 1};
+    if (!stored->is_array()) return {{}, 1, {}};
     const json::Array& stored_list = stored->get_array();
 
     SanitizedOverlays out;
+    const auto leave_out = [&](const json::Value& element) {
+        ++out.dropped;
+        out.said.leave_out(kept_clips::layer_name(element));
+    };
     std::vector<Vetted> candidates;
     candidates.reserve(stored_list.size());
     for (const json::Value& element : stored_list) {
         if (auto v = vet(element, duration)) {
             candidates.push_back(*v);
         } else {
-            ++out.dropped;
+            leave_out(element);
         }
     }
 
     // Earlier layers win: a later one is dropped when it repeats a kept id or overlaps a kept layer on its
-    // stored lane. Both tests are indexed so that large lists clean in n log n.
+    // stored lane. A layer whose stored lane can't be read goes, after every other, to the lowest lane where it
+    // fits. Both tests are indexed so that large lists clean in n log n.
     std::array<LaneEnds, static_cast<std::size_t>(MAX_STORED_LANE)> lanes;
-    for (const Vetted& c : candidates) lanes[c.lane].add_candidate(c.start);
+    for (const Vetted& c : candidates) {
+        if (c.lane) {
+            lanes[*c.lane].add_candidate(c.start);
+        } else {
+            for (LaneEnds& lane : lanes) lane.add_candidate(c.start);
+        }
+    }
     for (LaneEnds& lane : lanes) lane.seal();
+    const auto free_on = [&](std::uint64_t lane, const Vetted& c) {
+        return !(lanes[lane].latest_end(c.end - OVERLAP_SLACK) > c.start + OVERLAP_SLACK);
+    };
 
     std::unordered_set<std::string_view> ids;  // views into the stored value
     ids.reserve(candidates.size());
-    for (const Vetted& c : candidates) {
-        LaneEnds& lane = lanes[c.lane];
-        if (ids.contains(c.id) || lane.latest_end(c.end - OVERLAP_SLACK) > c.start + OVERLAP_SLACK) {
-            ++out.dropped;
-            continue;
-        }
+    const auto place = [&](const Vetted& c, std::uint64_t lane) {
         ids.insert(c.id);
-        lane.keep(c.start, c.end);
-        if (out.overlays.size() == MAX_OVERLAYS) {
-            ++out.dropped;
+        lanes[lane].keep(c.start, c.end);
+        // A vetted visual has a text "id" and "kind", so its read cannot fail; were it to, the layer is dropped.
+        auto layer = out.overlays.size() < MAX_OVERLAYS ? build(c, lane) : std::nullopt;
+        if (!layer) return false;
+        out.overlays.push_back(std::move(*layer));
+        return true;
+    };
+    for (const Vetted& c : candidates) {
+        if (!c.lane) continue;
+        if (ids.contains(c.id) || !free_on(*c.lane, c) || !place(c, *c.lane)) leave_out(*c.element);
+    }
+    for (const Vetted& c : candidates) {
+        if (c.lane) continue;
+        std::optional<std::uint64_t> lane;
+        for (std::uint64_t l = 0; l < MAX_STORED_LANE && !lane && !ids.contains(c.id); ++l) {
+            if (free_on(l, c)) lane = l;
+        }
+        if (!lane || !place(c, *lane)) {
+            leave_out(*c.element);
             continue;
         }
-        // A vetted visual has a text "id" and "kind", so its read cannot fail; were it to, the layer is dropped.
-        if (auto layer = build(c)) {
-            out.overlays.push_back(std::move(*layer));
-        } else {
-            ++out.dropped;
-        }
+        out.said.changes.push_back(
+            fmt::format("{} was saved on a lane that can\u2019t be used, so it is on the lowest lane where it fits.",
+                        kept_clips::capital(kept_clips::layer_name(*c.element))));
     }
 
     out.overlays = compact_lanes(std::move(out.overlays));

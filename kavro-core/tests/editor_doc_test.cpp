@@ -1,6 +1,7 @@
 #include "kavro_core/editor_doc.h"
 
 #include "fixtures.h"
+#include "kavro_core/edits/music.h"
 #include "kavro_core/hash.h"
 #include "kavro_core/speed.h"
 #include "kavro_core/validate.h"
@@ -241,4 +242,21 @@ TEST(OpenDocument, LargeProjectSavesTheSameBytesAndAgainAfterReopening) {
     const EditorDoc again = EditorDoc::make(reopened->take_project(), {});
     EXPECT_EQ(again.dropped, 0u);
     EXPECT_TRUE(json::to_text(again.data()) == text) << "the reopened project saves other bytes";
+}
+
+// A project the editor saved reopens with every clip on its saved lane: the sound on the lower lane deleted, the
+// song left alone on the upper lane stays there, in memory as in the file.
+TEST(OpenDocument, ClipsReopenOnTheLanesTheyWereSavedOn) {
+    EditorDoc doc = open_file("project-music.json");
+    ASSERT_EQ(doc.music.size(), 2u);
+    ASSERT_EQ(doc.music[1].id, "m2");
+    ASSERT_EQ(doc.music[1].lane, 0u);
+    ASSERT_EQ(doc.music[0].lane, 1u);
+    doc.music = edits::music::remove_clip(doc.music, "m2");
+    const json::Value saved = doc.data();
+    EditorDoc again = open_text(json::to_text(saved));
+    EXPECT_EQ(again.music, doc.music);
+    EXPECT_EQ(again.music[0].lane, 1u);
+    EXPECT_EQ(again.data(), saved) << "the next save writes what the file holds";
+    EXPECT_TRUE(again.said.changes.empty());
 }

@@ -87,10 +87,33 @@ TEST(MusicCleaning, ChecksEachElement) {
         {"track missing", erase("track"), 1000, nullptr},
         {"track refused", [](Object& o) { o["track"].as_object()["source"] = "jamendo"; }, 1000, nullptr},
         {"lane 7", set("lane", 7), 1000, [](const MusicClip& c) { EXPECT_EQ(c.lane, 0u); }},
-        {"lane 100", set("lane", 100), 1000, nullptr},
-        {"lane -1", set("lane", -1), 1000, nullptr},
-        {"lane text", set("lane", "1"), 1000, nullptr},
-        {"lane missing", erase("lane"), 1000, nullptr},
+        {"lane 100", set("lane", 100), 1000, [](const MusicClip& c) { EXPECT_EQ(c.lane, 0u); }},
+        {"lane -1", set("lane", -1), 1000, [](const MusicClip& c) { EXPECT_EQ(c.lane, 0u); }},
+        {"lane text", set("lane", "1"), 1000, [](const MusicClip& c) { EXPECT_EQ(c.lane, 0u); }},
+        {"lane missing", erase("lane"), 1000, [](const MusicClip& c) { EXPECT_EQ(c.lane, 0u); }},
+        {"start -2, started with the video and heard as before", set("start", -2), 1000,
+         [](const MusicClip& c) {
+             EXPECT_EQ(c.start, 0);
+             EXPECT_EQ(c.offset, 2);
+             EXPECT_EQ(c.end, 10);
+         }},
+        {"start -2 with its sound 3 s in",
+         [](Object& o) {
+             o["start"] = -2;
+             o["offset"] = 3;
+         },
+         1000,
+         [](const MusicClip& c) {
+             EXPECT_EQ(c.start, 0);
+             EXPECT_EQ(c.offset, 5);
+         }},
+        {"start before 0 by more than its sound holds", set("start", -61), 1000, nullptr},
+        {"start before 0 leaving under half a second",
+         [](Object& o) {
+             o["start"] = -9.6;
+             o["end"] = 0.3;
+         },
+         1000, nullptr},
         {"span of 0.4999995",
          [](Object& o) {
              o["start"] = 1;
@@ -287,7 +310,7 @@ TEST(MusicCleaning, EarlierElementWinsTheId) {
     }
 }
 
-TEST(MusicCleaning, PlacesClipsOnDenseLanesWithoutOverlap) {
+TEST(MusicCleaning, PlacesClipsOnTheirLanesWithoutOverlap) {
     using L = std::vector<std::uint64_t>;
     struct Case {
         const char* name;
@@ -306,8 +329,18 @@ TEST(MusicCleaning, PlacesClipsOnDenseLanesWithoutOverlap) {
          {0, 2, 1},
          0},
         {"touching clips share a lane", {stored_clip("a", 0, 5), stored_clip("b", 5, 8)}, {0, 0}, 0},
-        {"lone clip on lane 3", {stored_clip("a", 0, 5, 3)}, {0}, 0},
-        {"lanes 1 and 3 close up", {stored_clip("a", 0, 5, 1), stored_clip("b", 0, 5, 3)}, {0, 1}, 0},
+        {"lone clip on lane 3", {stored_clip("a", 0, 5, 3)}, {3}, 0},
+        {"lanes 1 and 3 stay", {stored_clip("a", 0, 5, 1), stored_clip("b", 0, 5, 3)}, {1, 3}, 0},
+        {"lane text takes the lowest free",
+         {stored_clip("a", 0, 5, 0),
+          [] {
+              Object o = stored_clip("b", 0, 5);
+              o["lane"] = "1";
+              return o;
+          }(),
+          stored_clip("c", 0, 5, 2)},
+         {0, 1, 2},
+         0},
         {"lane 7 takes the lowest free", {stored_clip("a", 0, 5, 0), stored_clip("b", 0, 5, 7)}, {0, 1}, 0},
     };
     for (const Case& c : cases) {

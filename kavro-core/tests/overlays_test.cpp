@@ -228,15 +228,15 @@ TEST(ValueTests, IsIdAndFinite) {
 // ---- sanitize_overlays ------------------------------------------------------------------------
 
 TEST(SanitizeOverlays, StoredValueOfTheWrongShape) {
-    EXPECT_EQ(overlays::sanitize_overlays(nullptr, 10), (overlays::SanitizedOverlays{{}, 0}));
+    EXPECT_EQ(overlays::sanitize_overlays(nullptr, 10), (overlays::SanitizedOverlays{{}, 0, {}}));
     const char* one_dropped[] = {"null", "{}", "5", R"("[]")"};
     for (const char* text : one_dropped) {
         SCOPED_TRACE(text);
         const json::Value v = parsed(text);
-        EXPECT_EQ(overlays::sanitize_overlays(&v, 10), (overlays::SanitizedOverlays{{}, 1}));
+        EXPECT_EQ(overlays::sanitize_overlays(&v, 10), (overlays::SanitizedOverlays{{}, 1, {}}));
     }
     const json::Value empty = parsed("[]");
-    EXPECT_EQ(overlays::sanitize_overlays(&empty, 10), (overlays::SanitizedOverlays{{}, 0}));
+    EXPECT_EQ(overlays::sanitize_overlays(&empty, 10), (overlays::SanitizedOverlays{{}, 0, {}}));
 }
 
 TEST(SanitizeOverlays, EarlierLayersWinOnIdsAndLaneOverlaps) {

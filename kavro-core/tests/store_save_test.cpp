@@ -1,6 +1,8 @@
 #include "store_test_util.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <functional>
 
@@ -355,4 +357,64 @@ TEST(StoreOpen, AFileOpenedFromItsBackupIsSetAsideToo) {
     const auto aside = files_starting(f.root / "abc", "project.json.damaged-");
     ASSERT_EQ(aside.size(), 1u);
     EXPECT_EQ(slurp(f.root / "abc" / aside[0]), "{ damaged");
+}
+
+namespace {
+
+bool holds_infinity(const json::Value& v) {
+    if (v.is_double()) return std::isinf(v.get_double());
+    if (v.is_array()) return std::any_of(v.get_array().begin(), v.get_array().end(), holds_infinity);
+    if (v.is_object()) {
+        const auto& o = v.get_object();
+        return std::any_of(o.begin(), o.end(), [](const auto& kv) { return holds_infinity(kv.value()); });
+    }
+    return false;
+}
+
+}  // namespace
+
+// A number too large to hold is JSON all the same: it costs only the part that holds it, and the project is listed
+// and opens, saying what it left out.
+TEST(StoreOpen, ANumberTooLargeToHoldCostsOnlyItsOwnPart) {
+    struct Case {
+        const char* what;
+        std::function<void(json::Array&, json::Object&)> mark;  // puts "HUGE" where the number goes
+        const char* huge;
+        std::vector<validate::Repair> repairs;
+    };
+    const json::Value huge("HUGE");
+    const Case cases[] = {
+        {"a cut's start",
+         [&](json::Array& a, json::Object&) { a[1].as_object()["start"] = huge; },
+         "1e400",
+         {validate::Repair::CutsUnreadable, validate::Repair::TrackLength}},
+        {"a cut's end of -1e400",
+         [&](json::Array& a, json::Object&) { a[0].as_object()["end"] = huge; },
+         "-1e400",
+         {validate::Repair::CutsUnreadable, validate::Repair::CutsApart}},
+        {"the length",
+         [&](json::Array&, json::Object& d) { d["duration"] = huge; },
+         "1e999",
+         {validate::Repair::LengthUnreadable}},
+        {"a key the editor doesn't read", [&](json::Array&, json::Object& d) { d["later"] = huge; }, "2e308", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fixture f;
+        std::string text = damaged_text(c.mark);
+        text.replace(text.find("\"HUGE\""), 6, c.huge);
+        put(f.root / "abc" / "project.json", text);
+        std::vector<store::Unlisted> unlisted;
+        EXPECT_EQ(names_of(f.store.list(&unlisted)), "abc");
+        EXPECT_TRUE(unlisted.empty());
+        auto opened = f.store.open("abc");
+        ASSERT_TRUE(opened) << opened.error().message;
+        EXPECT_EQ(opened->repairs, c.repairs);
+        EXPECT_FALSE(opened->project().items.empty());
+        if (!c.repairs.empty() && c.repairs.front() == validate::Repair::CutsUnreadable) {
+            EXPECT_EQ(opened->unreadable_cuts.size(), 1u);
+        }
+        EXPECT_FALSE(holds_infinity(json::Value(opened->data()))) << "no writer may meet one";
+        EXPECT_EQ(files_starting(f.root / "abc", "project.json.damaged-").size(), c.repairs.empty() ? 0u : 1u);
+    }
 }

@@ -2,6 +2,7 @@
 #include "validate_test_util.h"
 
 #include "kavro_core/requires.h"
+#include "kavro_core/speed.h"
 
 #include <fmt/format.h>
 
@@ -337,6 +338,13 @@ TEST(Validate, ADamagedMainTrackIsMendedWhereItIsWrong) {
          "0-4@0.2 4-10",
          10,
          {Repair::CutBeforeZero}},
+        {"a negative start under a speed curve, as the player plays it",
+         {cut_text("-1", "4", "0", R"(,"curve":{"name":"montage","points":[[0,4],[0.2,2],[1,2]]})"),
+          cut_text("4", "10")},
+         "10",
+         "0-4@3 4-10",
+         10,
+         {Repair::CutBeforeZero}},
         {"a length a rounding from the cuts",
          {cut_text("0", "5"), cut_text("5.0000001", "10")},
          "10.0000005",
@@ -368,6 +376,43 @@ TEST(Validate, ADamagedMainTrackIsMendedWhereItIsWrong) {
         ASSERT_TRUE(again.has_value());
         EXPECT_TRUE(again->repairs.empty());
         EXPECT_EQ(again->data(), v.data());
+    }
+}
+
+// A cut mended to start later shows, at every moment it keeps, the footage it showed there: the player's own rule
+// for speeds and curves tells which.
+TEST(Validate, ACutMendedToStartLaterShowsTheFootageItShowed) {
+    struct Case {
+        const char* what;
+        std::string more;  ///< the stored cut's speed keys
+    };
+    const Case cases[] = {
+        {"a speed curve", R"(,"curve":{"name":"hero","points":[[0,3],[0.3,0.5],[0.7,0.5],[1,2]]})"},
+        {"a speed curve with a constant speed beside it",
+         R"(,"speed":1.5,"curve":{"name":"montage","points":[[0,4],[0.2,2],[1,2]]})"},
+        {"a constant speed", R"(,"speed":2.5)"},
+        {"normal speed", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Stored from -1.5 to 4.5 with its footage from 2 s: the mend starts it at 0.
+        const std::string stored = cut_text("-1.5", "4.5", "2", c.more);
+        const std::string items = fmt::format("[{},{}]", stored, cut_text("4.5", "10"));
+        validate::Validated v = accepted(with(with(base(), "items", items.c_str()), "duration", "10"));
+        ASSERT_EQ(v.repairs, Repairs{Repair::CutBeforeZero});
+        const model::Item& mended = v.project().items[0];
+        ASSERT_EQ(mended.start, 0);
+        // The stored cut, read as the player reads it, where it is valid: shifted to start at 0.
+        const std::string shifted = cut_text("0", "6", "2", c.more);
+        validate::Validated whole = accepted(with(
+            with(base(), "items", fmt::format("[{},{}]", shifted, cut_text("6", "10")).c_str()), "duration", "10"));
+        const model::Item& before = whole.project().items[0];
+        for (const double t : {0.0, 0.25, 1.0, 2.0, 3.3, 4.5}) {
+            SCOPED_TRACE(t);
+            const double was = before.shot().video_offset + speed::clip_offset_at(model::shown(before), t + 1.5);
+            const double now = mended.shot().video_offset + speed::clip_offset_at(model::shown(mended), t);
+            EXPECT_NEAR(now, was, 0.000002);
+        }
     }
 }
 

@@ -529,7 +529,7 @@ TEST_F(Opening, SavedGapsAndTheTitlesAfterThemStayAndWhatIsLeftOutIsSaid) {
         {"titles beyond what a project holds are said to be left out",
          98,
          {{"front", 0.25}, {"after-first", 6.25}, {"after-second", 12.25}},
-         "1 saved clip (a layer, music or effect) could not be kept and was left out.",
+         "The text \u201cx-97\u201d could not be kept and was left out.",
          "next-2"},
     };
     for (const Case& c : cases) {
@@ -595,7 +595,9 @@ TEST_F(Opening, ALongTrackKeepsItsGapsAndTheTitlesAProjectHoldsWhereTheyWereSave
     }
     frame();
     EXPECT_TRUE(says_left_out(app->toasts(),
-                              "100 saved clips (layers, music or effects) could not be kept and were left out."));
+                              "100 saved clips could not be kept and were left out: the text \u201ct-100\u201d, the "
+                              "text \u201ct-101\u201d, the text \u201ct-102\u201d, the text \u201ct-103\u201d, "
+                              "the text \u201ct-104\u201d and 95 more."));
 }
 
 // The marks the timeline reads of every cut (transitions, compound clips) come from the opening's job: the first

@@ -168,6 +168,26 @@ TEST_F(RealStore, ProjectsPlacedByHandShowAndTheOthersAreNamed) {
     EXPECT_NE(app.a11y().find_label(app.unlisted_projects().at(0).sentence), nullptr);
 }
 
+// Past the first three folders Home tells one by one, the others are named in one sentence, each by its name.
+TEST_F(RealStore, EveryFolderLeftOutIsNamedOnHome) {
+    const fs::path root = data / "projects";
+    for (const char* name : {"broken-a", "broken-b", "broken-c", "broken-d", "broken-e"}) {
+        write(root / name / "project.json", "{\"schemaVersion\": 5, \"kind\": \"own\", \"id\": ");
+    }
+    kavro_os::window::Headless window(1440, 940);
+    KavroApp app(Folders{data / "data", root}, window, JobMode::Inline);
+    Drive drive;
+    drive.app = &app;
+    window.frame(drive);
+    const auto& unlisted = app.unlisted_projects();
+    ASSERT_EQ(unlisted.size(), 5u);
+    for (std::size_t i = 0; i < 3; ++i) EXPECT_NE(app.a11y().find_label(unlisted[i].sentence), nullptr);
+    const std::string more =
+        fmt::format("2 more folders in the projects folder are not listed either: \u201c{}\u201d and \u201c{}\u201d.",
+                    unlisted[3].folder, unlisted[4].folder);
+    EXPECT_NE(app.a11y().find_label(more), nullptr) << more;
+}
+
 // Files picked on Home of which none can be taken leave no project behind: before, an empty project stayed on Home.
 // Each file's reason is said, and a file that can be taken still makes its project.
 TEST_F(RealStore, FilesOfWhichNoneIsTakenLeaveNoProjectBehind) {

@@ -332,6 +332,10 @@ TEST_F(McpApp, OpeningSaysWhatItChangedAndSetsTheFileAside) {
     without_end.replace(without_end.find(R"("end":4,)"), 8, "");
     std::string without_visual = title;
     without_visual.replace(without_visual.find(R"("visual":)"), 9, R"("look":)");
+    // A start too large to hold is JSON all the same: it costs only its cut.
+    std::string huge_start = project_with("huge-start", in_order, title);
+    huge_start.replace(huge_start.find(R"("start":2,)"), 10, R"("start":1e400,)");
+    const std::string gaps_told = "The saved cuts left empty stretches between them, so each stretch is now a gap.";
     struct Case {
         const char* id;
         std::string text;
@@ -355,12 +359,20 @@ TEST_F(McpApp, OpeningSaysWhatItChangedAndSetsTheFileAside) {
          "stretch is now a gap.",
          0, 1},
         {"no-visual", project_with("no-visual", in_order, without_visual),
-         "1 saved clip (a layer, music or effect) could not be kept and was left out.", 3, 0},
+         "A layer could not be kept and was left out.", 3, 0},
         {"lane-text",
          project_with(
              "lane-text", in_order,
              editor_fixture::saved_title("hello", 1, 2, 0).replace(title.find(R"("lane":0)"), 8, R"("lane":"1")")),
-         "1 saved clip (a layer, music or effect) could not be kept and was left out.", 3, 0},
+         "The text \u201chello\u201d was saved on a lane that can\u2019t be used, so it is on the lowest lane where it "
+         "fits.",
+         3, 1},
+        {"no-id",
+         project_with(
+             "no-id", in_order,
+             editor_fixture::saved_title("hello", 1, 2, 0).replace(title.find(R"("id":"hello")"), 12, R"("id":"a b")")),
+         "The text \u201chello\u201d could not be kept and was left out.", 3, 0},
+        {"huge-start", huge_start, "Saved cut 2 couldn't be read, so it was left out. " + gaps_told, 0, 1},
     };
     for (const Case& c : cases) {
         editor_fixture::write_project(root / "projects", c.id, c.text);

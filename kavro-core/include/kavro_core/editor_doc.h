@@ -38,8 +38,10 @@ struct EditorDoc {
     /// Transition windows by the index of the cut they lead into, read from the project's cuts.
     transitions::Windows windows;
 
-    /// How many overlay, music and effect entries the load-time cleaning left out (markers not counted).
+    /// How many overlay, music and effect entries the load-time cleaning left out (markers not counted), and what it
+    /// says of them and of the clips it kept but changed: `kept_clips::sentence(dropped, said)`.
     std::uint64_t dropped = 0;
+    kept_clips::Said said;
 
     /// Builds the open document: cleans the four lists and derives words, phrases, spans and windows.
     [[nodiscard]] static EditorDoc make(model::Project project, std::filesystem::path folder);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "kavro_core/json.h"
+#include "kavro_core/kept_clips.h"
 #include "kavro_core/lists.h"
 
 #include <cstdint>
@@ -73,6 +74,7 @@ inline constexpr std::size_t SANITIZE_KEEP_LIMIT = 100;
 struct SanitizedEffects {
     lists::List<EffectClip> clips;
     std::uint64_t dropped = 0;  ///< stored entries left out (a stored value that is not a list counts as one)
+    kept_clips::Said said;      ///< the names of those left out that were read
 
     bool operator==(const SanitizedEffects&) const = default;
 };

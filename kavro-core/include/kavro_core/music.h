@@ -8,6 +8,7 @@
 #pragma once
 
 #include "kavro_core/json.h"
+#include "kavro_core/kept_clips.h"
 #include "kavro_core/lists.h"
 
 #include <cstddef>
@@ -156,22 +157,27 @@ struct MusicClip {
 [[nodiscard]] json::Object write_music_clip(const MusicClip& clip);
 [[nodiscard]] json::Array write_music_clips(const lists::List<MusicClip>& clips);
 
-/// The music list of an opened project, and how many stored elements were left out.
+/// The music list of an opened project, how many stored elements were left out, and what is said of them and of the
+/// clips changed.
 struct MusicCleaning {
     lists::List<MusicClip> clips;
     std::size_t dropped = 0;
+    kept_clips::Said said;
 };
 
 /// Load-time cleaning of a project's "music": pass the stored value (null when the key is absent) and the
-/// project duration in seconds. The result has at most 50 clips with unique ids, dense lanes from 0 without
-/// overlap on a lane, each clip within its track and the project. Never fails; a value that is not an array
+/// project duration in seconds. The result has at most 50 clips with unique ids on lanes 0 to 3 without overlap on
+/// a lane, each clip within its track and the project. A clip keeps its stored lane where it is free, else (and
+/// when the stored lane can't be read) takes the lowest free one; one saved starting before 0 starts at 0 with its
+/// sound moved on by as much. Each such change is said. Never fails; a value that is not an array
 /// gives an empty list and nothing dropped. Opening a project:
 ///     auto music = sanitize_music_clips(project.extra.if_contains("music"), project.duration);
 /// and saving writes `write_music_clips(clips)` back under "music".
 [[nodiscard]] MusicCleaning sanitize_music_clips(const json::Value* music, double duration);
 
-/// One stored element of "music" as a clip on its wanted lane (0 to 99), with its end clamped to its track and
-/// to the project `duration`; none when the element is refused. Used by `sanitize_music_clips`.
+/// One stored element of "music" as a clip on its wanted lane (0 to 99; 0 when the stored lane can't be read), with
+/// a start before 0 moved to 0 (its offset moving on with it) and its end clamped to its track and to the project
+/// `duration`; none when the element is refused. Used by `sanitize_music_clips`.
 [[nodiscard]] std::optional<MusicClip> clip_of(const json::Value& element, double duration);
 
 // ---- Lanes and timeline beats -----------------------------------------------------------------

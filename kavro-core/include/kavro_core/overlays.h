@@ -6,6 +6,7 @@
 #pragma once
 
 #include "kavro_core/json.h"
+#include "kavro_core/kept_clips.h"
 #include "kavro_core/lists.h"
 #include "kavro_core/model.h"
 
@@ -46,10 +47,11 @@ inline constexpr std::uint64_t MAX_LANES = 10;
 
 // ---- Load-time cleaning -----------------------------------------------------------------------
 
-/// The cleaned list and how many stored entries were left out.
+/// The cleaned list, how many stored entries were left out, and what is said of them and of the layers changed.
 struct SanitizedOverlays {
     lists::List<Overlay> overlays;
     std::uint64_t dropped = 0;
+    kept_clips::Said said;
 
     bool operator==(const SanitizedOverlays&) const = default;
 };
@@ -58,7 +60,9 @@ struct SanitizedOverlays {
 /// `duration` is the project's duration in seconds. The open document calls
 /// `sanitize_overlays(project.extra.if_contains("overlays"), project.duration)`.
 /// The result has at most 100 layers with unique ids on dense lanes 0..9, sorted by lane then start, with
-/// no overlaps on a lane and every "group" carried by at least two layers. Write it back with
+/// no overlaps on a lane and every "group" carried by at least two layers (the editor's own edits keep the lanes
+/// so, and its saves reopen on their lanes). A layer whose stored lane can't be read (not a whole number from 0 to
+/// 99) goes to the lowest lane where it fits, and is said. Write it back with
 /// `write_overlays`. No value gives an empty list and 0 dropped; a value that is not an array gives an empty
 /// list and 1 dropped. Never fails.
 [[nodiscard]] SanitizedOverlays sanitize_overlays(const json::Value* stored, double duration);

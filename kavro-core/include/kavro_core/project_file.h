@@ -28,7 +28,8 @@ inline constexpr std::size_t MEMORY_PER_BYTE = 6;
 [[nodiscard]] json::Bounds bounds_of(std::size_t text_bytes);
 
 /// The document of `text`, parsed within `bounds_of(text.size())` (a large one in pieces on several threads).
-/// Fails as `json::parse` does, with `ReadError::too_large` set for a text over its bounds.
+/// Fails as `json::parse` does, with `ReadError::too_large` set for a text over its bounds. A number beyond the
+/// largest double is read as null: a value that can't be read, which costs only its own part of the project.
 [[nodiscard]] json::Read<json::Value> parse(std::string_view text);
 
 /// The document in the file at `path`, read within the same bounds: a file over `MAX_BYTES` is refused before it

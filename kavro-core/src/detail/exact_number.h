@@ -40,7 +40,7 @@ class ExactNumber {
         const auto r = std::from_chars(text.data(), text.data() + text.size(), x);
         if (r.ec == std::errc::result_out_of_range && std::fabs(rough) < 1.0) {
             x = text.starts_with('-') ? -0.0 : 0.0;  // below the smallest subnormal
-        } else if (r.ec == std::errc::result_out_of_range && huge_ == HugeNumbers::Infinite &&
+        } else if (r.ec == std::errc::result_out_of_range && huge_ != HugeNumbers::Refused &&
                    r.ptr == text.data() + text.size()) {
             x = text.starts_with('-') ? -HUGE_VAL : HUGE_VAL;
         } else if (r.ec != std::errc() || r.ptr != text.data() + text.size()) {
@@ -51,6 +51,9 @@ class ExactNumber {
         text_.clear();
         return x;
     }
+
+    /// What a number beyond the largest double is read as when it is not refused.
+    [[nodiscard]] HugeNumbers huge() const { return huge_; }
 
     /// The error of a number beyond the largest double, once `finish` refused one.
     [[nodiscard]] std::optional<ReadError> error() const {

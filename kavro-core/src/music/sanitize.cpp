@@ -2,6 +2,10 @@
 #include "detail/music_read.h"
 #include "kavro_core/edit_rules.h"
 
+#include "kavro_core/kept_clips.h"
+
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -25,6 +29,13 @@ bool id_ok(std::string_view id) {
     return !id.empty() && id.size() <= MAX_ID_BYTES && std::all_of(id.begin(), id.end(), [](char c) {
         return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
     });
+}
+
+// The lane a stored clip asks for: the whole part of a number from 0 to 99; none when it can't be read.
+std::optional<std::uint64_t> wanted_lane(const json::Object& o) {
+    const auto lane = num_in(detail::member(o, "lane"), 0, MAX_WANTED_LANE);
+    if (!lane) return std::nullopt;
+    return static_cast<std::uint64_t>(std::floor(*lane));
 }
 
 // A finite number from 0 (-0 included) to `max`.
@@ -99,16 +110,22 @@ std::optional<MusicClip> clip_of(const Value& element, double duration) {
     if (!track) return std::nullopt;
     const double track_length = track->duration;
 
-    const auto start = time_in(member(o, "start"), MAX_CLIP_TIME);
+    auto start = num_in(member(o, "start"), -MAX_CLIP_TIME, MAX_CLIP_TIME);
     const auto end = time_in(member(o, "end"), MAX_CLIP_TIME);
-    const auto offset = time_in(member(o, "offset"), track_length);
-    const auto lane = num_in(member(o, "lane"), 0, MAX_WANTED_LANE);
+    auto offset = time_in(member(o, "offset"), track_length);
+    if (start && offset && *start < 0) {
+        // Saved starting before the video: it starts with the video, its sound moving on as a trim of its start
+        // moves it, so that what is heard at each moment stays.
+        const double moved = json::round_us(*offset - *start);
+        offset = moved <= track_length ? std::optional<double>(moved) : std::nullopt;
+        start = 0.0;
+    }
+    const auto lane = wanted_lane(o);
     const auto volume_db = num_in(member(o, "volumeDb"), -60, 20);
     const auto fade_in = num_in(member(o, "fadeIn"), 0, 10);
     const auto fade_out = num_in(member(o, "fadeOut"), 0, 10);
     const Value* duck = member(o, "duck");
-    if (!start || !end || !offset || !lane || !volume_db || !fade_in || !fade_out || duck == nullptr ||
-        !duck->is_bool()) {
+    if (!start || !end || !offset || !volume_db || !fade_in || !fade_out || duck == nullptr || !duck->is_bool()) {
         return std::nullopt;
     }
     std::optional<std::string> role;
@@ -119,7 +136,7 @@ std::optional<MusicClip> clip_of(const Value& element, double duration) {
 
     MusicClip clip;
     clip.id = std::string(*id);
-    clip.lane = static_cast<std::uint64_t>(std::floor(*lane));
+    clip.lane = lane.value_or(0);
     clip.start = *start;
     clip.end = *kept_end;
     clip.offset = *offset;
@@ -143,19 +160,30 @@ MusicCleaning sanitize_music_clips(const Value* music, double duration) {
         auto clip = clip_of(stored[i], duration);
         const bool id_taken = clip && std::any_of(out.clips.begin(), out.clips.end(),
                                                   [&](const MusicClip& kept) { return kept.id == clip->id; });
-        if (!clip || id_taken || out.clips.size() >= MAX_MUSIC_CLIPS) {
-            ++out.dropped;
-            continue;
-        }
-        const auto lane = landing_lane(out.clips, clip->lane, std::nullopt, clip->start, clip->end);
+        const json::Object* o = stored[i].if_object();
+        const auto wanted = clip ? wanted_lane(*o) : std::nullopt;
+        const auto lane = clip && !id_taken && out.clips.size() < MAX_MUSIC_CLIPS
+                              ? landing_lane(out.clips, wanted, std::nullopt, clip->start, clip->end)
+                              : std::nullopt;
         if (!lane) {
             ++out.dropped;
+            out.said.leave_out(kept_clips::music_name(stored[i]));
             continue;
+        }
+        const std::string name = kept_clips::capital(kept_clips::music_name(stored[i]));
+        const auto saved_start = json::num_of(*o, "start");
+        if (saved_start && *saved_start < 0) {
+            out.said.changes.push_back(
+                fmt::format("{} was saved starting before the video, so it now starts with it.", name));
+        }
+        if (!wanted) {
+            out.said.changes.push_back(fmt::format(
+                "{} was saved on a lane that can\u2019t be used, so it is on the lowest lane where it fits.", name));
         }
         clip->lane = *lane;
         out.clips.push_back(std::move(*clip));
     }
-    out.clips = compact_lanes(std::move(out.clips));
+    // Every clip stays on the lane it was saved on, as the editor left it (a lane emptied by a delete stays empty).
     return out;
 }
 

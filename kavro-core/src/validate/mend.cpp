@@ -2,6 +2,7 @@
 // meant to lie, never thrown away for a fault in a few of them.
 #include "validate/steps.h"
 
+#include "kavro_core/model.h"
 #include "kavro_core/own_track.h"
 #include "kavro_core/speed.h"
 
@@ -10,6 +11,7 @@
 #include <cstdint>
 #include <limits>
 #include <numeric>
+#include <optional>
 
 namespace kavro_core::validate::detail {
 
@@ -22,17 +24,42 @@ using json::Value;
 // Joins closer than this are taken as meant to meet: the continuity check allows as much at the track's end.
 constexpr double JOIN = 0.000001;
 
-// The speed the player plays the cut at, so that the footage moved on shows what the cut showed there.
-double stored_speed(const Object& cut) {
-    const auto speed = json::num_of(cut, "speed");
-    return speed && std::isfinite(*speed) ? speed::stored_speed(*speed) : 1.0;
-}
+// A stored cut as the player reads it, so that the editor's own timing rules (its speed, its speed curve) tell what
+// footage it shows where.
+class StoredCut final : public model::Shown {
+  public:
+    explicit StoredCut(const Object& cut)
+        : start_(json::num_of(cut, "start").value_or(0)),
+          end_(json::num_of(cut, "end").value_or(0)),
+          offset_(json::num_of(cut, "videoOffset").value_or(0)),
+          extra_(cut) {
+        const Value* visual = cut.if_contains("visual");
+        if (visual != nullptr && visual->is_object()) {
+            if (auto v = model::read_visual(Object(visual->get_object()))) visual_ = std::move(*v);
+        }
+    }
+    double start() const override { return start_; }
+    double end() const override { return end_; }
+    const model::Visual* visual() const override { return visual_ ? &*visual_ : nullptr; }
+    double video_offset() const override { return std::isfinite(offset_) ? offset_ : 0; }
+    const json::Kept& extra() const override { return extra_; }
 
-// Starts a cut `by` seconds later than stored, its footage moving on with it so that what it shows keeps its
-// place on the track.
+  private:
+    double start_, end_, offset_;
+    std::optional<model::Visual> visual_;
+    json::Kept extra_;
+};
+
+// Starts a cut `by` seconds later than stored, as a split there would leave its second piece: its footage moves on
+// by what the cut played in those seconds and a speed curve keeps only the part still played, so that every moment
+// left shows the footage it showed.
 void trim_head(Object& cut, double by) {
-    const auto offset = json::num_of(cut, "videoOffset");
-    const double moved = (offset && std::isfinite(*offset) ? *offset : 0) + by * stored_speed(cut);
+    const StoredCut stored(cut);
+    const double moved = stored.video_offset() + speed::clip_offset_at(stored, by);
+    if (const auto curve = speed::curve_of(stored)) {
+        const double length = stored.end() - stored.start();
+        json::set(cut, "curve", speed::write_curve(speed::split_curve(*curve, by / length).second));
+    }
     json::set(cut, "videoOffset", json::round_us(moved));
 }
 

@@ -6,6 +6,8 @@
 
 #include <utility>
 
+#include "kavro_core/editor_doc.h"
+#include "kavro_core/kept_clips.h"
 #include "kavro_core/project_fonts.h"
 #include "kavro_core/validate.h"
 #include "kavro_editor/account/settings_sheet.h"
@@ -24,23 +26,13 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// What opening left out of the saved layers, music and effects (beyond what a project holds, overlapping on one
-// track, unreadable), in one sentence; nothing when all were kept.
-std::optional<std::string> left_out_sentence(std::uint64_t dropped) {
-    if (dropped == 0) {
-        return std::nullopt;
-    }
-    if (dropped == 1) {
-        return std::string("1 saved clip (a layer, music or effect) could not be kept and was left out.");
-    }
-    return fmt::format("{} saved clips (layers, music or effects) could not be kept and were left out.", dropped);
-}
-
 }  // namespace
 
-std::string opening_told(const Opened& opened, std::uint64_t dropped) {
+std::string opening_told(const Opened& opened, const kavro_core::editor_doc::EditorDoc& doc) {
     std::string out = kavro_core::validate::told(opened);
-    if (const auto sentence = left_out_sentence(dropped)) {
+    // What opening left out of the saved layers, music and effects (beyond what a project holds, overlapping on one
+    // track, unreadable), by name, and what it changed of those it kept.
+    if (const auto sentence = kavro_core::kept_clips::sentence(doc.dropped, doc.said)) {
         if (!out.empty()) {
             out += ' ';
         }
@@ -193,7 +185,7 @@ void KavroApp::install_editor() {
     state.seek(prefs_.playhead(state.id));
     // A project file mended on opening says what was changed, and the mended project is written soon, as after an
     // edit: the window never calls the file on disk saved while it differs from what is shown.
-    std::string said = opened_ && *opened_ ? opening_told(**opened_, state.doc.dropped) : std::string();
+    std::string said = opened_ && *opened_ ? opening_told(**opened_, state.doc) : std::string();
     if (!said.empty()) {
         state.say(said);
         state.touch();

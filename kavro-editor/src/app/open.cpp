@@ -28,9 +28,9 @@ done::Opening read_for_editor(ProjectStore& store, const fs::path& projects, std
     const fs::path folder = projects / out.id;
     done::Opening::Ready ready{
         kavro_core::editor_doc::EditorDoc::make(out.opened->take_project(), folder), {}, {}, {}, {}, {}, {}, {}};
-    // Layers, music or effects the editor leaves out are gone from the next save: the file as it was is set aside
-    // first, as the store sets aside a file it mended itself (it has, when it mended anything).
-    if (ready.doc.dropped > 0 && out.opened->repairs.empty()) {
+    // Layers, music or effects the editor leaves out or changes are so in the next save: the file as it was is set
+    // aside first, as the store sets aside a file it mended itself (it has, when it mended anything).
+    if ((ready.doc.dropped > 0 || !ready.doc.said.changes.empty()) && out.opened->repairs.empty()) {
         (void)kavro_core::store::keep_damaged_copy(folder, folder / "project.json", kavro_core::utc::system_clock()());
     }
     if (stop.load()) {

@@ -2,6 +2,9 @@
 
 #include <fmt/format.h>
 #include <algorithm>
+#include <span>
+
+#include "kavro_core/utf8.h"
 
 #include "kavro_editor/app/page_services.h"
 #include "kavro_editor/editor/services.h"
@@ -17,6 +20,18 @@ using ui::Rect;
 constexpr widgets::Anchor LEFT_TOP{widgets::HAlign::Left, widgets::VAlign::Top};
 constexpr widgets::Anchor CENTER_TOP{widgets::HAlign::Center, widgets::VAlign::Top};
 
+// The folders left out beyond those told one by one, each by its name: "2 more folders in the projects folder are not
+// listed either: “a” and “b”."
+std::string more_unlisted(std::span<const kavro_core::store::Unlisted> more) {
+    std::string names;
+    for (std::size_t i = 0; i < more.size(); ++i) {
+        if (i > 0) names += i + 1 == more.size() ? " and " : ", ";
+        names += fmt::format("\u201c{}\u201d", kavro_core::utf8::quotable(more[i].folder));
+    }
+    return fmt::format("{} more folder{} in the projects folder {} not listed either: {}.", more.size(),
+                       more.size() == 1 ? "" : "s", more.size() == 1 ? "is" : "are", names);
+}
+
 // One sentence for each of the first folders with a project file that the list leaves out (placed there by hand,
 // copied in under another name, damaged), from `top` down; returns the height used. Nothing is changed on disk.
 float unlisted_notes(app::PageServices& app, const ui::Ui& ui, float x, float top, float width) {
@@ -28,11 +43,8 @@ float unlisted_notes(app::PageServices& app, const ui::Ui& ui, float x, float to
         y += widgets::paragraph(ui, unlisted[i].sentence, fonts::jk(500, 13), p.danger, x, y, width) + 6;
     }
     if (unlisted.size() > SHOWN) {
-        const std::size_t more = unlisted.size() - SHOWN;
-        y += widgets::paragraph(ui,
-                                fmt::format("{} more folder{} in the projects folder {} not listed either.", more,
-                                            more == 1 ? "" : "s", more == 1 ? "is" : "are"),
-                                fonts::jk(500, 13), p.danger, x, y, width) +
+        y += widgets::paragraph(ui, more_unlisted({unlisted.begin() + SHOWN, unlisted.end()}), fonts::jk(500, 13),
+                                p.danger, x, y, width) +
              6;
     }
     return y - top;

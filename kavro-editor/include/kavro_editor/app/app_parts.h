@@ -61,6 +61,10 @@ class WriteLine;
 }
 }  // namespace kavro_editor::editor
 
+namespace kavro_core::editor_doc {
+struct EditorDoc;
+}  // namespace kavro_core::editor_doc
+
 namespace kavro_editor::app {
 
 namespace fs = std::filesystem;
@@ -71,9 +75,9 @@ using editor::extension_of;
 using editor::is_media;
 
 /// What opening a project changed, for the person and for a tool's answer alike: the mends of the project file
-/// (`kavro_core::validate::told`), then the saved layers, music and effects the editor had to leave out (`dropped`);
-/// empty when nothing changed.
-[[nodiscard]] std::string opening_told(const Opened& opened, std::uint64_t dropped);
+/// (`kavro_core::validate::told`), then the saved layers, music and effects the editor had to leave out or change, by
+/// name (`kavro_core::kept_clips::sentence`); empty when nothing changed.
+[[nodiscard]] std::string opening_told(const Opened& opened, const kavro_core::editor_doc::EditorDoc& doc);
 
 class AppParts : public chat::AppSide {
   public:
