@@ -25,6 +25,11 @@
 
 namespace kavro_core::model {
 
+/// The latest end a clip may have, in seconds (10 hours): no cut, layer, sound, effect, marker or caption lies past
+/// it, whether the editor's own tools put it there or a file says so, and nothing the editor holds for a project's
+/// length is made for more.
+inline constexpr double LATEST_END = 36000;
+
 using json::num_of;
 using json::str_of;
 

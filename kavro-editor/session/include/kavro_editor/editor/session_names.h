@@ -21,6 +21,6 @@ using TrackSet = kavro_core::timeline::scene::TrackSet;
 using Change = std::function<Snapshot(Snapshot)>;
 
 /// Latest end of a layer or clip placed in an own project, in seconds (elsewhere the project's duration).
-inline constexpr double OWN_LATEST_END = 4294967295.0;
+inline constexpr double OWN_LATEST_END = kavro_core::model::LATEST_END;
 
 }  // namespace kavro_editor::editor
