@@ -3,6 +3,7 @@
 // the timeline is.
 
 #include <functional>
+#include <string_view>
 
 #include "kavro_core/own_track.h"
 #include "kavro_editor/editor/edit/editing.h"
@@ -22,5 +23,8 @@ using Change = std::function<Snapshot(Snapshot)>;
 
 /// Latest end of a layer or clip placed in an own project, in seconds (elsewhere the project's duration).
 inline constexpr double OWN_LATEST_END = kavro_core::model::LATEST_END;
+/// What is said of an edit refused for taking the video past `kavro_core::model::LATEST_END`.
+inline constexpr std::string_view PAST_LATEST_END =
+    "That would make the video longer than 10 hours, the longest it may be, so nothing was changed.";
 
 }  // namespace kavro_editor::editor
