@@ -117,6 +117,16 @@ TEST(EndRoom, NothingTakesTheVideoPastTheLatestEnd) {
              s.paste_insert();
          },
          false, LIMIT - 10},
+        {"a screen recording",
+         [](Session& s) {
+             auto v = kavro_core::model::read_visual(
+                 *json::parse(R"({"id":"local-rec-0123456789ab","kind":"video","source":"local","durationSeconds":40,)"
+                              R"("localPath":"media/local-rec-0123456789ab.mp4","pexelsId":0,"sourceUrl":""})"));
+             ASSERT_TRUE(v);
+             EXPECT_FALSE(s.place_screen_recording(std::move(*v), "local-rec-0123456789ab", LIMIT - 20, 3, {},
+                                                   std::nullopt, json::Object{{"zoom", 1}}));
+         },
+         false, LIMIT - 10},
         {"a song at the playhead", [](Session& s) { EXPECT_TRUE(s.add_sound(song_of(s), std::nullopt, LIMIT - 20)); },
          true, LIMIT},
         {"a picture layer at the end",
