@@ -1,9 +1,11 @@
 // Arbitrary bytes through project validation. A refused document gets one sentence; an accepted one is rebuilt
-// into a document that reads as a project and that validates again without any repair and without change.
+// into a document that reads as a project and that validates again without any repair and without change, and
+// neither it nor the editor's document opened from it holds a time past the latest end a clip may have.
 // When the bytes hold an object, its keys are also laid over a valid project, so that the checks after the
 // refusals see damaged values too.
 #include "support/poison.h"
 
+#include "kavro_core/editor_doc.h"
 #include "kavro_core/json.h"
 #include "kavro_core/model.h"
 #include "kavro_core/project_file.h"
@@ -70,6 +72,20 @@ void check(const json::Value& document, validate::Origin origin) {
     if (first->data().begin()->key() != "schemaVersion") std::abort();
     auto project = model::read_project(json::Value(first->data()));
     if (!project || !(*project == first->project())) std::abort();
+    // No time it lets through lies past the latest end a clip may have, nor any clip the editor keeps on opening it.
+    const auto past = [](double t) { return t > model::LATEST_END; };
+    if (past(project->duration)) std::abort();
+    for (const model::Item& cut : project->items) {
+        if (past(cut.start) || past(cut.end)) std::abort();
+    }
+    const auto doc = editor_doc::EditorDoc::make(*project, {});
+    const auto ends_past = [&](const auto& clips) {
+        return std::any_of(clips.begin(), clips.end(), [&](const auto& c) { return past(c.start) || past(c.end); });
+    };
+    if (ends_past(doc.overlays) || ends_past(doc.music) || ends_past(doc.effects)) std::abort();
+    for (const auto& m : doc.markers) {
+        if (past(m.time)) std::abort();
+    }
 
     auto second = validate::validate(json::Value(first->data()));
     if (!second || !second->repairs.empty() || !(second->data() == first->data())) std::abort();

@@ -96,6 +96,17 @@ std::optional<double> source_end(const Item& cut) {
     return std::max(cut.start + MIN_CUT_SECONDS, cut.start + std::max(*duration - cut.shot().video_offset, 0.0) / rate);
 }
 
+double room_to_grow(const lists::List<Item>& cuts) {
+    const double end = cuts.empty() ? 0.0 : cuts.back().end;
+    return std::isfinite(end) ? std::max(model::LATEST_END - end, 0.0) : 0.0;
+}
+
+lists::List<Item> within_latest_end(lists::List<Item> before, lists::List<Item> after) {
+    const double was = before.empty() ? 0.0 : before.back().end;
+    const double now = after.empty() ? 0.0 : after.back().end;
+    return now <= std::max(model::LATEST_END, was) + TOUCH ? after : before;
+}
+
 lists::List<Item> move_own_cut(lists::List<Item> cuts, std::size_t from, std::size_t to) {
     if (from == to || from >= cuts.size() || to >= cuts.size()) return cuts;
     cuts.move(from, to);
@@ -104,6 +115,7 @@ lists::List<Item> move_own_cut(lists::List<Item> cuts, std::size_t from, std::si
 
 lists::List<Item> copy_own_cut(lists::List<Item> cuts, std::size_t from, std::size_t to) {
     if (from >= cuts.size() || model::is_gap(cuts[from]) || to > cuts.size()) return cuts;
+    if (cuts[from].end - cuts[from].start > room_to_grow(cuts)) return cuts;
     Item copy = cuts[from];
     json::remove(copy.extra, "compound");
     cuts.insert(cuts.begin() + at(to), std::move(copy));
@@ -138,7 +150,10 @@ lists::List<Item> move_own_cuts(lists::List<Item> cuts, const std::vector<std::s
 
 lists::List<Item> trim_own_end(lists::List<Item> cuts, std::size_t position, double end, const LayOut& lay) {
     if (position >= cuts.size() || !std::isfinite(end)) return cuts;
-    const double wanted = limited_by_source(cuts[position], std::max(end, cuts[position].start + MIN_CUT_SECONDS));
+    const Item& old = cuts[position];
+    // The cuts after it move by as much as it grows.
+    const double latest = std::max(old.end + room_to_grow(cuts), old.start + MIN_CUT_SECONDS);
+    const double wanted = std::min(limited_by_source(old, std::max(end, old.start + MIN_CUT_SECONDS)), latest);
     if (std::abs(wanted - cuts[position].end) <= UNCHANGED) return cuts;
     Item cut = cuts[position];
     cut.end = wanted;
@@ -148,7 +163,8 @@ lists::List<Item> trim_own_end(lists::List<Item> cuts, std::size_t position, dou
 lists::List<Item> trim_own_start(lists::List<Item> cuts, std::size_t position, Trim trim, double start) {
     if (position >= cuts.size() || model::is_gap(cuts[position]) || !std::isfinite(start)) return cuts;
     const Item& old = cuts[position];
-    double lower = trim == Trim::Free ? 0.0 : old.start - MAX_START_REACH;
+    // A ripple moves every later cut by as much as the cut grows.
+    double lower = trim == Trim::Free ? 0.0 : old.start - std::min(MAX_START_REACH, room_to_grow(cuts));
     if (auto from_source = source_start(old)) lower = std::max(lower, *from_source);
     if (trim == Trim::Free) {
         for (std::size_t k = position; k-- > 0;) {
@@ -181,7 +197,8 @@ lists::List<Item> trim_own_end_free(lists::List<Item> cuts, std::size_t position
     if (position >= cuts.size() || !std::isfinite(end) || model::is_gap(cuts[position])) return cuts;
     Item& cut = cuts.edit(position);
     double wanted = limited_by_source(cut, std::max(end, cut.start + MIN_CUT_SECONDS));
-    if (auto next = next_start(cuts, position)) wanted = std::min(wanted, *next);
+    const auto next = next_start(cuts, position);
+    wanted = std::min(wanted, next ? *next : std::max(model::LATEST_END, cut.end));
     wanted = json::round_us(wanted);
     if (std::abs(wanted - cut.end) <= UNCHANGED) return cuts;
     cut.end = wanted;
@@ -194,7 +211,8 @@ std::optional<EndRange> own_end_range_free(const lists::List<Item>& cuts, std::s
     EndRange range;
     range.earliest = cut.start + MIN_CUT_SECONDS;
     double latest = source_end(cut).value_or(INFINITY);
-    if (auto next = next_start(cuts, position)) latest = std::min(latest, *next);
+    const auto next = next_start(cuts, position);
+    latest = std::min(latest, next ? *next : std::max(model::LATEST_END, cut.end));
     range.latest = std::max(latest, range.earliest);
     return range;
 }
@@ -209,7 +227,7 @@ lists::List<Item> place_own_cut(lists::List<Item> cuts, std::size_t position, Pl
         if (model::is_gap(cuts[k]) || (k == position && placing == Placing::Move)) continue;
         others.push_back_from(cuts, k);
     }
-    double s = json::round_us(std::max(start, 0.0));
+    double s = json::round_us(std::max(std::min(start, model::LATEST_END - length), 0.0));
     for (const Item& q : others) {
         if (!(q.start < s + length - TOUCH && q.end > s + TOUCH)) continue;
         s = s + length / 2 < (q.start + q.end) / 2 ? q.start : q.end;
@@ -220,7 +238,7 @@ lists::List<Item> place_own_cut(lists::List<Item> cuts, std::size_t position, Pl
     placed.end = json::round_us(s + length);
     if (placing == Placing::Copy) json::remove(placed.extra, "compound");
     others.push_back(std::move(placed));
-    return with_gaps(std::move(others));
+    return within_latest_end(std::move(cuts), with_gaps(std::move(others)));
 }
 
 lists::List<Item> place_own_cuts(lists::List<Item> cuts, const std::vector<std::size_t>& positions, double shift) {
@@ -262,7 +280,7 @@ lists::List<Item> place_own_cuts(lists::List<Item> cuts, const std::vector<std::
         m.end = json::round_us(m.end + d);
         others.push_back(std::move(m));
     }
-    return with_gaps(std::move(others));
+    return within_latest_end(std::move(cuts), with_gaps(std::move(others)));
 }
 
 bool lowers_to_cut(const overlays::Overlay& layer) {
@@ -275,6 +293,7 @@ std::optional<lists::List<Item>> layer_to_cut(lists::List<Item> cuts, const over
                                               std::size_t position) {
     if (!lowers_to_cut(layer)) return std::nullopt;
     const double length = json::round_us(layer.end - layer.start);
+    if (length > room_to_grow(cuts)) return std::nullopt;
     Item cut;
     cut.extra = layer.extra;
     json::remove(cut.extra, "group");

@@ -286,6 +286,7 @@ lists::List<Item> insert_own_cut(lists::List<Item> cuts, model::Visual visual, s
     shot.motion = neutral_motion();
     if (video) cut.extra = json::Object{{"sound", json::Object{{"volumeDb", 0}}}};
     const double shift = cut.end - cut.start;
+    if (shift > room_to_grow(cuts)) return cuts;
 
     for (std::size_t k = p; k < cuts.size(); ++k) {
         cuts.edit(k).start = json::round_us(cuts[k].start + shift);

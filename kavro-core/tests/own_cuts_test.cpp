@@ -1,3 +1,5 @@
+#include "kavro_core/edits/clip_speed.h"
+#include "kavro_core/edits/room.h"
 #include "kavro_core/own_track.h"
 
 #include "support/clips.h"
@@ -5,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 using namespace kavro_core;
 using kavro_test::object;
@@ -228,7 +231,7 @@ TEST(TrimOwnEndFree, NeverPastTheNextCutAndTheRangeAgrees) {
     }
     const clips::Cuts footage = named({video(0, 2, 2.5), clips::scripted_cut(5, 6)});
     EXPECT_EQ(own_track::own_end_range_free(footage, 0), (own_track::EndRange{1.0 / 30, 2.5}));
-    EXPECT_EQ(own_track::own_end_range_free(footage, 1), (own_track::EndRange{5 + 1.0 / 30, INFINITY}));
+    EXPECT_EQ(own_track::own_end_range_free(footage, 1), (own_track::EndRange{5 + 1.0 / 30, model::LATEST_END}));
     EXPECT_FALSE(own_track::own_end_range_free(footage, 2));
     EXPECT_EQ(own_track::trim_own_end_free(footage, 0, NAN), footage);
 }
@@ -473,4 +476,62 @@ TEST(LayerToCut, LowersPicturesAndFootageOnly) {
     overlays::Overlay sticker = layer;
     sticker.visual.kind = "sticker";
     for (const auto* refused : {&text, &empty, &sticker}) EXPECT_FALSE(own_track::layer_to_cut(in, *refused, 0));
+}
+
+// A track ending 5 s before the latest end a clip may have: no edit takes it further than that, whatever it is
+// asked; those that can lengthen by less go as far as the room allows.
+TEST(OwnTrackEdits, NoEditTakesTheTrackPastTheLatestEnd) {
+    constexpr double LIMIT = model::LATEST_END;
+    const clips::Cuts near =
+        named({clips::scripted_cut(0, 10), video(10, 20, 2 * LIMIT), clips::scripted_cut(20, LIMIT - 5)});
+    overlays::Overlay layer = clips::layer("ov-1", 0, 100, 110, "");
+    layer.visual.kind = "image";
+    using Edit = std::function<clips::Cuts(const clips::Cuts&)>;
+    struct Case {
+        const char* name;
+        Edit edit;
+        double end;  ///< where the track ends after the edit
+    };
+    const Case cases[] = {
+        {"trim a cut's end far out", [](const clips::Cuts& c) { return own_track::trim_own_end(c, 0, 1e9); }, LIMIT},
+        {"ripple trim a start far back",
+         [](const clips::Cuts& c) { return own_track::trim_own_start(c, 2, Trim::Ripple, 0); }, LIMIT},
+        {"trim the last cut's end freely", [](const clips::Cuts& c) { return own_track::trim_own_end_free(c, 2, 1e9); },
+         LIMIT},
+        {"place a cut far out", [](const clips::Cuts& c) { return own_track::place_own_cut(c, 0, Placing::Move, 1e9); },
+         LIMIT - 5},
+        {"place a copy far out",
+         [](const clips::Cuts& c) { return own_track::place_own_cut(c, 1, Placing::Copy, 1e9); }, LIMIT - 5},
+        {"place cuts far out",
+         [](const clips::Cuts& c) {
+             return own_track::place_own_cuts(c, {0, 1}, 1e9);
+         },
+         LIMIT - 5},
+        {"copy a cut", [](const clips::Cuts& c) { return own_track::copy_own_cut(c, 0, 1); }, LIMIT - 5},
+        {"insert media",
+         [](const clips::Cuts& c) {
+             return own_track::insert_own_cut(c, model::Visual{"new", "image", {}}, 1, 12);
+         },
+         LIMIT - 5},
+        {"slow a clip down",
+         [](const clips::Cuts& c) {
+             return edits::clip_speed::set_speed(c, 1, edits::clip_speed::Timing::OwnTrack, 0.25);
+         },
+         LIMIT},
+        {"make room for a layer far out",
+         [](const clips::Cuts& c) { return edits::room::with_layer_room(c, 1e9).value_or(c); }, LIMIT},
+        {"lower a layer", [&](const clips::Cuts& c) { return own_track::layer_to_cut(c, layer, 1).value_or(c); },
+         LIMIT - 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const clips::Cuts out = c.edit(near);
+        ASSERT_FALSE(out.empty());
+        EXPECT_NEAR(out.back().end, c.end, 1e-6);
+    }
+    // A track that already runs past the limit (an older save) may still be shortened, never lengthened.
+    const clips::Cuts over = named({clips::scripted_cut(0, 10), clips::scripted_cut(10, LIMIT + 100)});
+    EXPECT_NEAR(own_track::trim_own_end(over, 0, 5).back().end, LIMIT + 95, 1e-6);
+    EXPECT_NEAR(own_track::trim_own_end(over, 0, 50).back().end, LIMIT + 100, 1e-6);
+    EXPECT_NEAR(own_track::trim_own_end_free(over, 1, 1e9).back().end, LIMIT + 100, 1e-6);
 }

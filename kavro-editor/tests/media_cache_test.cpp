@@ -152,6 +152,18 @@ TEST_F(MediaCache, ClipPeaksAreAskedOnceAndSharedByEqualRanges) {
     EXPECT_EQ(media->music_peaks("nothing.mp3"), nullptr);
 }
 
+// A cut that runs an hour over a clip of 2 s: its waveform holds the 1.5 s of sound the file has from 0.5 s, not an
+// hour of silence.
+TEST_F(MediaCache, TheWaveformOfACutLongerThanItsFootageEndsWithTheFootage) {
+    const auto peaks = until([&] { return media->clip_peaks("v1", 0.5, 3600); });
+    ASSERT_NE(peaks, nullptr);
+    EXPECT_NEAR(static_cast<double>(peaks->maxs.size()), 300, 3) << "1.5 s in 5 ms buckets";
+    EXPECT_GT(*std::max_element(peaks->maxs.begin(), peaks->maxs.end()), 0.1f) << "the tone is heard";
+    const auto past = until([&] { return media->clip_peaks("v1", 5, 3600); });
+    ASSERT_NE(past, nullptr) << "a part wholly past the file's end is known to be silent";
+    EXPECT_TRUE(past->maxs.empty());
+}
+
 TEST(MediaCacheTextures, TheMapIsEmptiedWholeWhenItPassesItsLimit) {
     // Data addresses of one tiny PNG each, decoded by the thumbnail workers.
     kavro_os::window::Headless window{800, 600};

@@ -153,12 +153,14 @@ TEST(SoundMix, PremixesRunOneAtATimeAndAClosedEditorsIsNeverMade) {
     EXPECT_EQ(dropped_calls, 0);
 }
 
-// The premix holds the whole soundtrack: a project whose samples would not fit in memory plays without sound and
-// says so once, instead of the worker failing its allocation; once the project is short enough again it is mixed.
+// The premix holds the soundtrack as far as it sounds: a project whose samples would not fit in memory plays without
+// sound and says so once, instead of the worker failing its allocation; once the project is short enough again it is
+// mixed.
 TEST(SoundMix, AProjectTooLongToHoldItsSoundPlaysWithoutItAndSaysSoOnce) {
     auto doc = editor_of(cuts({clips::cut(0, 2)}))->doc;
     auto too_long = doc;
     too_long.project.duration = 1e12;  // 1.5 million years of samples: more than any machine's memory
+    too_long.project.kind.reset();     // with a voiceover, whose sound runs the whole length
     sound::Sound sound(true);
     std::atomic<int> calls{0};
     sound.set_mixdown([&](const kavro_core::editor_doc::EditorDoc&, std::uint32_t, const sound::TrackSet&) {

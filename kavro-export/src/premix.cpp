@@ -503,9 +503,13 @@ Premixer::~Premixer() = default;
 
 void Premixer::forget() { state_.reset(); }
 
+std::size_t premix_frames(const EditorDoc& doc, std::uint32_t rate, const TrackSet& muted) {
+    return detail::heard_frames(doc, rate, muted);
+}
+
 Premixer::Mixed Premixer::mix(const EditorDoc& doc, std::uint32_t rate, const TrackSet& muted) {
     Inputs inputs = inputs_of(doc, rate, muted);
-    const std::size_t n = detail::frames_of(doc, rate);
+    const std::size_t n = detail::heard_frames(doc, rate, muted);
     State* s = state_.get();
     const auto whole = [&] {
         state_.reset();  // its buffers go before the new one is made

@@ -32,6 +32,7 @@ namespace mix = kavro_core::sound::mix;
 namespace model = kavro_core::model;
 using detail::decode;
 using detail::is_muted;
+using detail::voice_played;
 using kavro_core::editor_doc::EditorDoc;
 
 namespace {
@@ -49,18 +50,18 @@ std::string ranges_text(std::span<const mix::Range> ranges) {
     return out + "]";
 }
 
-// Whether the mix lays the voiceover under the project: a lyric project (or one of no kind) whose voice row is
-// not silenced.
-bool voice_played(const EditorDoc& doc, const TrackSet& muted) {
-    return model::plays_voiceover(doc.project.kind) && !is_muted(muted, TrackId::Kind::Voice);
-}
-
 }  // namespace
 
 namespace detail {
 
 bool is_muted(const TrackSet& muted, TrackId::Kind kind, std::uint64_t lane) {
     return muted.contains(TrackId{kind, lane});
+}
+
+// Whether the mix lays the voiceover under the project: a lyric project (or one of no kind) whose voice row is
+// not silenced.
+bool voice_played(const EditorDoc& doc, const TrackSet& muted) {
+    return model::plays_voiceover(doc.project.kind) && !is_muted(muted, TrackId::Kind::Voice);
 }
 
 std::optional<Channels> decode(const std::filesystem::path& path, std::optional<kavro_media::audio::Span> span,

@@ -100,6 +100,28 @@ std::optional<Plan> plan_of(const EditorDoc& doc, const kavro_core::music::Music
                 !clip.duck && !clip.sfx && clip.track.source == "file"};
 }
 
+// Where the sound of the file's stream ends, in seconds, when the file states it (and not before `from`); else
+// infinity.
+double stated_end(const std::filesystem::path& path, std::optional<std::uint64_t> stream, double from) {
+    const auto info = kavro_media::audio::sound_info(path, stream ? std::optional<std::size_t>(*stream) : std::nullopt);
+    if (!info || !*info || !(**info).duration) return std::numeric_limits<double>::infinity();
+    return std::max(from, *(**info).duration);
+}
+
+// Where a clip's sound can last be heard on the timeline: its end, or sooner where its footage ends, as its visual
+// states its length ("durationSeconds") and it plays at one speed.
+template <class Clip>
+double heard_end(const Clip& clip) {
+    const auto shown = model::shown(clip);
+    const double end = shown.end();
+    const model::Visual* v = shown.visual();
+    const auto length = v != nullptr ? kavro_core::json::num_of(v->extra, "durationSeconds") : std::nullopt;
+    if (!length || !(*length > 0) || kavro_core::speed::curve_of(shown)) return end;
+    const double footage =
+        shown.start() + std::max(*length - shown.video_offset(), 0.0) / kavro_core::speed::rate_of(shown);
+    return std::min(end, footage);
+}
+
 template <class Clip>
 std::optional<mix::ClipMix> clip_entry(const EditorDoc& doc, const Clip& clip, std::uint32_t rate) {
     const auto found = sounding_of(doc, clip);
@@ -110,7 +132,9 @@ std::optional<mix::ClipMix> clip_entry(const EditorDoc& doc, const Clip& clip, s
     const auto& path = found->path;
     const auto& stream = found->stream;
     const double average = kavro_core::speed::rate_of(shown);
-    const double a = shown.video_offset(), b = a + (shown.end() - shown.start()) * average;
+    const double a = shown.video_offset();
+    // A cut may run on past its footage: what lies past the file's sound is silence, not samples to hold.
+    const double b = std::min(a + (shown.end() - shown.start()) * average, stated_end(path, stream, a));
     auto channels = decode(path, kavro_media::audio::Span{a, b}, rate, stream);
     if (!channels) return std::nullopt;
 
@@ -201,6 +225,33 @@ bool widens(const mix::ClipMix& m) { return m.samples.size() > 1 || m.pan != 0 |
 std::size_t frames_of(const EditorDoc& doc, std::uint32_t rate) {
     const double duration = std::max(0.0, std::isfinite(doc.project.duration) ? doc.project.duration : 0.0);
     return static_cast<std::size_t>(std::round(duration * rate));
+}
+
+std::size_t heard_frames(const EditorDoc& doc, std::uint32_t rate, const TrackSet& muted) {
+    // Past its clips' ends a sound's effects may still ring (an echo, a reverb's tail): the mix goes on this long.
+    constexpr double TAIL = 10;
+    const std::size_t all = frames_of(doc, rate);
+    if (voice_played(doc, muted)) return all;  // the voiceover runs the whole length
+    double reach = 0;
+    const auto sounds = [&](const auto& clip) {
+        const auto shown = model::shown(clip);
+        return shown.is_clip() && !shown.is_off() && kavro_core::clip_sound::clip_sound_of(shown.extra());
+    };
+    for (const model::Item& cut : doc.project.items) {
+        if (sounds(cut)) reach = std::max(reach, heard_end(cut));
+    }
+    for (const auto& layer : doc.overlays) {
+        if (sounds(layer)) reach = std::max(reach, heard_end(layer));
+    }
+    for (const auto& clip : doc.music) {
+        if (clip.off) continue;
+        const double length = clip.track.duration;
+        const bool timed = length > 0 && std::isfinite(length) && !clip.extra.contains("speed");
+        reach =
+            std::max(reach, timed ? std::min(clip.end, clip.start + std::max(length - clip.offset, 0.0)) : clip.end);
+    }
+    const double heard = std::ceil((reach + TAIL) * rate);
+    return heard < static_cast<double>(all) ? static_cast<std::size_t>(heard) : all;
 }
 
 }  // namespace detail

@@ -8,6 +8,8 @@
 #include "support/media.h"
 #include "support/project.h"
 
+#include <algorithm>
+#include <cstring>
 #include <random>
 
 namespace {
@@ -244,3 +246,38 @@ TEST(Premixer, ForgettingMakesTheNextMixFromTheFilesAsTheyAreNow) {
 }
 
 }  // namespace
+
+// A project that says it lasts an hour, of one cut over a clip of 2 s and a song of 5 s: the premix holds the
+// soundtrack only until its sounds have rung out, the same samples as the soundtrack of the same clips in a short
+// project, and the player plays the rest as silence.
+TEST(Premixer, HoldsTheSoundtrackOnlyAsFarAsItsLastSoundIsHeard) {
+    const fs::path dir = clip_and_tone_folder("premix-heard");
+    const auto project = [](double length) {
+        ProjectSpec p;
+        p.duration = length;
+        p.items = fmt::format(R"({{"index":0,"start":0,"end":{},"phraseIndex":0,"visual":{{"id":"v0","kind":"video",)"
+                              R"("source":"local","localPath":"media/clip.mp4","durationSeconds":2}},"videoOffset":0,)"
+                              R"("motion":null,"keyword":"","sound":{{"volumeDb":0}}}})",
+                              length);
+        p.music = frames_test::music("m1", 0, 0, 5, TONE_FILE);
+        return p;
+    };
+    const auto hour = frames_test::open(project(3600), dir);
+    const auto short_one = frames_test::open(project(30), dir);
+    Premixer premixer;
+    const auto mixed = premixer.mix(hour, MIX_RATE, {});
+    ASSERT_TRUE(mixed.channels);
+    const std::size_t n = premix_frames(hour, MIX_RATE, {});
+    EXPECT_EQ(n, premix_frames(short_one, MIX_RATE, {}));
+    EXPECT_LE(n, static_cast<std::size_t>(16 * MIX_RATE)) << "5 s of song and 10 s for its effects to ring out";
+    const Channels whole = soundtrack_muted(short_one, MIX_RATE, {});
+    ASSERT_EQ(mixed.channels->size(), whole.size());
+    for (std::size_t c = 0; c < whole.size(); ++c) {
+        ASSERT_EQ((*mixed.channels)[c].size(), n);
+        ASSERT_GE(whole[c].size(), n);
+        EXPECT_EQ(0, std::memcmp((*mixed.channels)[c].data(), whole[c].data(), n * sizeof(float))) << "channel " << c;
+        EXPECT_TRUE(std::all_of(whole[c].begin() + static_cast<std::ptrdiff_t>(n), whole[c].end(), [](float v) {
+            return v == 0.0F;
+        })) << "nothing sounds past the premix";
+    }
+}

@@ -24,8 +24,10 @@ inline constexpr Switch SNAPPING{"snapping", true};
 inline constexpr Switch MAGNET{"mainMagnet", true};
 inline constexpr Switch LINKAGE{"linkage", true};
 
-/// The latest end a clip may have in a project of one's own footage, seconds (a script's video ends at its length).
-inline constexpr double OWN_LATEST_END = 4294967295.0;
+/// The latest end a clip may have in a project of one's own footage, seconds (10 hours; a script's video ends at its
+/// length): no cut, layer, sound, effect, marker or caption lies past it, whether the editor's own tools put it there
+/// or a file says so, and nothing the editor holds for a project's length is made for more.
+inline constexpr double OWN_LATEST_END = 36000;
 
 /// The shortest sound a step places or leaves, seconds: a shorter piece is not kept.
 inline constexpr double SHORTEST_SOUND = 0.5;

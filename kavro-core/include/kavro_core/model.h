@@ -7,6 +7,7 @@
 #pragma once
 
 #include "kavro_core/caption_runs.h"
+#include "kavro_core/edit_rules.h"
 #include "kavro_core/json.h"
 #include "kavro_core/lists.h"
 #include "kavro_core/model/item.h"
@@ -24,6 +25,9 @@
 #include <vector>
 
 namespace kavro_core::model {
+
+/// The latest end a clip may have, in seconds: the editing rules' `OWN_LATEST_END`.
+inline constexpr double LATEST_END = edit_rules::OWN_LATEST_END;
 
 using json::num_of;
 using json::str_of;

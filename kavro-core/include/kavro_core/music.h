@@ -10,6 +10,7 @@
 #include "kavro_core/json.h"
 #include "kavro_core/kept_clips.h"
 #include "kavro_core/lists.h"
+#include "kavro_core/model.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -186,8 +187,8 @@ struct MusicCleaning {
 inline constexpr std::uint64_t MUSIC_LANES = 4;
 /// Most clips an opened project keeps.
 inline constexpr std::size_t MAX_MUSIC_CLIPS = 50;
-/// Latest timeline time a kept clip may reach, in seconds (ten hours).
-inline constexpr double MAX_CLIP_TIME = 36000;
+/// Latest timeline time a kept clip may reach, in seconds.
+inline constexpr double MAX_CLIP_TIME = model::LATEST_END;
 
 /// The lane (0 to 3) on which the span [start, end] fits among `clips`: the wanted lane when below 4 and free,
 /// else the lowest free lane; none when all four are taken. The clip with id `leave_out` does not block.

@@ -141,7 +141,7 @@ enum class InsertLength : std::uint8_t { UpToLongest, Whole };
 /// or else its "durationSeconds", either at most 60 s unless `length` is `Whole`; anything else lasts
 /// `default_length`. A video cut carries "sound": {"volumeDb": 0} so its sound is heard. The cuts from `position`
 /// on move right by the new cut's length; nothing else is laid out again, so existing gaps stay. Indexes are
-/// renumbered from 0.
+/// renumbered from 0. Unchanged when the new cut would take the track past `model::LATEST_END`.
 [[nodiscard]] lists::List<model::Item> insert_own_cut(lists::List<model::Item> cuts, model::Visual visual,
                                                       std::optional<std::size_t> position, double default_length,
                                                       InsertLength length = InsertLength::UpToLongest);
@@ -162,13 +162,23 @@ inline constexpr double MAX_START_REACH = 3600;
 /// max(start + 1/30, start + max(durationSeconds - videoOffset, 0) / rate); none otherwise.
 [[nodiscard]] std::optional<double> source_end(const model::Item& cut);
 
+/// How much longer an edit may make the track: the time left after its last cut before `model::LATEST_END`, the
+/// latest end a clip may have (0 when the track reaches it, or goes on past it).
+[[nodiscard]] double room_to_grow(const lists::List<model::Item>& cuts);
+
+/// `after`, what an edit made of `before`, when it ends no later than `model::LATEST_END` or than `before` ends; else
+/// `before` as it was: no edit takes the track past the latest end a clip may have.
+[[nodiscard]] lists::List<model::Item> within_latest_end(lists::List<model::Item> before,
+                                                         lists::List<model::Item> after);
+
 /// Whether the start trim keeps the other cuts where they are (free) or lays the track out again (ripple).
 enum class Trim { Ripple, Free };
 
 /// Moves the cut at `from` to `to` (a position in the list without it), then lays the track out.
 [[nodiscard]] lists::List<model::Item> move_own_cut(lists::List<model::Item> cuts, std::size_t from, std::size_t to);
 
-/// Inserts a copy of the cut at `from` (not a gap; the copy leaves its compound clip) at `at`, then lays out.
+/// Inserts a copy of the cut at `from` (not a gap; the copy leaves its compound clip) at `at`, then lays out; unchanged
+/// when the copy would take the track past `model::LATEST_END`.
 [[nodiscard]] lists::List<model::Item> copy_own_cut(lists::List<model::Item> cuts, std::size_t from, std::size_t at);
 
 /// Moves the cuts at `positions` (gaps, repeats and positions out of range ignored), as one block in track order,
@@ -177,20 +187,21 @@ enum class Trim { Ripple, Free };
 [[nodiscard]] lists::List<model::Item> move_own_cuts(lists::List<model::Item> cuts,
                                                      const std::vector<std::size_t>& positions, std::size_t target);
 
-/// Sets the end of the cut at `position`, at least 1/30 s after its start and no later than its footage allows,
-/// and lays the track out (through `lay`, see `laid_out_by`).
+/// Sets the end of the cut at `position`, at least 1/30 s after its start and no later than its footage allows or
+/// than takes the track past `model::LATEST_END`, and lays the track out (through `lay`, see `laid_out_by`).
 [[nodiscard]] lists::List<model::Item> trim_own_end(lists::List<model::Item> cuts, std::size_t position, double end,
                                                     const LayOut& lay = {});
 
 /// Sets the start of the cut at `position` (not a gap), keeping its end: the footage offset moves with it and
 /// the keyframes stay on their frames. Free: no earlier than 0, the footage's first frame or the previous cut's
 /// end, and the other cuts keep their times. Ripple: no earlier than the footage's first frame or 3600 s before,
-/// and the track is laid out again. Never later than 1/30 s before the end.
+/// and the track is laid out again, never so early that the track passes `model::LATEST_END`. Never later than 1/30 s
+/// before the end.
 [[nodiscard]] lists::List<model::Item> trim_own_start(lists::List<model::Item> cuts, std::size_t position, Trim trim,
                                                       double start);
 
 /// Sets the end of the cut at `position` (not a gap) without moving any other cut: at least 1/30 s after its
-/// start, no later than its footage allows or the next cut's start.
+/// start, no later than its footage allows, the next cut's start or (for the last cut) `model::LATEST_END`.
 [[nodiscard]] lists::List<model::Item> trim_own_end_free(lists::List<model::Item> cuts, std::size_t position,
                                                          double end);
 
@@ -209,7 +220,8 @@ enum class Placing { Move, Copy };
 
 /// Puts the cut at `position` (or a copy of it) at `start` (0 at the earliest). Landing on another cut, it goes
 /// before that cut when its middle lies left of the other's middle, else after it, and the cuts from there on
-/// move right to make room. Holes become gaps.
+/// move right to make room. Holes become gaps. A cut placed past `model::LATEST_END` ends there; a placing that
+/// would push the track past it leaves the track unchanged.
 [[nodiscard]] lists::List<model::Item> place_own_cut(lists::List<model::Item> cuts, std::size_t position,
                                                      Placing placing, double start);
 
@@ -223,7 +235,8 @@ enum class Placing { Move, Copy };
                                                                     double start);
 
 /// Moves the cuts at `positions` by `shift` seconds as a group (never before 0), landing before or after the
-/// first cut they overlap as `place_own_cut` does. Holes become gaps.
+/// first cut they overlap as `place_own_cut` does. Holes become gaps. Unchanged when the track would pass
+/// `model::LATEST_END`.
 [[nodiscard]] lists::List<model::Item> place_own_cuts(lists::List<model::Item> cuts,
                                                       const std::vector<std::size_t>& positions, double shift);
 
@@ -233,7 +246,7 @@ enum class Placing { Move, Copy };
 /// Lowers a picture or footage layer (not a graphic) into the track at `position` (limited to the track's size):
 /// the cut keeps the layer's visual (given a "pexelsId" 0 and an empty "sourceUrl" when it lacks them), footage
 /// offset, length and kept keys (but "group" and "madeBy"), and the cuts after it move right. None for a graphic
-/// layer or one of no length.
+/// layer, one of no length, or one the track has no room for before `model::LATEST_END`.
 [[nodiscard]] std::optional<lists::List<model::Item>> layer_to_cut(lists::List<model::Item> cuts,
                                                                    const overlays::Overlay& layer,
                                                                    std::size_t position);

@@ -69,7 +69,7 @@ inline constexpr std::array<std::string_view, REPAIR_COUNT> REPAIR_NOTES = {
     "Some saved cuts couldn't be read, so they were left out.",
     "The saved cuts were out of order, so they are now in time order.",
     "Some saved cuts had no length, so they were taken out of the video.",
-    "The saved cuts ran past 1,000 hours, so the video now ends at 1,000 hours.",
+    "The saved cuts ran past 10 hours, so the video now ends at 10 hours.",
     "The first saved cut started before the video does, so it now starts at 0:00.",
     "Some saved cuts overlapped, so each now ends where the next one starts.",
     "The saved cuts left empty stretches between them, so each stretch is now a gap.",
@@ -239,9 +239,9 @@ inline constexpr std::array<std::string_view, 7> LINE_PART_KINDS = {"thing", "ac
 
 // ---- Main track -------------------------------------------------------------------------------
 
-/// The latest time a main track reaches, in seconds (1,000 hours): far past any video, yet where frame counts, minutes
-/// and microseconds are exact; a longer track opens cut there.
-inline constexpr double MAX_TRACK_TIME = 3600000;
+/// The latest time a main track reaches, in seconds: the latest end the editor's own tools give a clip; a longer
+/// track opens cut there.
+inline constexpr double MAX_TRACK_TIME = model::LATEST_END;
 
 /// The main track is continuous: it starts at 0, each entry ends after it starts and the next starts exactly
 /// where it ends, and the last ends within 0.000001 s of `duration`. An empty list holds. A track that does not

@@ -29,10 +29,12 @@ double source_played(const Clip& clip) {
     return speed::clip_offset_at(model::shown(clip), clip.end - clip.start);
 }
 
-// The changed cut with the length that plays `source_seconds`, within its media.
-Item with_own_length(Item cut, double source_seconds) {
+// The changed cut of `cuts` with the length that plays `source_seconds`, within its media and no longer than the
+// track has room for (`old_end`: where it ended before).
+Item with_own_length(const lists::List<Item>& cuts, Item cut, double source_seconds, double old_end) {
     const double wanted = cut.start + source_seconds / speed::rate_of(model::shown(cut));
-    const double upper = own_track::source_end(cut).value_or(std::numeric_limits<double>::infinity());
+    const double upper = std::min(own_track::source_end(cut).value_or(std::numeric_limits<double>::infinity()),
+                                  old_end + own_track::room_to_grow(cuts));
     cut.end = std::min(upper, std::max(cut.start + MIN_CUT_SECONDS, wanted));
     return cut;
 }
@@ -63,7 +65,7 @@ lists::List<Item> finish_cut(const lists::List<Item>& cuts, std::size_t index, I
                              const own_track::LayOut& lay) {
     const Item& old_cut = cuts[index];
     if (timing == Timing::OwnTrack) {
-        Item cut = with_own_length(std::move(changed), source_played(old_cut));
+        Item cut = with_own_length(cuts, std::move(changed), source_played(old_cut), old_cut.end);
         return own_track::laid_out_by(
             lay, cuts, {index, std::move(cut), [&old_cut](Item& laid) { keys_following(old_cut, laid); }});
     }
@@ -284,7 +286,7 @@ lists::List<Item> fit_own_timing(const lists::List<Item>& cuts, std::size_t inde
         const json::Value* b = cut.extra.if_contains("curve");
         const bool same_curve = (a == nullptr && b == nullptr) || (a != nullptr && b != nullptr && *a == *b);
         if (speed::rate_of(model::shown(old_cut)) == speed::rate_of(model::shown(cut)) && same_curve) return cuts;
-        return own_track::laid_out_with(cuts, {index, with_own_length(cut, source_played(old_cut)), {}});
+        return own_track::laid_out_with(cuts, {index, with_own_length(cuts, cut, source_played(old_cut), cut.end), {}});
     }
     const double lower = cut.start + MIN_CUT_SECONDS;
     const double upper = std::max(lower, own_track::source_end(cut).value_or(std::numeric_limits<double>::infinity()));

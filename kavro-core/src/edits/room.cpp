@@ -27,8 +27,9 @@ std::optional<Plan> plan(const lists::List<Item>& cuts, double end) {
     p.kept = cuts.size();
     while (p.kept > 0 && model::is_gap(cuts[p.kept - 1])) --p.kept;
     p.track_end = p.kept > 0 ? cuts[p.kept - 1].end : 0;
-    p.room = end > p.track_end + 0.000001;
-    p.room_end = json::round_us(end);
+    // Clips never reach past the latest end a clip may have: nor does the room made for them.
+    p.room_end = json::round_us(std::min(end, std::max(model::LATEST_END, p.track_end)));
+    p.room = p.room_end > p.track_end + 0.000001;
     if (p.kept + (p.room ? 1 : 0) == cuts.size()) {
         if (!p.room) return std::nullopt;
         const Item& last = cuts.back();

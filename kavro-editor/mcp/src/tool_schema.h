@@ -5,6 +5,8 @@
 #include <boost/json/array.hpp>
 #include <boost/json/object.hpp>
 
+#include "kavro_core/model.h"
+
 #include <initializer_list>
 #include <optional>
 #include <string_view>
@@ -48,7 +50,7 @@ inline constexpr std::string_view SOME_PATTERN = "\\S";
 inline constexpr std::string_view WORD_PATTERN = "^[^\\x00-\\x1F\\x7F]*[^\\s\\x00-\\x1F\\x7F][^\\x00-\\x1F\\x7F]*$";
 
 /// The latest time on a timeline an argument may name, in seconds: the latest a kept clip reaches.
-inline constexpr double LATEST_TIME = 36000;
+inline constexpr double LATEST_TIME = kavro_core::model::LATEST_END;
 
 /// The languages captions are heard and kept in, by their two-letter codes, in the order they are offered.
 inline constexpr std::string_view CAPTION_LANGUAGES[] = {"en", "ur", "hi", "ar", "pa", "bn", "fa", "ps", "tr", "id",

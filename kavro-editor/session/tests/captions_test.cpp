@@ -156,7 +156,8 @@ TEST(CaptionImport, UnreadableFilesAreRefusedAndChangeNothing) {
 }
 
 // Every cue of a file that does not become a caption is counted in what the import says, with why: a time past 99
-// hours is read, a minute past 59 is not carried into the next hour.
+// hours is read (and left out for lying past the latest end a video may have), a minute past 59 is not carried into
+// the next hour.
 TEST(CaptionImport, CuesLeftOutAreCountedWithWhyInWhatIsSaid) {
     const struct Case {
         const char* what;
@@ -165,11 +166,16 @@ TEST(CaptionImport, CuesLeftOutAreCountedWithWhyInWhatIsSaid) {
         std::vector<std::string> rows;
         const char* said;
     } cases[] = {
-        {"past 99 hours",
+        {"nine hours in",
          std::nullopt,
-         "1\n00:00:01,000 --> 00:00:02,000\nfirst\n\n2\n100:00:01,000 --> 100:00:02,000\nlate\n",
+         "1\n00:00:01,000 --> 00:00:02,000\nfirst\n\n2\n09:00:01,000 --> 09:00:02,000\nlate\n",
          {"first", "late"},
          "Read 2 captions."},
+        {"past 99 hours, far past the longest a video may be",
+         std::nullopt,
+         "1\n00:00:01,000 --> 00:00:02,000\nfirst\n\n2\n100:00:01,000 --> 100:00:02,000\nlate\n",
+         {"first"},
+         "Read 1 caption; 1 began past 10 hours (the longest a video may be) and was left out."},
         {"a minute past 59",
          std::nullopt,
          "1\n00:00:01,000 --> 00:00:02,000\nfirst\n\n2\n00:61:00,000 --> 00:61:01,000\ncarried\n",

@@ -14,6 +14,7 @@
 #include "kavro_core/json.h"
 #include "kavro_core/model.h"
 #include "kavro_editor/editor/session.h"
+#include "kavro_editor/editor/session_names.h"
 
 namespace end_room_test {
 namespace {
@@ -84,6 +85,70 @@ TEST(EndRoom, EveryWayASongIsAddedShowsTheRoomItMakesAsAGapThatClosesToTheVideos
         EXPECT_NEAR(s->doc.music[0].end, 45.37, 1e-6);
         ASSERT_TRUE(s->close_gap_at(1));
         EXPECT_NEAR(s->doc.project.duration, 29, 1e-6);
+    }
+}
+
+// A video 10 s short of the latest end a clip may have: whatever is added, pasted or dropped stops there or is
+// refused saying why, and a refusal makes no step.
+TEST(EndRoom, NothingTakesTheVideoPastTheLatestEnd) {
+    constexpr double LIMIT = kavro_core::model::LATEST_END;
+    const auto nearly_ten_hours = [](const kavro_test::TempDir& dir) {
+        auto s = video_of_29_seconds(dir);
+        EXPECT_TRUE(s->edit("Long picture", [](kavro_editor::editor::Snapshot snap) {
+            snap.items.edit(0).end = LIMIT - 10;
+            snap.items.edit(0).edit_shot().visual.edit().kind = "image";
+            return snap;
+        }));
+        return s;
+    };
+    struct Case {
+        const char* how;
+        std::function<void(Session&)> edit;
+        bool done;   ///< whether a step was made
+        double end;  ///< where the video ends after it
+    };
+    const Case cases[] = {
+        {"a clip from the bin", [](Session& s) { s.use_bin_item(s.bin_items().front(), 3); }, false, LIMIT - 10},
+        {"a copied cut pasted in",
+         [](Session& s) {
+             s.editing.pick = {};
+             s.editing.pick.cut = 0;
+             EXPECT_TRUE(s.copy_selection());
+             s.paste_insert();
+         },
+         false, LIMIT - 10},
+        {"a screen recording",
+         [](Session& s) {
+             auto v = kavro_core::model::read_visual(
+                 *json::parse(R"({"id":"local-rec-0123456789ab","kind":"video","source":"local","durationSeconds":40,)"
+                              R"("localPath":"media/local-rec-0123456789ab.mp4","pexelsId":0,"sourceUrl":""})"));
+             ASSERT_TRUE(v);
+             EXPECT_FALSE(s.place_screen_recording(std::move(*v), "local-rec-0123456789ab", LIMIT - 20, 3, {},
+                                                   std::nullopt, json::Object{{"zoom", 1}}));
+         },
+         false, LIMIT - 10},
+        {"a song at the playhead", [](Session& s) { EXPECT_TRUE(s.add_sound(song_of(s), std::nullopt, LIMIT - 20)); },
+         true, LIMIT},
+        {"a picture layer at the end",
+         [](Session& s) { EXPECT_TRUE(s.add_overlay(*s.bin_items().front().visual(), 0, LIMIT - 1)); }, true,
+         LIMIT - 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        kavro_test::TempDir dir;
+        auto s = nearly_ten_hours(dir);
+        const std::size_t steps = s->editing.history.undo_steps().size();
+        s->messages.clear();
+        c.edit(*s);
+        EXPECT_EQ(s->editing.history.undo_steps().size(), steps + (c.done ? 1 : 0));
+        EXPECT_NEAR(s->doc.project.items.back().end, c.end, 1e-6);
+        EXPECT_LE(s->doc.project.duration, LIMIT + 1e-6);
+        for (const auto& m : s->doc.music) EXPECT_LE(m.end, LIMIT + 1e-6);
+        for (const auto& o : s->doc.overlays) EXPECT_LE(o.end, LIMIT + 1e-6);
+        if (!c.done) {
+            ASSERT_FALSE(s->messages.empty());
+            EXPECT_EQ(s->messages.back(), kavro_editor::editor::PAST_LATEST_END);
+        }
     }
 }
 

@@ -5,10 +5,14 @@
 // under the clips that differ are mixed again, with every clip that sounds there, in the mix's order. Whatever
 // reaches further — the voiceover or its settings, the words, muted rows, lane volumes, the rate, the channel count,
 // a change in the sound the ducking listens to — is mixed whole. Either way the result is, sample for sample,
-// what `soundtrack_muted` gives.
+// what `soundtrack_muted` gives over the premix's length.
 //
 // A mix from scratch is made a slice of time at a time, holding only the clips that sound in the slice (the ducking's
 // heard sound is gathered first, the same way), so a long project costs its length, not all of its clips at once.
+//
+// The mix ends where its last sound can be heard: at the project's end under a voiceover, else at the latest end of a
+// sounding clip, as far as its footage or song goes, and a few seconds on for its effects to ring out. The time after
+// it is silence the player plays without holding it, however long the project says it is.
 //
 // Two buffers take turns: the one handed out last stays untouched (the audio thread may be reading it), and the
 // other is brought up to date in place over the spans it missed, so an edit allocates and zeroes nothing.
@@ -40,7 +44,8 @@ class Premixer {
         std::size_t held = 0;
     };
 
-    /// The soundtrack of `doc` at `rate` Hz with the rows in `muted` left out. One thread at a time.
+    /// The soundtrack of `doc` at `rate` Hz with the rows in `muted` left out, `premix_frames` long. One thread at a
+    /// time.
     [[nodiscard]] Mixed mix(const kavro_core::editor_doc::EditorDoc& doc, std::uint32_t rate,
                             const kavro_core::timeline::scene::TrackSet& muted);
     /// Drops the kept mix, so that the next `mix` is made from scratch: for a change the document does not show (a
@@ -51,5 +56,9 @@ class Premixer {
     struct State;
     std::unique_ptr<State> state_;
 };
+
+/// How many samples per channel the premix of `doc` holds: the soundtrack's up to where its last sound can be heard.
+[[nodiscard]] std::size_t premix_frames(const kavro_core::editor_doc::EditorDoc& doc, std::uint32_t rate,
+                                        const kavro_core::timeline::scene::TrackSet& muted);
 
 }  // namespace kavro_export::sound

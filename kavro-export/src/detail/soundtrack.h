@@ -36,6 +36,14 @@ using MusicFiles = std::map<std::string, std::optional<Channels>>;
 /// Samples of the soundtrack: round(max(duration, 0) × rate).
 [[nodiscard]] std::size_t frames_of(const kavro_core::editor_doc::EditorDoc& doc, std::uint32_t rate);
 
+/// Whether the mix lays the voiceover under the project: a lyric project (or one of no kind) whose voice row is
+/// not silenced.
+[[nodiscard]] bool voice_played(const kavro_core::editor_doc::EditorDoc& doc, const TrackSet& muted);
+
+/// Samples of the soundtrack up to where its last sound can be heard (`premix_frames`).
+[[nodiscard]] std::size_t heard_frames(const kavro_core::editor_doc::EditorDoc& doc, std::uint32_t rate,
+                                       const TrackSet& muted);
+
 /// The prepared voiceover as long as it is (one silent channel without one).
 [[nodiscard]] Channels voice_bed(const kavro_core::editor_doc::EditorDoc& doc, std::uint32_t rate,
                                  std::span<const kavro_core::sound::mix::Range> speech, const TrackSet& muted);

@@ -66,6 +66,17 @@ std::optional<kavro_media::audio::Sound> sound_of(const fs::path& path, std::opt
     return std::move(**sound);
 }
 
+// The part of a clip's footage from `start` to `end` that its file has sound for. A cut may run on past its footage
+// (a stored time, a still at its end): the waveform's samples end with the file's, as what they show does, rather
+// than growing with the cut's length (a cut of 10 hours over a clip of 2 s took 1.2 GB of silence). A file that
+// states no length is read for an hour at most.
+kavro_media::audio::Span clip_span(const fs::path& path, double start, double end) {
+    constexpr double UNSTATED = 3600;
+    const auto info = kavro_media::audio::sound_info(path);
+    const double heard = info && *info && (**info).duration ? *(**info).duration : start + UNSTATED;
+    return {start, std::max(start, std::min(end, heard))};
+}
+
 void run_peaks(const std::shared_ptr<EditorMedia::Shared>& shared) {
     constexpr double BUCKET = 0.005;
     while (auto next = shared->jobs.receive()) {
@@ -84,10 +95,13 @@ void run_peaks(const std::shared_ptr<EditorMedia::Shared>& shared) {
             case Job::Kind::Clip: {
                 std::optional<kavro_media::audio::Span> span;
                 if (job.kind == Job::Kind::Clip) {
-                    span = kavro_media::audio::Span{job.start, job.end};
+                    span = clip_span(job.path, job.start, job.end);
                 }
                 std::shared_ptr<const Peaks> peaks;
-                if (auto sound = sound_of(job.path, span, 8000)) {
+                if (span && !(span->second > span->first)) {
+                    // Wholly past the file's sound: silent, with nothing to decode.
+                    peaks = std::make_shared<const Peaks>(kavro_media::peaks::compute_peaks({}, 8000, BUCKET));
+                } else if (auto sound = sound_of(job.path, span, 8000)) {
                     peaks = std::make_shared<const Peaks>(
                         kavro_media::peaks::compute_peaks(sound->channels, sound->rate, BUCKET));
                 }

@@ -22,17 +22,17 @@ namespace meter = kavro_core::sound::meter;
 
 constexpr double NO_VALUE = -std::numeric_limits<double>::infinity();
 
-// Whether the premix of a project this long fits in memory. It holds the whole soundtrack: the mix, the voice bed
-// and the ducking curve, and a second mix while a remix brings it up to date — about 32 bytes per sample frame of
-// stereo — and may take at most half of the machine's memory. A longer project would fail its allocation on the
-// worker (or be killed for want of memory) instead of playing.
-bool premix_fits(const kavro_core::editor_doc::EditorDoc& doc, std::uint32_t rate) {
+// Whether the premix of this project fits in memory. It holds the soundtrack up to where its last sound is heard
+// (`premix_frames`): the mix, the voice bed and the ducking curve, and a second mix while a remix brings it up to
+// date — about 32 bytes per sample frame of stereo — and may take at most half of the machine's memory. A longer
+// one would fail its allocation on the worker (or be killed for want of memory) instead of playing.
+bool premix_fits(const kavro_core::editor_doc::EditorDoc& doc, std::uint32_t rate, const TrackSet& silenced) {
     constexpr double BYTES_PER_FRAME = 32;
     constexpr double UNKNOWN_MEMORY = 8.0 * 1024 * 1024 * 1024;
-    const double duration = std::isfinite(doc.project.duration) ? std::max(doc.project.duration, 0.0) : 0.0;
+    const auto frames = static_cast<double>(kavro_export::sound::premix_frames(doc, rate, silenced));
     const auto physical = kavro_os::process::physical_bytes();
     const double budget = (physical ? static_cast<double>(*physical) : UNKNOWN_MEMORY) / 2;
-    return duration * rate * BYTES_PER_FRAME <= budget;
+    return frames * BYTES_PER_FRAME <= budget;
 }
 
 std::shared_ptr<const Channels> premix_of(Shared& shared) {
@@ -149,7 +149,7 @@ void Sound::remix_from_files(const kavro_core::editor_doc::EditorDoc& doc, const
 
 void Sound::remix(const kavro_core::editor_doc::EditorDoc& doc, const TrackSet& silenced) {
     const std::uint64_t n = shared_->wanted_mix.fetch_add(1) + 1;
-    if (!premix_fits(doc, rate_)) {
+    if (!premix_fits(doc, rate_, silenced)) {
         // Older remixes still running install nothing (the number moved on); the premix of a shorter version of
         // the project is not played against this one.
         {

@@ -217,8 +217,9 @@ class SessionCore {
     std::function<Instant()> clock = [] { return std::chrono::steady_clock::now(); };
 
   protected:
-    /// How a transaction ended: not run (lyric project), nothing changed, refused by a lock, installed.
-    enum class Outcome : std::uint8_t { NotRun, Same, Locked, Installed };
+    /// How a transaction ended: not run (lyric project), nothing changed, refused by a lock, refused for taking the
+    /// video past the latest end a clip may have, installed.
+    enum class Outcome : std::uint8_t { NotRun, Same, Locked, TooLong, Installed };
     Outcome transact(std::string_view label, std::optional<std::string_view> key, Change change);
     /// What the transactions know of the main track as it stands: whether it is tidy, so that a cut deleted into
     /// a gap is tidied where it lies.

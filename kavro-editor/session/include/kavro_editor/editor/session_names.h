@@ -3,6 +3,7 @@
 // the timeline is.
 
 #include <functional>
+#include <string_view>
 
 #include "kavro_core/own_track.h"
 #include "kavro_editor/editor/edit/editing.h"
@@ -19,5 +20,9 @@ using TrackId = kavro_core::timeline::scene::TrackId;
 using TrackSet = kavro_core::timeline::scene::TrackSet;
 /// A change of the timeline: given the present snapshot, the next one. Runs once, inside the transaction.
 using Change = std::function<Snapshot(Snapshot)>;
+
+/// What is said of an edit refused for taking the video past `kavro_core::model::LATEST_END`.
+inline constexpr std::string_view PAST_LATEST_END =
+    "That would make the video longer than 10 hours, the longest it may be, so nothing was changed.";
 
 }  // namespace kavro_editor::editor

@@ -95,13 +95,22 @@ bool Session::add_to_own_video(std::vector<model::Visual> visuals, std::optional
     }
     const std::size_t count = visuals.size();
     const std::string label = added_label(visuals);
-    const bool done = edit(label, [visuals = std::move(visuals), at, photo_seconds](Snapshot s) mutable {
+    bool no_room = false;  // a clip the track had no room for before its latest end
+    const bool done = edit(label, [visuals = std::move(visuals), at, photo_seconds, &no_room](Snapshot s) mutable {
         for (std::size_t k = 0; k < visuals.size(); ++k) {
+            const std::size_t before = s.items.size();
             s.items =
                 kavro_core::own_track::insert_own_cut(std::move(s.items), std::move(visuals[k]), at + k, photo_seconds);
+            if (s.items.size() == before) {
+                no_room = true;
+                break;
+            }
         }
         return s;
     });
+    if (no_room) {
+        say(PAST_LATEST_END);
+    }
     if (done) {
         editing.pick = {};
         editing.pick.cut = std::min(at + count, doc.project.items.size()) - 1;

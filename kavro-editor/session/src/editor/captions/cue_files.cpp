@@ -24,6 +24,7 @@ struct Dropped {
     LeftOut read;            // by the file's reader, for their times
     std::size_t inside = 0;  // wholly inside the one before, so with no time of their own
     std::size_t late = 0;    // starting after a fixed-length project's end
+    std::size_t past = 0;    // starting after the latest end a clip may have (a project of the user's own footage)
     std::size_t moved = 0;   // read, but begun inside the one before and so started at its end
     std::size_t folded = 0;  // read, but built on the one before, so only their new words came in
 };
@@ -55,7 +56,10 @@ std::string read_sentence(std::size_t read, const Dropped& d) {
     if (const std::size_t n = d.late; n > 0) {
         why.push_back(fmt::format("{} began after the video\u2019s end", n));
     }
-    const std::size_t total = d.read.total() + d.inside + d.late;
+    if (const std::size_t n = d.past; n > 0) {
+        why.push_back(fmt::format("{} began past 10 hours (the longest a video may be)", n));
+    }
+    const std::size_t total = d.read.total() + d.inside + d.late + d.past;
     // Captions read without the words sent at times that can't be read are read, not left out: said after.
     const std::size_t partial = d.read.partial;
     const std::string in_part =
@@ -147,14 +151,17 @@ commands::Result import_cues(SessionCore& session, std::size_t track, std::span<
             return c.start < c.end && !kavro_core::text::trim(c.text).empty();
         }));
     };
-    // A project of the user's own footage takes the cues as they are (10,000 of them are not copied).
+    // A project of the user's own footage takes the cues as they are (10,000 of them are not copied), up to the
+    // latest end a clip may have.
     std::vector<Cue> cut;
     std::span<const Cue> fitted = cues;
-    Dropped dropped{left_out, 0, 0};
-    if (!kavro_core::model::is_own(session.doc.project)) {
-        cut = cues_that_fit(cues, session.doc.project.duration);
+    Dropped dropped{left_out, 0, 0, 0, 0};
+    const bool own = kavro_core::model::is_own(session.doc.project);
+    const double fits_in = own ? kavro_core::model::LATEST_END : session.doc.project.duration;
+    if (!own || std::any_of(cues.begin(), cues.end(), [&](const Cue& c) { return c.end > fits_in; })) {
+        cut = cues_that_fit(cues, fits_in);
         fitted = cut;
-        dropped.late = usable(cues) - usable(cut);
+        (own ? dropped.past : dropped.late) = usable(cues) - usable(cut);
     }
     // Live captions painted on or rolled up give a cue at every change, each holding all that is shown: of the cues
     // the file marks so, each word is made once, from the cue that shows it first. Every other cue is its own.

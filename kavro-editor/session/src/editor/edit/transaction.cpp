@@ -19,6 +19,7 @@
 
 #include "kavro_core/edits/link.h"
 #include "kavro_core/edits/room.h"
+#include "kavro_core/frame_grid.h"
 #include "kavro_core/own_track.h"
 #include "kavro_editor/editor/edit/rules.h"
 #include "kavro_editor/editor/session_core.h"
@@ -160,6 +161,10 @@ class SessionCore::Transaction {
             ed_.say(fmt::format("The {} track is locked.", edit::track_name(*row)));
             return Outcome::Locked;
         }
+        if (passes_latest_end(after)) {
+            ed_.say(PAST_LATEST_END);
+            return Outcome::TooLong;
+        }
         // Every project's track is remembered: deleting into gaps asks whether it is tidy.
         remember_track(after);
         if (ed_.on_edit) {
@@ -262,6 +267,17 @@ class SessionCore::Transaction {
         take_if_changed(after.overlays, std::move(followed.overlays));
         take_if_changed(after.music, std::move(followed.music));
         take_if_changed(after.effects, std::move(followed.effects));
+    }
+
+    // Whether the change takes the video past the latest end a clip may have: its main track or any other clip ending
+    // later than that, and later than before (an older project that runs past it may still be edited and shortened).
+    bool passes_latest_end(const Snapshot& after) {
+        const auto end_of = [this](const Snapshot& s) {
+            const double track = s.items.empty() ? 0.0 : s.items.back().end;
+            return std::max(track, layers_end(s, *ed_.memo_));
+        };
+        const double now = end_of(after);
+        return now > kavro_core::model::LATEST_END + kavro_core::frame_grid::TIME_TOLERANCE && now > end_of(before_);
     }
 
     // Room on the main track for the layers that reach past its end.
