@@ -439,8 +439,9 @@ TEST_F(Saving, ARevertThatChangesOnlyValuesBeyondTheListsIsOneUndoableStep) {
                       bin != nullptr ? json::to_text(*bin) : "none",
                       -json::num_of(saved.at("markers").at(0).as_object(), "time").value_or(0)};
     };
-    const auto same = [](const Values& a, const Values& b) {
-        return std::tie(a.service, a.script, a.bin, a.marker) == std::tie(b.service, b.script, b.bin, b.marker);
+    // The values as one line, for comparing with what a failure shows.
+    const auto text = [](const Values& v) {
+        return fmt::format("{} | {} | {} | marker {}", v.service, v.script, v.bin, v.marker);
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -460,30 +461,31 @@ TEST_F(Saving, ARevertThatChangesOnlyValuesBeyondTheListsIsOneUndoableStep) {
         settle();
         put(c.present);
         ASSERT_TRUE(state->edit("Present", marker_at(c.present.marker)));
-        ASSERT_TRUE(same(on_disk(), c.present));
+        ASSERT_EQ(text(on_disk()), text(c.present));
         const auto steps_before = steps();
 
         ASSERT_TRUE(state->revert_to(version));
         settle();
         is(first);
         EXPECT_EQ(state->editing.current_version, version);
-        EXPECT_TRUE(same(on_disk(), first)) << "what the revert put in place is saved";
+        EXPECT_EQ(text(on_disk()), text(first)) << "what the revert put in place is saved";
         if (!c.step) {
             EXPECT_EQ(steps(), steps_before) << "nothing changed, so no step";
             EXPECT_TRUE(state->editing.version_undo.empty());
             continue;
         }
-        ASSERT_EQ(steps(), steps_before + 1);
+        EXPECT_EQ(steps(), steps_before + 1) << "the revert is one step";
+        if (steps() != steps_before + 1) continue;  // the next case shows its own
         EXPECT_TRUE(state->editing.history.undo_steps().back().label.starts_with("Reverted to "));
         ASSERT_TRUE(state->undo());
         settle();
         is(c.present);
-        EXPECT_TRUE(same(on_disk(), c.present)) << "the undo gives back what the revert left, and saves it";
+        EXPECT_EQ(text(on_disk()), text(c.present)) << "the undo gives back what the revert left, and saves it";
         EXPECT_NE(state->editing.current_version, version);
         ASSERT_TRUE(state->redo());
         settle();
         is(first);
-        EXPECT_TRUE(same(on_disk(), first));
+        EXPECT_EQ(text(on_disk()), text(first));
         EXPECT_EQ(state->editing.current_version, version);
     }
     EXPECT_TRUE(failures.empty()) << failures.front();
