@@ -383,6 +383,115 @@ TEST_F(Saving, EveryWayBackToAVersionPutsItsWholeDocumentInPlace) {
     EXPECT_EQ(json::to_text(saved->project().options.voice), json::to_text(b.voice));
 }
 
+// A version whose lists equal the present ones can still hold other values: whatever the revert changes of the
+// document (its options, its script, its media bin) is one step, whose undo and redo put the whole version back and
+// whose result is saved; a revert that changes nothing makes no step.
+TEST_F(Saving, ARevertThatChangesOnlyValuesBeyondTheListsIsOneUndoableStep) {
+    namespace json = kavro_core::json;
+    struct Values {
+        std::string service;
+        std::string script;
+        std::string bin;
+        double marker;
+    };
+    const Values first{"ai33pro", "The first script.", R"([{"id":"sea-1","kind":"video"}])", -1};
+    struct Case {
+        std::string name;
+        Values present;  ///< the project when the revert to the first version is asked
+        bool step;
+    };
+    const auto with = [&](auto change) {
+        Values v = first;
+        change(v);
+        return v;
+    };
+    const Case cases[] = {
+        {"same lists, another voice service", with([](Values& v) { v.service = "elevenlabs"; }), true},
+        {"same lists, another script", with([](Values& v) { v.script = "The second script."; }), true},
+        {"same lists, another media bin", with([](Values& v) { v.bin = R"([{"id":"mountain-1","kind":"video"}])"; }),
+         true},
+        {"same everything", first, false},
+        {"other lists", with([](Values& v) { v.marker = -2; }), true},
+    };
+    const auto put = [&](const Values& v) {
+        auto& project = state->doc.project;
+        project.options.voice_service = v.service;
+        project.script = v.script;
+        json::set(project.extra, "bin", *json::parse(v.bin));
+    };
+    const auto is = [&](const Values& v) {
+        const auto& project = state->doc.project;
+        EXPECT_EQ(project.options.voice_service, v.service);
+        EXPECT_EQ(project.script, v.script);
+        const json::Value* bin = project.extra.if_contains("bin");
+        EXPECT_EQ(bin != nullptr ? json::to_text(*bin) : "none", v.bin);
+        EXPECT_EQ(marker_now(), v.marker);
+    };
+    // What the project file holds once the autosave due has run.
+    const auto on_disk = [&] {
+        wait(1s);
+        (void)state->autosave();
+        settle();
+        const json::Value& saved = store->documents.at("trip-1");
+        const json::Value* bin = saved.as_object().if_contains("bin");
+        return Values{std::string(json::str_of(saved.at("options").as_object(), "voiceService").value_or("")),
+                      std::string(json::str_of(saved.as_object(), "script").value_or("")),
+                      bin != nullptr ? json::to_text(*bin) : "none",
+                      -json::num_of(saved.at("markers").at(0).as_object(), "time").value_or(0)};
+    };
+    // The values as one line, for comparing with what a failure shows.
+    const auto text = [](const Values& v) {
+        return fmt::format("{} | {} | {} | marker {}", v.service, v.script, v.bin, v.marker);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        store = std::make_shared<fakes::Store>();
+        reopen();
+        put(first);
+        ASSERT_TRUE(state->edit("First", marker_at(first.marker)));
+        ASSERT_TRUE(state->save_now());
+        settle();
+        const std::string version = state->editing.current_version.value_or("");
+        ASSERT_FALSE(version.empty());
+        // Another version in between, then the present values; the lists come back to the first version's unless
+        // the case says otherwise.
+        put(with([](Values& v) { v.service = "other"; }));
+        ASSERT_TRUE(state->edit("Second", marker_at(-3)));
+        ASSERT_TRUE(state->save_now());
+        settle();
+        put(c.present);
+        ASSERT_TRUE(state->edit("Present", marker_at(c.present.marker)));
+        ASSERT_EQ(text(on_disk()), text(c.present));
+        const auto steps_before = steps();
+
+        ASSERT_TRUE(state->revert_to(version));
+        settle();
+        is(first);
+        EXPECT_EQ(state->editing.current_version, version);
+        EXPECT_EQ(text(on_disk()), text(first)) << "what the revert put in place is saved";
+        if (!c.step) {
+            EXPECT_EQ(steps(), steps_before) << "nothing changed, so no step";
+            EXPECT_TRUE(state->editing.version_undo.empty());
+            continue;
+        }
+        EXPECT_EQ(steps(), steps_before + 1) << "the revert is one step";
+        if (steps() != steps_before + 1) continue;  // the next case shows its own
+        EXPECT_TRUE(state->editing.history.undo_steps().back().label.starts_with("Reverted to "));
+        ASSERT_TRUE(state->undo());
+        settle();
+        is(c.present);
+        EXPECT_EQ(text(on_disk()), text(c.present)) << "the undo gives back what the revert left, and saves it";
+        EXPECT_NE(state->editing.current_version, version);
+        ASSERT_TRUE(state->redo());
+        settle();
+        is(first);
+        EXPECT_EQ(text(on_disk()), text(first));
+        EXPECT_EQ(state->editing.current_version, version);
+    }
+    EXPECT_TRUE(failures.empty()) << failures.front();
+    EXPECT_TRUE(state->messages.empty()) << state->messages.front();
+}
+
 TEST_F(Saving, RevertingToTheVersionTheProjectEqualsOnlyMovesTheMarker) {
     ASSERT_TRUE(state->edit("A", marker_at(-1)));
     ASSERT_TRUE(state->save_now());

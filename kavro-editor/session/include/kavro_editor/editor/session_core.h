@@ -288,6 +288,9 @@ class SessionCore {
     bool rippling_ = false;
     /// Set by `edit_every_track` for its transaction.
     bool every_track_ = false;
+    /// Set by `reverted` for its transaction when the version changes more of the document than its lists: the step
+    /// is made even when the lists stay as they are.
+    bool step_even_if_same_ = false;
     /// While a change run by `edit_rippling` runs with following on: the track it is handed, not yet marked, and the
     /// epoch its ripple marks in (`ripple_delete` takes it).
     std::optional<std::pair<edit::List<kavro_core::model::Item>, std::uint64_t>> unmarked_;

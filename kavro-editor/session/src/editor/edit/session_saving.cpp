@@ -66,6 +66,35 @@ std::function<json::Value()> builder_of(std::shared_ptr<kavro_core::model::Proje
     };
 }
 
+// The kept keys whose stored lists a document held open reads into its own lists when it is made, and whose
+// places the writing fills from those lists.
+constexpr std::array<std::string_view, 4> LIST_KEYS{"overlays", "music", "effects", "markers"};
+
+// Whether putting `version` in place of `present` (`restore_points::put_version`) changes anything of it but the
+// document's own lists: its options, its script and what its run wrote, its media bin, any kept key. The stored
+// copies of the lists among the kept keys are left out: they stay as they were read while the lists are edited.
+bool changes_beyond_lists(const kavro_core::model::Project& present, const kavro_core::model::Project& version) {
+    kavro_core::model::Project next = present;  // its trees are shared, not copied
+    kavro_core::restore_points::put_version(next, version);
+    const auto listed = [](std::string_view key) {
+        return std::find(LIST_KEYS.begin(), LIST_KEYS.end(), key) != LIST_KEYS.end();
+    };
+    const json::Object& was = present.extra.get();
+    const json::Object& comes = next.extra.get();
+    std::size_t kept = 0;
+    for (const auto& entry : was) {
+        if (listed(entry.key())) continue;
+        const json::Value* other = comes.if_contains(entry.key());
+        if (other == nullptr || !json::equal(entry.value(), *other)) return true;
+        ++kept;
+    }
+    const auto others =
+        std::count_if(comes.begin(), comes.end(), [&](const auto& entry) { return !listed(entry.key()); });
+    if (static_cast<std::size_t>(others) != kept) return true;
+    next.extra = present.extra;
+    return !(next == present);
+}
+
 }  // namespace
 
 std::function<json::Value()> SessionCore::document_builder() {
@@ -275,11 +304,14 @@ void SessionCore::reverted(edit::VersionRead read) {
     }
 
     // The version's lists are the step; the rest of its document goes in place beside them, and the revert's undo
-    // puts back the document it leaves.
+    // puts back the document it leaves. A version that differs only beyond its lists (its options, say) is a step
+    // too, so that what it changes can be undone; one that changes nothing makes none.
     kavro_core::editor_doc::EditorDoc leaving = doc;
     Snapshot target = edit::snapshot_of(*read.doc);
+    step_even_if_same_ = changes_beyond_lists(doc.project, read.doc->project);
     const Outcome outcome = transact(read.label, std::nullopt,
                                      [target = std::move(target)](Snapshot) mutable { return std::move(target); });
+    step_even_if_same_ = false;
     editing.pending_steps.clear();
     if (outcome == Outcome::Installed) {
         editing.revert_undo.emplace_back(before, target_id);

@@ -154,7 +154,7 @@ class SessionCore::Transaction {
             }
             make_layer_room(after);
         }
-        if (after == before_) {
+        if (after == before_ && !ed_.step_even_if_same_) {
             return Outcome::Same;
         }
         if (auto row = edit::locked_track_of(before_, after, ed_.editing.locked)) {
