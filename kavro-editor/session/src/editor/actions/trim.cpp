@@ -26,7 +26,6 @@ bool Session::trim_cut_edge(std::size_t row, double time) {
     const bool own = kavro_core::model::is_own(doc.project);
     const bool magnet = editing.magnet;
     const std::string label = fmt::format("{} {}", own ? "Changed the length of cut" : "Moved cut", row + 1);
-    const Snapshot before = snapshot();
     const std::size_t mark = editing.history.undo_steps().size();
     const bool done = edit_rippling(label, own && magnet, [own, magnet, row, time, lay = one_cut_layout()](Snapshot s) {
         kavro_core::lists::List<Item> items = s.items;
@@ -40,7 +39,7 @@ bool Session::trim_cut_edge(std::size_t row, double time) {
         return s;
     });
     if (done) {
-        actions::detail::name_what_went(*this, before, mark, label);
+        actions::detail::name_what_went(*this, mark, label);
     }
     return done;
 }
@@ -54,7 +53,6 @@ bool Session::trim_cut_start(std::size_t row, double time) {
     const std::size_t clips = clips_before(items, items.size());
     const auto trim = editing.magnet ? kavro_core::own_track::Trim::Ripple : kavro_core::own_track::Trim::Free;
     const std::string label = fmt::format("Changed the start of clip {}", number);
-    const Snapshot before = snapshot();
     const std::size_t mark = editing.history.undo_steps().size();
     const bool done = edit(label, [row, trim, time](Snapshot s) {
         s.items = kavro_core::own_track::trim_own_start(s.items, row, trim, time);
@@ -63,7 +61,7 @@ bool Session::trim_cut_start(std::size_t row, double time) {
     if (!done) {
         return false;
     }
-    actions::detail::name_what_went(*this, before, mark, label);
+    actions::detail::name_what_went(*this, mark, label);
     const auto& after = doc.project.items;
     if (clips_before(after, after.size()) != clips) {
         return true;
