@@ -195,11 +195,10 @@ std::optional<std::string> Session::add_overlay(model::Visual visual, std::optio
         say(fmt::format("At most {} pictures over the video.", layers::MAX_LAYERS));
         return std::nullopt;
     }
-    // The layer may take the length of the video; an own project without length yet makes room for the media.
-    double room = doc.project.duration;
-    if (kavro_core::model::is_own(doc.project) && !(room > 0)) {
-        room = layers::own_length(visual);
-    }
+    // The layer lands where it was asked for. An own video's layers may run past its pictures (the track keeps room
+    // for them), so a layer asked for near its end starts there rather than being pulled back by its length; a
+    // video of fixed length ends it.
+    const double room = latest_end();
     const std::string id = layers::new_overlay_id();
     auto placed = layers::place_drop(doc.overlays, std::move(visual), track, start, room, id);
     if (!placed) {
