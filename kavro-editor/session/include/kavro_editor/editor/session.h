@@ -33,6 +33,10 @@ enum class Look : std::uint8_t { Whole, Only };
 
 /// Which side of the playhead a command looks at.
 enum class Side : std::uint8_t { Left = 0, Right = 1 };
+/// How far a new layer may reach: to the video's end (a drop ends with the video), or, in an own video, past its
+/// pictures over room the track keeps for it when it starts too near their end to keep half a second (a title added
+/// at the playhead starts there).
+enum class Reach : std::uint8_t { VideoEnd, PastPictures };
 
 class Session : public SessionMarkers {
   public:
@@ -211,9 +215,10 @@ class Session : public SessionMarkers {
     [[nodiscard]] media_actions::LayerSpot layer_spot(const media_actions::DropTarget& target) const;
     /// Adds `visual` as a layer starting at `start` on layer track `track` (taken when free over the layer's span,
     /// else the first free track above it; none: a new track above all) as one step, and picks it. The new layer's
-    /// id; none when refused (said: too many layers or tracks, a locked track) or nothing changed.
+    /// id; none when refused (said: too many layers or tracks, a locked track) or nothing changed. `reach` says how
+    /// far it may run; within half a second of that end it is pulled back to end there.
     std::optional<std::string> add_overlay(kavro_core::model::Visual visual, std::optional<std::uint64_t> track,
-                                           double start);
+                                           double start, Reach reach = Reach::VideoEnd);
     /// Puts a finished screen recording into the project as one step ("Screen recording"): a new main-track cut
     /// before the first real cut that starts after 0 and no earlier than `at` (less 1 µs), else after the last
     /// real cut; a lyric project takes none. Each recorded sound becomes a music clip at full level starting where the

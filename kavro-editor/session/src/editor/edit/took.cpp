@@ -23,7 +23,7 @@ using kavro_text::captions::files::Cue;
 // same name: their lengths count to the clip's, so that a sound cut in two around a removed stretch is shortened by
 // the stretch, not by the piece that went on as another clip.
 template <class Clip>
-void take_clips(const List<Clip>& before, const List<Clip>& after, Took& took) {
+void take_clips(const List<Clip>& before, const List<Clip>& after, std::span<const std::string> asked, Took& took) {
     if (before.shares(after)) {
         return;
     }
@@ -42,6 +42,9 @@ void take_clips(const List<Clip>& before, const List<Clip>& after, Took& took) {
         }
     }
     for (const Clip& c : before) {
+        if (std::find(asked.begin(), asked.end(), c.id) != asked.end()) {
+            continue;
+        }
         const auto it = kept.find(c.id);
         if (it == kept.end()) {
             took.removed.push_back(clip_words(c));
@@ -118,11 +121,11 @@ void Took::add(const Took& other) {
                   [&](const std::string& n) { return std::find(removed.begin(), removed.end(), n) != removed.end(); });
 }
 
-Took clips_taken(const Snapshot& before, const Snapshot& after) {
+Took clips_taken(const Snapshot& before, const Snapshot& after, std::span<const std::string> asked) {
     Took took;
-    take_clips(before.overlays, after.overlays, took);
-    take_clips(before.music, after.music, took);
-    take_clips(before.effects, after.effects, took);
+    take_clips(before.overlays, after.overlays, asked, took);
+    take_clips(before.music, after.music, asked, took);
+    take_clips(before.effects, after.effects, asked, took);
     return took;
 }
 

@@ -31,8 +31,8 @@ inline constexpr std::size_t NAMED_TOOK = 3;
 
 /// The layers, music clips and effect clips of `before` that `after` lacks (removed) or holds shorter (shortened):
 /// a clip is shorter when its length, with the pieces the step split off it (new clips of the same name), lost more
-/// than the time tolerance.
-[[nodiscard]] Took clips_taken(const Snapshot& before, const Snapshot& after);
+/// than the time tolerance. The clips `asked` names (by id) are left out: the step was asked to change them.
+[[nodiscard]] Took clips_taken(const Snapshot& before, const Snapshot& after, std::span<const std::string> asked = {});
 
 /// The captions of one track's cues `before` that `after` lacks, by their words ("the caption “Bikes at the end”"), and
 /// those it holds shorter: the same words for less time, or only a part of their words.
