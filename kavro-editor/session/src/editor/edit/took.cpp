@@ -131,7 +131,8 @@ Took clips_taken(const Snapshot& before, const Snapshot& after, std::span<const 
 
 void captions_taken(std::span<const Cue> before, std::span<const Cue> after, Took& took) {
     // Captions are told apart by their words: each caption after the step stands for the first caption before it
-    // with the same words (or, when the step cut some of its words away, whose words hold its own).
+    // with the same words (or, when the step cut some of its words away, whose words hold its own). The same words
+    // on another caption track (the caption in another language) are named once.
     std::vector<bool> matched(after.size(), false);
     const auto match = [&](const auto& fits) -> const Cue* {
         for (std::size_t i = 0; i < after.size(); ++i) {
@@ -148,12 +149,12 @@ void captions_taken(std::span<const Cue> before, std::span<const Cue> after, Too
         if (now == nullptr) {
             unmatched.push_back(&was);
         } else if (now->end - now->start < was.end - was.start - TIME_TOLERANCE) {
-            took.shortened.push_back(caption_words(was.text));
+            add_names(took.shortened, {caption_words(was.text)});
         }
     }
     for (const Cue* was : unmatched) {
         const Cue* part = match([&](const Cue& c) { return words_within(c.text, was->text); });
-        (part != nullptr ? took.shortened : took.removed).push_back(caption_words(was->text));
+        add_names(part != nullptr ? took.shortened : took.removed, {caption_words(was->text)});
     }
 }
 
