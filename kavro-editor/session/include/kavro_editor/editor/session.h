@@ -43,8 +43,8 @@ class Session : public SessionMarkers {
     using SessionMarkers::SessionMarkers;
 
     /// With the main-track magnet on, closes the gaps of an own-footage project's main track (a gap before its
-    /// last clip) as one step labelled "Magnet on: gaps closed", their stretches taken out of every track as a gap
-    /// closed by hand is; otherwise does nothing. Called where the person turns the magnet on, never on opening: the
+    /// last clip) as one step labelled "Magnet on: gaps closed" (with what it took, `edit::took_label`), their
+    /// stretches taken out of every track as a gap closed by hand is; otherwise does nothing. Called where the person turns the magnet on, never on opening: the
     /// gaps a project was saved with stay until the person closes them.
     void close_gaps_if_magnet();
 
@@ -76,8 +76,8 @@ class Session : public SessionMarkers {
 
     // ---- Gaps and the magnet (see actions/gaps.cpp) ----
 
-    /// Closes the gaps at these main-track indexes as one step ("Closed a gap", "Closed {} gaps", followed by " and
-    /// removed …" naming what lay wholly in them): an own project takes each gap's stretch out of every track (what
+    /// Closes the gaps at these main-track indexes as one step ("Closed a gap", "Closed {} gaps", followed by what it
+    /// removed and shortened, `edit::took_label`): an own project takes each gap's stretch out of every track (what
     /// lies in it goes, what crosses its edge is trimmed there, what comes after moves earlier), a script project
     /// gives each gap's time to a neighbouring cut. The room an own video keeps after its last picture for what
     /// reaches past it closes too, last: the video then ends at its last picture, cut there on every track (what ran
