@@ -44,8 +44,9 @@ class Session : public SessionMarkers {
 
     /// With the main-track magnet on, closes the gaps of an own-footage project's main track (a gap before its
     /// last clip) as one step labelled "Magnet on: gaps closed" (with what it took, `edit::took_label`), their
-    /// stretches taken out of every track as a gap closed by hand is; otherwise does nothing. Called where the person turns the magnet on, never on opening: the
-    /// gaps a project was saved with stay until the person closes them.
+    /// stretches taken out of every track as a gap closed by hand is; otherwise does nothing. Called where the
+    /// person turns the magnet on, never on opening: the gaps a project was saved with stay until the person closes
+    /// them.
     void close_gaps_if_magnet();
 
     // ---- Splitting (see actions/split.cpp) ----
