@@ -1427,7 +1427,8 @@ TEST_F(CaptionsTab, CuttingAWordFromTheTranscriptShortensTheTimelineInOneUndoSte
     click(fmt::format("Delete 1 word \u00b7 {:.1f} s", span.end - span.start), Role::Button);
     step();
     EXPECT_EQ(state->editing.history.undo_steps().size(), steps + 1);
-    EXPECT_EQ(state->editing.history.undo_steps().back().label, "Deleted \u201cHow\u201d");
+    EXPECT_EQ(state->editing.history.undo_steps().back().label,
+              "Deleted \u201cHow\u201d and shortened the caption \u201cHow are you\u201d");
     EXPECT_LT(state->doc.project.duration, duration - 0.2) << "the timeline is shorter";
     EXPECT_EQ(rows(), (std::vector<std::string>{"Hello there", "are you", "Fine thanks"}));
     EXPECT_FALSE(state->captions_ui.transcript_pick);
@@ -1441,7 +1442,8 @@ TEST_F(CaptionsTab, CuttingAWordFromTheTranscriptShortensTheTimelineInOneUndoSte
     step();
     window.press_combo(*this, "Delete");
     step();
-    EXPECT_EQ(state->editing.history.undo_steps().back().label, "Deleted \u201cthanks\u201d");
+    EXPECT_EQ(state->editing.history.undo_steps().back().label,
+              "Deleted \u201cthanks\u201d and shortened the caption \u201cFine thanks\u201d");
     EXPECT_EQ(rows(), (std::vector<std::string>{"Hello there", "How are you", "Fine"}));
 }
 

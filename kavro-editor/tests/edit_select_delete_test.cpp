@@ -324,7 +324,8 @@ TEST_F(Commands, DeletingTheSelectionTakesEveryKindInOneStep) {
              p.music = "m1";
              return p;
          },
-         "Deleted 3 clips"},
+         // What lay on the deleted cut goes with it, named after what was picked.
+         "Deleted 3 clips and removed the text on track 2, the text on track 3 and the sound on music track 2"},
         {"two overlays and a cut",
          [] {
              Pick p = cuts_pick(3);
@@ -332,7 +333,7 @@ TEST_F(Commands, DeletingTheSelectionTakesEveryKindInOneStep) {
              p.overlay_set = {"ov2"};
              return p;
          },
-         "Deleted 3 clips"},
+         "Deleted 3 clips and shortened the sound on music track 1"},
         {"two overlays and a gap",
          [] {
              Pick p = cuts_pick(1);

@@ -914,7 +914,7 @@ TEST_F(McpApp, TheGapAtTheEndClosesAsTheOthersDo) {
         EXPECT_FALSE(r.error);
         EXPECT_EQ(text(r),
                   "Closed 1 gap(s); 0 left. The gap at the end was closed: the video ends with its last picture now, "
-                  "at 0:06.0, and what ran past it ends there too.");
+                  "at 0:06.0, and what ran past it ends there too. Shortened the text \u201cHello\u201d.");
         EXPECT_EQ(steps(), before + 1);
         EXPECT_NEAR(ed().length(), 6, 1e-6);
         ASSERT_EQ(ed().doc.overlays.size(), 1u);
@@ -923,6 +923,65 @@ TEST_F(McpApp, TheGapAtTheEndClosesAsTheOthersDo) {
         EXPECT_FALSE(call("undo").error);
         EXPECT_NEAR(ed().length(), 8, 1e-6);
     }
+}
+
+// A title and a caption lying on a gap go with it by every step that takes the gap's stretch out, and every answer
+// names them, the caption by its words, as the step's undo label does.
+TEST_F(McpApp, TheAnswersNameWhatAStepTookWithIt) {
+    open();
+    ed().editing.magnet = false;
+    ASSERT_FALSE(call("select", R"({"kind":"cut","index":1})").error);
+    ASSERT_FALSE(call("run_action", R"({"id":"delete"})").error);
+    ASSERT_TRUE(kavro_core::model::is_gap(ed().doc.project.items[1])) << "a gap 2\u20134";
+    ASSERT_FALSE(call("add_text", R"({"text":"CHAPTER TWO","at":2.5,"length":1})").error);
+    const std::vector<kavro_editor::editor::captions::Cue> cues = {{0.5, 1.5, "Hello there"},
+                                                                   {2.2, 3.6, "Bikes at the end"}};
+    ASSERT_TRUE(kavro_editor::editor::captions::import_cues(ed(), 0, cues));
+    const std::string took = " Removed the text \u201cCHAPTER TWO\u201d and the caption \u201cBikes at the end\u201d.";
+    struct Case {
+        const char* tool;
+        const char* args;
+        std::string said;
+        std::string label;
+    };
+    const Case cases[] = {
+        {"close_gaps", R"({"index":1})", "Closed 1 gap(s); 0 left." + took,
+         "Closed a gap and removed the text \u201cCHAPTER TWO\u201d and the caption \u201cBikes at the end\u201d"},
+        {"cut_out", R"({"spans":[{"start":2,"end":4}]})",
+         "Cut stretches out: 2.0 s taken out; the video is 0:04.0 now (one undo step)." + took,
+         "Cut stretches out and removed the text \u201cCHAPTER TWO\u201d and the caption \u201cBikes at the end\u201d"},
+        {"keep_only", R"({"spans":[{"start":0,"end":2},{"start":4,"end":6}]})",
+         "Kept the chosen parts: 2.0 s taken out; the video is 0:04.0 now (one undo step)." + took,
+         "Kept the chosen parts and removed the text \u201cCHAPTER TWO\u201d and the caption \u201cBikes at the "
+         "end\u201d"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tool);
+        const Reply r = call(c.tool, c.args);
+        EXPECT_FALSE(r.error) << text(r);
+        EXPECT_EQ(text(r), c.said);
+        EXPECT_EQ(ed().editing.history.undo_steps().back().label, c.label);
+        EXPECT_TRUE(ed().doc.overlays.empty());
+        const auto rows = *kavro_core::json::parse(text(call("get_captions", R"({"lang":"main"})")));
+        ASSERT_EQ(rows.as_array().size(), 1u) << "the caption on the gap went";
+        EXPECT_EQ(rows.at(0).at("text"), bj::value("Hello there"));
+        ASSERT_FALSE(call("undo").error);
+        ASSERT_EQ(ed().doc.overlays.size(), 1u);
+    }
+}
+
+// A text asked for near the end of an own video starts where it was asked for when nothing is there: it runs past
+// the pictures, over the room the video keeps for it, rather than being pulled back by its length.
+TEST_F(McpApp, ATextAskedForNearTheEndStartsThere) {
+    open();
+    ASSERT_NEAR(ed().length(), 6, 1e-6);
+    const Reply r = call("add_text", R"({"text":"The end","at":5.8})");
+    ASSERT_FALSE(r.error) << text(r);
+    ASSERT_EQ(ed().doc.overlays.size(), 1u);
+    EXPECT_NEAR(ed().doc.overlays.front().start, 5.8, 1e-6);
+    EXPECT_NEAR(ed().doc.overlays.front().end, 10.8, 1e-6);
+    EXPECT_NE(text(r).find("(0:05.8\u20130:10.8)"), std::string::npos) << text(r);
+    EXPECT_NEAR(ed().length(), 10.8, 1e-6) << "the video keeps room for the text after its pictures";
 }
 
 // cut_out and close_gaps take stretches out of every track by one rule: at any frame time, over a song, with what
@@ -948,7 +1007,9 @@ TEST_F(McpApp, CutOutAndCloseGapsCutEveryTrackByOneRule) {
     // A stretch starting at a frame time a microsecond off what the song stores.
     Reply r = call("cut_out", R"({"spans":[{"start":1.0333333,"end":2.0}]})");
     EXPECT_FALSE(r.error) << text(r);
-    EXPECT_EQ(text(r), "Cut stretches out: 1.0 s taken out; the video is 0:05.0 now (one undo step).");
+    EXPECT_EQ(text(r),
+              "Cut stretches out: 1.0 s taken out; the video is 0:05.0 now (one undo step). Shortened the sound "
+              "\u201cSong\u201d.");
     EXPECT_EQ(steps(), before + 1);
     EXPECT_NEAR(ed().length(), 6 - (2 - 31.0 / 30), 1e-6);
     EXPECT_FALSE(call("undo").error);
@@ -973,7 +1034,7 @@ TEST_F(McpApp, CutOutAndCloseGapsCutEveryTrackByOneRule) {
     ASSERT_TRUE(kavro_core::model::is_gap(ed().doc.project.items[1]));
     r = call("close_gaps", R"({"index":1})");
     EXPECT_FALSE(r.error) << text(r);
-    EXPECT_EQ(text(r), "Closed 1 gap(s); 0 left.");
+    EXPECT_EQ(text(r), "Closed 1 gap(s); 0 left. Shortened the text \u201cHello\u201d and the sound \u201cSong\u201d.");
     EXPECT_NEAR(ed().length(), 4, 1e-6);
     ASSERT_EQ(ed().doc.overlays.size(), 1u);
     EXPECT_NEAR(ed().doc.overlays.front().start, 2, 1e-6);

@@ -224,7 +224,7 @@ TEST_F(Timeline, TheRoomASongKeepsAfterTheLastPictureIsAGapToPickAndClose) {
     EXPECT_EQ(state->editing.pick.cut, 2u) << "a click picks the gap";
     window.press_combo(drive, "Delete");
     frame();
-    EXPECT_EQ(last_step(), "Closed a gap");
+    EXPECT_EQ(last_step(), "Closed a gap and shortened the sound \u201cSong\u201d");
     EXPECT_EQ(state->doc.project.items.size(), 2u);
     EXPECT_NEAR(state->length(), 8, 1e-6);
     EXPECT_NEAR(state->doc.music[0].end, 8, 1e-6) << "the song ends with the video";

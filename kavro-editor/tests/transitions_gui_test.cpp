@@ -324,6 +324,74 @@ TEST_F(TransitionsGui, ThePanelStepsTheLengthSaysWhatPlaysAndAddsTheDefault) {
     EXPECT_EQ(steps(), now + 1);
 }
 
+// A length off the frame grid plays whole, as the frames it comes to: 0.6 s at 24 fps is 14 frames, and the page says
+// no cut holds it back (the cut after it is 3.04 s long), as it says nothing of 1 s there; a length the cut does hold
+// back is still said.
+TEST_F(TransitionsGui, ALengthOffTheFrameGridIsNotSaidToBeCutShort) {
+    auto s = state->snapshot();
+    s.frame.frame_rate = 24;
+    auto items = s.items;
+    auto b = items[1], c = items[2];
+    b.start = 4, b.end = 7.04;
+    c.start = 7.04, c.end = 10;
+    s.items = clips::track({items[0], b, c});
+    state->apply(s);
+    ASSERT_TRUE(state->apply_transition_tile(1, "dissolve"));
+    const auto cut_short = [&] {
+        for (const auto& n : app->a11y().nodes()) {
+            if (n.label.starts_with("Plays for")) {
+                return std::optional<std::string>(n.label);
+            }
+        }
+        return std::optional<std::string>();
+    };
+    struct Case {
+        double length;
+        const char* shown;
+        std::optional<std::string> note;
+    };
+    const Case cases[] = {
+        {0.6, "Dissolve \u00b7 0.58 s", std::nullopt},
+        {1.0, "Dissolve \u00b7 1.00 s", std::nullopt},
+        {0.7, "Dissolve \u00b7 0.71 s", std::nullopt},
+        {5.0, "Dissolve \u00b7 3.04 s", "Plays for 3.04 s here: the cut after it is only 3.04 s long."},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.length);
+        ASSERT_TRUE(state->change_transition_length(k.length, 1));
+        frame();
+        frame();
+        EXPECT_NE(node(k.shown), nullptr);
+        EXPECT_EQ(cut_short(), k.note);
+    }
+}
+
+// Details' "Add Dissolve" on a cut point beside a black gap puts nothing there, and says why in the window, in the
+// words MCP gives.
+TEST_F(TransitionsGui, AddingATransitionBesideAGapSaysWhy) {
+    auto s = state->snapshot();
+    auto items = s.items;
+    s.items = clips::track({items[0], clips::gap(4, 7), items[2]});
+    state->apply(s);
+    edit::Pick cut_point;
+    cut_point.transition = 2;
+    state->editing.pick = cut_point;
+    frame();
+    frame();
+    const auto* add = node("Add Dissolve");
+    ASSERT_NE(add, nullptr);
+    const std::size_t now = steps();
+    const std::uint64_t said = state->said.count;
+    window.click(drive, add->bounds.center_x(), add->bounds.center_y());
+    frame();
+    frame();
+    EXPECT_EQ(steps(), now);
+    EXPECT_FALSE(at(2).has_value());
+    EXPECT_EQ(state->said.since(said),
+              "Cut point 2 \u2192 3 has a black gap on one side (cut 2): a transition goes "
+              "between two cuts with pictures \u2014 close the gap first.");
+}
+
 // The Transitions tab: its tiles are the catalogue's, the search narrows them, a click tries the tile in the player
 // (the project unchanged), its "+" applies it at the cut point the editor aims at and a drag from a tile lands on
 // the cut point under the pointer.

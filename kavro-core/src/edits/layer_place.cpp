@@ -13,8 +13,6 @@ namespace {
 
 // Layers closer than this on one lane only touch.
 constexpr double TOUCH = 1e-9;
-// A drop this close to the limit is pulled back to end there rather than being cut to a sliver.
-constexpr double PULL_BACK = 0.499999999;
 
 bool overlaps(const Overlay& o, double start, double end) { return o.end > start + TOUCH && o.start < end - TOUCH; }
 

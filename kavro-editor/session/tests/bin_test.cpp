@@ -175,12 +175,13 @@ TEST_F(Bin, RemovingKeepsTheTimelineAndDeletingTakesEveryUseAsOneStep) {
     }
     EXPECT_TRUE(session->doc.music.empty()) << "the song's clip went";
     EXPECT_EQ(session->editing.history.undo_steps().size(), steps + 1) << "one undo step";
-    EXPECT_EQ(session->editing.history.undo_steps().back().label, "Deleted 2 files");
+    EXPECT_EQ(session->editing.history.undo_steps().back().label,
+              "Deleted 2 files and removed the sound \u201cSong\u201d");
     EXPECT_EQ(shown(), "nameless");
     EXPECT_EQ(bf::sound_list(session->doc.project.extra).size(), 1u) << "only the sound taken from a clip stays";
     EXPECT_FALSE(session->bin_remove_picked()) << "nothing picked";
 
-    EXPECT_EQ(session->undo(), "Deleted 2 files");
+    EXPECT_EQ(session->undo(), "Deleted 2 files and removed the sound \u201cSong\u201d");
     EXPECT_EQ(session->doc.project.items, before) << "undo brings the cuts back";
 }
 

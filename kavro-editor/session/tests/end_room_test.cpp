@@ -78,7 +78,8 @@ TEST(EndRoom, EveryWayASongIsAddedShowsTheRoomItMakesAsAGapThatClosesToTheVideos
         EXPECT_NEAR(s->doc.music[0].start, 0, 1e-9);
         EXPECT_NEAR(s->doc.music[0].end, 29, 1e-6);
         EXPECT_EQ(s->editing.history.undo_steps().size(), steps + 1);
-        EXPECT_EQ(s->editing.history.undo_steps().back().label, "Closed a gap");
+        EXPECT_EQ(s->editing.history.undo_steps().back().label,
+                  "Closed a gap and shortened the sound \u201cSong\u201d");
         EXPECT_EQ(s->editing.pick.cut, 0u);
         ASSERT_TRUE(s->undo().has_value());
         EXPECT_NEAR(s->doc.project.duration, 45.37, 1e-6);
@@ -178,15 +179,17 @@ TEST(EndRoom, ClosingItTrimsWhatReachesPastTheLastPictureKeepingTheSongsFadeOut)
         const char* label;
     };
     const Case cases[] = {
-        {"the gap's Close gap", [](Session& s) { return s.close_gap_at(2); }, "Closed a gap"},
+        {"the gap's Close gap", [](Session& s) { return s.close_gap_at(2); },
+         "Closed a gap and shortened the picture on track 1 and the sound \u201cSong\u201d"},
         {"Delete on the picked gap",
          [](Session& s) {
              s.editing.pick = {};
              s.editing.pick.cut = 2;
              return s.delete_picked_cuts(nullptr);
          },
-         "Closed a gap"},
-        {"Close all gaps", [](Session& s) { return s.close_every_gap(); }, "Closed every gap"},
+         "Closed a gap and shortened the picture on track 1 and the sound \u201cSong\u201d"},
+        {"Close all gaps", [](Session& s) { return s.close_every_gap(); },
+         "Closed every gap and shortened the picture on track 1 and the sound \u201cSong\u201d"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.how);

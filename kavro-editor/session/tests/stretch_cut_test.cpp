@@ -160,7 +160,7 @@ TEST_F(StretchCut, TheEndGapAndCutOutWorkAtEveryFrameOfEveryRate) {
             ASSERT_TRUE(s->delete_picked_cuts(nullptr));
             EXPECT_TRUE(s->messages.empty()) << s->messages.front();
             EXPECT_EQ(steps(), made + 1);
-            EXPECT_EQ(last_label(), "Closed a gap");
+            EXPECT_EQ(last_label(), "Closed a gap and shortened the sound \u201csong12.m4a\u201d");
             ASSERT_EQ(s->doc.project.items.size(), 1u);
             EXPECT_NEAR(s->doc.project.duration, pictures_end, 1e-6);
             expect_pieces(pieces_of("song12.m4a"), {{0, pictures_end}});
@@ -305,15 +305,19 @@ TEST_F(StretchCut, ClosingAGapInsideTheTrackTakesItsStretchOutOfEveryTrack) {
              s.editing.pick.cut = 1;
              return s.delete_picked_cuts(nullptr);
          },
-         "Closed a gap"},
-        {"Close gap", [](Session& s) { return s.close_gap_at(1); }, "Closed a gap"},
-        {"Close all gaps", [](Session& s) { return s.close_every_gap(); }, "Closed every gap"},
+         "Closed a gap and shortened the text on track 1, the sound \u201cSong\u201d and the sound \u201cTone\u201d"},
+        {"Close gap", [](Session& s) { return s.close_gap_at(1); },
+         "Closed a gap and shortened the text on track 1, the sound \u201cSong\u201d and the sound \u201cTone\u201d"},
+        {"Close all gaps", [](Session& s) { return s.close_every_gap(); },
+         "Closed every gap and shortened the text on track 1, the sound \u201cSong\u201d and the sound "
+         "\u201cTone\u201d"},
         {"the magnet",
          [](Session& s) {
              s.toggle_magnet();
              return s.editing.magnet;
          },
-         "Magnet on: gaps closed"},
+         "Magnet on: gaps closed and shortened the text on track 1, the sound \u201cSong\u201d and the sound "
+         "\u201cTone\u201d"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.how);
@@ -372,7 +376,8 @@ TEST_F(StretchCut, WhatGoesWithAStepIsNamedInItsLabel) {
           {sound("song", 0, 0, 12, "Song", false), sound("beep", 1, 8, 9, "Beep", true)},
           12});
     ASSERT_TRUE(s->close_gap_at(1));
-    EXPECT_EQ(last_label(), "Closed a gap and removed the sound \u201cBeep\u201d");
+    EXPECT_EQ(last_label(),
+              "Closed a gap, removed the sound \u201cBeep\u201d, and shortened the sound \u201cSong\u201d");
     EXPECT_EQ(sound_of("beep"), nullptr);
     ASSERT_TRUE(s->undo().has_value());
     ASSERT_NE(sound_of("beep"), nullptr);
@@ -400,7 +405,7 @@ TEST_F(StretchCut, WhatGoesWithAStepIsNamedInItsLabel) {
         ASSERT_TRUE(s->delete_picked_cuts(nullptr));
         EXPECT_EQ(layer_of("title"), nullptr);
         EXPECT_EQ(sound_of("tone"), nullptr);
-        EXPECT_EQ(last_label(), "Deleted cut 2 and removed 2 clips");
+        EXPECT_EQ(last_label(), "Deleted cut 2 and removed the text on track 1 and the sound \u201cTone\u201d");
         ASSERT_TRUE(s->undo().has_value());
         EXPECT_NE(layer_of("title"), nullptr);
         EXPECT_NE(sound_of("tone"), nullptr);
@@ -524,10 +529,14 @@ TEST_F(StretchCut, AGapTheEditDidNotMakeStaysWithTheMagnetOn) {
             s->toggle_magnet();
             s->toggle_magnet();
             ASSERT_TRUE(s->editing.magnet);
-            EXPECT_EQ(last_label(), "Magnet on: gaps closed and removed 2 clips");
+            EXPECT_EQ(last_label(),
+                      "Magnet on: gaps closed, removed the text on track 1 and the sound \u201cTone\u201d, and "
+                      "shortened the sound \u201cSong\u201d");
             EXPECT_NEAR(s->doc.project.duration, 12, 1e-6);
             expect_pieces(pieces_of("Song"), {{0, 6}});
-            ASSERT_EQ(s->undo(), "Magnet on: gaps closed and removed 2 clips");
+            ASSERT_EQ(s->undo(),
+                      "Magnet on: gaps closed, removed the text on track 1 and the sound \u201cTone\u201d, and "
+                      "shortened the sound \u201cSong\u201d");
             ASSERT_TRUE(s->editing.magnet) << "undo leaves the magnet as it was";
         }
         const std::size_t made = steps();

@@ -98,7 +98,8 @@ TEST_F(TranscriptCut, DeletingPickedWordsShortensTheTimelineAndEveryCaptionTrack
     const auto n = steps();
     ASSERT_TRUE(tr::delete_words(*s, 0, {3, 4}));
     EXPECT_EQ(steps(), n + 1);
-    EXPECT_EQ(s->editing.history.undo_steps().back().label, "Deleted 2 words");
+    EXPECT_EQ(s->editing.history.undo_steps().back().label,
+              "Deleted 2 words and shortened the caption \u201cHow are you\u201d");
     // The cut is snapped to frames; the timeline loses it.
     EXPECT_NEAR(s->doc.project.duration, duration - (span.end - span.start), 1.0 / 30 + 1e-9);
     const std::vector<std::string> left = {"Hello", "um", "there", "you"};

@@ -181,12 +181,8 @@ std::optional<Wait> apply_transition(KavroApp& app, Context&, Call call) {
                    fail(fmt::format("cut_point is 1 \u2026 {} (between cut index N-1 and N).", items.size() - 1)));
     }
     // A cut point beside a black gap takes no transition: said with the gap's cut, before anything is picked.
-    if (kavro_core::model::is_gap(items[*point]) || kavro_core::model::is_gap(items[*point - 1])) {
-        const std::size_t gap = kavro_core::model::is_gap(items[*point]) ? *point + 1 : *point;
-        return now(call, fail(fmt::format("Cut point {} \u2192 {} has a black gap on one side (cut {}): a transition "
-                                          "goes between two cuts with pictures \u2014 close_gaps first, or give "
-                                          "another cut_point.",
-                                          *point, *point + 1, gap)));
+    if (const auto why = ed->gap_beside(*point)) {
+        return now(call, fail(fmt::format("{} \u2014 close_gaps first, or give another cut_point.", *why)));
     }
     const std::size_t mark = ed->editing.history.undo_steps().size();
     const editor::Pick picked = ed->editing.pick;

@@ -47,6 +47,8 @@ inline constexpr std::size_t MAX_LAYERS = kavro_core::overlays::MAX_OVERLAYS;
 inline constexpr std::size_t MAX_LANES = 10;
 /// Length of a layer made from a picture or from footage of unknown length, in seconds.
 inline constexpr double DEFAULT_LAYER_SECONDS = 5;
+/// A drop this close to the limit is pulled back to end there rather than being cut to a sliver.
+inline constexpr double PULL_BACK = 0.499999999;
 
 /// The visual's length: a video's "durationSeconds" when finite and above 0, else 5 s.
 [[nodiscard]] double own_length(const model::Visual& visual);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "kavro_core/edits/transitions.h"
+#include "kavro_core/frame_grid.h"
 #include "kavro_core/transitions.h"
 #include "kavro_editor/editor/commands.h"
 #include "kavro_editor/editor/details/kit.h"
@@ -188,7 +189,9 @@ float body(const ui::Ui& ui, const tokens::Ed& ed, Session& state, const Transit
         const std::string note = fmt::format("“{}” isn’t a transition this version knows, so the cut plays without it.",
                                              transitions::name_of(now.type));
         y += 4 + widgets::paragraph(ui, note, fonts::sf(400, 11.5f), ed.text_muted, page.x, y + 4, page.w) + 12;
-    } else if (played > 0 && played < now.length - 1e-6) {
+    } else if (window != windows.end() && window->frames < kavro_core::frame_grid::frame_index(now.length, rate)) {
+        // Cut short only when fewer frames play than its length asks for: a length off the frame grid (0.6 s at
+        // 24 fps asks for 14 frames, 0.58 s) plays whole as the frames it comes to.
         const double before = items[a - 1].end - items[a - 1].start, after = items[a].end - items[a].start;
         const std::string note = fmt::format("Plays for {:.2f} s here: the cut {} it is only {:.2f} s long.", played,
                                              before > after ? "after" : "before", std::min(before, after));

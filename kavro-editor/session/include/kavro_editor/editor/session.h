@@ -33,15 +33,20 @@ enum class Look : std::uint8_t { Whole, Only };
 
 /// Which side of the playhead a command looks at.
 enum class Side : std::uint8_t { Left = 0, Right = 1 };
+/// How far a new layer may reach: to the video's end (a drop ends with the video), or, in an own video, past its
+/// pictures over room the track keeps for it when it starts too near their end to keep half a second (a title added
+/// at the playhead starts there).
+enum class Reach : std::uint8_t { VideoEnd, PastPictures };
 
 class Session : public SessionMarkers {
   public:
     using SessionMarkers::SessionMarkers;
 
     /// With the main-track magnet on, closes the gaps of an own-footage project's main track (a gap before its
-    /// last clip) as one step labelled "Magnet on: gaps closed", their stretches taken out of every track as a gap
-    /// closed by hand is; otherwise does nothing. Called where the person turns the magnet on, never on opening: the
-    /// gaps a project was saved with stay until the person closes them.
+    /// last clip) as one step labelled "Magnet on: gaps closed" (with what it took, `edit::took_label`), their
+    /// stretches taken out of every track as a gap closed by hand is; otherwise does nothing. Called where the
+    /// person turns the magnet on, never on opening: the gaps a project was saved with stay until the person closes
+    /// them.
     void close_gaps_if_magnet();
 
     // ---- Splitting (see actions/split.cpp) ----
@@ -72,8 +77,8 @@ class Session : public SessionMarkers {
 
     // ---- Gaps and the magnet (see actions/gaps.cpp) ----
 
-    /// Closes the gaps at these main-track indexes as one step ("Closed a gap", "Closed {} gaps", followed by " and
-    /// removed …" naming what lay wholly in them): an own project takes each gap's stretch out of every track (what
+    /// Closes the gaps at these main-track indexes as one step ("Closed a gap", "Closed {} gaps", followed by what it
+    /// removed and shortened, `edit::took_label`): an own project takes each gap's stretch out of every track (what
     /// lies in it goes, what crosses its edge is trimmed there, what comes after moves earlier), a script project
     /// gives each gap's time to a neighbouring cut. The room an own video keeps after its last picture for what
     /// reaches past it closes too, last: the video then ends at its last picture, cut there on every track (what ran
@@ -211,9 +216,10 @@ class Session : public SessionMarkers {
     [[nodiscard]] media_actions::LayerSpot layer_spot(const media_actions::DropTarget& target) const;
     /// Adds `visual` as a layer starting at `start` on layer track `track` (taken when free over the layer's span,
     /// else the first free track above it; none: a new track above all) as one step, and picks it. The new layer's
-    /// id; none when refused (said: too many layers or tracks, a locked track) or nothing changed.
+    /// id; none when refused (said: too many layers or tracks, a locked track) or nothing changed. `reach` says how
+    /// far it may run; within half a second of that end it is pulled back to end there.
     std::optional<std::string> add_overlay(kavro_core::model::Visual visual, std::optional<std::uint64_t> track,
-                                           double start);
+                                           double start, Reach reach = Reach::VideoEnd);
     /// Puts a finished screen recording into the project as one step ("Screen recording"): a new main-track cut
     /// before the first real cut that starts after 0 and no earlier than `at` (less 1 µs), else after the last
     /// real cut; a lyric project takes none. Each recorded sound becomes a music clip at full level starting where the

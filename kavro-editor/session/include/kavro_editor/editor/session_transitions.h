@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "kavro_core/json.h"
@@ -21,7 +22,8 @@ class SessionTransitions : public SessionBin {
 
     /// Puts transition `id` on the cut point before cut `index` (1 … n − 1) as one step: a cut with a transition
     /// keeps its length, one without takes the id's own length. The transition becomes the pick whether or not
-    /// anything changed; true when a step was made.
+    /// anything changed; true when a step was made. Beside a black gap it is refused, saying why (`gap_beside`), and
+    /// the pick stays.
     bool apply_transition_tile(std::size_t index, std::string_view id);
     /// The "+" at a cut point: the default transition with its own length, on a cut point without one.
     bool add_default_transition(std::size_t index);
@@ -42,6 +44,10 @@ class SessionTransitions : public SessionBin {
     [[nodiscard]] std::optional<std::size_t> transition_target() const;
     /// Whether cut `index` has a transition to spread.
     [[nodiscard]] bool can_spread_transition(std::size_t index) const;
+    /// Why the cut point before cut `index` takes no transition, when a black gap lies on one side of it: "Cut point
+    /// 1 → 2 has a black gap on one side (cut 2): a transition goes between two cuts with pictures" (no full stop:
+    /// each way in ends it with what to do there). None when both sides hold pictures or `index` is no cut point.
+    [[nodiscard]] std::optional<std::string> gap_beside(std::size_t index) const;
 };
 
 }  // namespace kavro_editor::editor

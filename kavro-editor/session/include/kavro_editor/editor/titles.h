@@ -39,7 +39,8 @@ struct AddAt {
 };
 
 /// Adds a title holding `recipe` (none: `fresh_default`) as one step "Added a text on Overlay {n}" (through
-/// `Session::add_overlay`, which starts titles centred at their measured size), 5 s long, at `at`, and picks it.
+/// `Session::add_overlay`, which starts titles centred at their measured size), 5 s long, at `at` (in an own video
+/// also near its end, running past its pictures), and picks it.
 /// `counter` is raised for the visual id. The new layer's id; none when refused (said: fonts still loading, words
 /// past the 500 characters a title holds, too many layers or tracks) or when the recipe does not read as a title.
 std::optional<std::string> add_text(Session& s, std::optional<kavro_core::json::Value> recipe, std::uint64_t& counter,

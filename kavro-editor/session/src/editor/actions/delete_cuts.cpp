@@ -100,7 +100,6 @@ bool Session::delete_picked_cuts(std::string* cut_out_label) {
     const bool ripple = rules().ripples();
     const double t0 = items[doomed.front()].start;
     const auto known = known_track();
-    const Snapshot before = snapshot();
     const std::size_t mark = editing.history.undo_steps().size();
     const bool done = edit_rippling(label, ripple, [this, own, ripple, known, doomed](Snapshot s) {
         s.items = actions::detail::cut_rule(s.items, doomed, own, ripple, known, this);
@@ -110,7 +109,7 @@ bool Session::delete_picked_cuts(std::string* cut_out_label) {
         return false;
     }
     // The texts and sounds linked to a deleted cut go with it: the step says which.
-    actions::detail::name_what_went(*this, before, mark, label);
+    actions::detail::name_what_went(*this, mark, label);
     const auto& after = doc.project.items;
     if (ripple) {
         editing.pick =

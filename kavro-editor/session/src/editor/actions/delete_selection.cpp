@@ -203,13 +203,18 @@ bool Session::delete_selection() {
     const bool own = kavro_core::model::is_own(doc.project);
     const bool ripple = rules().ripples();
     const auto known = known_track();
-    if (edit_rippling(*label, ripple, [&](Snapshot s) {
-            if (!picked.cuts.empty()) {
-                s.items = actions::detail::cut_rule(s.items, picked.cuts, own, ripple, known, this);
-            }
-            remove_picked(s, picked.layers, picked.music);
-            return s;
-        })) {
+    // The picked clips are the ones the label counts; what went with the cuts is named after it.
+    asked = picked.layers;
+    asked.insert(asked.end(), picked.music.begin(), picked.music.end());
+    const bool done = edit_rippling(*label, ripple, [&](Snapshot s) {
+        if (!picked.cuts.empty()) {
+            s.items = actions::detail::cut_rule(s.items, picked.cuts, own, ripple, known, this);
+        }
+        remove_picked(s, picked.layers, picked.music);
+        return s;
+    });
+    asked.clear();
+    if (done) {
         editing.pick = Pick{};
     }
     return true;

@@ -88,7 +88,6 @@ bool close_inner_gaps(Session& s, std::string_view label, const std::vector<std:
 // `label` that names the clips the closing took away. Whether anything was closed.
 bool close_own_gaps(Session& s, std::string_view label, const std::vector<std::size_t>& inner, bool with_end) {
     const std::size_t mark = s.editing.history.undo_steps().size();
-    const Snapshot before = s.snapshot();
     bool done = false;
     if (!inner.empty()) {
         done = close_inner_gaps(s, label, inner);
@@ -102,7 +101,7 @@ bool close_own_gaps(Session& s, std::string_view label, const std::vector<std::s
         done = close_end_room(s, label) || done;
     }
     if (done) {
-        actions::detail::name_what_went(s, before, mark, label);
+        actions::detail::name_what_went(s, mark, label);
     }
     return done;
 }

@@ -197,16 +197,23 @@ bool Session::replace_with(const details::Target& target, model::Visual visual) 
                 });
 }
 
-std::optional<std::string> Session::add_overlay(model::Visual visual, std::optional<std::uint64_t> track,
-                                                double start) {
+std::optional<std::string> Session::add_overlay(model::Visual visual, std::optional<std::uint64_t> track, double start,
+                                                Reach reach) {
     namespace layers = kavro_core::edits::layers;
     if (doc.overlays.size() >= layers::MAX_LAYERS) {
         say(fmt::format("At most {} pictures over the video.", layers::MAX_LAYERS));
         return std::nullopt;
     }
-    // The layer may take the length of the video; an own project without length yet makes room for the media.
+    // The layer may take the length of the video; an own project without length yet makes room for the media. One
+    // that may reach past an own video's pictures and is asked for too near its end to keep half a second starts
+    // where it was asked for and runs its length past them (the track keeps room for it), rather than being pulled
+    // back by its length.
+    const bool own = kavro_core::model::is_own(doc.project);
     double room = doc.project.duration;
-    if (kavro_core::model::is_own(doc.project) && !(room > 0)) {
+    if (own && reach == Reach::PastPictures && start > room - layers::PULL_BACK) {
+        room = latest_end();
+    }
+    if (own && !(room > 0)) {
         room = layers::own_length(visual);
     }
     const std::string id = layers::new_overlay_id();

@@ -138,9 +138,28 @@ std::string one_decimal(double seconds) { return fmt::format("{:.1f}", seconds);
 
 }  // namespace
 
+std::optional<std::string> SessionTransitions::gap_beside(std::size_t index) const {
+    const auto& items = doc.project.items;
+    if (index == 0 || index >= items.size()) {
+        return std::nullopt;
+    }
+    const bool after = kavro_core::model::is_gap(items[index]);
+    if (!after && !kavro_core::model::is_gap(items[index - 1])) {
+        return std::nullopt;
+    }
+    return fmt::format(
+        "Cut point {} \u2192 {} has a black gap on one side (cut {}): a transition goes between two cuts with pictures",
+        index, index + 1, after ? index + 1 : index);
+}
+
 bool SessionTransitions::apply_transition_tile(std::size_t index, std::string_view id) {
     const auto& items = doc.project.items;
     if (index == 0 || index >= items.size()) {
+        return false;
+    }
+    // Beside a gap nothing would change: said, whichever way the transition came (a tile, a drag, the "+").
+    if (const auto why = gap_beside(index)) {
+        say(fmt::format("{} \u2014 close the gap first.", *why));
         return false;
     }
     const auto was = tr::CutTransition::of(items[index]);

@@ -27,7 +27,6 @@ bool Session::trim_cut_edge(std::size_t row, double time) {
     const bool own = rules.own();
     const bool magnet = rules.magnet();
     const std::string label = fmt::format("{} {}", own ? "Changed the length of cut" : "Moved cut", row + 1);
-    const Snapshot before = snapshot();
     const std::size_t mark = editing.history.undo_steps().size();
     const bool done =
         edit_rippling(label, rules.ripples(), [own, magnet, row, time, lay = one_cut_layout()](Snapshot s) {
@@ -42,7 +41,7 @@ bool Session::trim_cut_edge(std::size_t row, double time) {
             return s;
         });
     if (done) {
-        actions::detail::name_what_went(*this, before, mark, label);
+        actions::detail::name_what_went(*this, mark, label);
     }
     return done;
 }
@@ -56,7 +55,6 @@ bool Session::trim_cut_start(std::size_t row, double time) {
     const std::size_t clips = clips_before(items, items.size());
     const auto trim = rules().trim();
     const std::string label = fmt::format("Changed the start of clip {}", number);
-    const Snapshot before = snapshot();
     const std::size_t mark = editing.history.undo_steps().size();
     const bool done = edit(label, [row, trim, time](Snapshot s) {
         s.items = kavro_core::own_track::trim_own_start(s.items, row, trim, time);
@@ -65,7 +63,7 @@ bool Session::trim_cut_start(std::size_t row, double time) {
     if (!done) {
         return false;
     }
-    actions::detail::name_what_went(*this, before, mark, label);
+    actions::detail::name_what_went(*this, mark, label);
     const auto& after = doc.project.items;
     if (clips_before(after, after.size()) != clips) {
         return true;

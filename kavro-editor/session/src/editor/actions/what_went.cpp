@@ -1,19 +1,20 @@
-// Naming in a step what went with it.
-#include <fmt/format.h>
-
+// Naming in a step folded from several what went with it.
 #include "editor/actions/common.h"
-#include "kavro_editor/editor/edit/rules.h"
+#include "kavro_editor/editor/edit/took.h"
 #include "kavro_editor/editor/session_core.h"
 
 namespace kavro_editor::editor::actions::detail {
 
-void name_what_went(SessionCore& s, const edit::Snapshot& before, std::size_t mark, std::string_view label) {
-    auto& history = s.editing.history;
+void name_what_went(SessionCore& s, std::size_t mark, std::string_view label) {
+    auto& editing = s.editing;
+    auto& history = editing.history;
     if (history.undo_steps().size() <= mark) {
         return;
     }
-    const auto went = edit::removed_clips(before, s.snapshot());
-    history.fold_since(mark, went ? fmt::format("{} and removed {}", label, *went) : std::string(label));
+    // Each transaction of the step worked out what it took; the step says all of it.
+    edit::Took took = edit::took_since(editing, mark);
+    history.fold_since(mark, edit::took_label(label, took));
+    edit::keep_took(editing, mark, std::move(took));
 }
 
 }  // namespace kavro_editor::editor::actions::detail

@@ -151,6 +151,16 @@ std::string clip_words(const kavro_core::overlays::Overlay& layer) {
     const auto graphic = kavro_core::model::graphic_kind(layer.visual);
     const bool text = graphic && (*graphic == "text" || *graphic == "chart" || *graphic == "glyphworks" ||
                                   *graphic == "glyphworks-shape");
+    // A text is named by its words; one without words (a chart, an empty text) by its row.
+    if (text) {
+        const json::Value* g = kavro_core::model::graphic(layer.visual);
+        const json::Value* words = g != nullptr && g->is_object() ? g->get_object().if_contains("text") : nullptr;
+        const std::string_view said =
+            words != nullptr && words->is_string() ? std::string_view(words->get_string()) : std::string_view();
+        if (said.find_first_not_of(" \t\r\n") != std::string_view::npos) {
+            return fmt::format("the text \u201c{}\u201d", kavro_core::utf8::quotable(said, 40));
+        }
+    }
     return fmt::format("the {} on track {}", !graphic ? "picture" : text ? "text" : "sticker", layer.lane + 1);
 }
 
@@ -164,41 +174,6 @@ std::string clip_words(const kavro_core::music::MusicClip& clip) {
 
 std::string clip_words(const kavro_core::effects::EffectClip& clip) {
     return fmt::format("the effect on effect track {}", clip.lane + 1);
-}
-
-namespace {
-
-// The clips of `before` that `after` lacks: how many, and the words of the first.
-template <class Clip>
-void count_removed(const List<Clip>& before, const List<Clip>& after, std::size_t& count, std::string& first) {
-    if (before.shares(after)) {
-        return;
-    }
-    std::set<std::string_view> kept;
-    for (const Clip& c : after) {
-        kept.insert(c.id);
-    }
-    for (const Clip& c : before) {
-        if (!kept.contains(c.id)) {
-            if (count++ == 0) {
-                first = clip_words(c);
-            }
-        }
-    }
-}
-
-}  // namespace
-
-std::optional<std::string> removed_clips(const Snapshot& before, const Snapshot& after) {
-    std::size_t count = 0;
-    std::string first;
-    count_removed(before.overlays, after.overlays, count, first);
-    count_removed(before.music, after.music, count, first);
-    count_removed(before.effects, after.effects, count, first);
-    if (count == 0) {
-        return std::nullopt;
-    }
-    return count == 1 ? first : fmt::format("{} clips", count);
 }
 
 }  // namespace kavro_editor::editor::edit

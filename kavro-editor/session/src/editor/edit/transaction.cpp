@@ -22,6 +22,7 @@
 #include "kavro_core/frame_grid.h"
 #include "kavro_core/own_track.h"
 #include "kavro_editor/editor/edit/rules.h"
+#include "kavro_editor/editor/edit/took.h"
 #include "kavro_editor/editor/session_core.h"
 #include "memo.h"
 
@@ -149,6 +150,11 @@ class SessionCore::Transaction {
         change = nullptr;  // what the change held goes now
         if (own_) {
             apply_magnet(after);
+        }
+        // The steps that change the main track (the change itself or the magnet; not the room at its end, which grows
+        // and shrinks with what lies past the pictures) name what they take from what lies on it.
+        const bool track_changed = !(after.items == before_.items);
+        if (own_) {
             if (follow_) {
                 follow_links(after, rippled && rippled->track.shares(after.items) ? &*rippled : nullptr);
             }
@@ -170,8 +176,10 @@ class SessionCore::Transaction {
         if (ed_.on_edit) {
             ed_.on_edit(before_, after);
         }
-        record_step();
+        Taking taking = track_changed ? taking_of(after) : Taking{};
+        const bool merged = record_step();
         ed_.install(std::move(after));
+        name_step(std::move(taking), merged);
         remember_gesture();
         return Outcome::Installed;
     }
@@ -288,13 +296,56 @@ class SessionCore::Transaction {
         }
     }
 
-    // A new undo step, unless this repeats the last gesture within the merge window.
-    void record_step() {
+    // What a step that changes the main track takes from what lies on it: the clips, read from
+    // the snapshots, and the captions as the project showed them before (they are paged from the project, so the ones
+    // after are read once it is installed).
+    struct Taking {
+        edit::Took took;
+        std::optional<std::vector<std::vector<kavro_text::captions::files::Cue>>> captions;
+    };
+    Taking taking_of(const Snapshot& after) const {
+        Taking taking;
+        taking.took = edit::clips_taken(before_, after, ed_.asked);
+        if (!(after.captions == before_.captions) || !(after.caption_languages == before_.caption_languages)) {
+            taking.captions = edit::caption_cues(ed_.doc.project);
+        }
+        return taking;
+    }
+
+    // The step's label names what it took, and the session keeps it for the answers about the step. A repeat of a
+    // gesture merged into the last step adds to what that step took.
+    void name_step(Taking taking, bool merged) {
+        if (taking.captions) {
+            const auto now = edit::caption_cues(ed_.doc.project);
+            for (std::size_t n = 0; n < taking.captions->size(); ++n) {
+                const std::vector<kavro_text::captions::files::Cue> none;
+                edit::captions_taken((*taking.captions)[n], n < now.size() ? now[n] : none, taking.took);
+            }
+        }
+        auto& editing = ed_.editing;
+        const std::size_t steps = editing.history.undo_steps().size();
+        if (steps == 0) {
+            return;
+        }
+        edit::Took took = merged ? edit::took_since(editing, steps - 1) : edit::Took{};
+        took.add(taking.took);
+        if (!took.empty()) {
+            const std::string label = edit::took_label(label_, took);
+            editing.history.fold_since(steps - 1, label);
+            if (!merged && !editing.pending_steps.empty()) {
+                editing.pending_steps.back() = label;
+            }
+        }
+        edit::keep_took(editing, steps - 1, std::move(took));
+    }
+
+    // A new undo step, unless this repeats the last gesture within the merge window (true then).
+    bool record_step() {
         auto& editing = ed_.editing;
         const bool merging = key_ && editing.merge_key == *key_ && editing.merge_edits == editing.edit_count &&
                              ed_.clock() - editing.merge_at < MERGE_WINDOW;
         if (merging) {
-            return;
+            return true;
         }
         // The steps the record drops (the redo list, the oldest beyond the limit) are freed later, in quiet frames.
         auto& history = editing.history;
@@ -310,6 +361,7 @@ class SessionCore::Transaction {
         editing.pending_steps.emplace_back(label_);
         editing.revert_redo.clear();
         editing.version_redo.clear();
+        return false;
     }
 
     // What the next call needs to fold a repeat of this gesture into the same step.

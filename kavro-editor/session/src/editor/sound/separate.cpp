@@ -273,10 +273,14 @@ bool attach_separated(SessionClips& s, std::string_view music_id) {
         if (holder.is_object()) holder.get_object()["volume"] = *from.volume_keys;
     }
     const Change put = SessionClips::key_put(*target, std::move(*extra));
-    return s.edit("Put the sound back on the clip", [put, id = std::string(music_id)](Snapshot snap) {
+    // The separated sound goes back into its clip: the step's own label says so.
+    s.asked = {std::string(music_id)};
+    const bool done = s.edit("Put the sound back on the clip", [put, id = std::string(music_id)](Snapshot snap) {
         snap.music.erase_if([&](const music::MusicClip& m) { return m.id == id; });
         return put(std::move(snap));
     });
+    s.asked.clear();
+    return done;
 }
 
 }  // namespace kavro_editor::editor::sound_panels

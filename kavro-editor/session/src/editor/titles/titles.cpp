@@ -105,8 +105,9 @@ std::optional<std::string> add_text(Session& s, std::optional<json::Value> recip
     const auto box = title_box(world->fonts, graphic);
     if (!box) return std::nullopt;
     ++counter;
+    // A title added at a time starts there, also near an own video's end: it may run past the pictures.
     return s.add_overlay(title_visual(graphic, *box, counter), at.lane.value_or(0),
-                         at.time.value_or(s.playhead_frame_start()));
+                         at.time.value_or(s.playhead_frame_start()), Reach::PastPictures);
 }
 
 kavro_core::model::Visual title_visual(const json::Value& recipe, std::pair<double, double> box,

@@ -25,16 +25,13 @@ namespace kavro_editor::editor::edit {
 /// True when a gap cut lies before the last cut that is not a gap (gaps at the end do not count).
 [[nodiscard]] bool content_gaps(const kavro_core::lists::List<kavro_core::model::Item>& cuts);
 
-/// A layer, music clip or effect clip in words: "the text on track 1" (texts, charts and Glyphworks items),
+/// A layer, music clip or effect clip in words: "the text “CHAPTER TWO”" (a text by its words), "the text on track 1"
+/// (charts, Glyphworks items and texts without words),
 /// "the sticker on track 2" (other graphics), "the picture on track 3" (photos and videos), "the sound “Song”" and
 /// "the effect on effect track 1".
 [[nodiscard]] std::string clip_words(const kavro_core::overlays::Overlay& layer);
 [[nodiscard]] std::string clip_words(const kavro_core::music::MusicClip& clip);
 [[nodiscard]] std::string clip_words(const kavro_core::effects::EffectClip& clip);
-
-/// The layers, music clips and effect clips of `before` that `after` lacks, in words for the step's label: one
-/// clip by `clip_words`, more as "{n} clips"; none when `after` keeps them all.
-[[nodiscard]] std::optional<std::string> removed_clips(const Snapshot& before, const Snapshot& after);
 
 /// Where the captions of the main caption track and of every caption language end, in seconds (0 without any).
 [[nodiscard]] double captions_end(const Snapshot& s);

@@ -1,0 +1,58 @@
+#pragma once
+// What a step took from what lies on the pictures: the layers, sounds, effect clips and captions it removed and
+// those it shortened, each in words. The edit transaction works it out for every step that moves or removes a stretch
+// of the main track, and the step's undo label and every answer about the step say it the same way.
+
+#include <cstddef>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "kavro_core/model.h"
+#include "kavro_editor/editor/edit/snapshot.h"
+#include "kavro_text/captions/files.h"
+
+namespace kavro_editor::editor::edit {
+
+/// Names of what a step removed and what it shortened, in the order found: layers, sounds, effect clips, captions.
+struct Took {
+    std::vector<std::string> removed;
+    std::vector<std::string> shortened;
+
+    [[nodiscard]] bool empty() const { return removed.empty() && shortened.empty(); }
+    /// Adds the names of `other` that this does not hold yet; a name it removes is no longer shortened.
+    void add(const Took& other);
+    bool operator==(const Took&) const = default;
+};
+
+/// How many names a label gives before it counts the rest ("… and 3 more").
+inline constexpr std::size_t NAMED_TOOK = 3;
+
+/// The layers, music clips and effect clips of `before` that `after` lacks (removed) or holds shorter (shortened):
+/// a clip is shorter when its length, with the pieces the step split off it (new clips of the same name), lost more
+/// than the time tolerance. The clips `asked` names (by id) are left out: the step was asked to change them.
+[[nodiscard]] Took clips_taken(const Snapshot& before, const Snapshot& after, std::span<const std::string> asked = {});
+
+/// The captions of one track's cues `before` that `after` lacks, by their words ("the caption “Bikes at the end”"), and
+/// those it holds shorter: the same words for less time, or only a part of their words.
+void captions_taken(std::span<const kavro_text::captions::files::Cue> before,
+                    std::span<const kavro_text::captions::files::Cue> after, Took& took);
+
+/// The captions of every caption track of `project` (the main one, then each language), one cue list per track.
+[[nodiscard]] std::vector<std::vector<kavro_text::captions::files::Cue>> caption_cues(
+    const kavro_core::model::Project& project);
+
+/// "removed the text “A”, the sound “B”, the caption “C” and 2 more, and shortened the sound “D”"; empty when the
+/// step took nothing.
+[[nodiscard]] std::string took_words(const Took& took);
+
+/// The step's label with what it took: "Closed a gap and removed the text “A”", "Deleted cut 2, removed 2 texts …,
+/// and shortened …"; the label alone when it took nothing.
+[[nodiscard]] std::string took_label(std::string_view label, const Took& took);
+
+/// What the step took as a sentence of its own ("Removed the caption “Hi” and shortened the sound “Song”."); empty
+/// when it took nothing.
+[[nodiscard]] std::string took_sentence(const Took& took);
+
+}  // namespace kavro_editor::editor::edit

@@ -1,0 +1,200 @@
+#include "kavro_editor/editor/edit/took.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <string_view>
+#include <unordered_map>
+
+#include "kavro_core/frame_grid.h"
+#include "kavro_core/utf8.h"
+#include "kavro_editor/editor/edit/rules.h"
+#include "kavro_text/captions/cues.h"
+
+namespace kavro_editor::editor::edit {
+namespace {
+
+using kavro_core::frame_grid::TIME_TOLERANCE;
+using kavro_text::captions::files::Cue;
+
+// The clips of `before` that `after` lacks or holds shorter. The pieces a step split off a clip are new clips of the
+// same name: their lengths count to the clip's, so that a sound cut in two around a removed stretch is shortened by
+// the stretch, not by the piece that went on as another clip.
+template <class Clip>
+void take_clips(const List<Clip>& before, const List<Clip>& after, std::span<const std::string> asked, Took& took) {
+    if (before.shares(after)) {
+        return;
+    }
+    std::unordered_map<std::string_view, const Clip*> was;
+    was.reserve(before.size());
+    for (const Clip& c : before) {
+        was.emplace(c.id, &c);
+    }
+    std::unordered_map<std::string_view, const Clip*> kept;
+    kept.reserve(after.size());
+    std::map<std::string, double> split_off;
+    for (const Clip& c : after) {
+        kept.emplace(c.id, &c);
+        if (!was.contains(c.id)) {
+            split_off[clip_words(c)] += c.end - c.start;
+        }
+    }
+    for (const Clip& c : before) {
+        if (std::find(asked.begin(), asked.end(), c.id) != asked.end()) {
+            continue;
+        }
+        const auto it = kept.find(c.id);
+        if (it == kept.end()) {
+            took.removed.push_back(clip_words(c));
+            continue;
+        }
+        const Clip& now = *it->second;
+        if (now == c) {
+            continue;
+        }
+        std::string name = clip_words(c);
+        double length = now.end - now.start;
+        if (const auto piece = split_off.find(name); piece != split_off.end()) {
+            // A piece counts once, to the first clip of its name that lost time.
+            const double lost = (c.end - c.start) - length;
+            const double given = std::clamp(piece->second, 0.0, std::max(lost, 0.0));
+            length += given;
+            piece->second -= given;
+        }
+        if (length < c.end - c.start - TIME_TOLERANCE) {
+            took.shortened.push_back(std::move(name));
+        }
+    }
+}
+
+std::string caption_words(std::string_view text) {
+    return fmt::format("the caption \u201c{}\u201d", kavro_core::utf8::quotable(text, 40));
+}
+
+// Whether the words of `part` are a run of whole words of `whole`.
+bool words_within(std::string_view part, std::string_view whole) {
+    if (part.empty() || part.size() >= whole.size()) {
+        return false;
+    }
+    for (std::size_t at = whole.find(part); at != std::string_view::npos; at = whole.find(part, at + 1)) {
+        const bool starts = at == 0 || whole[at - 1] == ' ';
+        const bool ends = at + part.size() == whole.size() || whole[at + part.size()] == ' ';
+        if (starts && ends) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void add_names(std::vector<std::string>& to, const std::vector<std::string>& names) {
+    for (const std::string& n : names) {
+        if (std::find(to.begin(), to.end(), n) == to.end()) {
+            to.push_back(n);
+        }
+    }
+}
+
+// "A", "A and B", "A, B and C", "A, B, C and 2 more".
+std::string listed(const std::vector<std::string>& names) {
+    const std::size_t named = names.size() > NAMED_TOOK ? NAMED_TOOK : names.size();
+    std::string out;
+    for (std::size_t i = 0; i < named; ++i) {
+        if (i > 0) {
+            out += i + 1 == named && names.size() == named ? " and " : ", ";
+        }
+        out += names[i];
+    }
+    if (names.size() > named) {
+        out += fmt::format(" and {} more", names.size() - named);
+    }
+    return out;
+}
+
+}  // namespace
+
+void Took::add(const Took& other) {
+    add_names(removed, other.removed);
+    add_names(shortened, other.shortened);
+    std::erase_if(shortened,
+                  [&](const std::string& n) { return std::find(removed.begin(), removed.end(), n) != removed.end(); });
+}
+
+Took clips_taken(const Snapshot& before, const Snapshot& after, std::span<const std::string> asked) {
+    Took took;
+    take_clips(before.overlays, after.overlays, asked, took);
+    take_clips(before.music, after.music, asked, took);
+    take_clips(before.effects, after.effects, asked, took);
+    return took;
+}
+
+void captions_taken(std::span<const Cue> before, std::span<const Cue> after, Took& took) {
+    // Captions are told apart by their words: each caption after the step stands for the first caption before it
+    // with the same words (or, when the step cut some of its words away, whose words hold its own). The same words
+    // on another caption track (the caption in another language) are named once.
+    std::vector<bool> matched(after.size(), false);
+    const auto match = [&](const auto& fits) -> const Cue* {
+        for (std::size_t i = 0; i < after.size(); ++i) {
+            if (!matched[i] && fits(after[i])) {
+                matched[i] = true;
+                return &after[i];
+            }
+        }
+        return nullptr;
+    };
+    std::vector<const Cue*> unmatched;
+    for (const Cue& was : before) {
+        const Cue* now = match([&](const Cue& c) { return c.text == was.text; });
+        if (now == nullptr) {
+            unmatched.push_back(&was);
+        } else if (now->end - now->start < was.end - was.start - TIME_TOLERANCE) {
+            add_names(took.shortened, {caption_words(was.text)});
+        }
+    }
+    for (const Cue* was : unmatched) {
+        const Cue* part = match([&](const Cue& c) { return words_within(c.text, was->text); });
+        add_names(part != nullptr ? took.shortened : took.removed, {caption_words(was->text)});
+    }
+}
+
+std::vector<std::vector<Cue>> caption_cues(const kavro_core::model::Project& project) {
+    std::vector<std::vector<Cue>> tracks;
+    const std::size_t languages = kavro_text::captions::language_count(project);
+    for (std::size_t n = 0; n <= languages; ++n) {
+        tracks.push_back(kavro_text::captions::caption_cues_of(project, n));
+    }
+    return tracks;
+}
+
+std::string took_words(const Took& took) {
+    if (took.removed.empty() && took.shortened.empty()) {
+        return {};
+    }
+    if (took.shortened.empty()) {
+        return fmt::format("removed {}", listed(took.removed));
+    }
+    if (took.removed.empty()) {
+        return fmt::format("shortened {}", listed(took.shortened));
+    }
+    return fmt::format("removed {}, and shortened {}", listed(took.removed), listed(took.shortened));
+}
+
+std::string took_label(std::string_view label, const Took& took) {
+    if (took.empty()) {
+        return std::string(label);
+    }
+    return fmt::format("{}{} {}", label, took.removed.empty() || took.shortened.empty() ? " and" : ",",
+                       took_words(took));
+}
+
+std::string took_sentence(const Took& took) {
+    std::string words = took_words(took);
+    if (words.empty()) {
+        return words;
+    }
+    words[0] = static_cast<char>(words[0] - 'a' + 'A');
+    return words + ".";
+}
+
+}  // namespace kavro_editor::editor::edit

@@ -1,0 +1,337 @@
+// Every step that changes the main track names what it took from what lies on the pictures: the layers, sounds and
+// captions it removed and those it shortened (a text by its words, a sound by its title, a caption by its words; the
+// first few by name, then a count), in its undo label and in what the session keeps for the answers about it, the
+// same way whichever step it is.
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "../../../kavro-core/tests/support/temp_dir.h"
+#include "kavro_editor/editor/captions/actions.h"
+#include "kavro_editor/editor/captions/transcript.h"
+#include "kavro_editor/editor/edit/rules.h"
+#include "kavro_editor/editor/edit/took.h"
+#include "kavro_editor/editor/session.h"
+#include "kavro_text/captions/cues.h"
+#include "support/own_session.h"
+
+namespace step_took_test {
+namespace {
+
+using kavro_editor::editor::Session;
+namespace edit = kavro_editor::editor::edit;
+namespace cap = kavro_editor::editor::captions;
+
+constexpr std::string_view CLIP = R"({"id":"clip","kind":"video","source":"local","localPath":"media/clip.mp4",
+    "durationSeconds":60,"creatorName":"Beach day.MOV","pexelsId":0,"sourceUrl":"","thumbnailUrl":""})";
+
+std::string cut(int index, double start, double end, double offset) {
+    return fmt::format(R"({{"index":{},"start":{},"end":{},"visual":{},"videoOffset":{},"phraseIndex":0,
+        "motion":{{"zoomFrom":1,"zoomTo":1,"panX":0,"panY":0}},"keyword":"sea"}})",
+                       index, start, end, CLIP, offset);
+}
+std::string gap(int index, double start, double end) {
+    return fmt::format(R"({{"index":{},"start":{},"end":{},"visual":null,"videoOffset":0,"phraseIndex":0,
+        "motion":{{"zoomFrom":1,"zoomTo":1,"panX":0,"panY":0}},"keyword":"","gap":true}})",
+                       index, start, end);
+}
+// A text layer showing `words`.
+std::string text(std::string_view id, int lane, double start, double end, std::string_view words) {
+    return fmt::format(
+        R"({{"id":"{}","lane":{},"start":{},"end":{},"visual":{{"id":"{}-v","kind":"image","pexelsId":0,)"
+        R"("sourceUrl":"","thumbnailUrl":"","localPath":"","width":512,"height":512,)"
+        R"("graphic":{{"kind":"text","text":"{}"}}}},"videoOffset":0}})",
+        id, lane, start, end, id, words);
+}
+// A sound effect named `title`, of a 45 s file.
+std::string sound(std::string_view id, int lane, double start, double end, std::string_view title) {
+    return fmt::format(
+        R"({{"id":"{}","lane":{},"start":{},"end":{},"offset":0,"track":{{"source":"file",)"
+        R"("url":"media/music-0123456789ab.wav","title":"{}","author":"","page":null,"license":null,"duration":45}},)"
+        R"("volumeDb":0,"fadeIn":0,"fadeOut":0,"duck":false,"sfx":true}})",
+        id, lane, start, end, title);
+}
+
+std::string joined(const std::vector<std::string>& parts) {
+    std::string out;
+    for (const auto& p : parts) {
+        out += out.empty() ? p : "," + p;
+    }
+    return out;
+}
+
+struct Doc {
+    std::vector<std::string> items, overlays, music;
+    std::vector<cap::Cue> captions;
+    double duration = 0;
+};
+
+// Lengths on the pictures by name: what each named layer, sound or caption covers, its pieces added up.
+std::map<std::string, double> covered(const Session& s) {
+    std::map<std::string, double> out;
+    for (const auto& o : s.doc.overlays) out[edit::clip_words(o)] += o.end - o.start;
+    for (const auto& m : s.doc.music) out[edit::clip_words(m)] += m.end - m.start;
+    for (const auto& c : kavro_text::captions::caption_cues_of(s.doc.project, 0)) {
+        out[fmt::format("the caption \u201c{}\u201d", c.text)] += c.end - c.start;
+    }
+    return out;
+}
+
+class StepTook : public ::testing::Test {
+  protected:
+    void open(const Doc& d) {
+        const std::string doc = fmt::format(
+            R"({{"schemaVersion":5,"kind":"own","id":"p","name":"P","createdAt":"2026-01-01T10:00:00.000Z",
+            "updatedAt":"2026-01-01T10:00:00.000Z","script":"","seed":1,"phrases":[],"keywords":[],"words":[],
+            "candidatesByPhrase":[],"options":{{"orientation":"landscape","quality":"1080p","mix":"videos",
+            "voice":null,"cutLengthMode":"free","frameRate":30}},
+            "items":[{}],"overlays":[{}],"effects":[],"music":[{}],"duration":{}}})",
+            joined(d.items), joined(d.overlays), joined(d.music), d.duration);
+        dir = std::make_unique<kavro_test::TempDir>();
+        s = session_support::session_of(doc, dir->path());
+        kavro_test::put(dir->path() / "media/clip.mp4", "x");
+        kavro_test::put(dir->path() / "media/music-0123456789ab.wav", "x");
+        if (!d.captions.empty()) {
+            ASSERT_TRUE(cap::import_cues(*s, 0, d.captions));
+        }
+    }
+    // A project 0–6 / gap 6–18 / 18–24 with a title across the gap's start, a sound and a caption on the gap and a
+    // caption over the first clip, as saved (the magnet leaves a saved gap alone).
+    void open_gapped() {
+        open({{cut(0, 0, 6, 0), gap(1, 6, 18), cut(2, 18, 24, 6)},
+              {text("title", 0, 4, 9, "CHAPTER TWO")},
+              {sound("tone", 1, 9, 10, "Tone")},
+              {{1, 2, "Hello there"}, {14, 16, "Bikes at the end"}},
+              24});
+    }
+    [[nodiscard]] std::string last_label() const {
+        const auto& steps = s->editing.history.undo_steps();
+        return steps.empty() ? "" : steps.back().label;
+    }
+
+    std::unique_ptr<kavro_test::TempDir> dir;
+    std::unique_ptr<Session> s;
+};
+
+// Every name whose cover a step removed or shortened is in `label`, or counted in its "… and {n} more".
+void expect_named(const std::map<std::string, double>& before, const std::map<std::string, double>& after,
+                  const std::string& label) {
+    std::size_t unnamed = 0;
+    for (const auto& [name, length] : before) {
+        const auto now = after.find(name);
+        const double left = now == after.end() ? 0 : now->second;
+        if (left < length - 1e-3 && label.find(name) == std::string::npos) {
+            ++unnamed;
+        }
+    }
+    if (unnamed > 0) {
+        EXPECT_NE(label.find(" more"), std::string::npos) << unnamed << " taken and not named in: " << label;
+    }
+}
+
+// Each way of closing the gap (and of cutting a stretch out) removes the sound and the caption on it and shortens the
+// title across its start: the label says so, and so does the sentence the answers give.
+TEST_F(StepTook, ClosingAGapNamesWhatItRemovedAndShortened) {
+    struct Case {
+        const char* how;
+        std::function<bool(Session&)> step;
+        const char* label;
+    };
+    const std::string took =
+        ", removed the sound \u201cTone\u201d and the caption \u201c"
+        "Bikes at the end\u201d, and shortened the text \u201cCHAPTER TWO\u201d";
+    const Case cases[] = {
+        {"the magnet",
+         [](Session& s) {
+             s.editing.magnet = false;
+             s.toggle_magnet();
+             return s.editing.magnet;
+         },
+         "Magnet on: gaps closed"},
+        {"Close gap", [](Session& s) { return s.close_gap_at(1); }, "Closed a gap"},
+        {"Close all gaps", [](Session& s) { return s.close_every_gap(); }, "Closed every gap"},
+        {"Delete on the gap",
+         [](Session& s) {
+             s.editing.pick = {};
+             s.editing.pick.cut = 1;
+             return s.delete_picked_cuts(nullptr);
+         },
+         "Closed a gap"},
+        {"cut_out 7–17",
+         [](Session& s) {
+             return cap::transcript::cut_out_spans(s, "Cut stretches out", {{7, 17}});
+         },
+         "Cut stretches out"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        open_gapped();
+        const auto before = s->snapshot();
+        const auto covered_before = covered(*s);
+        ASSERT_TRUE(c.step(*s));
+        EXPECT_EQ(last_label(), c.label + took);
+        EXPECT_EQ(edit::took_sentence(edit::newest_took(s->editing)),
+                  "Removed the sound \u201cTone\u201d and the caption \u201cBikes at the end\u201d, and shortened the "
+                  "text \u201cCHAPTER TWO\u201d.");
+        expect_named(covered_before, covered(*s), last_label());
+        ASSERT_TRUE(s->undo().has_value());
+        EXPECT_TRUE(s->snapshot() == before) << "undo gives back what the step took";
+    }
+}
+
+// `keep_only` of the first clip takes the rest of the video: everything past it is named, the title shortened.
+TEST_F(StepTook, KeepingOnlyAPartNamesWhatWentWithTheRest) {
+    open_gapped();
+    const auto covered_before = covered(*s);
+    ASSERT_TRUE(cap::transcript::cut_out_spans(*s, "Kept the chosen parts", {{6.5, 24}}));
+    EXPECT_EQ(last_label(),
+              "Kept the chosen parts, removed the sound \u201cTone\u201d and the caption \u201cBikes at the end\u201d, "
+              "and shortened the text \u201cCHAPTER TWO\u201d");
+    expect_named(covered_before, covered(*s), last_label());
+}
+
+// Deleting a cut with many texts on it names the first few by their words and counts the rest; a step that takes
+// nothing keeps its plain label and leaves no sentence for the answers.
+TEST_F(StepTook, ManyTakenAreNamedFirstThenCounted) {
+    open({{cut(0, 0, 6, 0), cut(1, 6, 18, 6), cut(2, 18, 24, 18)},
+          {text("a", 0, 7, 8, "One"), text("b", 1, 8, 9, "Two"), text("c", 2, 9, 10, "Three"),
+           text("d", 3, 10, 11, "Four"), text("e", 4, 11, 12, "Five")},
+          {},
+          {},
+          24});
+    ASSERT_TRUE(s->editing.linkage);
+    s->editing.pick = {};
+    s->editing.pick.cut = 1;
+    ASSERT_TRUE(s->delete_picked_cuts(nullptr));
+    EXPECT_TRUE(s->doc.overlays.empty());
+    EXPECT_EQ(
+        last_label(),
+        "Deleted cut 2 and removed the text \u201cOne\u201d, the text \u201cTwo\u201d, the text \u201cThree\u201d "
+        "and 2 more");
+    EXPECT_EQ(edit::took_sentence(edit::newest_took(s->editing)),
+              "Removed the text \u201cOne\u201d, the text \u201cTwo\u201d, the text \u201cThree\u201d and 2 more.");
+
+    open({{cut(0, 0, 6, 0), cut(1, 6, 18, 6)}, {text("far", 0, 1, 2, "Far away")}, {}, {}, 18});
+    s->editing.pick = {};
+    s->editing.pick.cut = 1;
+    ASSERT_TRUE(s->delete_picked_cuts(nullptr));
+    EXPECT_EQ(last_label(), "Deleted cut 2");
+    EXPECT_EQ(edit::took_sentence(edit::newest_took(s->editing)), "");
+}
+
+// Q and W across a sound, a text and a caption, and moving a short cut a sound starts on (it can't follow the cut
+// to the end): whatever the step removes or shortens of what lies on the pictures, its label names.
+TEST_F(StepTook, SideDeletesAndMovesNameWhatTheyShortenOrRemove) {
+    struct Case {
+        const char* how;
+        std::function<bool(Session&)> step;
+        const char* names;  ///< what the label is known to name, when the step is known to take it
+    };
+    const Case cases[] = {
+        {"W at 7.3 s",
+         [](Session& s) {
+             s.seek(7.3);
+             s.editing.pick = {};
+             return s.delete_side(kavro_editor::editor::Side::Left);
+         },
+         nullptr},
+        {"Q at 7.3 s",
+         [](Session& s) {
+             s.seek(7.3);
+             s.editing.pick = {};
+             return s.delete_side(kavro_editor::editor::Side::Right);
+         },
+         "and shortened the text \u201cOver the cut\u201d and the sound \u201cTone\u201d"},
+        {"moving the 0.2 s cut to the end", [](Session& s) { return s.move_own(1, 2, kavro_editor::editor::Copy::No); },
+         "and removed the sound \u201cBlip\u201d"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        open({{cut(0, 0, 6, 0), cut(1, 6, 6.2, 6), cut(2, 6.2, 12, 6.2)},
+              {text("t1", 0, 6.5, 8, "Over the cut")},
+              {sound("tone", 1, 6.3, 8.3, "Tone"), sound("blip", 2, 6, 6.6, "Blip")},
+              {{6.4, 7.9, "Here we go"}},
+              12});
+        const auto covered_before = covered(*s);
+        ASSERT_TRUE(c.step(*s));
+        const std::string label = last_label();
+
+        expect_named(covered_before, covered(*s), label);
+        if (c.names != nullptr) {
+            EXPECT_NE(label.find(c.names), std::string::npos) << label;
+        }
+    }
+}
+
+// A seeded walk of steps over a project with texts, sounds and captions on clips and gaps: no step removes or
+// shortens what lies on the pictures without naming it, and undo gives back what it took.
+TEST_F(StepTook, NoStepTakesWithoutNamingIt) {
+    std::mt19937 random(172);
+    const auto at = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(random); };
+    for (int project = 0; project < 6; ++project) {
+        SCOPED_TRACE(fmt::format("project {}", project));
+        open({{cut(0, 0, 6, 0), gap(1, 6, 9), cut(2, 9, 15, 6), cut(3, 15, 20, 12)},
+              {text("t0", 0, 2, 7, "On the first"), text("t1", 1, 7, 8, "On the gap"),
+               text("t2", 0, 12, 16, "Across a cut")},
+              {sound("s0", 0, 5, 10, "Swoosh"), sound("s1", 1, 16, 18, "Bell")},
+              {{1, 2, "Hello"}, {7, 8.5, "In the gap"}, {13, 14, "Near the end"}},
+              20});
+        s->editing.magnet = project % 2 == 0;
+        for (int step = 0; step < 12; ++step) {
+            const double length = s->doc.project.duration;
+            if (length < 2) {
+                break;
+            }
+            const auto covered_before = covered(*s);
+            const auto before = s->snapshot();
+            const std::size_t steps = s->editing.history.undo_steps().size();
+            const int what = static_cast<int>(random() % 6);
+            SCOPED_TRACE(fmt::format("step {} ({})", step, what));
+            switch (what) {
+                case 0:
+                case 1:
+                    s->seek(at(0.5, length - 0.5));
+                    s->editing.pick = {};
+                    (void)s->delete_side(what == 0 ? kavro_editor::editor::Side::Left
+                                                   : kavro_editor::editor::Side::Right);
+                    break;
+                case 2: {
+                    const double from = at(0, length - 1);
+                    (void)cap::transcript::cut_out_spans(*s, "Cut stretches out", {{from, from + at(0.3, 3)}});
+                    break;
+                }
+                case 3:
+                    s->editing.pick = {};
+                    s->editing.pick.cut = random() % s->doc.project.items.size();
+                    (void)s->delete_picked_cuts(nullptr);
+                    break;
+                case 4:
+                    (void)s->close_every_gap();
+                    break;
+                default:
+                    s->toggle_magnet();
+                    break;
+            }
+            if (s->editing.history.undo_steps().size() == steps) {
+                continue;
+            }
+            expect_named(covered_before, covered(*s), last_label());
+            if (random() % 4 == 0) {
+                ASSERT_TRUE(s->undo().has_value());
+                EXPECT_TRUE(s->snapshot() == before) << "undo is exact";
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace step_took_test
