@@ -211,7 +211,7 @@ std::optional<std::string> Session::add_overlay(model::Visual visual, std::optio
     const bool own = kavro_core::model::is_own(doc.project);
     double room = doc.project.duration;
     if (own && reach == Reach::PastPictures && start > room - layers::PULL_BACK) {
-        room = latest_end();
+        room = rules().latest_end();
     }
     if (own && !(room > 0)) {
         room = layers::own_length(visual);
