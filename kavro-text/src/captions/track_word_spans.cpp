@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <tuple>
+#include <utility>
 
 #include "captions/files_detail.h"
 #include "kavro_core/caption_runs.h"
@@ -39,9 +41,9 @@ double shifted(double v, std::span<const Span> spans) {
     return std::round(out * 1e6) / 1e6;
 }
 
-// The stored words with the spans cut out: words whose middle lies in a span go, unusable entries too; a caption
-// start that goes passes to the next word kept.
-json::Array shifted_words(const json::Array& list, std::span<const Span> spans) {
+// The stored words with new times: words `times` gives none go, entries that are no word stay as they are; a caption
+// start that goes passes to the next word kept. Whether any word changed is told in `changed`.
+json::Array moved_words(const json::Array& list, const WordTimes& times, bool& changed) {
     json::Array out;
     out.reserve(list.size());
     // A caption whose first words are cut starts at its first word left, with its look.
@@ -49,11 +51,13 @@ json::Array shifted_words(const json::Array& list, std::span<const Span> spans) 
     for (const json::Value& v : list) {
         const auto w = kavro_core::caption_words::stored_word_of(v);
         if (!w) {
+            // An entry the captions can't read is kept as it stands: it is no word of theirs to move.
+            out.push_back(v);
             continue;
         }
-        const double middle = (w->start + w->end) / 2;
-        if (std::any_of(spans.begin(), spans.end(),
-                        [&](const Span& s) { return middle >= s.start && middle < s.end; })) {
+        const auto moved = times(w->start, w->end);
+        if (!moved) {
+            changed = true;
             if (w->page) {
                 cut_start = &v.get_object();
             }
@@ -64,7 +68,10 @@ json::Array shifted_words(const json::Array& list, std::span<const Span> spans) 
             kavro_core::caption_words::start_page(o, *cut_start);
         }
         cut_start = nullptr;
-        kavro_core::caption_words::set_entry_times(o, shifted(w->start, spans), shifted(w->end, spans));
+        if (moved->first != w->start || moved->second != w->end) {
+            changed = true;
+            kavro_core::caption_words::set_entry_times(o, moved->first, moved->second);
+        }
         out.push_back(std::move(o));
     }
     return out;
@@ -72,39 +79,81 @@ json::Array shifted_words(const json::Array& list, std::span<const Span> spans) 
 
 }  // namespace
 
-json::Value cut_caption_spans(const json::Value& settings, std::span<const Span> spans) {
+std::optional<json::Value> moved_caption_words(const json::Value& settings, const WordTimes& times) {
     if (!settings.is_object()) {
-        return settings;
+        return std::nullopt;
     }
     const json::Object& stored = settings.get_object();
     const json::Value* heard = kavro_core::caption_words::heard_list(stored);
     if (heard == nullptr || !heard->is_array()) {
-        return settings;
+        return std::nullopt;
     }
-    const std::string old_signature = words_signature(heard_words_of(stored));
+    bool changed = false;
+    json::Array words = moved_words(heard->get_array(), times, changed);
+    const auto edits = kavro_core::caption_words::edits_of(stored);
+    const bool edits_match = edits && edits->words != nullptr && edits->words->is_array() &&
+                             edits->signature == words_signature(heard_words_of(stored));
+    json::Array edited;
+    if (edits_match) {
+        edited = moved_words(edits->words->get_array(), times, changed);
+    }
+    if (!changed) {
+        return std::nullopt;
+    }
     json::Object o = stored;
-    kavro_core::caption_words::set_heard_list(o, shifted_words(heard->get_array(), spans));
-    if (const auto edits = kavro_core::caption_words::edits_of(stored);
-        edits && edits->signature == old_signature && edits->words != nullptr && edits->words->is_array()) {
-        kavro_core::caption_words::set_edits(o, words_signature(heard_words_of(o)),
-                                             shifted_words(edits->words->get_array(), spans));
+    kavro_core::caption_words::set_heard_list(o, std::move(words));
+    if (edits_match) {
+        kavro_core::caption_words::set_edits(o, words_signature(heard_words_of(o)), std::move(edited));
     }
-    return o;
+    return json::Value(std::move(o));
 }
 
-json::Value cut_language_spans(const json::Value& languages, std::span<const Span> spans) {
+std::optional<json::Value> moved_language_words(const json::Value& languages, const WordTimes& times) {
     if (!languages.is_array()) {
-        return languages;
+        return std::nullopt;
     }
     json::Array out = languages.get_array();
+    bool changed = false;
     for (json::Value& v : out) {
         const auto entry = kavro_core::caption_tracks::language_entry_of(v);
         if (entry && entry->captions != nullptr) {
-            json::Value cut = cut_caption_spans(*entry->captions, spans);
-            v.get_object()["captions"] = std::move(cut);
+            if (auto moved = moved_caption_words(*entry->captions, times)) {
+                v.get_object()["captions"] = std::move(*moved);
+                changed = true;
+            }
         }
     }
-    return out;
+    if (!changed) {
+        return std::nullopt;
+    }
+    return json::Value(std::move(out));
+}
+
+namespace {
+
+// The times of the words left when `spans` are cut out: a word whose middle lies in a span goes, every other word
+// moves earlier by the time cut before it.
+WordTimes cut_times(std::span<const Span> spans) {
+    return [spans](double start, double end) -> std::optional<std::pair<double, double>> {
+        const double middle = (start + end) / 2;
+        if (std::any_of(spans.begin(), spans.end(),
+                        [&](const Span& s) { return middle >= s.start && middle < s.end; })) {
+            return std::nullopt;
+        }
+        return std::pair(shifted(start, spans), shifted(end, spans));
+    };
+}
+
+}  // namespace
+
+json::Value cut_caption_spans(const json::Value& settings, std::span<const Span> spans) {
+    auto cut = moved_caption_words(settings, cut_times(spans));
+    return cut ? std::move(*cut) : settings;
+}
+
+json::Value cut_language_spans(const json::Value& languages, std::span<const Span> spans) {
+    auto cut = moved_language_words(languages, cut_times(spans));
+    return cut ? std::move(*cut) : languages;
 }
 
 }  // namespace kavro_text::captions::track_words
