@@ -7,6 +7,7 @@
 #include <optional>
 #include <tuple>
 #include <utility>
+#include <vector>
 
 #include "captions/files_detail.h"
 #include "kavro_core/caption_runs.h"
@@ -73,6 +74,28 @@ json::Array moved_words(const json::Array& list, const WordTimes& times, bool& c
             kavro_core::caption_words::set_entry_times(o, moved->first, moved->second);
         }
         out.push_back(std::move(o));
+    }
+    // Words that moved past others (a cut moved along the track takes its words with it) go back into time order;
+    // each keeps whether it starts a page.
+    std::vector<double> starts;
+    starts.reserve(out.size());
+    double last = -std::numeric_limits<double>::infinity();
+    for (const json::Value& v : out) {
+        // An entry that is no word keeps its place after the word before it.
+        const auto w = kavro_core::caption_words::stored_word_of(v);
+        last = w ? w->start : last;
+        starts.push_back(last);
+    }
+    if (!std::is_sorted(starts.begin(), starts.end())) {
+        std::vector<std::size_t> order(out.size());
+        for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
+        std::stable_sort(order.begin(), order.end(),
+                         [&](std::size_t x, std::size_t y) { return starts[x] < starts[y]; });
+        json::Array sorted;
+        sorted.reserve(out.size());
+        for (const std::size_t k : order) sorted.push_back(std::move(out[k]));
+        out = std::move(sorted);
+        changed = true;
     }
     return out;
 }
