@@ -42,60 +42,89 @@ double shifted(double v, std::span<const Span> spans) {
     return std::round(out * 1e6) / 1e6;
 }
 
-// The stored words with new times: words `times` gives none go, entries that are no word stay as they are; a caption
-// start that goes passes to the next word kept. Whether any word changed is told in `changed`.
-json::Array moved_words(const json::Array& list, const WordTimes& times, bool& changed) {
-    json::Array out;
-    out.reserve(list.size());
+// The stored words with new times: words `times` gives none go, entries that are no word stay as they are; a
+// caption start that goes passes to the next word kept. None when no entry changed: the list is read, not copied.
+std::optional<json::Array> moved_words(const json::Array& list, const WordTimes& times) {
+    std::optional<json::Array> out;
+    // The entries before the first change, copied once one is made.
+    const auto start_out = [&](std::size_t upto) {
+        out.emplace();
+        out->reserve(list.size());
+        for (std::size_t k = 0; k < upto; ++k) {
+            out->push_back(list[k]);
+        }
+    };
     // A caption whose first words are cut starts at its first word left, with its look.
     const json::Object* cut_start = nullptr;
-    for (const json::Value& v : list) {
+    for (std::size_t k = 0; k < list.size(); ++k) {
+        const json::Value& v = list[k];
         const auto w = kavro_core::caption_words::stored_word_of(v);
         if (!w) {
             // An entry the captions can't read is kept as it stands: it is no word of theirs to move.
-            out.push_back(v);
+            if (out) {
+                out->push_back(v);
+            }
             continue;
         }
         const auto moved = times(w->start, w->end);
         if (!moved) {
-            changed = true;
+            if (!out) {
+                start_out(k);
+            }
             if (w->page) {
                 cut_start = &v.get_object();
             }
             continue;
         }
+        const bool retimed = moved->first != w->start || moved->second != w->end;
+        const bool takes_page = cut_start != nullptr && !w->page;
+        if (!retimed && !takes_page) {
+            cut_start = nullptr;
+            if (out) {
+                out->push_back(v);
+            }
+            continue;
+        }
+        if (!out) {
+            start_out(k);
+        }
         json::Object o = v.get_object();
-        if (cut_start != nullptr && !w->page) {
+        if (takes_page) {
             kavro_core::caption_words::start_page(o, *cut_start);
         }
         cut_start = nullptr;
-        if (moved->first != w->start || moved->second != w->end) {
-            changed = true;
+        if (retimed) {
             kavro_core::caption_words::set_entry_times(o, moved->first, moved->second);
         }
-        out.push_back(std::move(o));
+        out->push_back(std::move(o));
+    }
+    if (!out) {
+        return std::nullopt;
     }
     // Words that moved past others (a cut moved along the track takes its words with it) go back into time order;
     // each keeps whether it starts a page.
     std::vector<double> starts;
-    starts.reserve(out.size());
+    starts.reserve(out->size());
     double last = -std::numeric_limits<double>::infinity();
-    for (const json::Value& v : out) {
+    for (const json::Value& v : *out) {
         // An entry that is no word keeps its place after the word before it.
         const auto w = kavro_core::caption_words::stored_word_of(v);
         last = w ? w->start : last;
         starts.push_back(last);
     }
     if (!std::is_sorted(starts.begin(), starts.end())) {
-        std::vector<std::size_t> order(out.size());
-        for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
+        std::vector<std::size_t> order(out->size());
+        for (std::size_t k = 0; k < order.size(); ++k) {
+            order[k] = k;
+        }
         std::stable_sort(order.begin(), order.end(),
                          [&](std::size_t x, std::size_t y) { return starts[x] < starts[y]; });
         json::Array sorted;
-        sorted.reserve(out.size());
-        for (const std::size_t k : order) sorted.push_back(std::move(out[k]));
+        sorted.reserve(out->size());
+        for (const std::size_t k : order) {
+            sorted.push_back(std::move((*out)[k]));
+        }
         out = std::move(sorted);
-        changed = true;
     }
     return out;
 }
@@ -111,22 +140,25 @@ std::optional<json::Value> moved_caption_words(const json::Value& settings, cons
     if (heard == nullptr || !heard->is_array()) {
         return std::nullopt;
     }
-    bool changed = false;
-    json::Array words = moved_words(heard->get_array(), times, changed);
+    auto words = moved_words(heard->get_array(), times);
     const auto edits = kavro_core::caption_words::edits_of(stored);
-    const bool edits_match = edits && edits->words != nullptr && edits->words->is_array() &&
-                             edits->signature == words_signature(heard_words_of(stored));
-    json::Array edited;
-    if (edits_match) {
-        edited = moved_words(edits->words->get_array(), times, changed);
+    const bool edited_list = edits && edits->words != nullptr && edits->words->is_array();
+    auto edited = edited_list ? moved_words(edits->words->get_array(), times) : std::nullopt;
+    if (!words && !edited) {
+        return std::nullopt;
     }
-    if (!changed) {
+    // The edits move with the words they were made on; edits made on other words stay as they are.
+    const bool edits_match = edited_list && edits->signature == words_signature(heard_words_of(stored));
+    if (!words && !edits_match) {
         return std::nullopt;
     }
     json::Object o = stored;
-    kavro_core::caption_words::set_heard_list(o, std::move(words));
+    if (words) {
+        kavro_core::caption_words::set_heard_list(o, std::move(*words));
+    }
     if (edits_match) {
-        kavro_core::caption_words::set_edits(o, words_signature(heard_words_of(o)), std::move(edited));
+        kavro_core::caption_words::set_edits(o, words_signature(heard_words_of(o)),
+                                             edited ? std::move(*edited) : edits->words->get_array());
     }
     return json::Value(std::move(o));
 }
