@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstddef>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -287,6 +288,25 @@ class Placer {
         return std::pair(before_[from].start - 2 * NEAR, before_[to - 1].end + 2 * NEAR);
     }
     [[nodiscard]] double track_end() const { return track_end_; }
+
+    // Where the first touched cut of the track before lies that the change moved, re-timed or took footage out of
+    // (a time before it stays where it was), or where any time may move when that can't be told by the touched cuts;
+    // none when every touched cut lies where it lay, whole (a split).
+    [[nodiscard]] std::optional<double> first_moved() const {
+        if (!touched_starts()) return -std::numeric_limits<double>::infinity();
+        for (std::size_t b = touched_.ends.front; b + touched_.ends.back < before_.size(); ++b) {
+            const model::Item& cut = before_[b];
+            if (model::is_gap(cut)) continue;
+            double covered = 0;
+            bool in_place = true;
+            each_segment(b, [&](const Segment& s) {
+                covered += s.old_end - s.old_start;
+                in_place = in_place && std::abs(s.new_start - s.old_start) <= NEAR && s.scale == 1;
+            });
+            if (!in_place || covered < cut.end - cut.start - NEAR) return cut.start - 2 * NEAR;
+        }
+        return std::nullopt;
+    }
 
   private:
     // Where a clip whose start lies outside every piece its cut became goes: pulled into what is left of the cut
@@ -717,6 +737,15 @@ Points::Points(const lists::List<model::Item>& before, const lists::List<model::
 Points::~Points() = default;
 
 bool Points::none_moved() const { return state_->touched.empty(); }
+
+std::optional<std::pair<double, double>> Points::moving() const {
+    if (none_moved()) return std::pair(1.0, 0.0);
+    const auto from = state_->placer.first_moved();
+    if (!from) return std::pair(1.0, 0.0);
+    const auto touched = state_->placer.touched_starts();
+    if (!touched) return std::nullopt;
+    return std::pair(std::max(touched->first, *from), touched->second);
+}
 
 std::optional<std::pair<double, double>> Points::at(double t) const {
     if (none_moved() || !std::isfinite(t)) return std::pair(t, 1.0);

@@ -43,8 +43,25 @@ double shifted(double v, std::span<const Span> spans) {
 }
 
 // The stored words with new times: words `times` gives none go, entries that are no word stay as they are; a
-// caption start that goes passes to the next word kept. None when no entry changed: the list is read, not copied.
-std::optional<json::Array> moved_words(const json::Array& list, const WordTimes& times) {
+// caption start that goes passes to the next word kept. Only the words meeting `within` are read, found by halving
+// in the list's time order. None when no entry changed: the list is read, not copied.
+std::optional<json::Array> moved_words(const json::Array& list, const WordTimes& times, MovingTimes within) {
+    // The window of entries that may move: from the first ending at or after its start to the last starting by its
+    // end. An entry that is no word counts as inside, so the window only ever grows for it.
+    const auto lo = static_cast<std::size_t>(std::partition_point(list.begin(), list.end(),
+                                                                  [&](const json::Value& v) {
+                                                                      const auto w =
+                                                                          kavro_core::caption_words::stored_word_of(v);
+                                                                      return w && w->end < within.from;
+                                                                  }) -
+                                             list.begin());
+    const auto hi =
+        static_cast<std::size_t>(std::partition_point(list.begin() + static_cast<std::ptrdiff_t>(lo), list.end(),
+                                                      [&](const json::Value& v) {
+                                                          const auto w = kavro_core::caption_words::stored_word_of(v);
+                                                          return !w || w->start <= within.to;
+                                                      }) -
+                                 list.begin());
     std::optional<json::Array> out;
     // The entries before the first change, copied once one is made.
     const auto start_out = [&](std::size_t upto) {
@@ -56,7 +73,7 @@ std::optional<json::Array> moved_words(const json::Array& list, const WordTimes&
     };
     // A caption whose first words are cut starts at its first word left, with its look.
     const json::Object* cut_start = nullptr;
-    for (std::size_t k = 0; k < list.size(); ++k) {
+    for (std::size_t k = lo; k < hi; ++k) {
         const json::Value& v = list[k];
         const auto w = kavro_core::caption_words::stored_word_of(v);
         if (!w) {
@@ -101,37 +118,45 @@ std::optional<json::Array> moved_words(const json::Array& list, const WordTimes&
     if (!out) {
         return std::nullopt;
     }
+    const std::size_t moved_end = out->size();
+    for (std::size_t k = hi; k < list.size(); ++k) {
+        out->push_back(list[k]);
+    }
     // Words that moved past others (a cut moved along the track takes its words with it) go back into time order;
-    // each keeps whether it starts a page.
+    // each keeps whether it starts a page. They moved within the window: the words around it stay where they were.
     std::vector<double> starts;
-    starts.reserve(out->size());
+    starts.reserve(moved_end - lo);
     double last = -std::numeric_limits<double>::infinity();
-    for (const json::Value& v : *out) {
+    for (std::size_t k = lo; k < moved_end; ++k) {
+        const json::Value& v = (*out)[k];
         // An entry that is no word keeps its place after the word before it.
         const auto w = kavro_core::caption_words::stored_word_of(v);
         last = w ? w->start : last;
         starts.push_back(last);
     }
     if (!std::is_sorted(starts.begin(), starts.end())) {
-        std::vector<std::size_t> order(out->size());
+        std::vector<std::size_t> order(starts.size());
         for (std::size_t k = 0; k < order.size(); ++k) {
             order[k] = k;
         }
         std::stable_sort(order.begin(), order.end(),
                          [&](std::size_t x, std::size_t y) { return starts[x] < starts[y]; });
-        json::Array sorted;
-        sorted.reserve(out->size());
+        std::vector<json::Value> sorted;
+        sorted.reserve(order.size());
         for (const std::size_t k : order) {
-            sorted.push_back(std::move((*out)[k]));
+            sorted.push_back(std::move((*out)[lo + k]));
         }
-        out = std::move(sorted);
+        for (std::size_t k = 0; k < sorted.size(); ++k) {
+            (*out)[lo + k] = std::move(sorted[k]);
+        }
     }
     return out;
 }
 
 }  // namespace
 
-std::optional<json::Value> moved_caption_words(const json::Value& settings, const WordTimes& times) {
+std::optional<json::Value> moved_caption_words(const json::Value& settings, const WordTimes& times,
+                                               MovingTimes within) {
     if (!settings.is_object()) {
         return std::nullopt;
     }
@@ -140,10 +165,10 @@ std::optional<json::Value> moved_caption_words(const json::Value& settings, cons
     if (heard == nullptr || !heard->is_array()) {
         return std::nullopt;
     }
-    auto words = moved_words(heard->get_array(), times);
+    auto words = moved_words(heard->get_array(), times, within);
     const auto edits = kavro_core::caption_words::edits_of(stored);
     const bool edited_list = edits && edits->words != nullptr && edits->words->is_array();
-    auto edited = edited_list ? moved_words(edits->words->get_array(), times) : std::nullopt;
+    auto edited = edited_list ? moved_words(edits->words->get_array(), times, within) : std::nullopt;
     if (!words && !edited) {
         return std::nullopt;
     }
@@ -163,7 +188,8 @@ std::optional<json::Value> moved_caption_words(const json::Value& settings, cons
     return json::Value(std::move(o));
 }
 
-std::optional<json::Value> moved_language_words(const json::Value& languages, const WordTimes& times) {
+std::optional<json::Value> moved_language_words(const json::Value& languages, const WordTimes& times,
+                                                MovingTimes within) {
     if (!languages.is_array()) {
         return std::nullopt;
     }
@@ -172,7 +198,7 @@ std::optional<json::Value> moved_language_words(const json::Value& languages, co
     for (json::Value& v : out) {
         const auto entry = kavro_core::caption_tracks::language_entry_of(v);
         if (entry && entry->captions != nullptr) {
-            if (auto moved = moved_caption_words(*entry->captions, times)) {
+            if (auto moved = moved_caption_words(*entry->captions, times, within)) {
                 v.get_object()["captions"] = std::move(*moved);
                 changed = true;
             }

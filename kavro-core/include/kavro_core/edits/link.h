@@ -183,6 +183,9 @@ class Points {
 
     /// True when the change moved no cut that was marked: every time stays.
     [[nodiscard]] bool none_moved() const;
+    /// The stretch of times of the track before that the change may move (from > to when it moves none); a time
+    /// outside it stays where it is. None when any time may move.
+    [[nodiscard]] std::optional<std::pair<double, double>> moving() const;
     /// Where time `t` now lies and the rate by which time around it changed (as `Segment::scale`): moved with the
     /// cut under it, or as far as the gap under it moved; a time over neither stays. None when the change took the
     /// footage under `t` out.

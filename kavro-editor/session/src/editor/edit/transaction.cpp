@@ -289,13 +289,23 @@ class SessionCore::Transaction {
             const auto [m, scale] = *at;
             return std::pair(json::round_us(m - (middle - start) * scale), json::round_us(m + (end - middle) * scale));
         };
+        // Only the words over the stretch the change moved are read: a long track's others stay as they are, and a
+        // change that moved no footage (a split) reads none.
+        kavro_text::captions::track_words::MovingTimes within;
+        if (const auto stretch = points.moving()) {
+            if (stretch->first > stretch->second) {
+                return;
+            }
+            within = {stretch->first, stretch->second};
+        }
         if (after.captions) {
-            if (auto moved = kavro_text::captions::track_words::moved_caption_words(*after.captions, times)) {
+            if (auto moved = kavro_text::captions::track_words::moved_caption_words(*after.captions, times, within)) {
                 after.captions = std::move(*moved);
             }
         }
         if (after.caption_languages) {
-            if (auto moved = kavro_text::captions::track_words::moved_language_words(*after.caption_languages, times)) {
+            if (auto moved =
+                    kavro_text::captions::track_words::moved_language_words(*after.caption_languages, times, within)) {
                 after.caption_languages = std::move(*moved);
             }
         }
