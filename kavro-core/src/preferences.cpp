@@ -1,4 +1,5 @@
 #include "kavro_core/preferences.h"
+#include "kavro_core/edit_rules.h"
 
 #include "detail/prefs_read.h"
 
@@ -169,9 +170,9 @@ EditorGroup editor_group_of(const json::Object& prefs) {
     const json::Object* group = prefs_object_at(prefs, EDITOR);
     if (group == nullptr) return g;
     const json::Object& ed = *group;
-    g.snapping = prefs_flag_at(ed, "snapping");
-    g.magnet = prefs_flag_at(ed, "mainMagnet");
-    g.linkage = prefs_flag_at(ed, "linkage");
+    g.snapping = prefs_flag_at(ed, edit_rules::SNAPPING.key);
+    g.magnet = prefs_flag_at(ed, edit_rules::MAGNET.key);
+    g.linkage = prefs_flag_at(ed, edit_rules::LINKAGE.key);
     g.bin_list = prefs_flag_at(ed, "binList");
     g.preview_axis = prefs_flag_at(ed, "previewAxis");
     g.axis_audio = prefs_flag_at(ed, "axisAudio");

@@ -1,6 +1,7 @@
 #include "kavro_core/restore_points.h"
 
 #include "kavro_core/history.h"
+#include "kavro_core/json_schema.h"
 #include "kavro_core/project_file.h"
 #include "kavro_core/restore_voice.h"
 #include "kavro_core/store.h"
@@ -34,18 +35,20 @@ double duration_of(const json::Value& document) {
 }
 
 // The same project apart from when it was written: the store writes a document as validation cleans it (the
-// defaults it fills in) and sets both times as it writes.
+// defaults it fills in) and sets both times as it writes. Numbers are compared by their value, since writers differ
+// in their form (the editor writes a cut's start 0 that the run wrote 0.0).
 bool same_project(const json::Value& a, const json::Value& b) {
-    const auto cleaned = [](const json::Value& document) -> std::optional<json::Object> {
+    const auto cleaned = [](const json::Value& document) -> std::optional<json::Value> {
         auto valid = validate::validate(document);
-        if (!valid) return document.is_object() ? std::optional(document.get_object()) : std::nullopt;
+        if (!valid) return document.is_object() ? std::optional(document) : std::nullopt;
         json::Object o = valid->take_data();
         o.erase("createdAt");
         o.erase("updatedAt");
-        return o;
+        return json::Value(std::move(o));
     };
     const auto x = cleaned(a);
-    return x && x == cleaned(b);
+    const auto y = cleaned(b);
+    return x && y && json_schema::same(*x, *y);
 }
 
 // The copies the store kept before its saves, with their documents (none for one that can't be read).
@@ -100,24 +103,34 @@ Points list(const fs::path& project_folder) {
     // Both kinds of time are RFC 3339 in UTC with milliseconds: their text sorts as the times do.
     std::stable_sort(out.points.begin(), out.points.end(), [](const Point& a, const Point& b) { return a.at > b.at; });
     if (!file) return out;
-    // The newest point the file is the same as. Of the history only its current version can be: every other one
-    // was left by a later save or a revert.
+    // The point the file is the same as. Of the history only its current version can be: every other one was left
+    // by a later save or a revert. The current version is the one a restore or a revert put in place, so it is
+    // named before any copy of the same content (the store's copy of a video kept before a later one replaced it);
+    // else the newest copy that is the same.
     const auto current = history::current(project_folder);
-    for (const auto& point : out.points) {
-        std::optional<json::Value> kept;
-        if (point.id == current) {
-            kept = history::read(project_folder, point.id);
-        } else if (const auto copy = std::find_if(copies.begin(), copies.end(),
-                                                  [&](const auto& c) { return c.first.id == point.id; });
-                   copy != copies.end()) {
-            kept = std::move(copy->second);
-        }
+    if (current) {
+        const auto kept = history::read(project_folder, *current);
         if (kept && same_project(*kept, *file)) {
+            out.open_now = *current;
+            return out;
+        }
+    }
+    std::string open_at;
+    for (const auto& [point, kept] : copies) {
+        if (kept && same_project(*kept, *file) && (!out.open_now || point.at > open_at)) {
             out.open_now = point.id;
-            break;
+            open_at = point.at;
         }
     }
     return out;
+}
+
+void put_version(model::Project& project, model::Project version) {
+    version.id = std::move(project.id);
+    version.name = std::move(project.name);
+    version.created_at = std::move(project.created_at);
+    version.updated_at = std::move(project.updated_at);
+    project = std::move(version);
 }
 
 std::optional<json::Value> read(const fs::path& project_folder, std::string_view id) {

@@ -38,6 +38,23 @@ void drop_unlisted_voices(const fs::path& project_folder) {
     for (const auto& path : unlisted) fs::remove(path, ec);
 }
 
+// Puts a link to `kept` in the place of `target` by a rename, so that a reader sees the old file or the new one:
+// the voiceover put back is the kept file itself, and every point kept after it links that one file again instead
+// of keeping a copy of its own. The temporary file reserves a name of this program's temporary naming beside the
+// target and removes whatever is left at it. False when no link could be made (another disk): nothing changed.
+bool link_in_place(const fs::path& kept, const fs::path& target) {
+    auto reserved = kavro_os::TempFile::create(target);
+    if (!reserved) return false;
+    const fs::path temp = reserved->path();
+    std::error_code ec;
+    fs::remove(temp, ec);
+    if (ec || !kavro_os::hard_link(kept, temp)) return false;
+    fs::rename(temp, target, ec);
+    if (ec) return false;
+    (void)kavro_os::sync_folder(target.parent_path());
+    return true;
+}
+
 }  // namespace
 
 std::optional<fs::path> kept_voice(const fs::path& project_folder, std::string_view id) {
@@ -69,6 +86,7 @@ fsx::Io<void> put_back_voice(const fs::path& project_folder, std::string_view id
     const auto mark = fsx::mark_of(*kept);
     if (!mark) return {};
     if (mark == fsx::mark_of(voiceover_of(project_folder))) return {};
+    if (link_in_place(*kept, voiceover_of(project_folder))) return {};
     auto bytes = kavro_os::read_all(*kept);
     if (!bytes) return tl::make_unexpected(bytes.error());
     return fsx::atomic_write(voiceover_of(project_folder), *bytes);

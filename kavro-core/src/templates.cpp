@@ -1,4 +1,5 @@
 #include "kavro_core/templates.h"
+#include "kavro_core/edit_rules.h"
 
 #include "detail/record_text.h"
 #include "detail/text.h"
@@ -279,7 +280,7 @@ Fitted fit_layers(const VideoTemplate& t, double length) {
     for (const music::MusicClip& c : t.music) {
         if (c.end <= length + EPS) {
             out.music.push_back(c);
-        } else if (r - c.start >= 0.499999) {
+        } else if (edit_rules::sound_kept(r - c.start)) {
             music::MusicClip cut = c;
             cut.end = r;
             out.music.push_back(std::move(cut));

@@ -93,6 +93,46 @@ TEST(RestorePoints, OpenNowIsThePointTheFileIs) {
     EXPECT_EQ(points::list(folder).open_now, older->id) << "the newest point the file is the same as";
 }
 
+// A second video replaces the first: the store keeps the first before its save, and the history keeps each video
+// as a version. Restoring the first video's version puts its content back, which the store's copy holds too: the
+// version restored is the one open now, not that copy.
+TEST(RestorePoints, TheVersionARestorePutBackIsOpenNowBeforeACopyOfTheSameContent) {
+    Fixture f;
+    const fs::path folder = f.root / "abc";
+    place(f.root, Doc("abc").cuts(3));
+    const auto first = history::record(folder, {"AI \u00b7 Made the video"}, project(Doc("abc").cuts(3)), t0());
+    ASSERT_TRUE(first);
+    f.clock.advance_ms(60'000);
+    ASSERT_TRUE(f.store.save("abc", project(Doc("abc").cuts(5))));
+    const auto second = history::record(folder, {"AI \u00b7 Made the video"}, project(Doc("abc").cuts(5)),
+                                        t0() + std::chrono::minutes(2));
+    ASSERT_TRUE(second);
+    const auto copies = points::list(folder).points;
+    ASSERT_EQ(copies.size(), 3u);
+    ASSERT_EQ(copies[1].kept_for, "Before a save") << "the first video, kept before the second's save";
+    EXPECT_EQ(points::list(folder).open_now, second->id);
+
+    // The restore of the first video's version, as the chat's restore points make it, by a writer whose numbers
+    // take the other form (a cut's start 0 where the version holds 0.0).
+    f.clock.advance_ms(2 * 60'000);
+    auto restored = *points::read(folder, first->id);
+    for (auto& cut : restored.as_object()["items"].as_array()) {
+        auto& start = cut.as_object()["start"];
+        if (start.is_double()) {
+            start = static_cast<std::int64_t>(start.get_double());
+        } else {
+            start = start.to_number<double>();
+        }
+    }
+    ASSERT_TRUE(f.store.save("abc", restored));
+    ASSERT_TRUE(history::set_current(folder, first->id));
+    EXPECT_EQ(points::list(folder).open_now, first->id);
+
+    // With the marker elsewhere, the newest copy of the same content is.
+    ASSERT_TRUE(history::set_current(folder, second->id));
+    EXPECT_EQ(points::list(folder).open_now, copies[1].id);
+}
+
 TEST(RestorePoints, WhatAVersionWasKeptFor) {
     EXPECT_EQ(points::kept_for({"Before a restore"}), "Before a restore");
     EXPECT_EQ(points::kept_for({"Trim cut", "Add caption", "Move cut"}), "Move cut and 2 more edits");

@@ -132,4 +132,42 @@ TEST(RestoreVoice, EveryRecordedVersionKeepsItsVoiceoverOnceAndTheListSaysWhichD
     EXPECT_EQ(slurp(*points::kept_voice(folder, second->id)), "RIFF script B");
 }
 
+// A voiceover put back is the very file its point kept, not a copy of it: the points kept after a restore link that
+// one file as the first points did, and what a point kept never changes when another voiceover is put in place.
+TEST(RestoreVoice, AVoiceoverPutBackIsKeptOnceByThePointsAfterIt) {
+    Fixture f;
+    const fs::path folder = f.root / "abc";
+    const fs::path voice = folder / "voiceover.wav";
+    place(f.root, Doc("abc").cuts(3));
+    put(voice, "RIFF script A");
+    const auto a = points::record_with_voice(folder, {"AI \u00b7 Made the video"}, project(Doc("abc").cuts(3)), t0());
+    ASSERT_TRUE(a);
+    ASSERT_TRUE(f.store.write_asset("abc", "voiceover.wav", "RIFF script B"));
+    const auto b = points::record_with_voice(folder, {"AI \u00b7 Made the video"}, project(Doc("abc").cuts(2)),
+                                             t0() + std::chrono::seconds(1));
+    ASSERT_TRUE(b);
+
+    ASSERT_TRUE(points::put_back_voice(folder, a->id));
+    EXPECT_EQ(slurp(voice), "RIFF script A");
+    EXPECT_EQ(fsx::mark_of(voice), fsx::mark_of(*points::kept_voice(folder, a->id))) << "the kept file itself";
+    const auto after = points::record_with_voice(folder, {"Before a restore"}, project(Doc("abc").cuts(3)),
+                                                 t0() + std::chrono::seconds(2));
+    ASSERT_TRUE(after);
+    EXPECT_EQ(fsx::mark_of(*points::kept_voice(folder, after->id)), fsx::mark_of(*points::kept_voice(folder, a->id)))
+        << "a point kept after the restore keeps no copy of its own";
+
+    ASSERT_TRUE(points::put_back_voice(folder, b->id));
+    EXPECT_EQ(slurp(voice), "RIFF script B");
+    ASSERT_TRUE(f.store.write_asset("abc", "voiceover.wav", "RIFF script C"));
+    for (const auto& [id, kept] : {std::pair{a->id, "RIFF script A"}, std::pair{b->id, "RIFF script B"},
+                                   std::pair{after->id, "RIFF script A"}}) {
+        SCOPED_TRACE(id);
+        EXPECT_EQ(slurp(*points::kept_voice(folder, id)), kept) << "what a point kept stays as it was";
+    }
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        EXPECT_FALSE(kavro_os::is_temp_name(it->path().filename().native())) << it->path();
+    }
+}
+
 }  // namespace

@@ -373,11 +373,11 @@ TEST(ThreadItems, HeadNamesTheProjectUnlessTheTitleSaysIt) {
     ch::ChatRecord r;
     r.title = "  sea SALT ";
     rc::Pics pics;
-    auto t = rc::events_live(r, rc::ProjectInfo{"Sea salt", 65, std::nullopt}, pics, false);
+    auto t = rc::events_live(r, rc::ProjectInfo{"Sea salt", 65, std::nullopt, std::nullopt}, pics, false);
     EXPECT_EQ(t.header.subtitle, "Video \u00b7 1:05");
     EXPECT_TRUE(t.header.in_project);
     r.title = "Other";
-    t = rc::events_live(r, rc::ProjectInfo{"Sea salt", 0, std::nullopt}, pics, false);
+    t = rc::events_live(r, rc::ProjectInfo{"Sea salt", 0, std::nullopt, std::nullopt}, pics, false);
     EXPECT_EQ(t.header.subtitle, "Sea salt \u00b7 No video yet");
     t = rc::events_live(r, std::nullopt, pics, false);
     EXPECT_EQ(t.header.subtitle, "Not in a project");
@@ -421,7 +421,7 @@ TEST(ThreadItems, AnEarlierVideosCardSaysALaterOneReplacedIt) {
     };
     r.events = {video(15, 7), video(12.84, 5), video(9, 4)};
     rc::Pics pics;
-    const auto t = rc::events_live(r, rc::ProjectInfo{"Sea salt", 9, std::nullopt}, pics, false);
+    const auto t = rc::events_live(r, rc::ProjectInfo{"Sea salt", 9, std::nullopt, std::nullopt}, pics, false);
     std::vector<std::string> subtitles;
     for (const auto& item : t.items) {
         if (const auto* v = std::get_if<Video>(&item)) subtitles.push_back(v->subtitle);
@@ -431,6 +431,58 @@ TEST(ThreadItems, AnEarlierVideosCardSaysALaterOneReplacedIt) {
                              "Replaced by the video below \u00b7 0:13 \u00b7 kept as a restore point",
                              "Video \u00b7 0:09 \u00b7 9:16 \u00b7 4 cuts",
                          }));
+}
+
+// A restore may put an earlier video of the thread back: the card of the video the project holds now (its length
+// and cuts) reads as the video, and every other card says what replaced it.
+TEST(ThreadItems, TheCardOfTheVideoARestorePutBackReadsAsTheProjectsVideo) {
+    ch::ChatRecord r;
+    r.title = "Sea salt";
+    const auto video = [](double seconds, std::uint32_t cuts) {
+        ch::Video v;
+        v.duration = seconds;
+        v.format = "16:9";
+        v.cuts = cuts;
+        return v;
+    };
+    r.events = {video(16, 6), video(14.2, 7), video(9, 4)};
+    struct Case {
+        std::string what;
+        rc::ProjectInfo project;
+        std::vector<std::string> subtitles;
+    };
+    const std::vector<Case> cases = {
+        {"the first video restored",
+         {"Sea salt", 16, std::nullopt, 6},
+         {"Video \u00b7 0:16 \u00b7 16:9 \u00b7 6 cuts",
+          "Replaced by a restore of the video above \u00b7 0:14 \u00b7 kept as a restore point",
+          "Replaced by a restore of the video above \u00b7 0:09 \u00b7 kept as a restore point"}},
+        {"the second video restored",
+         {"Sea salt", 14.2, std::nullopt, 7},
+         {"Replaced by the video below \u00b7 0:16 \u00b7 kept as a restore point",
+          "Video \u00b7 0:14 \u00b7 16:9 \u00b7 7 cuts",
+          "Replaced by a restore of the video above \u00b7 0:09 \u00b7 kept as a restore point"}},
+        {"the newest in place",
+         {"Sea salt", 9, std::nullopt, 4},
+         {"Replaced by the video below \u00b7 0:16 \u00b7 kept as a restore point",
+          "Replaced by the video below \u00b7 0:14 \u00b7 kept as a restore point",
+          "Video \u00b7 0:09 \u00b7 16:9 \u00b7 4 cuts"}},
+        {"edited since: no card is the project, the newest stands",
+         {"Sea salt", 16, std::nullopt, 5},
+         {"Replaced by the video below \u00b7 0:16 \u00b7 kept as a restore point",
+          "Replaced by the video below \u00b7 0:14 \u00b7 kept as a restore point",
+          "Video \u00b7 0:09 \u00b7 16:9 \u00b7 4 cuts"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        rc::Pics pics;
+        const auto t = rc::events_live(r, c.project, pics, false);
+        std::vector<std::string> subtitles;
+        for (const auto& item : t.items) {
+            if (const auto* v = std::get_if<Video>(&item)) subtitles.push_back(v->subtitle);
+        }
+        EXPECT_EQ(subtitles, c.subtitles);
+    }
 }
 
 TEST(ThreadItems, AVideosCoverIsTheFirstCutPictureTheProjectKeeps) {

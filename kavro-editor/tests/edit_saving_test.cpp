@@ -286,6 +286,103 @@ TEST_F(Saving, RevertingAScriptVideoToAnEarlierVideoInstallsADocumentItsSaveTake
     EXPECT_EQ(kavro_core::json::num_of(saved->data(), "duration"), 15);
 }
 
+// Two videos of one thread, each made with its own voice service and voice and with its own media bin: every way
+// back to a version (the revert, its undo and its redo) puts that version in place whole, never the lists with the
+// other video's options and bin.
+TEST_F(Saving, EveryWayBackToAVersionPutsItsWholeDocumentInPlace) {
+    namespace json = kavro_core::json;
+    struct Video {
+        std::vector<kavro_core::model::Item> cuts;
+        std::string script;
+        std::string service;
+        json::Value voice;
+        json::Value ai33;
+        std::string bin;
+        std::string version;
+    };
+    // A voice's settings as a saved version holds them.
+    const auto voice_of = [](std::string_view id) {
+        return *json::parse(fmt::format(
+            R"({{"voiceId":"{}","modelId":"eleven_multilingual_v2","outputFormat":"mp3_44100_128","stability":0.5,)"
+            R"("similarityBoost":0.75,"style":0.0,"speed":1.0,"useSpeakerBoost":true}})",
+            id));
+    };
+    Video a{{clips::cut(0, 5), clips::cut(5, 10), clips::cut(10, 16)},
+            "The first script.",
+            "ai33pro",
+            voice_of(""),
+            json::Object{{"sourceProvider", "elevenlabs"}, {"voiceId", ""}, {"speed", 1.0}},
+            R"([{"id":"sea-1","kind":"video","bin":{"addedAt":100}}])",
+            {}};
+    Video b{{clips::cut(0, 4), clips::cut(4, 8), clips::cut(8, 14)},
+            "The second script.",
+            "elevenlabs",
+            voice_of("el-ada"),
+            json::Object{{"sourceProvider", "elevenlabs"}, {"voiceId", "ai33-bo"}, {"speed", 1.0}},
+            R"([{"id":"mountain-1","kind":"video","bin":{"addedAt":200}}])",
+            {}};
+    std::vector<edit::Version> versions;
+    // Each video as its thread's run left it on disk and the editor opened it, saved as a version.
+    for (Video* v : {&a, &b}) {
+        open(cuts(v->cuts).of_kind(std::nullopt));
+        state->saves = {store, &jobs, {}, std::make_shared<edit::WriteLine>()};
+        state->editing.versions = versions;
+        auto& project = state->doc.project;
+        project.script = v->script;
+        project.options.voice_service = v->service;
+        project.options.voice = v->voice;
+        project.options.ai33 = v->ai33;
+        json::set(project.extra, "bin", *json::parse(v->bin));
+        ASSERT_TRUE(state->edit("Made the video", marker_at(-1)));
+        ASSERT_TRUE(state->save_now());
+        settle();
+        v->version = state->editing.current_version.value_or("");
+        ASSERT_FALSE(v->version.empty());
+        versions = state->editing.versions;
+    }
+    const auto is = [&](const Video& v) {
+        const auto& project = state->doc.project;
+        EXPECT_EQ(project.script, v.script);
+        EXPECT_EQ(project.duration, v.cuts.back().end);
+        EXPECT_EQ(project.options.voice_service, v.service);
+        EXPECT_EQ(json::to_text(project.options.voice), json::to_text(v.voice));
+        EXPECT_EQ(json::to_text(project.options.ai33.value_or(nullptr)), json::to_text(v.ai33));
+        const json::Value* bin = project.extra.if_contains("bin");
+        EXPECT_EQ(bin != nullptr ? json::to_text(*bin) : "none", v.bin);
+        EXPECT_EQ(project.name, "Trip") << "the project keeps its own name";
+        EXPECT_EQ(project.id, "trip-1");
+    };
+
+    struct Step {
+        std::string way;
+        const Video* now;
+    };
+    const auto way_back = [&](const std::string& way) {
+        if (way == "revert to A") return state->revert_to(a.version);
+        if (way == "revert to B") return state->revert_to(b.version);
+        return way == "undo" ? state->undo().has_value() : state->redo().has_value();
+    };
+    for (const Step& step : {Step{"revert to A", &a}, Step{"undo", &b}, Step{"redo", &a}, Step{"revert to B", &b},
+                             Step{"undo", &a}, Step{"redo", &b}}) {
+        SCOPED_TRACE(step.way);
+        ASSERT_TRUE(way_back(step.way));
+        settle();
+        is(*step.now);
+    }
+    EXPECT_TRUE(failures.empty()) << failures.front();
+    EXPECT_TRUE(state->messages.empty()) << state->messages.front();
+
+    // What the last way back put in place is what the next save writes.
+    ASSERT_TRUE(state->edit("Marker again", marker_at(-3)));
+    wait(1s);
+    ASSERT_TRUE(state->autosave());
+    settle();
+    const auto saved = kavro_core::validate::validate(store->documents.at("trip-1"));
+    ASSERT_TRUE(saved.has_value());
+    EXPECT_EQ(saved->project().options.voice_service, "elevenlabs");
+    EXPECT_EQ(json::to_text(saved->project().options.voice), json::to_text(b.voice));
+}
+
 TEST_F(Saving, RevertingToTheVersionTheProjectEqualsOnlyMovesTheMarker) {
     ASSERT_TRUE(state->edit("A", marker_at(-1)));
     ASSERT_TRUE(state->save_now());

@@ -355,7 +355,7 @@ TEST_F(Commands, DeletingTheSelectionTakesEveryKindInOneStep) {
              return p;
          },
          "Remove picture on track 3"},
-        {"one music clip", [] { return Pick::of_music("m2"); }, "Delete music"},
+        {"one music clip", [] { return Pick::of_music("m2"); }, "Deleted the sound on music track 1"},
         {"an effect clip before the cuts",
          [] {
              Pick p = Pick::of_effect("fx1");

@@ -1,5 +1,6 @@
 #include "kavro_media/own_music.h"
 
+#include "kavro_core/edit_rules.h"
 #include "kavro_core/utf8.h"
 
 #include "detail/files.h"
@@ -109,7 +110,7 @@ tl::expected<MusicFile, MediaError> padded_effect(const std::filesystem::path& p
     if (!sound || !*sound || (*sound)->channels.empty() || (*sound)->rate == 0) return unreadable();
     auto& channels = (*sound)->channels;
     const std::uint32_t rate = (*sound)->rate;
-    const auto least = static_cast<std::size_t>(std::ceil(kavro_core::edits::music::MIN_TRIMMED_SECONDS * rate));
+    const auto least = static_cast<std::size_t>(std::ceil(kavro_core::edit_rules::SHORTEST_SOUND * rate));
     for (auto& channel : channels) channel.resize(std::max(channel.size(), least), 0.0f);
     const std::string wav = sound_extract::wav16(channels, rate);
     return MusicFile{std::vector<std::uint8_t>(wav.begin(), wav.end()), static_cast<double>(channels[0].size()) / rate,
@@ -137,7 +138,7 @@ tl::expected<MusicFile, MediaError> read_music(const std::filesystem::path& path
         return tl::make_unexpected(plain("This file is shorter than a second."));
     }
     if (!(duration > 0)) return tl::make_unexpected(plain("This file holds no sound."));
-    if (as == AddKind::SoundEffect && duration < kavro_core::edits::music::MIN_TRIMMED_SECONDS) {
+    if (as == AddKind::SoundEffect && duration < kavro_core::edit_rules::SHORTEST_SOUND) {
         return padded_effect(path, holds_speech(**heard));
     }
     auto bytes = read_bytes(path, MAX_SOUND_BYTES);

@@ -31,9 +31,48 @@ TEST(ToSrt, KeepsCuesWithTextAndLengthOneLineEach) {
     };
     EXPECT_EQ(to_srt(cues),
               "1\n00:00:00,000 --> 00:00:01,500\none two\n\n"
-              "2\n01:02:03,005 --> 01:02:03,500\n<i>x</i>\n\n"
+              "2\n01:02:03,005 --> 01:02:03,500\n<\u2060i>x<\u2060/i>\n\n"
               "3\n100:00:00,000 --> 100:00:01,000\nlate\n");
     EXPECT_EQ(to_srt({}), "");
+}
+
+// What our SubRip export writes, every reader keeps as text, and our own reader reads back cue for cue as it was:
+// brackets that would read as a tag or an override block carry a word joiner, and nothing else changes.
+TEST(ToSrt, EveryCueReadsBackAsItWasWritten) {
+    const struct Case {
+        const char* text;
+        const char* written;
+    } cases[] = {
+        {"<LAUGHING & WHOOPS!>", "<\u2060LAUGHING & WHOOPS!>"},
+        {"<stuff> & more", "<\u2060stuff> & more"},
+        {"<i>x</i>", "<\u2060i>x<\u2060/i>"},
+        {"{\\an8}top", "{\u2060\\an8}top"},
+        {"5 < 6 and 7 > 3", "5 < 6 and 7 > 3"},
+        {"a < b > c", "a <\u2060 b > c"},
+        {"<3 you>", "<\u20603 you>"},
+        {"marks held already: <\u2060b> {\u2060x} --\u2060>",
+         "marks held already: <\u2060\u2060b> {\u2060\u2060x} --\u2060\u2060>"},
+        {"a <", "a <"},
+        {"{plain} braces", "{plain} braces"},
+        {"00:00:01,000 --> 00:00:02,000", "00:00:01,000 --\u2060> 00:00:02,000"},
+        {"\u05E9\u05DC\u05D5\u05DD <\u05E9>", "\u05E9\u05DC\u05D5\u05DD <\u2060\u05E9>"},
+    };
+    std::vector<Cue> cues;
+    for (const Case& c : cases) cues.push_back({double(cues.size()), cues.size() + 0.5, c.text});
+    const std::string srt = to_srt(cues);
+    const auto read = parse_srt(srt);
+    ASSERT_TRUE(read);
+    ASSERT_EQ(read->cues.size(), cues.size());
+    for (std::size_t k = 0; k < cues.size(); ++k) {
+        SCOPED_TRACE(cases[k].text);
+        EXPECT_EQ(srt_text(cases[k].text), cases[k].written);
+        EXPECT_NE(srt.find(cases[k].written), std::string::npos);
+        EXPECT_EQ(read->cues[k], cues[k]);
+    }
+    // Carriage returns break a line for a reader as line feeds do: a cue is still written on one line.
+    const auto returns = parse_srt(to_srt(std::vector<Cue>{{1, 2, "a\r\rb"}, {3, 4, "c\rd"}}));
+    ASSERT_TRUE(returns);
+    EXPECT_EQ(returns->cues, (std::vector<Cue>{{1, 2, "a b"}, {3, 4, "c d"}}));
 }
 
 TEST(ToTxt, OneCollapsedLinePerCueWhateverTheTimes) {
@@ -197,18 +236,20 @@ TEST(ReadCaptionBytes, ExtensionFirstThenContent) {
 }
 
 // The characters a format can't hold are counted by caption and named by kind: a script's name, emoji, or the mark
-// itself; the formats that hold every character have nothing to say.
+// named in words (the interface font may have no picture of the mark itself); the formats that hold every character
+// have nothing to say.
 TEST(Unheld, CountsCaptionsAndNamesKindsOnce) {
     const std::vector<Cue> cues = {{1, 2, "\u05E9\u05DC \u2014 \u05E9"},
                                    {3, 4, "\u0416 \U0001F600"},
                                    {5, 6, "plain"},
+                                   {6, 7, "\u4F60\uFF0C\u4F60"},
                                    {7, 7, "\u4F60 never written: no length"}};
     const struct Case {
         const char* ext;
         Unheld want;
     } cases[] = {
-        {"stl", {2, 5, {"Hebrew", "\u201c\u2014\u201d", "Cyrillic", "emoji"}}},
-        {"scc", {2, 4, {"Hebrew", "Cyrillic", "emoji"}}},
+        {"stl", {3, 7, {"Hebrew", "em dash", "Cyrillic", "emoji", "CJK", "fullwidth comma"}}},
+        {"scc", {3, 6, {"Hebrew", "Cyrillic", "emoji", "CJK", "fullwidth comma"}}},
         {"vtt", {}},
         {"srt", {}},
         {"txt", {}},
@@ -242,6 +283,15 @@ TEST(ReadCaptionBytes, WhatAFileHoldsComesInAsWritten) {
          "WEBVTT\n\n00:00:01.000 --> 00:00:02.000\n&#169; 2024 &#x263A; &lt;b&gt; &amp; <i>it</i>\n",
          "x.vtt",
          {{1, 2, "\u00A9 2024 \u263A <b> & it"}}},
+        {"WebVTT named references",
+         "WEBVTT\n\n00:00:01.000 --> 00:00:02.000\ncaf&eacute; &hellip; &Uuml;ber &copy; &notaname; AT&T &amp\n",
+         "x.vtt",
+         {{1, 2, "caf\u00E9 \u2026 \u00DCber \u00A9 &notaname; AT&T &amp"}}},
+        {"SubRip brackets that open no tag",
+         "1\n00:00:01,000 --> 00:00:02,000\n5 < 6 and 7 > 3\n\n2\n00:00:03,000 --> 00:00:04,000\n<i>a</i> <.> <3 "
+         "you>\n",
+         "x.srt",
+         {{1, 2, "5 < 6 and 7 > 3"}, {3, 4, "a <.>"}}},
         {"SCC brackets",
          "Scenarist_SCC V1.0\n\n00:00:00:00\t9420 9420 94ae 94ae 9452 9452 97a1 97a1 bcc8 493e 942f 942f\n\n"
          "00:00:02:00\t942c 942c\n",

@@ -49,8 +49,12 @@ TEST(SrtWords, SpreadsACueByLetterCountAndSkipsWhatOverlaps) {
     EXPECT_EQ(times(tw::srt_words(std::vector<Cue>{{0, 4, "x"}}, 2)), (std::vector<std::pair<double, double>>{{0, 2}}));
 }
 
+// A cue the file marks as built on the one before.
+Cue built(double start, double end, std::string text) { return Cue{start, end, std::move(text), true}; }
+
 // Cues that hold all that is shown (painted on, rolled up) make each word once, timed from the cue that shows it
-// first; cues with a gap between them, or taken as they are, keep their own words.
+// first (text painted into a row above the last makes the caption again in the rows' order); cues with a gap between
+// them, cues the file doesn't mark as built on the one before, or cues taken as they are keep their own words.
 TEST(SpreadCues, CuesThatRepeatTheOneBeforeAddOnlyTheirNewWords) {
     const struct Case {
         const char* name;
@@ -59,43 +63,86 @@ TEST(SpreadCues, CuesThatRepeatTheOneBeforeAddOnlyTheirNewWords) {
         std::vector<std::string> texts;
         std::vector<bool> breaks;
         std::vector<std::pair<double, double>> times;
+        std::size_t folded;
     } cases[] = {
         {"growing a word at a time",
-         {{1, 2, "HI"}, {2, 3, "HI THERE"}, {3, 4, "HI THERE YOU"}},
+         {built(1, 2, "HI"), built(2, 3, "HI THERE"), built(3, 4, "HI THERE YOU")},
          tw::Repeats::OnceEach,
          {"HI", "THERE", "YOU"},
          {true, false, false},
-         {{1, 2}, {2, 3}, {3, 4}}},
+         {{1, 2}, {2, 3}, {3, 4}},
+         2},
         {"a word shown in part grows whole",
-         {{1, 2, "H"}, {2, 3, "HI."}, {3, 4, "HI. BOB"}},
+         {built(1, 2, "H"), built(2, 3, "HI."), built(3, 4, "HI. BOB")},
          tw::Repeats::OnceEach,
          {"HI.", "BOB"},
          {true, false},
-         {{1, 3}, {3, 4}}},
+         {{1, 3}, {3, 4}},
+         2},
         {"a second row under the first",
-         {{1, 2, "ONE"}, {2, 3, "ONE\nTWO"}},
+         {built(1, 2, "ONE"), built(2, 3, "ONE\nTWO")},
          tw::Repeats::OnceEach,
          {"ONE", "TWO"},
          {true, false},
-         {{1, 2}, {2, 3}}},
+         {{1, 2}, {2, 3}},
+         1},
         {"rows rolled up: the kept row is not made again, the new row begins a caption",
-         {{1, 2, "ONE\nTWO"}, {2, 3, "TWO"}, {3, 4, "TWO\nTHREE"}},
+         {built(1, 2, "ONE\nTWO"), built(2, 3, "TWO"), built(3, 4, "TWO\nTHREE")},
          tw::Repeats::OnceEach,
          {"ONE", "TWO", "THREE"},
          {true, false, true},
-         {{1, 1.5}, {1.5, 3}, {3, 4}}},
+         {{1, 1.5}, {1.5, 3}, {3, 4}},
+         2},
+        {"text painted into a middle row, a letter at a time",
+         {built(1, 2, "TOP\nBOTTOM"), built(2, 3, "TOP\nM\nBOTTOM"), built(3, 4, "TOP\nMID\nBOTTOM"),
+          built(4, 5, "TOP ROW\nMID\nBOTTOM")},
+         tw::Repeats::OnceEach,
+         {"TOP", "ROW", "MID", "BOTTOM"},
+         {true, false, false, false},
+         {{1, 1.8}, {1.8, 2.6}, {2.6, 3.4}, {3.4, 5}},
+         3},
+        {"a row gone that did not roll: a caption of its own",
+         {built(1, 2, "ONE\nTWO"), built(2, 3, "THREE\nTWO")},
+         tw::Repeats::OnceEach,
+         {"ONE", "TWO", "THREE", "TWO"},
+         {true, false, true, false},
+         {{1, 1.5}, {1.5, 2}, {2, 2.5 + 0.5 / 4}, {2.5 + 0.5 / 4, 3}},
+         0},
         {"a gap between the cues",
-         {{1, 2, "HI"}, {2.5, 3, "HI THERE"}},
+         {built(1, 2, "HI"), built(2.5, 3, "HI THERE")},
          tw::Repeats::OnceEach,
          {"HI", "HI", "THERE"},
          {true, true, false},
-         {{1, 2}, {2.5, 2.5 + 1.0 / 7}, {2.5 + 1.0 / 7, 3}}},
+         {{1, 2}, {2.5, 2.5 + 1.0 / 7}, {2.5 + 1.0 / 7, 3}},
+         0},
+        {"cues that merely repeat words: each its own, though back to back",
+         {{1, 2, "Hey!"}, {2, 3, "Hey!"}, {3, 4, "Hey! Ho!"}, {4, 5, "No."}, {5, 6, "No. No."}},
+         tw::Repeats::OnceEach,
+         {"Hey!", "Hey!", "Hey!", "Ho!", "No.", "No.", "No."},
+         {true, true, true, false, true, true, false},
+         {{1, 2}, {2, 3}, {3, 3 + 4.0 / 7}, {3 + 4.0 / 7, 4}, {4, 5}, {5, 5.5}, {5.5, 6}},
+         0},
+        {"a pop-on caption that opens with the last row of the one before",
+         {{1, 3, "FIRST LINE\nSHARED LINE"}, {3, 5, "SHARED LINE\nNEW LINE"}},
+         tw::Repeats::OnceEach,
+         {"FIRST", "LINE", "SHARED", "LINE", "SHARED", "LINE", "NEW", "LINE"},
+         {true, false, false, false, true, false, false, false},
+         {{1, 1 + 10.0 / 19},
+          {1 + 10.0 / 19, 1 + 18.0 / 19},
+          {1 + 18.0 / 19, 1 + 30.0 / 19},
+          {1 + 30.0 / 19, 3},
+          {3, 3 + 12.0 / 17},
+          {3 + 12.0 / 17, 3 + 20.0 / 17},
+          {3 + 20.0 / 17, 3 + 26.0 / 17},
+          {3 + 26.0 / 17, 5}},
+         0},
         {"repeats kept",
-         {{1, 2, "HI"}, {2, 3, "HI THERE"}},
+         {built(1, 2, "HI"), built(2, 3, "HI THERE")},
          tw::Repeats::Kept,
          {"HI", "HI", "THERE"},
          {true, true, false},
-         {{1, 2}, {2, 2 + 2.0 / 7}, {2 + 2.0 / 7, 3}}},
+         {{1, 2}, {2, 2 + 2.0 / 7}, {2 + 2.0 / 7, 3}},
+         0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -112,6 +159,7 @@ TEST(SpreadCues, CuesThatRepeatTheOneBeforeAddOnlyTheirNewWords) {
         }
         EXPECT_EQ(spread.moved, 0U);
         EXPECT_EQ(spread.inside, 0U);
+        EXPECT_EQ(spread.folded, c.folded);
     }
     const auto overlapping =
         tw::spread_cues(std::vector<Cue>{{1, 5, "long one"}, {2, 3, "inside"}, {4, 6, "moved"}, {4.5, 7, "moved too"}},

@@ -31,6 +31,7 @@ std::size_t c0_length(std::uint8_t b) {
 
 void Dec708::put(char32_t c) {
     Win& w = windows_[current_];
+    wrote_shown_ = wrote_shown_ || (w.defined && w.visible);
     if (w.lines.empty())
         w.lines.emplace_back(1, c);
     else
@@ -91,6 +92,7 @@ std::size_t Dec708::command(std::string_view data, std::size_t at) {
         return std::size_t{2};
     };
     Win& cur = windows_[current_];
+    if (b == 0x08 || b == 0x0C || b == 0x0D || b == 0x0E) wrote_shown_ = wrote_shown_ || (cur.defined && cur.visible);
     if (b == 0x08) {
         if (!cur.lines.empty() && !cur.lines.back().empty()) cur.lines.back().pop_back();
         return 1;
@@ -125,11 +127,17 @@ std::size_t Dec708::command(std::string_view data, std::size_t at) {
         case 0x88:
             return masked([](Win& w) { w.lines.assign(1, {}); });
         case 0x89:
-            return masked([](Win& w) { w.visible = true; });
+            return masked([this](Win& w) {
+                made_visible_ = made_visible_ || !w.visible;
+                w.visible = true;
+            });
         case 0x8A:
             return masked([](Win& w) { w.visible = false; });
         case 0x8B:
-            return masked([](Win& w) { w.visible = !w.visible; });
+            return masked([this](Win& w) {
+                made_visible_ = made_visible_ || !w.visible;
+                w.visible = !w.visible;
+            });
         case 0x8C:
             return masked([](Win& w) { w = Win{}; });
         case 0x8D:
@@ -151,7 +159,9 @@ std::size_t Dec708::command(std::string_view data, std::size_t at) {
             w.lines.assign(1, {});
             w.defined = true;
         }
-        w.visible = (param(1) & 0x20) != 0;
+        const bool visible = (param(1) & 0x20) != 0;
+        made_visible_ = made_visible_ || (visible && !w.visible);
+        w.visible = visible;
         current_ = b - 0x98u;
         return 7;
     }
@@ -193,9 +203,13 @@ void Dec708::item(std::int64_t frame, bool start, std::uint8_t b1, std::uint8_t 
     buffer_.push_back(static_cast<char>(b1));
     buffer_.push_back(static_cast<char>(b2));
     if (buffer_.size() < expected_) return;
+    wrote_shown_ = false;
+    made_visible_ = false;
     packet(std::string_view(buffer_).substr(0, expected_));
     expected_ = 0;
-    cues_.show(frame, visible_text());
+    // Text written into a window already shown adds to what it showed; a window made visible shows its text whole.
+    cues_.show(frame, visible_text(),
+               wrote_shown_ && !made_visible_ ? scc::CueTimeline::Shown::Builds : scc::CueTimeline::Shown::Whole);
 }
 
 void Dec708::lost() {

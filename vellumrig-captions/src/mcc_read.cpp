@@ -247,6 +247,7 @@ std::vector<Cue> cues_of_708(const CcStreams& cc, const TimecodeRate& rate) {
         cue.start = rate.rate.tick_of(closed.start);
         cue.end = rate.rate.tick_of(closed.end);
         cue.text = closed.text;
+        cue.builds = closed.builds;
         cues.push_back(std::move(cue));
     }
     return cues;

@@ -86,19 +86,20 @@ void Decoder::write_char(char32_t c) {
     column_ = std::min(column_ + 1, LAST_COLUMN);
 }
 
-void CueTimeline::show(std::int64_t frame, std::string text) {
+void CueTimeline::show(std::int64_t frame, std::string text, Shown how) {
     if (open_cue_ ? open_cue_->second == text : text.empty()) return;
     const bool grows = open_cue_ && text.starts_with(open_cue_->second);
     close(frame);
     if (text.empty()) return;
     if (!grows) ++shown_;
     open_cue_.emplace(frame, std::move(text));
+    open_builds_ = how == Shown::Builds;
 }
 
 void CueTimeline::close(std::int64_t frame) {
     if (!open_cue_) return;
     if (open_cue_->first < frame)
-        finished_.push_back({open_cue_->first, frame, std::move(open_cue_->second)});
+        finished_.push_back({open_cue_->first, frame, std::move(open_cue_->second), open_builds_});
     else if (open_cue_->first > frame)
         ++closed_before_start_;
     open_cue_.reset();
@@ -355,6 +356,7 @@ tl::expected<Document, CaptionError> parse(std::string_view text) {
         cue.start = vellumrig_time::saturate(static_cast<__int128>(closed.start) * SCC_FRAME_TICKS);
         cue.end = vellumrig_time::saturate(static_cast<__int128>(closed.end) * SCC_FRAME_TICKS);
         cue.text = closed.text;
+        cue.builds = closed.builds;
         doc.cues.push_back(std::move(cue));
     }
     return doc;
@@ -372,6 +374,7 @@ std::vector<Cue> finish(Decoder& decoder, std::int64_t last, FrameRate rate) {
         cue.start = rate.tick_of(closed.start);
         cue.end = rate.tick_of(closed.end);
         cue.text = closed.text;
+        cue.builds = closed.builds;
         out.push_back(std::move(cue));
     }
     return out;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "detail/html_names.h"
 #include "detail/text.h"
 
 namespace vellumrig_captions::srt {
@@ -97,17 +98,6 @@ std::string write(const Document& doc) {
 namespace vellumrig_captions::plain {
 namespace {
 
-constexpr std::array<std::pair<std::string_view, std::string_view>, 8> ENTITIES{{
-    {"amp;", "&"},
-    {"lt;", "<"},
-    {"gt;", ">"},
-    {"nbsp;", "\u00A0"},
-    {"quot;", "\""},
-    {"apos;", "'"},
-    {"lrm;", "\u200E"},
-    {"rlm;", "\u200F"},
-}};
-
 // A numeric character reference's digits ("169", "x263A") as a code point a text can hold; nothing otherwise.
 std::optional<char32_t> numeric_char(std::string_view digits) {
     const bool hex = !digits.empty() && (digits[0] == 'x' || digits[0] == 'X');
@@ -134,9 +124,17 @@ std::optional<char32_t> numeric_char(std::string_view digits) {
 std::optional<Entity> entity_at(std::string_view text) {
     if (!text.starts_with('&')) return std::nullopt;
     const std::string_view rest = text.substr(1);
-    for (const auto& [name, value] : ENTITIES)
-        if (rest.starts_with(name)) return Entity{std::string(value), 1 + name.size()};
-    if (!rest.starts_with('#')) return std::nullopt;
+    if (!rest.starts_with('#')) {
+        // A name is letters and digits up to its ";", looked for only as far as the longest name reaches, so a
+        // text of many '&' stays linear.
+        const std::string_view head = rest.substr(0, detail::HTML_NAME_MAX + 1);
+        const std::size_t end =
+            head.find_first_not_of("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+        if (end == 0 || end == std::string_view::npos || head[end] != ';') return std::nullopt;
+        const auto value = detail::html_named(rest.substr(0, end));
+        if (!value) return std::nullopt;
+        return Entity{std::string(*value), 1 + end + 1};
+    }
     // A reference is short: its end is looked for only within a few bytes, so a text of many '&#' stays linear.
     const std::size_t semi = rest.substr(0, 10).find(';');
     if (semi == std::string_view::npos) return std::nullopt;

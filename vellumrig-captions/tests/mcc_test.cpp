@@ -343,6 +343,33 @@ TEST(Dec708, PacketsFromPairs) {
     EXPECT_EQ(e.finished()[0].end, 2);
 }
 
+// Text written into a window already shown adds to what it showed; a window made visible shows its text whole.
+TEST(Dec708, TextWrittenIntoAShownWindowBuildsOnWhatItShowed) {
+    Dec708 d;
+    const auto send = [&d](std::int64_t frame, Bytes block) {
+        Bytes p{0x00, static_cast<std::uint8_t>(0x20 | block.size())};
+        p.insert(p.end(), block.begin(), block.end());
+        if (p.size() % 2 != 0) p.push_back(0);
+        p[0] = static_cast<std::uint8_t>(p.size() / 2);
+        for (std::size_t i = 0; i < p.size(); i += 2) d.item(frame, i == 0, p[i], p[i + 1]);
+    };
+    send(1, {0x98, 0x38, 0, 0, 0, 0, 0, 'H', 'I'});                               // defined shown, with text
+    send(2, {' ', 'Y', 'O', 'U'});                                                // written into it
+    send(3, {0x99, 0x18, 0, 0, 0, 0, 0, 'N', 'E', 'W', 0x8A, 0x01, 0x89, 0x02});  // a hidden one, then shown
+    send(4, {0x8A, 0x02, 0x98, 0x38, 0, 0, 0, 0, 0});                             // the first shown again
+    d.finish(5);
+    const std::vector<scc::CueTimeline::Closed> want = {
+        {1, 2, "HI", false}, {2, 3, "HI YOU", true}, {3, 4, "NEW", false}, {4, 5, "HI YOU", false}};
+    ASSERT_EQ(d.finished().size(), want.size());
+    for (std::size_t k = 0; k < want.size(); ++k) {
+        SCOPED_TRACE(k);
+        EXPECT_EQ(d.finished()[k].start, want[k].start);
+        EXPECT_EQ(d.finished()[k].end, want[k].end);
+        EXPECT_EQ(d.finished()[k].text, want[k].text);
+        EXPECT_EQ(d.finished()[k].builds, want[k].builds);
+    }
+}
+
 }  // namespace
 }  // namespace vellumrig_captions::mcc
 

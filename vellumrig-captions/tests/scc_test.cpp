@@ -142,6 +142,49 @@ TEST(SccRead, TheWorkedFile) {
     EXPECT_EQ(doc->cues[0].end, 508'540'032'000);
 }
 
+// A cue says whether it was written on while shown: roll-up and paint-on cues hold what the display showed before
+// and add to it; a pop-on caption is shown whole, whatever the one before held.
+TEST(SccRead, CuesWrittenOnWhileShownSayTheyBuildOnTheOneBefore) {
+    const struct Case {
+        const char* what;
+        const char* scc;
+        std::vector<std::string> texts;  // the cues' texts, or empty to look only at `builds`
+        bool builds;
+    } cases[] = {
+        {"pop-on captions sharing a row",
+         "Scenarist_SCC V1.0\n\n00:00:01;00\t9420 9420 94ae 94ae 9440 9440 4649 52d3 5420 4c49 ce45 94e0 94e0 d3c8 "
+         "c152 45c4 204c 49ce 4580 942f 942f\n\n00:00:03;00\t9420 9420 94ae 94ae 9440 9440 d3c8 c152 45c4 204c 49ce "
+         "4580 94e0 94e0 ce45 5720 4c49 ce45 942f 942f\n\n00:00:05;00\t942c 942c\n",
+         {"FIRST LINE\nSHARED LINE", "SHARED LINE\nNEW LINE"},
+         false},
+        {"painted on into the top, bottom and middle rows",
+         "Scenarist_SCC V1.0\n\n00:00:01;00\t9429 9429 9140 9140 544f d080 94e0 94e0 c24f 5454 4fcd 16e0 16e0 cd49 "
+         "c4c4 4c45\n\n00:00:04;00\t942c 942c\n",
+         {},
+         true},
+        {"rolled up",
+         "Scenarist_SCC V1.0\n\n00:00:01;00\t9425 9425 94ad 94ad 9470 9470 3e3e 20c8 49ae 94ad 94ad 9470 9470 c84f "
+         "5720\n\n00:00:04;00\t942c 942c\n",
+         {},
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto doc = parse(c.scc, Format::Scc);
+        ASSERT_TRUE(doc);
+        ASSERT_FALSE(doc->cues.empty());
+        std::vector<std::string> texts;
+        for (const Cue& cue : doc->cues) {
+            texts.push_back(cue.text);
+            EXPECT_EQ(cue.builds, c.builds) << cue.text;
+        }
+        if (!c.texts.empty()) {
+            EXPECT_EQ(texts, c.texts);
+        }
+    }
+    EXPECT_EQ(parse(cases[1].scc, Format::Scc)->cues.back().text, "TOP\nMIDDLE\nBOTTOM");
+}
+
 TEST(SccRead, HeaderTimecodesAndBadWords) {
     EXPECT_EQ(parse("\n Scenarist_SCC V1.0\n", Format::Scc), Document{});
     const auto not_scc = parse("Scenarist SCC V1.0\n", Format::Scc);

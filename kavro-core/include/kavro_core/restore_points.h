@@ -1,9 +1,11 @@
 // A project's restore points as one list, whichever part of the program kept them: the versions of its history
 // (the editor's saves, the copy kept before a restore) and the copies the store keeps before a save (the video
-// run, a chat's edit, an outside tool). Free functions over one project folder, no state; reads only.
+// run, a chat's edit, an outside tool). Free functions over one project folder, no state; reads only, but for
+// `put_version`, which every way back to a point puts it in place with.
 #pragma once
 
 #include "kavro_core/json.h"
+#include "kavro_core/model.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -52,6 +54,12 @@ struct Points {
 
 /// Whether `id` names a version of the history (rather than a copy the store kept).
 [[nodiscard]] bool is_history_step(std::string_view id);
+
+/// Puts `version`, a point of the project, in the place of `project` whole: its cuts, options (the voice service
+/// and voice among them), script and what its run wrote, its media bin and every key it keeps. Only what names the
+/// project stays as it is: its id, its name and its times (which the store sets as it writes). Every way back to a
+/// point (the chat's restore, the editor's revert, its undo and redo) puts it in place through this.
+void put_version(model::Project& project, model::Project version);
 
 /// What a history step's edit labels say it holds: the one label, or the last and how many more.
 [[nodiscard]] std::string kept_for(const std::vector<std::string>& labels);

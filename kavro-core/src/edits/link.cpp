@@ -1,4 +1,5 @@
 #include "kavro_core/edits/link.h"
+#include "kavro_core/edit_rules.h"
 
 #include "kavro_core/speed.h"
 
@@ -24,7 +25,6 @@ constexpr double LAYER_NEAR = 0.000000001;
 // A layer cut short by a change (at the track's end, or where the footage under its start went) stays while this
 // much of it is left: it still lies on the pictures it was put on.
 constexpr double LAYER_MIN_LENGTH = 0.1;
-constexpr double MUSIC_MIN_LENGTH = 0.5;
 constexpr double EFFECT_MIN_LENGTH = 0.1;
 
 double rate(const model::Item& cut) { return speed::rate_of(model::shown(cut)); }
@@ -689,15 +689,16 @@ Followed follow_linked(const lists::List<model::Item>& before, const lists::List
     if (changed) out.overlays = overlays::compact_lanes(std::move(out.overlays));
 
     out.music = follow_list(
-        music, placer, known != nullptr ? known->music : nullptr, MUSIC_MIN_LENGTH,
+        music, placer, known != nullptr ? known->music : nullptr, edit_rules::SHORTEST_SOUND,
         [&](const music::MusicClip& c) {
             // A recording's own sound follows whatever the switches say.
             const bool linked = recording_of(c) || (c.sfx ? kinds.sounds : kinds.music);
             return linked && !locked.music.contains(c.lane) && !locked.added.music.contains(c.id);
         },
         [&](const music::MusicClip& c) {
-            if (const auto name = recording_of(c)) return placer.place_own(*name, c.start, c.end, MUSIC_MIN_LENGTH);
-            return placer.place(c.start, c.end, MUSIC_MIN_LENGTH);
+            if (const auto name = recording_of(c))
+                return placer.place_own(*name, c.start, c.end, edit_rules::SHORTEST_SOUND);
+            return placer.place(c.start, c.end, edit_rules::SHORTEST_SOUND);
         },
         [](const lists::List<music::MusicClip>& placed, const music::MusicClip& c, double start, double end) {
             return music::landing_lane(placed, c.lane, std::nullopt, start, end);

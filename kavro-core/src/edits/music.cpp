@@ -1,6 +1,7 @@
 #include "kavro_core/edits/music.h"
 
 #include "detail/timed.h"
+#include "kavro_core/edit_rules.h"
 #include "kavro_core/json.h"
 #include "kavro_core/names.h"
 
@@ -16,7 +17,6 @@ using kavro_core::music::MusicClip;
 namespace {
 
 // Shortest piece a split or an added clip may leave, in seconds.
-constexpr double SHORTEST = 0.499999;
 
 }  // namespace
 
@@ -37,7 +37,7 @@ std::optional<lists::List<MusicClip>> add_clip(const lists::List<MusicClip>& cli
     // A clip reaching past ten hours would be dropped the next time the project opens.
     end = std::min({end, start + track.duration, kavro_core::music::MAX_CLIP_TIME});
     // Written so that an end that is not a number is refused as well.
-    if (!(end - start >= SHORTEST) || !std::isfinite(end)) return std::nullopt;
+    if (!edit_rules::sound_kept(end - start) || !std::isfinite(end)) return std::nullopt;
     auto lane = kavro_core::music::landing_lane(clips, wanted_lane, std::nullopt, start, end);
     if (!lane) return std::nullopt;
 
@@ -111,7 +111,7 @@ struct Rules<MusicClip> {
     // microsecond.
     static std::optional<Cut> split_point(const MusicClip& clip, double time, double /*fps*/) {
         // Written so that a time that is not a number is refused as well.
-        if (!(time - clip.start >= music::SHORTEST) || !(clip.end - time >= music::SHORTEST)) return std::nullopt;
+        if (!edit_rules::sound_kept(time - clip.start) || !edit_rules::sound_kept(clip.end - time)) return std::nullopt;
         return Cut{json::round_us(time), time - clip.start};
     }
 
@@ -150,10 +150,10 @@ struct Rules<MusicClip> {
         latest_end = std::min(latest_end, kavro_core::music::MAX_CLIP_TIME);
         if (edge == Edge::End) {
             double e = std::min({time, room.latest, latest_end, clip.start + clip.track.duration - clip.offset});
-            clip.end = json::round_us(std::max(e, clip.start + music::MIN_TRIMMED_SECONDS));
+            clip.end = json::round_us(std::max(e, clip.start + edit_rules::SHORTEST_SOUND));
         } else {
             double s = std::max({time, room.earliest, clip.start - clip.offset, 0.0});
-            s = json::round_us(std::min(s, clip.end - music::MIN_TRIMMED_SECONDS));
+            s = json::round_us(std::min(s, clip.end - edit_rules::SHORTEST_SOUND));
             clip.offset = json::round_us(clip.offset + (s - clip.start));
             clip.start = s;
         }

@@ -1,4 +1,5 @@
 #include "kavro_core/edits/span_cut.h"
+#include "kavro_core/edit_rules.h"
 #include "kavro_core/frame_grid.h"
 
 #include "kavro_core/edits/effects.h"
@@ -18,9 +19,6 @@ namespace {
 
 // Stored times and the span's frame times closer than this are the same time.
 constexpr double SAME = frame_grid::TIME_TOLERANCE;
-
-// The shortest piece of a sound a split leaves, with the microsecond of slack the music edits give.
-constexpr double SHORTEST_SOUND = 0.499999;
 
 double snapped(double x, double fps) { return frame_grid::snap(x, fps); }
 
@@ -165,7 +163,7 @@ std::optional<Holder> across(const lists::List<Clip>& clips, Holder::Track track
         std::find_if(clips.begin(), clips.end(), [&](const Clip& k) { return k.start < t - SAME && t + SAME < k.end; });
     if (c == clips.end()) return std::nullopt;
     const auto kept = [&](double from, double to) {
-        return track == Holder::Track::Music ? to - from >= SHORTEST_SOUND
+        return track == Holder::Track::Music ? edit_rules::sound_kept(to - from)
                                              : frame_grid::at_least_a_frame(from, to, fps);
     };
     const Holder::Piece piece = !kept(c->start, t) ? Holder::Piece::Before

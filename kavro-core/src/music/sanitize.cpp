@@ -1,5 +1,6 @@
 // Load-time cleaning of a project's "music" list.
 #include "detail/music_read.h"
+#include "kavro_core/edit_rules.h"
 
 #include <algorithm>
 #include <array>
@@ -13,7 +14,6 @@ namespace {
 
 constexpr std::size_t MAX_STORED = 100;  // elements looked at; later ones are left out unread, and counted
 constexpr std::size_t MAX_ID_BYTES = 64;
-constexpr double MIN_LENGTH = 0.499999;  // half a second, with room for rounding
 using detail::TOLERANCE;
 constexpr double MAX_WANTED_LANE = 99;
 
@@ -60,7 +60,7 @@ std::optional<double> clip_end_within(double start, double end, double offset, d
     end = std::min(end, start + (track_length - offset));
     if (!(end <= duration + TOLERANCE)) {
         const double project_end = json::round_us(duration);
-        if (!(project_end - start >= MIN_LENGTH)) return std::nullopt;  // also when the duration is NaN
+        if (!edit_rules::sound_kept(project_end - start)) return std::nullopt;  // also when the duration is NaN
         end = project_end;
     }
     return end;
@@ -113,7 +113,7 @@ std::optional<MusicClip> clip_of(const Value& element, double duration) {
     }
     std::optional<std::string> role;
     if (!read_clip_role(o, role)) return std::nullopt;
-    if (*end - *start < MIN_LENGTH) return std::nullopt;
+    if (!edit_rules::sound_kept(*end - *start)) return std::nullopt;
     const auto kept_end = clip_end_within(*start, *end, *offset, track_length, duration);
     if (!kept_end) return std::nullopt;
 

@@ -1,5 +1,6 @@
 // The rules layers, music clips and effect clips share through one set of edits, run over each kind.
 #include "kavro_core/edits/timed.h"
+#include "kavro_core/edit_rules.h"
 #include "kavro_core/edits/effects.h"
 #include "kavro_core/edits/layers.h"
 #include "kavro_core/edits/music.h"
@@ -43,7 +44,7 @@ struct Kind<music::MusicClip> {
         return clip;
     }
     static constexpr std::size_t MOST = edits::music::MAX_CLIPS;
-    static constexpr double SHORTEST = edits::music::MIN_TRIMMED_SECONDS;
+    static constexpr double SHORTEST = edit_rules::SHORTEST_SOUND;
     static constexpr bool STAYS = false;
 };
 

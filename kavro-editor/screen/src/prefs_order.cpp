@@ -7,6 +7,7 @@
 #include <string_view>
 #include <utility>
 
+#include "kavro_core/edit_rules.h"
 #include "kavro_core/preferences.h"
 #include "kavro_editor/editor/record_prefs.h"
 #include "kavro_editor/flavor.h"
@@ -17,6 +18,7 @@ namespace {
 
 namespace json = kavro_core::json;
 namespace preferences = kavro_core::preferences;
+namespace rules = kavro_core::edit_rules;
 
 using Default = std::function<json::Value()>;
 
@@ -39,9 +41,9 @@ json::Value no_shortcuts() {
 // The editor section's keys in their written order, with the editor's own defaults.
 const std::vector<std::pair<std::string_view, Default>>& editor_keys() {
     static const std::vector<std::pair<std::string_view, Default>> KEYS = {
-        {"snapping", flag(true)},
-        {"mainMagnet", flag(true)},
-        {"linkage", flag(true)},
+        {rules::SNAPPING.key, flag(rules::SNAPPING.fallback)},
+        {rules::MAGNET.key, flag(rules::MAGNET.fallback)},
+        {rules::LINKAGE.key, flag(rules::LINKAGE.fallback)},
         {"timelineH", none},
         {"leftW", none},
         {"rightW", none},

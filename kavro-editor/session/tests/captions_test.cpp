@@ -375,7 +375,10 @@ TEST(CaptionImport, RolledUpCaptionsMakeEachWordOnce) {
     ASSERT_TRUE(read) << read.error();
     EXPECT_GT(read->cues.size(), 10U) << "a cue at every change";
     ASSERT_TRUE(cap::import_cues(*session, 0, read->cues, read->left_out));
-    EXPECT_EQ(session->messages.back(), "Read 2 captions.");
+    EXPECT_EQ(session->messages.back(),
+              fmt::format("Read 2 captions. {} cues built on the ones before them (rolled up or painted on); their "
+                          "words came in once.",
+                          read->cues.size() - 1));
     EXPECT_EQ(row_texts(*session), (std::vector<std::string>{">> HI. I'M BOB NICE TO MEET YOU", "HOW ARE YOU"}));
     const auto shown = shown_cues(*session);
     ASSERT_EQ(shown.size(), 2U);
@@ -385,6 +388,61 @@ TEST(CaptionImport, RolledUpCaptionsMakeEachWordOnce) {
     const auto view = cap::track_view(*session, 0);
     for (std::size_t k = 1; k < view.words.words.size(); ++k) {
         EXPECT_LE(view.words.words[k - 1].end, view.words.words[k].start + 1e-9) << "each word in its turn";
+    }
+}
+
+// Only cues the file's own codes mark as written on over the one before (roll-up, paint-on) are folded into it:
+// cues that merely repeat words, in SubRip or as pop-on captions, come in as their own captions with their own words.
+TEST(CaptionImport, OnlyCuesTheFileMarksAsBuiltOnTheOneBeforeAreFolded) {
+    std::string nine;
+    const std::vector<std::string> said_nine = {"Hey!", "Hey!",        "Hey! Ho!", "La la la", "La la la",
+                                                "No.",  "No. No. No.", "I said",   "I said no"};
+    for (std::size_t k = 0; k < said_nine.size(); ++k) {
+        nine += fmt::format("{}\n00:00:{:02},000 --> 00:00:{:02},000\n{}\n\n", k + 1, k + 1, k + 2, said_nine[k]);
+    }
+    const struct Case {
+        const char* what;
+        std::string bytes;
+        const char* name;
+        std::string said;
+        std::vector<std::string> rows;
+    } cases[] = {
+        {"nine SubRip cues that repeat the one before", nine, "hey.srt", "Read 9 captions.", said_nine},
+        {"web-style cues, each opening with the line before",
+         "1\n00:00:01,000 --> 00:00:02,000\nwe went down\n\n"
+         "2\n00:00:02,000 --> 00:00:03,000\nwe went down\nto the river\n\n"
+         "3\n00:00:03,000 --> 00:00:04,000\nto the river\nand then\n\n"
+         "4\n00:00:04,000 --> 00:00:05,000\nand then\nwe swam\n\n"
+         "5\n00:00:05,000 --> 00:00:06,000\nwe swam\n",
+         "web.srt",
+         "Read 5 captions.",
+         {"we went down", "we went down to the river", "to the river and then", "and then we swam", "we swam"}},
+        {"pop-on captions, the second opening with the last row of the first",
+         "Scenarist_SCC V1.0\n\n00:00:01;00\t9420 9420 94ae 94ae 9440 9440 4649 52d3 5420 4c49 ce45 94e0 94e0 d3c8 "
+         "c152 45c4 204c 49ce 4580 942f 942f\n\n00:00:03;00\t9420 9420 94ae 94ae 9440 9440 d3c8 c152 45c4 204c 49ce "
+         "4580 94e0 94e0 ce45 5720 4c49 ce45 942f 942f\n\n00:00:05;00\t942c 942c\n",
+         "pop.scc",
+         "Read 2 captions.",
+         {"FIRST LINE SHARED LINE", "SHARED LINE NEW LINE"}},
+        {"painted on into the top, bottom and then the middle row",
+         "Scenarist_SCC V1.0\n\n00:00:01;00\t9429 9429 9140 9140 544f d080 94e0 94e0 c24f 5454 4fcd 16e0 16e0 cd49 "
+         "c4c4 4c45\n\n00:00:04;00\t942c 942c\n",
+         "paint.scc",
+         "Read 1 caption. 7 cues built on the ones before them (rolled up or painted on); their words came in once.",
+         {"TOP MIDDLE BOTTOM"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto read = cap::read_cues(c.bytes, std::string(c.name));
+        ASSERT_TRUE(read) << read.error();
+        auto session = session_of();
+        ASSERT_TRUE(cap::import_cues(*session, 0, read->cues, read->left_out));
+        EXPECT_EQ(session->messages.back(), c.said);
+        EXPECT_EQ(row_texts(*session), c.rows);
+        const auto view = cap::track_view(*session, 0);
+        for (std::size_t k = 1; k < view.words.words.size(); ++k) {
+            EXPECT_LE(view.words.words[k - 1].end, view.words.words[k].start + 1e-9) << "each word in its turn";
+        }
     }
 }
 
@@ -690,7 +748,7 @@ TEST(RowEditsOnALongTrack, RowsPagedAroundAnEditAreThoseOfTheWholeTrack) {
         {"the first row deleted", [](Session& s) { return cap::edit_row_text(s, 0, 0, ""); }},
         {"retimed longer", [](Session& s) { return cap::retime_row(s, 0, 9, 0, 1000); }},
         {"retimed shorter",
-         [](Session& s) { return cap::retime_row(s, 0, 14, 0, 1000) && cap::retime_row(s, 0, 15, 0, 1000); }},
+         [](Session& s) { return cap::retime_row(s, 0, 15, 0, 1000) && cap::retime_row(s, 0, 16, 0, 1000); }},
         {"the last row retimed",
          [](Session& s) {
              const auto view = cap::track_view(s, 0);

@@ -234,7 +234,7 @@ std::optional<Wait> import_files(KavroApp& app, Call call) {
                     if (e == nullptr || e->id != project) {
                         return fail("The project was closed while its files were read.");
                     }
-                    const auto added = a.imported(number);
+                    const auto added = a.imports().of(number);
                     if (!added) {
                         return std::nullopt;
                     }

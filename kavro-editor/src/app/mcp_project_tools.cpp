@@ -177,7 +177,41 @@ std::optional<Wait> get_project_json(KavroApp& app, Context&, Call call) {
     return now(call, Reply::json(ed->doc.data()));
 }
 
-// `run_action`, `undo` and `redo`: a row of the command table, answered with the undo step it made or moved.
+// What a command came to once its step is made: the step it made or moved, else what it said while it ran or while
+// its job worked (`said` counts the editor's sentences before it ran), else its row.
+Reply answer_of(const editor::EditorState& ed, std::string_view id, const HistoryMark& before, std::uint64_t said,
+                const editor::commands::Done& done, std::string_view label) {
+    if (const auto moved = moved_step(ed, id, before)) {
+        // Undo and redo say which way the step went, as a reply's own undo does.
+        const std::string_view way = id == "undo" ? "Undid" : id == "redo" ? "Redid" : "Done:";
+        return Reply::text(fmt::format("{} {}.", way, *moved));
+    }
+    // A run that made no step answers with what it said (a switch says where it now stands).
+    if (!done.said.empty()) return Reply::text(done.said);
+    if (const auto sentence = ed.said.since(said)) return fail(*sentence);
+    return Reply::text(fmt::format("Done: {}.", label));
+}
+
+// Waits for the step a command makes on a job (a freeze reads its frame from the file), then answers as
+// `answer_of`: so that whatever the caller sends next (reading the project, undo) comes after the step.
+Wait step_then(Call call, std::string project, std::string id, HistoryMark before, std::uint64_t said,
+               std::string label) {
+    auto poll = [project = std::move(project), id = std::move(id), before = std::move(before), said, label](
+                    KavroApp& a, Context&) -> std::optional<Reply> {
+        const auto* ed = a.editor();
+        if (ed == nullptr || ed->id != project) {
+            return fail(fmt::format("{} didn't finish: the project was closed first.", label));
+        }
+        if (ed->step_under_way()) return std::nullopt;
+        return answer_of(*ed, id, before, said, {}, label);
+    };
+    return Wait{
+        std::move(call), std::move(poll), LONG_WAIT_FRAMES,
+        fmt::format("{} is still at work; its step lands when it ends (get_state gives the newest step).", label)};
+}
+
+// `run_action`, `undo` and `redo`: a row of the command table, answered with the undo step it made or moved, once
+// that step is made.
 std::optional<Wait> action(KavroApp& app, Call call, std::string_view id) {
     auto* ed = app.editor();
     // Without an editor the editing rows are not in the table in force: the key table knows them.
@@ -196,19 +230,18 @@ std::optional<Wait> action(KavroApp& app, Call call, std::string_view id) {
         return now(call, fail(fmt::format("{} can't be done now.", table.find(id)->label)));
     }
     const auto before = mark_of(*ed);
+    const std::uint64_t said = ed->said.count;
+    const bool working = ed->step_under_way();
+    const std::string label = table.find(id)->label;
     editor::commands::Args args;
     const auto result = table.run(*ed, id, args);
     if (!result) {
         return now(call, fail(result.error().sentence));
     }
-    const auto moved = moved_step(*ed, id, before);
-    // Undo and redo say which way the step went, as a reply's own undo does.
-    const std::string_view done = id == "undo" ? "Undid" : id == "redo" ? "Redid" : "Done:";
-    // A run that made no step answers with what it said (a switch says where it now stands).
-    const std::string said = moved                   ? fmt::format("{} {}.", done, *moved)
-                             : !result->said.empty() ? result->said
-                                                     : fmt::format("{} ran.", id);
-    return after_frames(std::move(call), Reply::text(said));
+    if (!working && ed->step_under_way()) {
+        return step_then(std::move(call), ed->id, std::string(id), before, said, label);
+    }
+    return after_frames(std::move(call), answer_of(*ed, id, before, said, *result, label));
 }
 
 std::optional<Wait> run_action(KavroApp& app, Context&, Call call) {

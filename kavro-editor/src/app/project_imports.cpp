@@ -90,20 +90,11 @@ std::uint64_t KavroApp::editor_import(std::vector<std::filesystem::path> files, 
     const auto placement =
         settings.link_media ? kavro_media::import::Placement::Link : kavro_media::import::Placement::Copy;
     busy_ = adding(files.size());
-    const std::uint64_t number = ++imports_started_;
+    const std::uint64_t number = imports_.start();
     jobs_.run(waker(), [store = store_, id = session()->id, files = std::move(files), room, placement, place, number] {
         return Done{done::Read{id, store->read_files(id, files, room, placement), place, number}};
     });
     return number;
-}
-
-std::optional<editor::media_actions::ReadAdded> KavroApp::imported(std::uint64_t number) const {
-    for (const auto& [n, added] : imports_done_) {
-        if (n == number) {
-            return added;
-        }
-    }
-    return std::nullopt;
 }
 
 void KavroApp::editor_import_folder() {
@@ -180,12 +171,8 @@ void KavroApp::take_read(done::Read r) {
     const bool all_read = r.read.failed.empty();
     auto outcome = session()->add_read(std::move(r.read), r.place, prefs::edit_settings(prefs_).photo_seconds);
     if (r.number != 0) {
-        // Kept for whoever started the import to read (an outside tool's answer); a few are enough.
-        constexpr std::size_t KEPT = 8;
-        if (imports_done_.size() >= KEPT) {
-            imports_done_.pop_front();
-        }
-        imports_done_.emplace_back(r.number, std::move(outcome));
+        // Kept for whoever started the import to read (an outside tool's answer).
+        imports_.done(r.number, std::move(outcome));
     }
     if (all_read && added == 1) {
         session()->say("Imported 1 file");

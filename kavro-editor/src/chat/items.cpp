@@ -625,18 +625,38 @@ std::string clock_text(double seconds) {
 
 namespace {
 
-// The thread's project holds its newest video: each card of an earlier one says so, since opening the project
-// opens the newest.
-void mark_replaced(std::vector<Event>& items) {
-    Video* newer = nullptr;
-    for (auto it = items.rbegin(); it != items.rend(); ++it) {
-        auto* video = std::get_if<Video>(&*it);
+// Which of the thread's videos (counted from 0) the project holds now: the newest whose length and cuts are the
+// project's, since a restore may have put an earlier one back; the newest when none is, or the project's figures
+// aren't known (an edit since changed them).
+std::optional<std::size_t> video_in_place(const ch::ChatRecord& record, const std::optional<ProjectInfo>& project) {
+    std::optional<std::size_t> newest;
+    std::optional<std::size_t> same;
+    std::size_t n = 0;
+    for (const auto& event : record.events) {
+        const auto* video = std::get_if<ch::Video>(&event);
         if (video == nullptr) continue;
-        if (newer != nullptr) {
-            video->subtitle =
-                fmt::format("Replaced by the video below{}{}{}kept as a restore point", SEP, video->duration, SEP);
+        if (project && project->clips && clock_text(video->duration) == clock_text(project->seconds) &&
+            video->cuts == static_cast<double>(*project->clips)) {
+            same = n;
         }
-        newer = video;
+        newest = n++;
+    }
+    return same ? same : newest;
+}
+
+// The thread's project holds one of its videos, `in_place`: each card of another says so, since opening the project
+// opens that one. An earlier one was replaced by a video below; a later one by the earlier video a restore put back.
+void mark_replaced(std::vector<Event>& items, std::optional<std::size_t> in_place) {
+    std::size_t n = 0;
+    for (auto& item : items) {
+        auto* video = std::get_if<Video>(&item);
+        if (video == nullptr) continue;
+        if (in_place && n != *in_place) {
+            video->subtitle = fmt::format("Replaced by {}{}{}{}kept as a restore point",
+                                          n < *in_place ? "the video below" : "a restore of the video above", SEP,
+                                          video->duration, SEP);
+        }
+        ++n;
     }
 }
 
@@ -735,7 +755,7 @@ Thread events_live(const ch::ChatRecord& record, const std::optional<ProjectInfo
         push_event(t.items, i, record.events[i], video_title, pics, live, i + 1 == record.events.size(), voice,
                    live_turn);
     }
-    mark_replaced(t.items);
+    mark_replaced(t.items, video_in_place(record, project));
     return t;
 }
 

@@ -30,7 +30,7 @@ Listing load(editor::edit::ProjectStore& store, const fs::path& data_dir) {
         auto chats = chats_in(store.root() / s.id / "chats");
         std::erase_if(chats, [&](const ChatRow& c) { return c.project != s.id; });
         out.projects.push_back({s.id, s.name, s.has_items ? s.duration : 0.0, std::move(chats), store.root() / s.id,
-                                s.updated_at, s.thumbnail, true});
+                                s.updated_at, s.thumbnail, true, false, s.clips});
     }
     for (auto& c : chats_in(data_dir / "chats")) {
         const auto p = std::find_if(out.projects.begin(), out.projects.end(),

@@ -466,7 +466,11 @@ app::StoreResult<void> restore_point_in(app::ProjectStore& store, const std::str
         return tl::make_unexpected(kavro_core::store::errors::invalid_project());
     const fs::path folder = store.root() / id;
     auto data = store.read_restore_point(folder, step);
-    if (!data) {
+    std::optional<kavro_core::validate::Validated> version;
+    if (data) {
+        if (auto valid = kavro_core::validate::validate(std::move(*data))) version = std::move(*valid);
+    }
+    if (!version) {
         return tl::make_unexpected(
             app::StoreError{"restore-point-unreadable", "That restore point can\u2019t be read, so nothing changed."});
     }
@@ -481,9 +485,14 @@ app::StoreResult<void> restore_point_in(app::ProjectStore& store, const std::str
             app::StoreError{"restore-point-unkept",
                             "The version open now couldn\u2019t be kept as a restore point, so nothing changed."});
     }
-    // The document first: a copy its save keeps holds the voiceover that played with it. When the point's voiceover
-    // can't be put back, the version open before is written back too, so the project plays as it did.
-    if (auto saved = store.save(id, *data); !saved) return tl::make_unexpected(saved.error());
+    // The document first, the point whole in the place of the one open now: a copy its save keeps holds the
+    // voiceover that played with it. When the point's voiceover can't be put back, the version open before is
+    // written back too, so the project plays as it did.
+    kavro_core::model::Project restored = now->project();
+    kavro_core::restore_points::put_version(restored, version->take_project());
+    if (auto saved = store.save(id, kavro_core::json::Value(kavro_core::model::write_project(restored))); !saved) {
+        return tl::make_unexpected(saved.error());
+    }
     if (auto voice = kavro_core::restore_points::put_back_voice(folder, step); !voice) {
         (void)store.save(id, kavro_core::json::Value(std::move(now->data())));
         return tl::make_unexpected(app::StoreError{

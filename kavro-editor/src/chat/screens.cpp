@@ -450,8 +450,8 @@ std::shared_ptr<const real_chat::Thread> shown(ChatUi& state, std::string_view c
         if (record->project_id && state.live.listing()) {
             for (const auto& row : state.live.listing()->projects) {
                 if (row.id == *record->project_id) {
-                    project = real_chat::ProjectInfo{row.name, row.seconds,
-                                                     row.dir.empty() ? std::nullopt : std::optional(row.dir)};
+                    project = real_chat::ProjectInfo{
+                        row.name, row.seconds, row.dir.empty() ? std::nullopt : std::optional(row.dir), row.clips};
                 }
             }
         }

@@ -114,7 +114,7 @@ Listing list(const Source& source) {
     for (const auto& s : store->list()) {
         const fs::path dir = source.projects / s.id;
         out.projects.push_back({s.id, s.name, s.has_items ? s.duration : 0.0, chats_in(dir / "chats", s.id), dir,
-                                s.updated_at, s.thumbnail, false});
+                                s.updated_at, s.thumbnail, false, false, s.clips});
     }
     if (source.data) out.chats = chats_in(*source.data / "chats", std::nullopt);
     return out;

@@ -13,12 +13,18 @@
 
 namespace kavro_editor::app {
 
-namespace cd = cloud::dialog;
-
 void KavroApp::open_cloud_dialog() { cloud_->open_dialog(); }
 
-void KavroApp::cloud_delete(const std::string& id) {
-    cloud::CloudHub& hub = *cloud_;
+}  // namespace kavro_editor::app
+
+namespace kavro_editor::cloud::dialog {
+namespace {
+
+namespace cd = kavro_editor::cloud::dialog;
+
+// Deletes project `id` from the account, or brings it back to this computer (the dialog must be open).
+void cloud_delete(app::KavroApp& app, const std::string& id) {
+    CloudHub& hub = app.cloud_hub();
     if (!hub.api() || !hub.dialog) return;
     hub.dialog->working = id;
     hub.dialog->error.reset();
@@ -26,20 +32,21 @@ void KavroApp::cloud_delete(const std::string& id) {
         cd::run([api = hub.api(), id] { return cd::remove(api, id); }, cd::remove_failed(), hub.inline_calls);
 }
 
-void KavroApp::cloud_restore(const std::string& id) {
-    cloud::CloudHub& hub = *cloud_;
+void cloud_restore(app::KavroApp& app, const std::string& id) {
+    CloudHub& hub = app.cloud_hub();
     if (!hub.api() || !hub.dialog) return;
     hub.dialog->working = id;
     hub.dialog->error.reset();
     std::vector<std::filesystem::path> places;
-    if (!folders_.other_projects.empty()) places.push_back(folders_.other_projects);
-    hub.dialog->job = cd::run([api = hub.api(), store = store_, id,
+    if (!app.folders().other_projects.empty()) places.push_back(app.folders().other_projects);
+    hub.dialog->job = cd::run([api = hub.api(), store = app.shared_store(), id,
                                places = std::move(places)] { return cd::restore(api, store, id, places); },
                               cd::restore_failed(), hub.inline_calls);
 }
 
-void KavroApp::cloud_done() {
-    cloud::CloudHub& hub = *cloud_;
+// Applies the message of the dialog's finished job, if one arrived.
+void cloud_done(app::KavroApp& app) {
+    CloudHub& hub = app.cloud_hub();
     if (!hub.dialog || !hub.dialog->job) return;
     auto done = hub.dialog->job->try_take();
     if (!done) return;
@@ -80,17 +87,11 @@ void KavroApp::cloud_done() {
     }
     const kavro_core::store::Restored r = std::get<kavro_core::store::Restored>(restored.result);
     hub.dialog.reset();
-    toast(kavro_core::store::restored_media::restored_words(r.name, r.new_id, restored.media),
-          !restored.media.missing.empty());
-    refresh();
-    open(r.id);
+    app.toast(kavro_core::store::restored_media::restored_words(r.name, r.new_id, restored.media),
+              !restored.media.missing.empty());
+    (void)app.refresh();
+    app.open(r.id);
 }
-
-}  // namespace kavro_editor::app
-
-namespace kavro_editor::cloud::dialog {
-
-namespace {
 
 /// Paints wrapped text, registers it for reading aloud, and returns its height.
 float para(const ui::Ui& ui, std::string_view text, const fonts::FontId& font, ui::Color color, float x, float y,
@@ -217,16 +218,16 @@ void take_action(app::KavroApp& app, CloudHub& hub, const Action& action) {
     } else if (action.word == "cancel") {
         hub.dialog->asking.reset();
     } else if (action.word == "delete") {
-        app.cloud_delete(action.id);
+        cloud_delete(app, action.id);
     } else if (action.word == "restore") {
-        app.cloud_restore(action.id);
+        cloud_restore(app, action.id);
     }
 }
 
 }  // namespace
 
 void dialog(app::KavroApp& app, const ui::Ui& ui, const ui::Rect& screen) {
-    app.cloud_done();
+    cloud_done(app);
     CloudHub& hub = app.cloud_hub();
     if (!hub.dialog) return;
     const CloudDialog& d = *hub.dialog;

@@ -26,9 +26,28 @@ const Pattern& ass_head() {
     static const Pattern p(R"((?im)^\s*\[(script info|events|v4\+? styles)\])");
     return p;
 }
+// Markup of SubRip text: a tag opens with a letter, digit or "_", perhaps after a "/" ("<i>", "</font>", "<3 you>"),
+// so "5 < 6 and 7 > 3" and "<.>" are text, as the readers that take tags keep them; an override block opens with "{"
+// and a backslash.
 const Pattern& tags() {
-    static const Pattern p(R"(<[^>]{1,100}>|\{\\[^}]{0,40}\})");
+    static const Pattern p(R"(</?[A-Za-z0-9_][^<>]{0,99}>|\{\\[^}]{0,40}\})");
     return p;
+}
+
+// The text with the marks our writer puts after a "<" or "{" that would open markup, and inside an arrow, taken out
+// again.
+std::string without_text_marks(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t k = 0; k < text.size(); ++k) {
+        out.push_back(text[k]);
+        if (!text.substr(k + 1).starts_with(SRT_TEXT_MARK)) continue;
+        const std::string_view after = text.substr(k + 1 + SRT_TEXT_MARK.size());
+        const bool arrow = text[k] == '-' && k > 0 && text[k - 1] == '-' &&
+                           (after.starts_with('>') || after.starts_with(SRT_TEXT_MARK));
+        if (text[k] == '<' || text[k] == '{' || arrow) k += SRT_TEXT_MARK.size();
+    }
+    return out;
 }
 // A timing line's two clocks, each taken whole (from after white space or the line's start to white space or the
 // line's end) and in the shape SubRip writes: three fields and a fraction. What each field may hold is the one clock
@@ -189,8 +208,11 @@ std::optional<Cue> srt_cue(const Pattern::Match& timing, std::string_view line, 
     // lines are joined with, and the white space is collapsed afterwards.
     // Most cues hold no markup: without a '<' or '{' the tags cannot match.
     const bool markup = body.find_first_of("<{") != std::string_view::npos;
-    const std::string bare = markup ? tags().replace_all(body, "") : std::string();
-    std::string words = collapsed(markup ? std::string_view(bare) : body);
+    const bool marks = body.find(SRT_TEXT_MARK) != std::string_view::npos;
+    const std::string bare = markup  ? without_text_marks(tags().replace_all(body, ""))
+                             : marks ? without_text_marks(body)
+                                     : std::string();
+    std::string words = collapsed(markup || marks ? std::string_view(bare) : body);
     if (words.empty()) return std::nullopt;
     if (!(*start < *end)) {
         ++left_out.reversed;
@@ -258,7 +280,7 @@ CaptionRead from_library(const vc::Document& doc, std::string format) {
             ++read.left_out.reversed;
             continue;
         }
-        out.push_back(Cue{s, e, bare});
+        out.push_back(Cue{s, e, bare, cue.builds});
     }
     return read;
 }

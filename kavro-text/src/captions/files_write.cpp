@@ -35,13 +35,14 @@ void walk_space(std::string_view s, Run run, Other other) {
         U8_NEXT(s.data(), i, n, c);
         if (c < 0 || !u_isUWhiteSpace(c)) continue;
         std::int32_t end = i;
-        bool lf = c == '\n';
+        // A carriage return is a line break to a reader as much as a line feed.
+        bool lf = c == '\n' || c == '\r';
         while (end < n) {
             std::int32_t next = end;
             UChar32 d = 0;
             U8_NEXT(s.data(), next, n, d);
             if (d < 0 || !u_isUWhiteSpace(d)) break;
-            lf = lf || d == '\n';
+            lf = lf || d == '\n' || d == '\r';
             end = next;
         }
         other(text_from, at);
@@ -84,14 +85,28 @@ vc::Tick tick_of(double seconds) {
     return static_cast<vc::Tick>(t);
 }
 
-// What a character is called where it can't be written: its script's name (the fonts that show a message may have
-// no picture of the character itself), "emoji", or, for punctuation and symbols of every script, the character.
-std::string kind_of(UChar32 c, std::string_view utf8) {
+// A character's Unicode name in lower case ("fullwidth comma"); its code point ("U+E000") when it has none.
+std::string name_of(UChar32 c) {
+    char name[128] = {};
+    UErrorCode status = U_ZERO_ERROR;
+    const std::int32_t n = u_charName(c, U_UNICODE_CHAR_NAME, name, sizeof name, &status);
+    if (U_FAILURE(status) || n <= 0 || n >= static_cast<std::int32_t>(sizeof name))
+        return fmt::format("U+{:04X}", static_cast<std::uint32_t>(c));
+    std::string out(name, static_cast<std::size_t>(n));
+    for (char& ch : out)
+        if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+    return out;
+}
+
+// What a character is called where it can't be written: its script's name, "emoji", or, for punctuation and
+// symbols of every script, its name in words. The fonts that show a message may have no picture of the character
+// itself, so it is never shown as it is.
+std::string kind_of(UChar32 c) {
     if (u_hasBinaryProperty(c, UCHAR_EXTENDED_PICTOGRAPHIC)) return "emoji";
     UErrorCode status = U_ZERO_ERROR;
     const UScriptCode script = uscript_getScript(c, &status);
     if (U_FAILURE(status) || script == USCRIPT_COMMON || script == USCRIPT_INHERITED || script == USCRIPT_UNKNOWN)
-        return fmt::format("\u201c{}\u201d", kavro_core::utf8::quotable(utf8));
+        return name_of(c);
     if (script == USCRIPT_HAN) return "CJK";
     std::string name = uscript_getName(script);
     std::replace(name.begin(), name.end(), '_', ' ');
@@ -138,12 +153,43 @@ std::vector<Cue> cues_in_range(std::span<const Cue> cues, double a, double b) {
     return out;
 }
 
+namespace {
+
+// Whether a "<" before `after` could be read as a tag's start: some reader takes "<stuff>" and even "< b >" for one,
+// while every reader keeps "5 < 6" as text.
+bool opens_tag(std::string_view after) {
+    const std::size_t k = after.find_first_not_of(" \t");
+    if (k == std::string_view::npos) return false;
+    if (k == 0) return true;
+    const char c = after[k];
+    return c == '/' || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+}  // namespace
+
+std::string srt_text(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t k = 0; k < text.size(); ++k) {
+        out.push_back(text[k]);
+        const std::string_view after = text.substr(k + 1);
+        // A mark the text holds already gets one more, so that reading takes one off and leaves it.
+        const bool marked = after.starts_with(SRT_TEXT_MARK);
+        const bool tag_like =
+            (text[k] == '<' && opens_tag(after)) || (text[k] == '{' && (after.starts_with('\\') || marked));
+        // An arrow in the text would make a line of it read as a cue's timing.
+        const bool arrow = text[k] == '-' && k > 0 && text[k - 1] == '-' && (after.starts_with('>') || marked);
+        if (tag_like || arrow) out.append(SRT_TEXT_MARK);
+    }
+    return out;
+}
+
 std::string to_srt(std::span<const Cue> cues) {
     std::vector<std::string> blocks;
     for (const Cue& cue : cues) {
         if (!writable(cue)) continue;
         blocks.push_back(fmt::format("{}\n{} --> {}\n{}\n", blocks.size() + 1, srt_clock(cue.start), srt_clock(cue.end),
-                                     kavro_core::text::trim(one_line(cue.text))));
+                                     srt_text(kavro_core::text::trim(one_line(cue.text)))));
     }
     return fmt::format("{}", fmt::join(blocks, "\n"));
 }
@@ -195,13 +241,12 @@ Unheld unheld(std::span<const Cue> cues, std::string_view ext) {
         ++out.cues;
         const auto n = static_cast<std::int32_t>(chars.size());
         for (std::int32_t i = 0; i < n;) {
-            const std::int32_t at = i;
             UChar32 c = 0;
             U8_NEXT(chars.data(), i, n, c);
             if (seen.find(static_cast<char32_t>(c)) != std::u32string::npos) continue;
             seen.push_back(static_cast<char32_t>(c));
             ++out.chars;
-            std::string kind = kind_of(c, chars.substr(static_cast<std::size_t>(at), static_cast<std::size_t>(i - at)));
+            std::string kind = kind_of(c);
             if (std::find(out.kinds.begin(), out.kinds.end(), kind) == out.kinds.end()) out.kinds.push_back(kind);
         }
     }

@@ -81,28 +81,77 @@ Shown shown_of(std::string_view text, std::vector<std::string> words, double end
 
 // How a cue's words stand to the ones the cue before showed.
 struct Repeat {
-    std::size_t shown = 0;  // leading words of the cue that were shown already
-    bool grown = false;     // the last of them was shown in part and has grown ("HI" to "HI.")
+    std::vector<std::string> fresh;  // the cue's words that were not shown yet, in the order it shows them
+    // A word shown in part has grown ("HI" to "HI."): what was shown of it, and its whole text.
+    std::optional<std::pair<std::string, std::string>> grown;
     bool scrolled = false;  // the top rows went away: the words after the repeated ones begin a new caption
+    bool rows = false;      // text written into rows above the last: the words shown now are in another order
 };
 
-// The repeat of a cue of a live caption that touches the one before: painted on or rolled up, each cue holds all
-// that is shown, so it begins with the text before it, or, once rows scroll away, with its last lines.
+// The words of `text` after its first `from` bytes; when `from` falls inside a word, that word's whole text is
+// `grown` and the rest are the fresh words.
+void words_after(std::string_view text, std::size_t from, Repeat& out) {
+    std::vector<std::string> words = words_of(text.substr(from));
+    if (words.empty()) return;
+    if (from > 0 && from < text.size() && text[from - 1] != ' ' && text[from] != ' ') {
+        const std::size_t word_start = text.rfind(' ', from - 1);
+        const std::size_t first = word_start == std::string_view::npos ? 0 : word_start + 1;
+        const std::string shown(text.substr(first, from - first));
+        // Two rows grown in part at once: the one grown first is made whole.
+        if (out.grown) out.fresh.push_back(std::move(out.grown->second));
+        out.grown.emplace(shown, shown + words.front());
+        words.erase(words.begin());
+    }
+    for (std::string& w : words) out.fresh.push_back(std::move(w));
+}
+
+// The repeat of a cue that builds on the one before and touches it: painted on or rolled up, each cue holds all
+// that is shown, so it begins with the text before it; or, once rows scroll away, with its last lines; or, where
+// text is painted into other rows, keeps every row shown before (a row perhaps grown) among new ones.
 std::optional<Repeat> repeat_of(const Shown& before, const Shown& now, double start) {
     if (before.words.empty() || start > before.end + TOUCHING) return std::nullopt;
+    Repeat out;
     if (now.joined.size() > before.joined.size() && now.joined.starts_with(before.joined)) {
-        const bool grown = now.joined[before.joined.size()] != ' ';
-        return Repeat{before.words.size(), grown, false};
+        words_after(now.joined, before.joined.size(), out);
+        return out;
     }
     for (std::size_t k = std::min(before.lines.size() - 1, now.lines.size()); k > 0; --k) {
         if (!std::equal(now.lines.begin(), now.lines.begin() + static_cast<std::ptrdiff_t>(k),
                         before.lines.end() - static_cast<std::ptrdiff_t>(k)))
             continue;
-        std::size_t words = 0;
-        for (std::size_t i = 0; i < k; ++i) words += words_of(now.lines[i]).size();
-        return Repeat{words, false, true};
+        for (std::size_t i = k; i < now.lines.size(); ++i) words_after(now.lines[i], 0, out);
+        out.scrolled = true;
+        return out;
     }
-    return std::nullopt;
+    // Every row shown before, in its order, is a row now, whole or grown; the other rows are new.
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < now.lines.size(); ++i) {
+        const std::string& row = now.lines[i];
+        if (next < before.lines.size() && row.starts_with(before.lines[next])) {
+            if (row.size() > before.lines[next].size()) words_after(row, before.lines[next].size(), out);
+            ++next;
+        } else {
+            words_after(row, 0, out);
+        }
+    }
+    if (next < before.lines.size()) return std::nullopt;
+    out.rows = true;
+    return out;
+}
+
+// Where the caption being made began: the index of its first word.
+std::size_t caption_start(const CaptionWords& out) {
+    for (std::size_t k = out.size(); k > 0; --k)
+        if (out.breaks[k - 1]) return k - 1;
+    return 0;
+}
+
+// Whether the caption being made holds just the words `shown`, in their order.
+bool holds_just(const CaptionWords& out, std::size_t from, std::span<const std::string> shown) {
+    if (out.size() - from != shown.size()) return false;
+    for (std::size_t k = 0; k < shown.size(); ++k)
+        if (out.words[from + k].text != shown[k]) return false;
+    return true;
 }
 
 // Words given a share of [s, e] each by their number of characters, the first starting a caption when `opens`.
@@ -118,6 +167,27 @@ void spread(CaptionWords& out, std::span<const std::string> parts, double s, dou
         out.push(TimedWord{parts[k], at, end, false}, false, opens && k == 0);
         at = end;
     }
+}
+
+// Text written into a row above the last: the caption from word `from` on shows its words in the rows' order, so it
+// is made again in that order, from its start to `end`, each word once.
+void remake_caption(CaptionWords& out, std::size_t from, std::span<const std::string> words, double end) {
+    const double began = out.words[from].start;
+    out.words.resize(from);
+    out.exact.resize(from);
+    out.breaks.resize(from);
+    out.looks.resize(from);
+    spread(out, words, began, end, true);
+}
+
+// A word shown in part grows in place when it is the word made last; otherwise it is made whole, first of `fresh`.
+void grow_last(CaptionWords& out, const std::optional<std::pair<std::string, std::string>>& grown,
+               std::vector<std::string>& fresh) {
+    if (!grown) return;
+    if (out.size() > 0 && out.words.back().text == grown->first)
+        out.words.back().text = grown->second;
+    else
+        fresh.insert(fresh.begin(), grown->second);
 }
 
 }  // namespace
@@ -155,14 +225,22 @@ SpreadCues spread_cues(std::span<const files::Cue> cues, double limit, Repeats r
         if (cue.start < running) ++result.moved;
         running = e;
         Shown now = shown_of(cue.text, std::move(parts), e);
-        const auto repeat = repeats == Repeats::OnceEach ? repeat_of(before, now, cue.start) : std::nullopt;
+        // Only a cue the file marks as built on the one before gives up its repeated words.
+        auto repeat = repeats == Repeats::OnceEach && cue.builds ? repeat_of(before, now, cue.start) : std::nullopt;
         if (!repeat) {
             opens_next = false;
             spread(out, now.words, s, e, true);
         } else {
-            if (repeat->grown && out.size() > 0) out.words.back().text = now.words[repeat->shown - 1];
+            ++result.folded;
+            if (const std::size_t from = caption_start(out); repeat->rows && holds_just(out, from, before.words)) {
+                remake_caption(out, from, now.words, e);
+                opens_next = false;
+                before = std::move(now);
+                continue;
+            }
+            std::vector<std::string> fresh = std::move(repeat->fresh);
+            grow_last(out, repeat->grown, fresh);
             opens_next = opens_next || repeat->scrolled;
-            const std::span<const std::string> fresh = std::span(now.words).subspan(repeat->shown);
             if (fresh.empty()) {
                 // Nothing new yet: what is shown stays on screen for the cue's time.
                 if (out.size() > 0) out.words.back().end = e;

@@ -26,6 +26,9 @@ struct Cue {
     std::string settings;  ///< cue settings after the end time on a timing line, trimmed; empty when none
     std::optional<std::string> speaker;
     std::optional<std::string> id;
+    /// Written on while shown (CEA-608 roll-up and paint-on, CEA-708 text written into a shown window): the cue
+    /// holds what the display showed before it, and what it adds. Cues shown whole (pop-on, every text format) don't.
+    bool builds = false;
 
     bool operator==(const Cue&) const = default;
 };

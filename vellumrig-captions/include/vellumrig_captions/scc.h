@@ -62,11 +62,18 @@ class CueTimeline {
         std::int64_t start = 0;
         std::int64_t end = 0;
         std::string text;
+        bool builds = false;  ///< written on while shown (see `Cue::builds`)
+    };
+
+    /// How a text came on the display.
+    enum class Shown {
+        Whole,   ///< shown at once (a pop-on caption, a window made visible)
+        Builds,  ///< written on while shown (roll-up, paint-on, text written into a shown window)
     };
 
     /// The display shows `text` from `frame` on. When that differs from the open cue's text, the open cue closes
-    /// (kept only when it began before `frame`) and a new one opens unless the text is empty.
-    void show(std::int64_t frame, std::string text);
+    /// (kept only when it began before `frame`) and a new one opens unless the text is empty; `how` is the new one's.
+    void show(std::int64_t frame, std::string text, Shown how);
     /// Closes the open cue, if any, at `frame` (kept only when it began before `frame`).
     void close(std::int64_t frame);
     /// The cues closed so far, in closing order.
@@ -84,6 +91,7 @@ class CueTimeline {
     std::size_t closed_before_start_ = 0;
     std::size_t shown_ = 0;
     std::optional<std::pair<std::int64_t, std::string>> open_cue_;
+    bool open_builds_ = false;
 };
 
 /// A CEA-608 decoder following data channel 1: caption memories, cursor and mode; colours and attributes are
@@ -97,7 +105,10 @@ class Decoder {
     /// Feeds the code word received at `frame` (parity bits are ignored).
     void pair(std::int64_t frame, std::uint8_t b1, std::uint8_t b2);
     /// Closes the cue on screen when the displayed text has changed, and opens one for the new text.
-    void sync(std::int64_t frame) { cues_.show(frame, memory_text(displayed_)); }
+    void sync(std::int64_t frame) {
+        cues_.show(frame, memory_text(displayed_),
+                   mode_ == Mode::PopOn ? CueTimeline::Shown::Whole : CueTimeline::Shown::Builds);
+    }
     /// The cues closed so far, in closing order.
     [[nodiscard]] const std::vector<Closed>& finished() const { return cues_.finished(); }
     /// The cue on screen: its start frame and text.

@@ -39,7 +39,7 @@ struct Entity {
     std::size_t size = 0;  ///< the bytes it takes in the cue's text
 };
 
-/// The reference that `text` begins with: one of the named entities amp, lt, gt, nbsp, quot, apos, lrm and rlm,
+/// The reference that `text` begins with: a named one of HTML's, with its ";" ("&eacute;", "&amp;", "&nbsp;"),
 /// or a numeric one ("&#169;", "&#x263A;") of a character a text can hold (no control but tab and line feed, no
 /// surrogate half); nothing otherwise. A cue's text holds
 /// "<", ">" and "&" as text only so; a writer decodes them before it escapes what its own format needs.

@@ -27,8 +27,6 @@ namespace kavro_core::edits::music {
 
 /// Most clips a list holds.
 inline constexpr std::size_t MAX_CLIPS = kavro_core::music::MAX_MUSIC_CLIPS;
-/// Shortest clip a trim leaves, in seconds (adding and splitting allow 0.499999 s).
-inline constexpr double MIN_TRIMMED_SECONDS = 0.5;
 
 /// How a fetched or imported sound is added: as music, as a sound effect or as a recorded voice.
 enum class AddKind : std::uint8_t { Music = 0, SoundEffect = 1, Voice = 2 };

@@ -6,7 +6,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -21,6 +20,7 @@
 #include "kavro_editor/app/folders.h"
 #include "kavro_editor/app/home_lists.h"
 #include "kavro_editor/app/home_state.h"
+#include "kavro_editor/app/import_log.h"
 #include "kavro_editor/app/jobs.h"
 #include "kavro_editor/app/mcp_tools.h"
 #include "kavro_editor/app/opening.h"
@@ -76,18 +76,12 @@ class KavroApp : public AppParts {
     [[nodiscard]] std::optional<std::string> unsaved_reason();
     /// Shows the keyboard shortcuts: the open editor's list over the editor, else the settings sheet's page.
     void show_shortcuts();
+    /// Opens the dialog of the projects kept on the account (its steps are the cloud dialog's own).
+    void open_cloud_dialog() override;
     [[nodiscard]] std::optional<home::view::HomeProject> last_opened() const override;
 
     // Toasts and jobs.
     void toast(std::string_view text, bool flagged) override;
-
-    // The projects kept on the account.
-    void open_cloud_dialog() override;
-    /// Applies the message of the dialog's finished job, if one arrived.
-    void cloud_done();
-    /// Deletes a project from the account, or brings it back to this computer (the dialog must be open).
-    void cloud_delete(const std::string& id);
-    void cloud_restore(const std::string& id);
 
     // Project operations.
     /// Reads the home lists again (own projects with folder sizes, free disk space, trash); returns its time.
@@ -103,11 +97,10 @@ class KavroApp : public AppParts {
     void editor_import_dialog();
     /// Adds files to the open project's media bin on a job, and with `place` also its pictures and videos onto the
     /// end of its main track; nothing happens when no project is open. Gives the import's number, by which
-    /// `imported` tells what it came to (0 when nothing started).
+    /// `imports` tells what it came to once its files are in (0 when nothing started; a project closed first
+    /// leaves it untold).
     std::uint64_t editor_import(std::vector<std::filesystem::path> files, bool place);
-    /// What import `number` came to once its files are in the open project; none while it runs, and for good when
-    /// its project was closed first. The last few imports are kept.
-    [[nodiscard]] std::optional<editor::media_actions::ReadAdded> imported(std::uint64_t number) const;
+    [[nodiscard]] const ImportLog& imports() const { return imports_; }
     /// Asks for a folder ("Import a folder") and adds the media of its tree to the open project's bin on a job, each
     /// file's entry marked with the folder it came from; nothing happens on cancel or without an open project.
     void editor_import_folder();
@@ -292,9 +285,7 @@ class KavroApp : public AppParts {
     void failed(const StoreError& error);
     [[nodiscard]] std::function<void()> waker();
 
-    /// The imports of `editor_import`: how many were started, and what the last few came to, oldest first.
-    std::uint64_t imports_started_ = 0;
-    std::deque<std::pair<std::uint64_t, editor::media_actions::ReadAdded>> imports_done_;
+    ImportLog imports_;
 
     /// What `editor_services` hands out, made on first use.
     struct EditorHost;

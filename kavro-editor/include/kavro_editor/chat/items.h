@@ -181,6 +181,7 @@ struct ProjectInfo {
     std::string name;
     double seconds = 0;  ///< the video's length; 0 without one
     std::optional<std::filesystem::path> folder;
+    std::optional<std::uint64_t> clips;  ///< the cuts of its video; none when not known
 };
 
 /// A run step id's short name: "search" → "Footage"; ids not known stay as they are.

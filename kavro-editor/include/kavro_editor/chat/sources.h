@@ -2,6 +2,7 @@
 // Where the earlier edition kept its projects and chats, and reading them. This edition reads that storage and
 // never writes it: its chats show read-only until "Continue here" copies one into this edition's folders.
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -37,7 +38,8 @@ struct ProjectRow {
     std::string updated_at;                ///< as the store lists it
     std::optional<std::string> thumbnail;  ///< the project's picture address, when it has one
     bool own = false;
-    bool pinned = false;  ///< listed above the unpinned projects
+    bool pinned = false;                 ///< listed above the unpinned projects
+    std::optional<std::uint64_t> clips;  ///< the cuts of its video, as the store lists them; none when not known
     bool operator==(const ProjectRow&) const = default;
 };
 

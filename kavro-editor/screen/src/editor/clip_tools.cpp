@@ -34,7 +34,7 @@ std::optional<Together> picked_trim(const SessionCore& session, double old_time,
     const double fps = session.doc.frame_rate();
     Together together{
         kavro_core::edits::trim_together::trim_together(session.doc.overlays, session.doc.music, layers, musics,
-                                                        old_time, new_time, fps, session.latest_end(), edge),
+                                                        old_time, new_time, fps, session.rules().latest_end(), edge),
         0};
     together.changed =
         changed(session.doc.overlays, together.lists.overlays) + changed(session.doc.music, together.lists.music);

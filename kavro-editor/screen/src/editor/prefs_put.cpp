@@ -4,6 +4,7 @@
 
 #include "editor/prefs_names.h"
 
+#include "kavro_core/edit_rules.h"
 #include "kavro_core/library_uses/uses.h"
 
 #include "kavro_core/preferences.h"
@@ -70,9 +71,11 @@ bool put_flags(const Parts& p, json::Object& prefs) {
     json::Object& ed = preferences::editor_group(prefs);
     const EditorFlags f = flags_now(p);
     bool changed = false;
+    namespace rules = kavro_core::edit_rules;
+    using Flag = std::pair<std::string_view, bool>;
     for (const auto& [key, on] :
-         {std::pair{"snapping", f.snapping}, std::pair{"mainMagnet", f.magnet}, std::pair{"linkage", f.linkage},
-          std::pair{"previewAxis", f.preview_axis}, std::pair{"axisAudio", f.axis_audio}}) {
+         {Flag{rules::SNAPPING.key, f.snapping}, Flag{rules::MAGNET.key, f.magnet}, Flag{rules::LINKAGE.key, f.linkage},
+          Flag{"previewAxis", f.preview_axis}, Flag{"axisAudio", f.axis_audio}}) {
         changed |= put(ed, key, json::Value(on));
     }
     for (const auto& [key, on] : {std::pair{"guides", f.guides}, std::pair{"rulers", f.rulers},

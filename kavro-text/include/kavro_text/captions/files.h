@@ -18,6 +18,9 @@ struct Cue {
     double start = 0;
     double end = 0;
     std::string text;
+    /// The file's codes say it was written on while shown (rolled up or painted on): it holds what the cue before
+    /// it showed, and adds to it (`vellumrig_captions::Cue::builds`).
+    bool builds = false;
 
     bool operator==(const Cue&) const = default;
 };
@@ -72,7 +75,18 @@ struct CaptionRead {
 /// is dropped (its text is not looked at).
 [[nodiscard]] std::vector<Cue> cues_in_range(std::span<const Cue> cues, double a, double b);
 
-/// SubRip of the cues with text and a positive length, numbered from 1, each text on one line.
+/// What SubRip text puts after a "<" or "{" that readers would otherwise take for the start of markup (a tag such
+/// as "<i>" or an override such as "{\an8}"), and inside an arrow: a word joiner (U+2060), which shows as nothing,
+/// so "<stuff>" stays text for every reader and `parse_srt` reads it back as written.
+inline constexpr std::string_view SRT_TEXT_MARK = "\u2060";
+
+/// A cue's text as SubRip text: `SRT_TEXT_MARK` after every "<" followed by other than white space or by white
+/// space and a letter or "/" (a reader takes "< b >" for a tag, "5 < 6" for text), every "{"
+/// followed by a backslash and inside every "-->" (after its "--"), which would read as a timing line; nothing else
+/// changes.
+[[nodiscard]] std::string srt_text(std::string_view text);
+
+/// SubRip of the cues with text and a positive length, numbered from 1, each text on one line (`srt_text`).
 [[nodiscard]] std::string to_srt(std::span<const Cue> cues);
 
 /// The cues' texts, white space collapsed, one a line; empty texts left out. Times are not looked at.
@@ -89,7 +103,7 @@ struct Unheld {
     std::size_t cues = 0;   ///< written cues with a character the format has no form for
     std::size_t chars = 0;  ///< the different characters among them
     /// What they are, each once, in the order they first appear: a script's name ("Hebrew", "CJK"), "emoji", or a
-    /// punctuation mark or symbol itself, quoted ("“—”").
+    /// punctuation mark's or symbol's name in words ("fullwidth comma", "horizontal ellipsis").
     std::vector<std::string> kinds;
 
     bool operator==(const Unheld&) const = default;

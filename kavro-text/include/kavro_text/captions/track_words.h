@@ -56,8 +56,9 @@ inline constexpr const char* DEFAULT_TEMPLATE = "bold-pop";
 /// How `spread_cues` takes a cue that begins with what the cue just before it showed.
 enum class Repeats {
     Kept,      ///< each cue's words are its own
-    OnceEach,  ///< the repeated words are not made again (captions painted on or rolled up, each cue holding all
-               ///< that is shown): only the new ones, timed from the cue that shows them first
+    OnceEach,  ///< of a cue the file marks as built on the one before (`files::Cue::builds`: painted on or rolled
+               ///< up, each cue holding all that is shown) the repeated words are not made again: only the new
+               ///< ones, timed from the cue that shows them first. Every other cue keeps its own words.
 };
 
 /// The words of cues and what spreading them did to the cues.
@@ -65,11 +66,13 @@ struct SpreadCues {
     CaptionWords words;
     std::size_t moved = 0;   ///< cues that began inside the one before and now start at its end
     std::size_t inside = 0;  ///< cues wholly inside the one before, left out
+    std::size_t folded = 0;  ///< cues built on the one before whose repeated words were not made again
 };
 
-/// The cues spread over their words as `srt_words` does. With `Repeats::OnceEach` a cue that touches the one before
-/// and begins with its text adds only its new words to that caption (a word shown in part takes its whole text);
-/// one that begins with the last lines of the one before (rows rolled up) adds its new words as a new caption.
+/// The cues spread over their words as `srt_words` does. With `Repeats::OnceEach` a cue marked `builds` that touches
+/// the one before and begins with its text, or keeps each of its rows (text painted into other rows), adds only its
+/// new words to that caption (a word shown in part takes its whole text); one that begins with the last lines of
+/// the one before (rows rolled up) adds its new words as a new caption.
 [[nodiscard]] SpreadCues spread_cues(std::span<const files::Cue> cues, double limit, Repeats repeats);
 
 /// The cues spread over their words: a cue starts no earlier than the one before ended and ends by `limit`, a cue

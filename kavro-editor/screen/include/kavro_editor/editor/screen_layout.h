@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "kavro_core/edit_rules.h"
 #include "kavro_core/guides.h"
 #include "kavro_core/linkage.h"
 #include "kavro_editor/editor/layouts.h"
@@ -61,9 +62,9 @@ enum class ScopeKind : std::uint8_t;
 }
 
 struct EditorFlags {
-    bool snapping = true;
-    bool magnet = true;
-    bool linkage = true;
+    bool snapping = kavro_core::edit_rules::SNAPPING.fallback;
+    bool magnet = kavro_core::edit_rules::MAGNET.fallback;
+    bool linkage = kavro_core::edit_rules::LINKAGE.fallback;
     bool preview_axis = false;
     bool axis_audio = false;
     kavro_core::linkage::LinkKinds link_kinds;

@@ -171,7 +171,7 @@ bool EditorState::place_take(const kavro_core::music::MusicTrack& track, double 
     namespace music = kavro_core::edits::music;
     if (doc.project.kind == kavro_core::model::Kind::Lyric) return false;
     const std::string id = music::new_music_id();
-    const double end = std::min(at + track.duration, latest_end());
+    const double end = std::min(at + track.duration, rules().latest_end());
     auto placed = music::add_clip(doc.music, track, std::nullopt, music::AddKind::SoundEffect, id, at, end);
     if (!placed) {
         say(VOICE_FULL);

@@ -161,7 +161,7 @@ void update_many(const Parts& s, TlDrag& d, const Snapper& snapper, double t, ed
     d.lifted = false;
     d.lane.reset();
     if (auto moved = menu_actions::moved_picked(p, s.session.editing.pick.overlays(), s.session.editing.pick.musics(),
-                                                start - start0, s.session.latest_end())) {
+                                                start - start0, s.session.rules().latest_end())) {
         p = std::move(*moved);
     }
 }
@@ -174,8 +174,8 @@ void lift_cut_above(const Parts& s, TlDrag& d, LaneHit lane, const Snapper& snap
     d.landing.reset();
     d.lifted = lane.kind != LaneHit::Kind::Layer;
     d.lane = lane.kind == LaneHit::Kind::Layer ? std::optional<std::uint64_t>(lane.lane) : std::nullopt;
-    actions::LiftRules rules{own(s.session) && s.session.editing.magnet, own(s.session), s.session.latest_end()};
-    if (auto lifted = actions::lift_cut(p, i, d.lane, d.copy ? Copy::Yes : Copy::No, rules, "ov-draft", start)) {
+    if (auto lifted =
+            actions::lift_cut(p, i, d.lane, d.copy ? Copy::Yes : Copy::No, s.session.rules(), "ov-draft", start)) {
         p = std::move(*lifted);
     }
 }
@@ -280,7 +280,7 @@ void update_cut_body(const Parts& s, TlDrag& d, LaneHit lane, const Snapper& sna
     }
     d.lifted = false;
     d.lane.reset();
-    if (own(s.session) && s.session.editing.magnet) {
+    if (s.session.rules().ripples()) {
         move_cut_magnetic(s, d, t, p);
     } else if (own(s.session)) {
         place_cut_freely(s, d, snapper, t, length, p);
@@ -297,7 +297,7 @@ void update_cut_end(const Parts& s, TlDrag& d, const Snapper& snapper, double t,
     }
     const EdgeStep step = edge_step(s, snapper, t);
     double x = step.time;
-    if (own(s.session) && s.session.editing.magnet) {
+    if (s.session.rules().ripples()) {
         const double lo = items[i].start + kavro_core::own_track::MIN_CUT_SECONDS;
         const double hi = kavro_core::own_track::source_end(items[i]).value_or(std::numeric_limits<double>::infinity());
         x = clamp_into(x, lo, std::max(lo, hi));
@@ -327,7 +327,7 @@ void update_cut_start(const Parts& s, TlDrag& d, const Snapper& snapper, double 
         lo = cut.start -
              cut.shot().video_offset / std::max(kavro_core::speed::rate_of(kavro_core::model::shown(cut)), 0.000001);
     }
-    if (s.session.editing.magnet) {
+    if (s.session.rules().trim() == kavro_core::own_track::Trim::Ripple) {
         lo = std::max(lo, cut.start - kavro_core::own_track::MAX_START_REACH);
     } else {
         double previous = 0;
@@ -342,9 +342,7 @@ void update_cut_start(const Parts& s, TlDrag& d, const Snapper& snapper, double 
     lo = std::min(lo, hi);
     const double x = clamp_into(step.time, lo, hi);
     show_edge(d, x, step.snapped);
-    p.items = kavro_core::own_track::trim_own_start(
-        p.items, i, s.session.editing.magnet ? kavro_core::own_track::Trim::Ripple : kavro_core::own_track::Trim::Free,
-        x);
+    p.items = kavro_core::own_track::trim_own_start(p.items, i, s.session.rules().trim(), x);
 }
 
 void update_layer(const Parts& s, TlDrag& d, LaneHit lane, const Snapper& snapper, double t, bool option,
@@ -388,7 +386,7 @@ void update_layer(const Parts& s, TlDrag& d, LaneHit lane, const Snapper& snappe
         d.lane = *d.new_lane;
     }
     const std::optional<std::uint64_t> wanted = d.lifted ? std::optional<std::uint64_t>(top_lane(p.overlays)) : d.lane;
-    preview_move(p.overlays, d, wanted, start, s.session.latest_end());
+    preview_move(p.overlays, d, wanted, start, s.session.rules().latest_end());
 }
 
 // The dragged edge of a picked layer or music clip, which the other picked clips' edges at the same time follow:
@@ -428,7 +426,7 @@ void update_clip_edge(const Parts& s, TlDrag& d, const Snapper& snapper, double 
             return;
         }
     }
-    const double latest = s.session.latest_end();
+    const double latest = s.session.rules().latest_end();
     const timed::Edge edge = *d.target.edge == Edge::End ? timed::Edge::End : timed::Edge::Start;
     actions::detail::with_clip_kind(clip_kind(d.target.kind), [&]<class Texts>(Texts) {
         actions::detail::change_list(Texts::Lists::of(p), [&](const auto& clips) {
@@ -445,7 +443,7 @@ void update_music(const Parts& s, TlDrag& d, LaneHit lane, const Snapper& snappe
     }
     const auto [start0, end0] = start_of(s.session, d.target);
     const double start = follow_body(d, snapper, t, end0 - start0);
-    const double latest = s.session.latest_end();
+    const double latest = s.session.rules().latest_end();
     std::uint64_t lanes = 1;
     for (const auto& m : s.session.doc.music) {
         lanes = std::max(lanes, m.lane + 1);
@@ -464,7 +462,7 @@ void update_music(const Parts& s, TlDrag& d, LaneHit lane, const Snapper& snappe
 void update_effect(const Parts& s, TlDrag& d, LaneHit lane, const Snapper& snapper, double t, edit::Snapshot& p) {
     const auto [start0, end0] = start_of(s.session, d.target);
     const double start = follow_body(d, snapper, t, end0 - start0);
-    const double latest = s.session.latest_end();
+    const double latest = s.session.rules().latest_end();
     std::uint64_t lanes = 0;
     for (const auto& e : s.session.doc.effects) {
         lanes = std::max(lanes, e.lane + 1);
@@ -610,7 +608,7 @@ void finish_cut_drop(const Parts& s, const TlDrag& d, double t, Copy copy) {
     const bool among = std::find(picked.begin(), picked.end(), i) != picked.end();
     if (d.lifted || d.lane) {
         (void)s.session.lift_cut_to(i, d.lifted ? std::nullopt : d.lane, copy, t);
-    } else if (own(s.session) && !s.session.editing.magnet) {
+    } else if (own(s.session) && !s.session.rules().ripples()) {
         if (!d.copy && picked.size() > 1 && among) {
             s.session.place_own_many(std::vector<std::size_t>(picked.begin(), picked.end()), t - items[i].start);
         } else {

@@ -183,7 +183,7 @@ std::shared_ptr<View::Drawn> Frame::drawn_input(const edit::Snapshot* preview) {
     next->hover_join = view.hover_join;
     next->open_compound = view.open_compound;
     next->muted = session_.editing.muted;
-    next->link_marks = own() && session_.editing.linkage;
+    next->link_marks = session_.rules().follows();
     next->link_kinds = session_.editing.link_kinds;
     next->track_size = static_cast<int>(p_.track_size);
     next->wave_size = static_cast<int>(p_.wave_size);
@@ -227,7 +227,7 @@ void Frame::build_scene(View::Drawn& next, const edit::Snapshot* preview,
     in.open_compound = view.open_compound;
     in.muted = session_.editing.muted;
     in.own_project = own();
-    in.link_marks = in.own_project && session_.editing.linkage;
+    in.link_marks = session_.rules().follows();
     in.link_kinds = session_.editing.link_kinds;
     in.visual_label = [](const kavro_core::model::Visual& v) { return creator_of(v); };
     in.overlay_label = [](const kavro_core::overlays::Overlay& o) { return creator_of(o.visual); };

@@ -180,7 +180,7 @@ void Frame::mode_buttons(const ui::Ui& bar) {
     const float xr = r_.max_x;
     const float y0 = r_.min_y;
     const bool own = this->own();
-    if (bar_button(bar, xr - 340, "kv-linkage", "Linkage", own, own && session_.editing.linkage)) {
+    if (bar_button(bar, xr - 340, "kv-linkage", "Linkage", own, session_.rules().follows())) {
         session_.editing.linkage = !session_.editing.linkage;
     }
     View& view = p_.view;
@@ -202,7 +202,7 @@ void Frame::mode_buttons(const ui::Ui& bar) {
     if (bar_button(bar, xr - 370, "kv-snap", "Snapping", true, session_.editing.snapping)) {
         session_.editing.snapping = !session_.editing.snapping;
     }
-    if (bar_button(bar, xr - 400, "kv-magnet", "Main track magnet", own, own && session_.editing.magnet)) {
+    if (bar_button(bar, xr - 400, "kv-magnet", "Main track magnet", own, session_.rules().ripples())) {
         session_.toggle_magnet();
     }
     bar_separator(bar, xr - 409);

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <utility>
 
+#include "kavro_core/edit_rules.h"
 #include "kavro_core/model.h"
 #include "kavro_editor/editor/edit/snapshot.h"
 
@@ -33,20 +34,14 @@ namespace kavro_editor::editor::actions {
 /// ("k3x9|1.5000|2.2500").
 [[nodiscard]] std::string clip_key(const kavro_core::model::Item& cut);
 
-/// What a lift does to the main track: close up behind the cut (own project, magnet on), leave a gap without a
-/// trailing one (own project), or leave a gap; and the latest end of the new overlay.
-struct LiftRules {
-    bool close_up = false;
-    bool own = false;
-    double end_limit = 0;
-};
-
 /// The snapshot with main-track cut `p` (or a copy) lifted onto a layer track as overlay `id` at `at`: on `lane`
-/// or the next free one above, a new top track without one. None for a gap, a position past the track, or no
+/// or the next free one above, a new top track without one. By `rules` the main track closes up behind the cut
+/// (`Rules::ripples`), leaves a gap without a trailing one (own project) or leaves a gap, and the new overlay ends
+/// by `Rules::latest_end`. None for a gap, a position past the track, or no
 /// room. Given the session whose change this is, closing up goes through its ripple (`SessionCore::ripple_delete`).
 [[nodiscard]] std::optional<edit::Snapshot> lift_cut(edit::Snapshot s, std::size_t p, std::optional<std::uint64_t> lane,
-                                                     Copy copy, const LiftRules& rules, const std::string& id,
-                                                     double at, SessionCore* session = nullptr);
+                                                     Copy copy, const kavro_core::edit_rules::Rules& rules,
+                                                     const std::string& id, double at, SessionCore* session = nullptr);
 
 /// The snapshot with overlay `id` (or a copy) lowered into the main track at the position nearest `at`, and that
 /// position. None for an unknown id or an overlay that is no plain picture or video.

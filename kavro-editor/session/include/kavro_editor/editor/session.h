@@ -257,6 +257,9 @@ class Session : public SessionMarkers {
 
     /// The freeze frame being read (see speed_tab.h).
     speed_tab::Freezing freezing;
+    /// Whether the step of a command is still being made on a job (a freeze frame being read): it lands in a later
+    /// frame, once the screen takes what the job read. A caller that answers for the command waits while this holds.
+    [[nodiscard]] bool step_under_way() const { return freezing.busy(); }
     /// A layer the player draws in place of the stored layer with its id while a panel previews a change (a font
     /// hovered in a list); the project is not changed. `layer_preview_serial` counts every setting and clearing.
     std::optional<kavro_core::overlays::Overlay> layer_preview;

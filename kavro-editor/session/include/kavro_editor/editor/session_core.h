@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "kavro_core/attributes.h"
+#include "kavro_core/edit_rules.h"
 #include "kavro_core/editor_doc.h"
 #include "kavro_core/edits/gaps.h"
 #include "kavro_core/own_track.h"
@@ -151,8 +152,9 @@ class SessionCore {
     [[nodiscard]] commands::Result edit_outcome(std::string_view label, Change change);
     /// `edit_outcome` of a change run as `edit_rippling` runs it.
     [[nodiscard]] commands::Result edit_outcome(std::string_view label, bool rippling, Change change);
-    /// The latest end a clip may be given: the project's duration, or `OWN_LATEST_END` in an own project.
-    [[nodiscard]] double latest_end() const;
+    /// The editing rules of the open project as its switches stand now: whether the magnet ripples, what may pack,
+    /// what follows and the latest end a clip may have. Every step asks it rather than weighing the switches.
+    [[nodiscard]] kavro_core::edit_rules::Rules rules() const;
 
     // ---- Saving (see edit/session_saving.cpp). Writes run as jobs through `saves`, one after another ----
 
@@ -242,6 +244,9 @@ class SessionCore {
     /// kept with it, if it kept one; the voiceover in place is first kept with `leaving` (the version the document
     /// leaves) when that version keeps none yet, so that the way back brings it back.
     void mark_current(std::string version, std::optional<std::string> leaving = std::nullopt);
+    /// Puts `version` in place beside the lists a step has just installed from it: its project whole (every way back
+    /// to a version puts it so, `restore_points::put_version`) and what the editor reads of its script.
+    void put_version(kavro_core::editor_doc::EditorDoc&& version);
     /// Builds the document to save on whichever thread calls it: it holds the session's shared lists and a copy of
     /// the rest of the project, taken now.
     std::function<kavro_core::json::Value()> document_builder();
@@ -287,9 +292,6 @@ class SessionCore {
     std::optional<std::pair<edit::List<kavro_core::model::Item>, std::uint64_t>> unmarked_;
     /// The epoch of `unmarked_` when `cuts` is its track, taken so that nothing marks in it again; none otherwise.
     std::optional<std::uint64_t> claim_marking(const edit::List<kavro_core::model::Item>& cuts);
-    /// Whether the magnet may pack a main track of facts `facts` (null: not known) after a change, moving cuts the
-    /// change did not: it is on and gaps lie inside the track, or are not known not to.
-    [[nodiscard]] bool magnet_may_pack(const kavro_core::own_track::TrackFacts* facts) const;
 };
 
 }  // namespace kavro_editor::editor

@@ -20,7 +20,4 @@ using TrackSet = kavro_core::timeline::scene::TrackSet;
 /// A change of the timeline: given the present snapshot, the next one. Runs once, inside the transaction.
 using Change = std::function<Snapshot(Snapshot)>;
 
-/// Latest end of a layer or clip placed in an own project, in seconds (elsewhere the project's duration).
-inline constexpr double OWN_LATEST_END = 4294967295.0;
-
 }  // namespace kavro_editor::editor

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string_view>
 
+#include "kavro_core/edit_rules.h"
 #include "kavro_core/linkage.h"
 #include "kavro_core/preferences.h"
 #include "kavro_editor/editor/edit/project_store.h"
@@ -16,8 +17,8 @@ namespace kavro_editor::editor {
 
 /// The owner's editing switches a step follows, as the editor takes them from the preferences.
 struct EditSwitches {
-    bool magnet = true;
-    bool linkage = true;
+    bool magnet = kavro_core::edit_rules::MAGNET.fallback;
+    bool linkage = kavro_core::edit_rules::LINKAGE.fallback;
     kavro_core::linkage::LinkKinds link_kinds;
     bool operator==(const EditSwitches&) const = default;
 

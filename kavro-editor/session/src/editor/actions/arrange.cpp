@@ -281,7 +281,7 @@ bool SessionClips::rotate_picked() {
 commands::Result SessionClips::move_picked_by(double dt) {
     const std::vector<std::string> layers = editing.pick.overlays();
     const std::vector<std::string> musics = editing.pick.musics();
-    const double limit = kavro_core::model::is_own(doc.project) ? OWN_LATEST_END : doc.project.duration;
+    const double limit = rules().latest_end();
     auto moved = menu_actions::moved_picked(snapshot(), layers, musics, dt, limit);
     if (!moved) {
         return refuse("No room for them there.");

@@ -246,7 +246,7 @@ bool SessionBin::delete_media(std::vector<bin_view::BinItem> items) {
         const std::string label = items.size() == 1 ? fmt::format("Deleted {}", items.front().title)
                                                     : fmt::format("Deleted {} files", items.size());
         const bool own = model::is_own(doc.project);
-        const bool ripple = own && editing.magnet;
+        const bool ripple = rules().ripples();
         const auto known = known_track();
         const bool done = edit_rippling(label, ripple, [&](Snapshot s) {
             if (!uses.cuts.empty()) {

@@ -6,6 +6,7 @@
 
 #include "editor/actions/clip_kinds.h"
 #include "editor/actions/common.h"
+#include "kavro_core/edit_rules.h"
 #include "kavro_core/edits/music.h"
 #include "kavro_core/media_files.h"
 #include "kavro_editor/editor/session.h"
@@ -53,7 +54,7 @@ commands::Result SessionBin::add_sound(const json::Object& sound, std::optional<
     if (doc.music.size() >= music::MAX_CLIPS) {
         return refuse(fmt::format("A video holds {} music clips at most.", music::MAX_CLIPS));
     }
-    const double limit = latest_end();
+    const double limit = rules().latest_end();
     const double from = std::clamp(start, 0.0, limit);
     const double end = std::min(from + track->duration, limit);
     const std::string id = music::new_music_id();
@@ -61,7 +62,8 @@ commands::Result SessionBin::add_sound(const json::Object& sound, std::optional<
     auto placed = music::add_clip(doc.music, *track, lane, kind, id, from, end);
     if (!placed) {
         using Texts = actions::detail::ClipTexts<kavro_core::music::MusicClip>;
-        return refuse(limit - start < 0.5 ? Texts::too_close_to_end(kind) : Texts::no_room());
+        return refuse(limit - start < kavro_core::edit_rules::SHORTEST_SOUND ? Texts::too_close_to_end(kind)
+                                                                             : Texts::no_room());
     }
     const std::string_view label = kind == music::AddKind::SoundEffect ? "Add a sound effect"
                                    : kind == music::AddKind::Voice     ? "Add a voice"

@@ -27,8 +27,6 @@ void name_what_went(SessionCore& s, const edit::Snapshot& before, std::size_t ma
 
 /// The most tracks of pictures over the video.
 inline constexpr std::size_t MAX_OVERLAY_TRACKS = 10;
-/// The shortest music piece a split or a paste may leave, in seconds.
-inline constexpr double MUSIC_SHORTEST = 0.499999;
 
 /// Whether `id` is one of `ids`.
 inline bool contains(const std::vector<std::string>& ids, const std::string& id) {

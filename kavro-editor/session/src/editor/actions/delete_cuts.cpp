@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "editor/actions/common.h"
+#include "kavro_core/edit_rules.h"
 #include "kavro_core/edits/effects.h"
 #include "kavro_core/edits/gaps.h"
 #include "kavro_core/edits/music.h"
@@ -20,9 +21,8 @@ using actions::detail::find_id;
 using kavro_core::model::Item;
 using kavro_core::model::Kind;
 
-// Shortest part of a clip that a side delete may leave, by kind.
+// Shortest part of an effect clip that a side delete may leave (a sound keeps `SHORTEST_SOUND`).
 constexpr double EFFECT_SHORTEST = 0.1;
-constexpr double CLIP_SHORTEST = 0.5;
 constexpr double SLACK = 0.000001;
 
 // The side rule: at least a frame removed and at least `shortest` kept, cutting at `ts` (already on a frame).
@@ -65,8 +65,9 @@ Edge edge_of(Side side) {
 
 }  // namespace
 
-double SessionCore::latest_end() const {
-    return kavro_core::model::is_own(doc.project) ? OWN_LATEST_END : doc.project.duration;
+kavro_core::edit_rules::Rules SessionCore::rules() const {
+    return kavro_core::edit_rules::Rules(
+        {kavro_core::model::is_own(doc.project), editing.magnet, editing.linkage, doc.project.duration});
 }
 
 bool Session::delete_picked_cuts(std::string* cut_out_label) {
@@ -96,7 +97,7 @@ bool Session::delete_picked_cuts(std::string* cut_out_label) {
         *cut_out_label = label;
     }
     const bool own = kavro_core::model::is_own(doc.project);
-    const bool ripple = own && editing.magnet;
+    const bool ripple = rules().ripples();
     const double t0 = items[doomed.front()].start;
     const auto known = known_track();
     const Snapshot before = snapshot();
@@ -169,7 +170,8 @@ bool delete_music_side(Session& session, const std::string& label, const std::st
         actions::detail::change_list(
             s.music, [&](const auto& clips) -> std::optional<kavro_core::lists::List<kavro_core::music::MusicClip>> {
                 const auto* c = find_id(clips, id);
-                if (c == nullptr || !side_lengths_hold(c->start, c->end, side, ts, r, CLIP_SHORTEST)) {
+                if (c == nullptr ||
+                    !side_lengths_hold(c->start, c->end, side, ts, r, kavro_core::edit_rules::SHORTEST_SOUND)) {
                     return std::nullopt;
                 }
                 return mu::trim_clip(clips, id, edge_of<mu::Edge>(side), ts, end_limit);
@@ -193,7 +195,7 @@ bool delete_overlay_side(Session& session, const std::string& label, const std::
 bool Session::delete_side(Side side) {
     const double t = playhead;
     const double r = doc.frame_rate();
-    const SideCut at{side, t, kavro_core::frame_grid::snap(t, r), r, latest_end()};
+    const SideCut at{side, t, kavro_core::frame_grid::snap(t, r), r, rules().latest_end()};
     const std::string label = side == Side::Left ? "Deleted left of the playhead" : "Deleted right of the playhead";
     const Pick& pick = editing.pick;
     if (pick.effect) {
@@ -212,7 +214,7 @@ bool Session::delete_side(Side side) {
         return false;
     }
     const bool own = kavro_core::model::is_own(doc.project);
-    const bool ripple = own && editing.magnet;
+    const bool ripple = rules().ripples();
     if (!cut_side_of(items, *i, side, own, ripple, t, r)) {
         return false;
     }
@@ -241,7 +243,7 @@ bool Session::can_delete_side(Side side) const {
     const double t = playhead;
     const double r = doc.frame_rate();
     const double ts = kavro_core::frame_grid::snap(t, r);
-    const double end_limit = latest_end();
+    const double end_limit = rules().latest_end();
     const Pick& pick = editing.pick;
     if (pick.effect) {
         namespace fx = kavro_core::edits::effects;
@@ -252,7 +254,8 @@ bool Session::can_delete_side(Side side) const {
     if (pick.music && pick.music_set.empty()) {
         namespace mu = kavro_core::edits::music;
         const auto* clip = find_id(doc.music, *pick.music);
-        return clip != nullptr && side_lengths_hold(clip->start, clip->end, side, ts, r, CLIP_SHORTEST) &&
+        return clip != nullptr &&
+               side_lengths_hold(clip->start, clip->end, side, ts, r, kavro_core::edit_rules::SHORTEST_SOUND) &&
                mu::trim_clip(doc.music, *pick.music, edge_of<mu::Edge>(side), ts, end_limit).has_value();
     }
     if (pick.overlay && pick.overlay_set.empty()) {

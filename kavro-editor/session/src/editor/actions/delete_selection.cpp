@@ -12,6 +12,7 @@
 #include "kavro_core/edits/music.h"
 #include "kavro_core/edits/transitions.h"
 #include "kavro_editor/editor/actions.h"
+#include "kavro_editor/editor/edit/rules.h"
 #include "kavro_editor/editor/effects.h"
 #include "kavro_editor/editor/session.h"
 
@@ -155,10 +156,12 @@ bool delete_single(Session& session, const Pick& pick) {
         });
     }
     if (pick.music) {
-        return single("Delete music", [id = *pick.music](Snapshot s) {
-            remove_picked(s, {}, {id});
-            return s;
-        });
+        const auto* clip = find_id(session.doc.music, *pick.music);
+        return single(clip ? fmt::format("Deleted {}", edit::clip_words(*clip)) : std::string("Deleted the sound"),
+                      [id = *pick.music](Snapshot s) {
+                          remove_picked(s, {}, {id});
+                          return s;
+                      });
     }
     if (pick.overlay) {
         const auto* layer = find_id(session.doc.overlays, *pick.overlay);
@@ -198,7 +201,7 @@ bool Session::delete_selection() {
         return delete_single(*this, pick);
     }
     const bool own = kavro_core::model::is_own(doc.project);
-    const bool ripple = own && editing.magnet;
+    const bool ripple = rules().ripples();
     const auto known = known_track();
     if (edit_rippling(*label, ripple, [&](Snapshot s) {
             if (!picked.cuts.empty()) {

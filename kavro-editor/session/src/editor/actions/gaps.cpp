@@ -187,7 +187,7 @@ bool Session::close_every_gap() {
 }
 
 void Session::close_gaps_if_magnet() {
-    if (!kavro_core::model::is_own(doc.project) || !editing.magnet || !edit::content_gaps(doc.project.items)) {
+    if (!rules().ripples() || !edit::content_gaps(doc.project.items)) {
         return;
     }
     const auto& items = doc.project.items;

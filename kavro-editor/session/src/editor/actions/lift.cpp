@@ -15,19 +15,19 @@ using kavro_core::model::Item;
 using kavro_core::model::Kind;
 
 std::optional<Snapshot> actions::lift_cut(Snapshot s, std::size_t p, std::optional<std::uint64_t> lane, Copy copy,
-                                          const LiftRules& rules, const std::string& id, double at,
+                                          const kavro_core::edit_rules::Rules& rules, const std::string& id, double at,
                                           SessionCore* session) {
     if (p >= s.items.size() || detail::gap(s.items[p])) {
         return std::nullopt;
     }
-    auto lifted = kavro_core::edits::layers::cut_to_layer(s.overlays, s.items[p], lane, id, at, rules.end_limit);
+    auto lifted = kavro_core::edits::layers::cut_to_layer(s.overlays, s.items[p], lane, id, at, rules.latest_end());
     if (!lifted) {
         return std::nullopt;
     }
     s.overlays = std::move(lifted->first);
     if (copy == Copy::No) {
-        s.items =
-            detail::cut_rule(s.items, {p}, rules.own, rules.close_up, kavro_core::edits::gaps::Known::Nothing, session);
+        s.items = detail::cut_rule(s.items, {p}, rules.own(), rules.ripples(), kavro_core::edits::gaps::Known::Nothing,
+                                   session);
     }
     return s;
 }
@@ -103,8 +103,7 @@ std::optional<std::pair<Snapshot, std::size_t>> actions::lower_layer(Snapshot s,
 }
 
 commands::Result Session::lift_cut_to(std::size_t p, std::optional<std::uint64_t> lane, Copy copy, double at) {
-    const bool own = kavro_core::model::is_own(doc.project);
-    const actions::LiftRules rules{own && editing.magnet, own, latest_end()};
+    const kavro_core::edit_rules::Rules rules = this->rules();
     const std::string id = "ov-" + kavro_core::names::short_id();
     // Where the overlay lands does not depend on what the lift leaves on the main track: the trial lifts a copy, so
     // that the track is not laid out twice.
@@ -117,7 +116,7 @@ commands::Result Session::lift_cut_to(std::size_t p, std::optional<std::uint64_t
     const std::string label =
         fmt::format("{} cut {} to track {}", copy == Copy::Yes ? "Copied" : "Moved", p + 1, track);
     // Closing up behind the cut is one ripple of the track, which marks the cuts it moves for following.
-    const bool rippling = rules.close_up && copy == Copy::No;
+    const bool rippling = rules.ripples() && copy == Copy::No;
     auto done = edit_outcome(label, rippling, [this, p, lane, copy, rules, id, at](Snapshot s) {
         auto lifted = actions::lift_cut(s, p, lane, copy, rules, id, at, this);
         return lifted ? std::move(*lifted) : std::move(s);

@@ -14,7 +14,7 @@ commands::Result Session::move_clip_to(ClipKind kind, std::string_view id, std::
     return actions::detail::with_clip_kind(kind, [&]<class Texts>(Texts) -> commands::Result {
         namespace timed = kavro_core::edits::timed;
         using Lists = typename Texts::Lists;
-        const double limit = latest_end();
+        const double limit = rules().latest_end();
         const auto& clips = Lists::of(doc);
         const auto* clip = actions::detail::find_id(clips, id);
         if (clip == nullptr) {

@@ -7,6 +7,7 @@
 
 #include "editor/actions/clip_kinds.h"
 #include "editor/actions/common.h"
+#include "kavro_core/edit_rules.h"
 #include "kavro_core/edits/layers.h"
 #include "kavro_core/json.h"
 #include "kavro_core/music.h"
@@ -88,12 +89,14 @@ bool Session::paste_music_at(const kavro_core::lists::List<MusicClip>& clips, do
         const double length = std::min(clip.end - clip.start, d);
         const double s = std::max(0.0, std::min(group + (clip.start - earliest), d - length));
         const double e = std::min({s + length, d, s + (clip.track.duration - clip.offset)});
-        const auto lane = e - s < actions::detail::MUSIC_SHORTEST
+        const auto lane = !kavro_core::edit_rules::sound_kept(e - s)
                               ? std::nullopt
                               : kavro_core::music::landing_lane(working, clip.lane, std::nullopt, s, e);
         if (!lane) {
             using Texts = actions::detail::ClipTexts<MusicClip>;
-            say(s > d - 0.5 ? Texts::too_close_to_end(kavro_core::edits::music::kind_of(clip)) : Texts::no_room());
+            say(s > d - kavro_core::edit_rules::SHORTEST_SOUND
+                    ? Texts::too_close_to_end(kavro_core::edits::music::kind_of(clip))
+                    : Texts::no_room());
             return false;
         }
         working.push_back(music_copy(clip, *lane, s, e));

@@ -124,7 +124,7 @@ bool Session::place_own(std::size_t cut, Copy copy, double at) {
     const std::string label = fmt::format("{} cut {}", copying ? "Copied" : "Moved", cut + 1);
     // With the magnet on, a cut moved away leaves a hole the magnet closes: the packed track is made at once, sharing
     // the cuts that keep their places.
-    const bool packing = !copying && kavro_core::model::is_own(doc.project) && editing.magnet;
+    const bool packing = !copying && rules().ripples();
     const bool done =
         main_track_edit(*this, label, [this, cut, copying, packing, at](kavro_core::lists::List<Item> cuts) {
             if (packing) {

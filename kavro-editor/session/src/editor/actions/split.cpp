@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "editor/actions/common.h"
+#include "kavro_core/edit_rules.h"
 #include "kavro_core/edits/cuts.h"
 #include "kavro_core/edits/effects.h"
 #include "kavro_core/edits/layers.h"
@@ -192,8 +193,8 @@ bool Session::can_split() const {
     }
     if (pick.music) {
         const auto* clip = find_id(doc.music, *pick.music);
-        return clip != nullptr && t - clip->start >= actions::detail::MUSIC_SHORTEST &&
-               clip->end - t >= actions::detail::MUSIC_SHORTEST;
+        return clip != nullptr && kavro_core::edit_rules::sound_kept(t - clip->start) &&
+               kavro_core::edit_rules::sound_kept(clip->end - t);
     }
     if (pick.overlay) {
         return splittable(find_id(doc.overlays, *pick.overlay), ts, r);

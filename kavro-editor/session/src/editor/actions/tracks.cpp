@@ -176,7 +176,7 @@ commands::Result Session::move_clip_to_new_lane(ClipKind kind, std::string_view 
         if (actions::detail::find_id(clips, id) == nullptr) {
             return refuse();
         }
-        auto placed = timeline::drag::clip_into_new_lane(clips, id, lane, copy, copy_id, start, latest_end());
+        auto placed = timeline::drag::clip_into_new_lane(clips, id, lane, copy, copy_id, start, rules().latest_end());
         if (!placed) {
             return refuse(Texts::no_new_lane());
         }

@@ -23,22 +23,24 @@ bool Session::trim_cut_edge(std::size_t row, double time) {
     if (doc.project.kind == Kind::Lyric) {
         return false;
     }
-    const bool own = kavro_core::model::is_own(doc.project);
-    const bool magnet = editing.magnet;
+    const kavro_core::edit_rules::Rules rules = this->rules();
+    const bool own = rules.own();
+    const bool magnet = rules.magnet();
     const std::string label = fmt::format("{} {}", own ? "Changed the length of cut" : "Moved cut", row + 1);
     const Snapshot before = snapshot();
     const std::size_t mark = editing.history.undo_steps().size();
-    const bool done = edit_rippling(label, own && magnet, [own, magnet, row, time, lay = one_cut_layout()](Snapshot s) {
-        kavro_core::lists::List<Item> items = s.items;
-        if (!own) {
-            s.items = kavro_core::edits::cuts::roll_cut(std::move(items), row, time);
-        } else if (magnet) {
-            s.items = kavro_core::own_track::trim_own_end(std::move(items), row, time, lay);
-        } else {
-            s.items = kavro_core::own_track::trim_own_end_free(std::move(items), row, time);
-        }
-        return s;
-    });
+    const bool done =
+        edit_rippling(label, rules.ripples(), [own, magnet, row, time, lay = one_cut_layout()](Snapshot s) {
+            kavro_core::lists::List<Item> items = s.items;
+            if (!own) {
+                s.items = kavro_core::edits::cuts::roll_cut(std::move(items), row, time);
+            } else if (magnet) {
+                s.items = kavro_core::own_track::trim_own_end(std::move(items), row, time, lay);
+            } else {
+                s.items = kavro_core::own_track::trim_own_end_free(std::move(items), row, time);
+            }
+            return s;
+        });
     if (done) {
         actions::detail::name_what_went(*this, before, mark, label);
     }
@@ -52,7 +54,7 @@ bool Session::trim_cut_start(std::size_t row, double time) {
     const auto& items = doc.project.items;
     const std::size_t number = clips_before(items, row) + 1;
     const std::size_t clips = clips_before(items, items.size());
-    const auto trim = editing.magnet ? kavro_core::own_track::Trim::Ripple : kavro_core::own_track::Trim::Free;
+    const auto trim = rules().trim();
     const std::string label = fmt::format("Changed the start of clip {}", number);
     const Snapshot before = snapshot();
     const std::size_t mark = editing.history.undo_steps().size();
@@ -81,7 +83,7 @@ commands::Result Session::trim_clip_edge(ClipKind kind, std::string_view id, boo
     return actions::detail::with_clip_kind(kind, [&]<class Texts>(Texts) {
         using Lists = typename Texts::Lists;
         const std::string label = Texts::trimmed(actions::detail::find_id(Lists::of(doc), id));
-        return edit_outcome(label, [id = std::string(id), at_end, time, limit = latest_end()](Snapshot s) {
+        return edit_outcome(label, [id = std::string(id), at_end, time, limit = rules().latest_end()](Snapshot s) {
             actions::detail::change_list(Lists::of(s), [&](const auto& clips) {
                 namespace timed = kavro_core::edits::timed;
                 return timed::trim(clips, id, at_end ? timed::Edge::End : timed::Edge::Start, time, limit);

@@ -25,6 +25,7 @@ struct Dropped {
     std::size_t inside = 0;  // wholly inside the one before, so with no time of their own
     std::size_t late = 0;    // starting after a fixed-length project's end
     std::size_t moved = 0;   // read, but begun inside the one before and so started at its end
+    std::size_t folded = 0;  // read, but built on the one before, so only their new words came in
 };
 
 // What an import says: how many captions it read and, when it left some out, how many and why. One reason reads
@@ -66,7 +67,17 @@ std::string read_sentence(std::size_t read, const Dropped& d) {
         d.moved == 0   ? std::string()
         : d.moved == 1 ? std::string(" 1 began inside the one before it and now starts at its end.")
                        : fmt::format(" {} began inside the ones before them and now start at their ends.", d.moved);
-    const std::string after = in_part + moved;
+    // Cues the file wrote on over the one before are read into it, each word once.
+    const std::string folded =
+        d.folded == 0   ? std::string()
+        : d.folded == 1 ? std::string(
+                              " 1 cue built on the one before it (rolled up or painted on); its words came in "
+                              "once.")
+                        : fmt::format(
+                              " {} cues built on the ones before them (rolled up or painted on); their words "
+                              "came in once.",
+                              d.folded);
+    const std::string after = in_part + moved + folded;
     if (why.empty()) {
         return read == 0 ? std::string(NO_CAPTIONS_READ) : said + "." + after;
     }
@@ -122,7 +133,7 @@ std::vector<Cue> cues_that_fit(std::span<const Cue> cues, double duration) {
     std::vector<Cue> out;
     for (const Cue& c : cues) {
         if (c.start < duration - 0.05) {
-            out.push_back(Cue{c.start, std::min(c.end, duration), c.text});
+            out.push_back(Cue{c.start, std::min(c.end, duration), c.text, c.builds});
         }
     }
     return out;
@@ -145,8 +156,8 @@ commands::Result import_cues(SessionCore& session, std::size_t track, std::span<
         fitted = cut;
         dropped.late = usable(cues) - usable(cut);
     }
-    // Live captions painted on or rolled up give a cue at every change, each holding all that is shown: each word
-    // is made once, from the cue that shows it first.
+    // Live captions painted on or rolled up give a cue at every change, each holding all that is shown: of the cues
+    // the file marks so, each word is made once, from the cue that shows it first. Every other cue is its own.
     tw::SpreadCues spread = tw::spread_cues(fitted, std::numeric_limits<double>::infinity(), tw::Repeats::OnceEach);
     CaptionWords& words = spread.words;
     if (words.size() == 0) {
@@ -168,6 +179,7 @@ commands::Result import_cues(SessionCore& session, std::size_t track, std::span<
     // inside it is moved to its end. The user is told of both.
     dropped.inside = spread.inside;
     dropped.moved = spread.moved;
+    dropped.folded = spread.folded;
     session.say(read_sentence(read, dropped));
     return commands::Done{};
 }

@@ -127,13 +127,16 @@ std::optional<std::string> SessionCore::undo() {
     if (editing.history.undo_steps().empty()) {
         return std::nullopt;
     }
+    const bool revert = editing.history.undo_steps().back().label.starts_with(REVERTED);
+    // The document the revert left goes back whole beside its lists, and comes again with its redo.
+    std::optional<kavro_core::editor_doc::EditorDoc> leaving;
+    if (revert && !editing.version_undo.empty()) leaving = doc;
     auto step = editing.history.undo(snapshot());
     install(std::move(step->snapshot));
-
-    const bool revert = step->label.starts_with(REVERTED);
-    if (revert && !editing.script_undo.empty()) {
-        editing.script_redo.push_back(edit::put_script_state(doc.project, std::move(editing.script_undo.back())));
-        editing.script_undo.pop_back();
+    if (leaving) {
+        put_version(std::move(editing.version_undo.back()));
+        editing.version_undo.pop_back();
+        editing.version_redo.push_back(std::move(*leaving));
     }
     if (revert && editing.pending_steps.empty() && !editing.revert_undo.empty()) {
         // A revert the version history already shows: its marker goes back to where it was.
@@ -154,13 +157,15 @@ std::optional<std::string> SessionCore::redo() {
     if (editing.history.redo_steps().empty()) {
         return std::nullopt;
     }
+    const bool revert = editing.history.redo_steps().back().label.starts_with(REVERTED);
+    std::optional<kavro_core::editor_doc::EditorDoc> leaving;
+    if (revert && !editing.version_redo.empty()) leaving = doc;
     auto step = editing.history.redo(snapshot());
     install(std::move(step->snapshot));
-
-    const bool revert = step->label.starts_with(REVERTED);
-    if (revert && !editing.script_redo.empty()) {
-        editing.script_undo.push_back(edit::put_script_state(doc.project, std::move(editing.script_redo.back())));
-        editing.script_redo.pop_back();
+    if (leaving) {
+        put_version(std::move(editing.version_redo.back()));
+        editing.version_redo.pop_back();
+        editing.version_undo.push_back(std::move(*leaving));
     }
     if (revert && editing.pending_steps.empty() && !editing.revert_redo.empty()) {
         edit::RevertMark mark = std::move(editing.revert_redo.back());

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "kavro_core/fsx.h"
+#include "kavro_core/restore_points.h"
 #include "kavro_core/restore_voice.h"
 #include "kavro_core/utc.h"
 #include "kavro_core/validate.h"
@@ -273,14 +274,9 @@ void SessionCore::reverted(edit::VersionRead read) {
                     });
     }
 
-    // The named timelines come back with the version; they are not part of the undoable state.
-    for (const char* key : {"timeline", "timelines"}) {
-        if (const json::Value* v = read.doc->project.extra.if_contains(key)) {
-            json::set(doc.project.extra, key, *v);
-        } else {
-            json::remove(doc.project.extra, key);
-        }
-    }
+    // The version's lists are the step; the rest of its document goes in place beside them, and the revert's undo
+    // puts back the document it leaves.
+    kavro_core::editor_doc::EditorDoc leaving = doc;
     Snapshot target = edit::snapshot_of(*read.doc);
     const Outcome outcome = transact(read.label, std::nullopt,
                                      [target = std::move(target)](Snapshot) mutable { return std::move(target); });
@@ -289,12 +285,21 @@ void SessionCore::reverted(edit::VersionRead read) {
         editing.revert_undo.emplace_back(before, target_id);
     }
     if (outcome == Outcome::Installed || outcome == Outcome::Same) {
-        // The script goes with the cuts and the voiceover the version brings back; the revert's undo takes it back.
-        auto replaced = edit::put_script_state(doc.project, edit::script_state_of(read.doc->project));
-        if (outcome == Outcome::Installed) editing.script_undo.push_back(std::move(replaced));
+        put_version(std::move(*read.doc));
+        if (outcome == Outcome::Installed) editing.version_undo.push_back(std::move(leaving));
         mark_current(target_id, before);
         editing.current_version = target_id;
     }
+}
+
+void SessionCore::put_version(kavro_core::editor_doc::EditorDoc&& version) {
+    kavro_core::restore_points::put_version(doc.project, std::move(version.project));
+    doc.words = std::move(version.words);
+    doc.phrases = std::move(version.phrases);
+    doc.spans = std::move(version.spans);
+    doc.line_starts = std::move(version.line_starts);
+    doc.refresh_windows();
+    ++editing.edit_count;
 }
 
 }  // namespace kavro_editor::editor

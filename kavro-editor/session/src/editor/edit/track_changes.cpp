@@ -29,7 +29,7 @@ SessionCore::RippleMarks SessionCore::ripple_marks(const edit::List<kavro_core::
     }
     RippleMarks marks{true, *claimed};
     // The magnet may move cuts the layout did not mark.
-    if (facts == nullptr || magnet_may_pack(facts)) {
+    if (facts == nullptr || rules().may_pack(facts)) {
         kavro_core::edits::link::tag_items(cuts, {marks.epoch});
         marks.whole = std::exchange(marks.epoch, 0);
     }
@@ -118,10 +118,6 @@ std::optional<std::uint64_t> SessionCore::claim_marking(const edit::List<kavro_c
     return epoch;
 }
 
-bool SessionCore::magnet_may_pack(const kavro_core::own_track::TrackFacts* facts) const {
-    return editing.magnet && (facts == nullptr || !facts->gaps || facts->gaps->inside);
-}
-
 void SessionCore::mark_whole(const edit::List<kavro_core::model::Item>& cuts) {
     if (const auto epoch = claim_marking(cuts)) {
         kavro_core::edits::link::tag_items(cuts, {*epoch});
@@ -142,7 +138,7 @@ edit::List<kavro_core::model::Item> SessionCore::put_in(const edit::List<kavro_c
     }
     // When the magnet may pack the track, the places no longer hold: the cuts are marked as the cuts before they
     // were made from.
-    if (magnet_may_pack(facts ? &*facts : nullptr)) {
+    if (rules().may_pack(facts ? &*facts : nullptr)) {
         std::size_t in = 0;  // of the positions, those before the cut at hand
         for (std::size_t j = 0; j < made.size(); ++j) {
             if (in < positions.size() && positions[in] == j) {

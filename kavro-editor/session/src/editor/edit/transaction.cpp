@@ -132,8 +132,9 @@ class SessionCore::Transaction {
     Transaction(SessionCore& editor, std::string_view label, std::optional<std::string_view> key)
         : ed_(editor), label_(label), key_(key) {
         using kavro_core::model::Kind;
-        own_ = kavro_core::model::is_own(ed_.doc.project);
-        follow_ = ed_.editing.linkage && own_ && !ed_.every_track_;
+        const kavro_core::edit_rules::Rules rules = ed_.rules();
+        own_ = rules.own();
+        follow_ = rules.follows() && !ed_.every_track_;
         ed_.made_memo();
     }
 
@@ -216,7 +217,7 @@ class SessionCore::Transaction {
     // project, or brought back by an undo) are the person's until they close them: packing them here would close
     // them by the main track alone, leaving what lies over them (a title on the black, a sound) over other pictures.
     void apply_magnet(Snapshot& after) {
-        if (!ed_.editing.magnet) {
+        if (!ed_.rules().ripples()) {
             return;
         }
         const kavro_core::own_track::TrackFacts known_before = before_facts(true);
@@ -340,7 +341,7 @@ class SessionCore::Transaction {
         }
         editing.pending_steps.emplace_back(label_);
         editing.revert_redo.clear();
-        editing.script_redo.clear();
+        editing.version_redo.clear();
     }
 
     // What the next call needs to fold a repeat of this gesture into the same step.

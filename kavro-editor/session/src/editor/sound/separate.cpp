@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "editor/sound/clip_source.h"
+#include "kavro_core/edit_rules.h"
 #include "kavro_core/edits/music.h"
 #include "kavro_core/fsx.h"
 #include "kavro_core/key_values/props.h"
@@ -166,7 +167,8 @@ bool SoundWork::poll_separate(SessionClips& s) {
     };
     const double end = std::min({asked.end, s.doc.project.duration, asked.start + made.seconds - asked.offset});
     const auto lane = music::landing_lane(s.doc.music, 0, std::nullopt, asked.start, end);
-    if (s.doc.music.size() >= music::MAX_MUSIC_CLIPS || !(end - asked.start >= 0.499999) || !lane) {
+    if (s.doc.music.size() >= music::MAX_MUSIC_CLIPS || !kavro_core::edit_rules::sound_kept(end - asked.start) ||
+        !lane) {
         drop_file();
         s.say(NO_ROOM);
         return false;

@@ -100,7 +100,7 @@ bool set_clip_speed(Session& s, const Target& target, std::optional<std::string_
     const std::string label = fmt::format("Speed of {}", s.track_what(target));
     const auto timing = timing_of(s);
     const auto end = end_of(s);
-    const double latest = s.latest_end();
+    const double latest = s.rules().latest_end();
     const bool cut = std::holds_alternative<Cut>(target);
     auto lay = s.one_cut_layout();
     auto change = [&target, timing, end, latest, speed, &lay](Snapshot next) {
@@ -123,7 +123,7 @@ bool set_clip_curve(Session& s, const Target& target, std::optional<std::string_
                                     : fmt::format("Took the curve off {}", s.track_what(target));
     const auto timing = timing_of(s);
     const auto end = end_of(s);
-    const double latest = s.latest_end();
+    const double latest = s.rules().latest_end();
     const std::optional<std::string_view> name = shown ? preset : std::nullopt;
     const bool cut = std::holds_alternative<Cut>(target);
     auto lay = s.one_cut_layout();

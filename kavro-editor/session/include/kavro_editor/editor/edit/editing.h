@@ -10,13 +10,13 @@
 #include <utility>
 #include <vector>
 
+#include "kavro_core/edit_rules.h"
 #include "kavro_core/edits/history.h"
 #include "kavro_core/edits/side.h"
 #include "kavro_core/linkage.h"
 #include "kavro_core/timeline/scene.h"
 #include "kavro_editor/editor/clipboard.h"
 #include "kavro_editor/editor/edit/project_store.h"
-#include "kavro_editor/editor/edit/script_state.h"
 #include "kavro_editor/editor/edit/snapshot.h"
 
 namespace kavro_editor::editor::edit {
@@ -84,9 +84,11 @@ struct Editing {
     std::vector<edit::Version> versions;  ///< newest first, at most 500
     std::vector<RevertMark> revert_undo;
     std::vector<RevertMark> revert_redo;
-    /// The script states that reverts replaced, one per revert step still undoable (and redoable).
-    std::vector<ScriptState> script_undo;
-    std::vector<ScriptState> script_redo;
+    /// The documents a revert step took out of place, whole beside its lists (the options, the script and what its
+    /// run wrote, the media bin, every kept key), one per revert step still undoable (and redoable): its undo or redo
+    /// puts the one it leaves back.
+    std::vector<kavro_core::editor_doc::EditorDoc> version_undo;
+    std::vector<kavro_core::editor_doc::EditorDoc> version_redo;
     std::optional<std::string> save_error;       ///< the message of the last failed save
     std::optional<std::string> current_version;  ///< the saved version the project is known to equal
     // The merge record; `merge_at` and `merge_edits` mean nothing while `merge_key` is absent.
@@ -102,9 +104,9 @@ struct Editing {
     TrackSet hidden;
     TrackSet muted;
     std::uint64_t edit_count = 0;  ///< installed snapshots
-    bool magnet = true;
-    bool snapping = true;
-    bool linkage = true;
+    bool magnet = kavro_core::edit_rules::MAGNET.fallback;
+    bool snapping = kavro_core::edit_rules::SNAPPING.fallback;
+    bool linkage = kavro_core::edit_rules::LINKAGE.fallback;
     bool preview_axis = false;
     bool axis_audio = false;  ///< the preview axis plays sound too
     Tool tool = Tool::Select;

@@ -1,0 +1,14 @@
+// What the editing switches come to for a step of the open project.
+#include "kavro_core/edit_rules.h"
+
+#include "kavro_core/own_track.h"
+
+namespace kavro_core::edit_rules {
+
+own_track::Trim Rules::trim() const { return s_.magnet ? own_track::Trim::Ripple : own_track::Trim::Free; }
+
+bool Rules::may_pack(const own_track::TrackFacts* facts) const {
+    return s_.magnet && (facts == nullptr || !facts->gaps || facts->gaps->inside);
+}
+
+}  // namespace kavro_core::edit_rules

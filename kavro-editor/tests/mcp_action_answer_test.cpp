@@ -1,0 +1,112 @@
+// An outside `run_action` is answered once its edit is made, naming what it did: a freeze frame, whose picture is
+// read from the clip on a job, answers when the still is on the track, so that the calls sent after it (reading
+// the project, undo) come after the freeze.
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "kavro_core/json.h"
+#include "kavro_core/model.h"
+#include "kavro_editor/app/app.h"
+#include "kavro_editor/editor/state.h"
+#include "support/drive.h"
+#include "support/editor_gui.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using kavro_editor::mcp::Reply;
+
+// An own 30 fps project of one 14 s cut of "media/long.mp4" and a titled sound "Morning Walk" over its first 6 s.
+std::string long_clip_project() {
+    return R"({"schemaVersion":5,"kind":"own","id":"p1","name":"Long","createdAt":"2026-01-01T10:00:00.000Z",)"
+           R"("updatedAt":"2026-01-02T10:00:00.000Z","script":"","options":{"orientation":"landscape",)"
+           R"("quality":"1080p","mix":"videos","voice":null,"cutLengthMode":"free","frameRate":30},)"
+           R"("phrases":[],"keywords":[],"words":[],"candidatesByPhrase":[],"seed":1,"items":[{"index":0,)"
+           R"("start":0,"end":14,"phraseIndex":0,"visual":{"id":"v0","kind":"video","pexelsId":0,"sourceUrl":"",)"
+           R"("thumbnailUrl":"","source":"local","localPath":"media/long.mp4","creatorName":"long.mp4",)"
+           R"("durationSeconds":14,"width":1920,"height":1080},"videoOffset":0,)"
+           R"("motion":{"zoomFrom":1,"zoomTo":1,"panX":0,"panY":0},"keyword":""}],)"
+           R"("music":[{"id":"m1","lane":0,"start":0,"end":6,"offset":0,"track":{"source":"file",)"
+           R"("url":"media/music-0123456789ab.mp3","title":"Morning Walk","author":"Ada","page":null,)"
+           R"("license":null,"duration":6},"volumeDb":-10,"fadeIn":0,"fadeOut":0,"duck":false}],)"
+           R"("markers":[],"overlays":[],"duration":14})";
+}
+
+class McpActionAnswer : public support::EditorGui {
+  protected:
+    McpActionAnswer() : EditorGui("kavro-mcp-answer") {}
+
+    // A 1080p clip whose only key frame is its first (key frames 12 s apart): reading a frame late in it decodes
+    // from the start, so the freeze's read runs over many frames of the editor.
+    void SetUp() override {
+        const fs::path media = data / "projects" / "p1" / "media";
+        fs::create_directories(media);
+        support::ffmpeg(
+            media, "long.mp4",
+            {"-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=30:duration=14", "-c:v", "libx264", "-preset",
+             "ultrafast", "-x264-params", "keyint=360:min-keyint=360:scenecut=0", "-pix_fmt", "yuv420p"});
+        support::ffmpeg(media, "music-0123456789ab.mp3",
+                        {"-f", "lavfi", "-i", "sine=frequency=440:duration=6", "-c:a", "libmp3lame"});
+        editor_fixture::write_project(data / "projects", "p1", long_clip_project());
+        start_app(data / "data");
+        ASSERT_NO_FATAL_FAILURE(open_p1());
+        frames(2);
+    }
+    std::string said(std::string_view tool, std::string_view args = "{}") {
+        const Reply r = mcp_call(tool, args);
+        return fmt::format("{}{}", r.error ? "error: " : "", reply_text(r));
+    }
+    [[nodiscard]] std::size_t cuts() const { return state->doc.project.items.size(); }
+};
+
+TEST_F(McpActionAnswer, AFreezeAnswersOnceItsStillIsOnTheTrackAndUndoTakesTheFreeze) {
+    ASSERT_EQ(said("set_playhead", R"({"seconds":5})"), "Playhead at 5.00 s.");
+    ASSERT_EQ(said("run_action", R"({"id":"split"})"), "Done: Split cut 1.");
+    ASSERT_EQ(cuts(), 2U);
+    ASSERT_EQ(said("set_playhead", R"({"seconds":11})"), "Playhead at 11.00 s.");
+    ASSERT_EQ(said("select", R"({"kind":"cut","index":1})"), "Selected.");
+
+    EXPECT_EQ(said("run_action", R"({"id":"freeze"})"), "Done: Froze cut 2 at 0:11.00.");
+    // Straight after the answer, with no frame drawn since: the freeze is made, not being read.
+    EXPECT_FALSE(state->freezing.busy());
+    EXPECT_EQ(cuts(), 4U) << "the second cut split around a 3 s still";
+    const auto project = kavro_core::json::parse(reply_text(mcp_call("get_project_json", "{}")));
+    ASSERT_TRUE(project);
+    EXPECT_EQ(project->at("items").as_array().size(), 4U);
+
+    // The undo sent next takes the freeze back, not the split before it.
+    EXPECT_EQ(said("undo"), "Undid Froze cut 2 at 0:11.00.");
+    EXPECT_EQ(cuts(), 2U) << "the split stays";
+    // Nothing lands later: the frames after the undo leave the track as the undo left it.
+    frames(30);
+    EXPECT_EQ(cuts(), 2U);
+}
+
+// What a run that reads nothing says, and the step of a delete named by what it took.
+TEST_F(McpActionAnswer, EachActionSaysWhatItDid) {
+    struct Case {
+        std::string name;
+        std::string pick;  ///< the `select` call's arguments
+        std::string action;
+        std::string answer;
+    };
+    const std::vector<Case> cases = {
+        {"a sound deleted", R"({"kind":"music","id":"m1"})", "delete",
+         "Done: Deleted the sound \u201cMorning Walk\u201d."},
+        {"a freeze off the clip", R"({"kind":"none"})", "freeze",
+         "error: Freeze frame works on a video clip \u2014 put the playhead on one."},
+    };
+    ASSERT_EQ(said("set_playhead", R"({"seconds":14})"), "Playhead at 14.00 s.");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(said("select", c.pick), "Selected.");
+        EXPECT_EQ(said("run_action", fmt::format(R"({{"id":"{}"}})", c.action)), c.answer);
+    }
+    EXPECT_TRUE(state->doc.music.empty());
+}
+
+}  // namespace
