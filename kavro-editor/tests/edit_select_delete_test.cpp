@@ -307,8 +307,8 @@ TEST_F(Commands, DeletingTheSelectionTakesEveryKindInOneStep) {
     auto project = [] {
         return cuts({clips::cut(0, 2), clips::gap(2, 3), clips::cut(3, 5), clips::cut(5, 8)})
             .with_layers({clips::layer("ov1", 0, 0, 2), clips::layer("ov2", 1, 0, 2), clips::layer("ov3", 2, 0, 2)})
-            .with_music(
-                {clips::music_clip("m1", 0, 0, 3), clips::music_clip("m2", 0, 4, 6), clips::music_clip("m3", 1, 0, 3)})
+            .with_music({clips::music_clip("m1", 0, 0, 3), clips::music_clip("m2", 0, 4, 6),
+                         clips::music_clip("m3", 1, 0, 3), clips::music_clip("m4", 1, 3.2, 4.8)})
             .with_effects({clips::effect("fx1", 0, 0, 2)});
     };
     struct Case {
@@ -364,8 +364,9 @@ TEST_F(Commands, DeletingTheSelectionTakesEveryKindInOneStep) {
              return p;
          },
          "Removed Blur"},
-        // The sound starting on the cut goes with it, named by its row as it has no title.
-        {"a cut", [] { return cuts_pick(2); }, "Deleted cut 3 and removed the sound on music track 1"},
+        // The sound lying on the cut alone goes with it, named by its row as it has no title; the one reaching a
+        // second over the next cut keeps that second.
+        {"a cut", [] { return cuts_pick(2); }, "Deleted cut 3 and removed the sound on music track 2"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

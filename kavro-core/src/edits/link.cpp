@@ -7,6 +7,8 @@
 #include <atomic>
 #include <cmath>
 #include <cstddef>
+#include <limits>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,7 +22,9 @@ namespace {
 
 constexpr double NEAR = 0.000001;
 constexpr double LAYER_NEAR = 0.000000001;
-constexpr double LAYER_MIN_LENGTH = 0.5;
+// A layer cut short by a change (at the track's end, or where the footage under its start went) stays while this
+// much of it is left: it still lies on the pictures it was put on.
+constexpr double LAYER_MIN_LENGTH = 0.1;
 constexpr double EFFECT_MIN_LENGTH = 0.1;
 
 double rate(const model::Item& cut) { return speed::rate_of(model::shown(cut)); }
@@ -265,6 +269,14 @@ class Placer {
         return place_by(own, a, b, min_length, Outside::KeepDistance);
     }
 
+    // Where the point `t` of the track before now lies, with the rate of time around it: by the cut under it, or
+    // as far as the gap under it moved; none when the change took the footage under it away.
+    [[nodiscard]] std::optional<std::pair<double, double>> point(double t) const {
+        if (const auto anchor = anchor_of(t)) return point_of(*anchor, t);
+        if (const auto shift = gap_shift(t)) return std::pair(t + *shift, 1.0);
+        return std::pair(t, 1.0);
+    }
+
     // The stretch of clip starts where a clip can be placed by a touched cut, when the track before is in order
     // and its shared cuts are marked: a clip starting elsewhere lies on a cut the change left in place, or on none.
     // `std::nullopt` when any start may be; an empty stretch (from > to) when none can.
@@ -277,59 +289,159 @@ class Placer {
     }
     [[nodiscard]] double track_end() const { return track_end_; }
 
+    // Where the first touched cut of the track before lies that the change moved, re-timed or took footage out of
+    // (a time before it stays where it was), or where any time may move when that can't be told by the touched cuts;
+    // none when every touched cut lies where it lay, whole (a split).
+    [[nodiscard]] std::optional<double> first_moved() const {
+        if (!touched_starts()) return -std::numeric_limits<double>::infinity();
+        for (std::size_t b = touched_.ends.front; b + touched_.ends.back < before_.size(); ++b) {
+            const model::Item& cut = before_[b];
+            if (model::is_gap(cut)) continue;
+            double covered = 0;
+            bool in_place = true;
+            each_segment(b, [&](const Segment& s) {
+                covered += s.old_end - s.old_start;
+                in_place = in_place && std::abs(s.new_start - s.old_start) <= NEAR && s.scale == 1;
+            });
+            if (!in_place || covered < cut.end - cut.start - NEAR) return cut.start - 2 * NEAR;
+        }
+        return std::nullopt;
+    }
+
   private:
     // Where a clip whose start lies outside every piece its cut became goes: pulled into what is left of the cut
     // (its start lay in a stretch the change took away), or kept as far from the nearest piece's start as it was
     // (its start lay outside the cut it follows).
     enum class Outside { PullIn, KeepDistance };
 
+    // The segments the cut `anchor` of the track before became, in the order the change made them: its own where the
+    // change left it in place (at the front of the track, before the touched cuts; at the back, after them), and
+    // those of the touched cuts.
+    template <class F>
+    void each_segment(std::uint64_t anchor, F&& f) const {
+        std::optional<Segment> kept;
+        if (touched_.kept(anchor)) kept = touched_.kept_segment(anchor);
+        const bool kept_first = anchor < touched_.ends.front;
+        if (kept && kept_first) f(*kept);
+        if (touched_.rippled()) {
+            if (const auto k = touched_.rippled_from(anchor)) {
+                if (const auto s = touched_.segment(*k)) f(*s);
+            }
+        } else {
+            auto [first, last] = std::equal_range(by_index_.begin(), by_index_.end(), std::pair(anchor, 0),
+                                                  [](const auto& x, const auto& y) { return x.first < y.first; });
+            for (auto it = first; it != last; ++it) f(*touched_.segment(it->second));
+        }
+        if (kept && !kept_first) f(*kept);
+    }
+
+    // Where the point `t` of cut `anchor` of the track before now lies, and the rate by which time around it
+    // changed; none when the change took that stretch of the cut away.
+    [[nodiscard]] std::optional<std::pair<double, double>> point_of(std::uint64_t anchor, double t) const {
+        std::optional<std::pair<double, double>> out;
+        each_segment(anchor, [&](const Segment& s) {
+            if (!out && s.old_start <= t + NEAR && t < s.old_end - NEAR) {
+                out.emplace(s.new_start + (t - s.old_start) * s.scale, s.scale);
+            }
+        });
+        return out;
+    }
+
     Placement place_by(std::optional<std::uint64_t> anchor, double a, double b, double min_length,
                        Outside outside) const {
         const double len = b - a;
         double start = a;
         if (anchor) {
-            // The segments of the anchor in track order: its own where the change left it in place (at the front of
-            // the track, before the touched cuts; at the back, after them), and those of the touched cuts.
-            std::optional<Segment> kept;
-            if (touched_.kept(*anchor)) kept = touched_.kept_segment(*anchor);
-            const bool kept_first = *anchor < touched_.ends.front;
             std::optional<Segment> inside;
             std::optional<Segment> nearest;
-            auto consider = [&](const Segment& s) {
+            each_segment(*anchor, [&](const Segment& s) {
                 if (inside) return;
                 if (s.old_start <= a + NEAR && a < s.old_end - NEAR) inside = s;
                 if (!nearest || std::abs(s.old_start - a) < std::abs(nearest->old_start - a)) nearest = s;
-            };
-            if (kept && kept_first) consider(*kept);
-            if (touched_.rippled()) {
-                if (const auto k = touched_.rippled_from(*anchor)) {
-                    if (const auto s = touched_.segment(*k)) consider(*s);
-                }
-            } else {
-                auto [first, last] = std::equal_range(by_index_.begin(), by_index_.end(), std::pair(*anchor, 0),
-                                                      [](const auto& x, const auto& y) { return x.first < y.first; });
-                for (auto it = first; it != last; ++it) consider(*touched_.segment(it->second));
-            }
-            if (kept && !kept_first) consider(*kept);
-            if (!nearest) return {Verdict::Removed, 0, 0};
+            });
             if (inside) {
                 start = inside->new_start + (a - inside->old_start) * inside->scale;
-            } else if (outside == Outside::KeepDistance) {
+            } else if (outside == Outside::PullIn || !nearest) {
+                // The footage under the clip's start is gone: what it still lies on keeps it, from there on.
+                return from_kept_footage(*anchor, a, b, min_length);
+            } else {
                 // Never before the timeline's start.
                 start = std::max(nearest->new_start + (a - nearest->old_start), 0.0);
-            } else {
-                // The stretch under the clip's start is gone: keep the clip inside what is left of the cut.
-                const Segment& s = *nearest;
-                start = s.new_start + (a - s.old_start) * s.scale;
-                start = std::max(start, s.new_start);
-                start = std::min(start, std::max(s.new_start, s.new_end - len));
             }
             start = json::round_us(start);
+        } else if (const auto shift = gap_shift(a)) {
+            // A clip over a gap moves with it.
+            start = json::round_us(a + *shift);
         }
-        const double end = json::round_us(std::min(track_end_, start + len));
+        return placed(a, b, start, start + len, min_length);
+    }
+
+    // The verdict for a clip over [a, b] that now starts at `start` and would end at `end`: cut at the changed
+    // track's end, removed when shorter than `min_length`.
+    [[nodiscard]] Placement placed(double a, double b, double start, double end, double min_length) const {
+        end = json::round_us(std::min(track_end_, end));
         if (end - start < min_length - NEAR) return {Verdict::Removed, 0, 0};
         if (std::abs(start - a) <= NEAR && std::abs(end - b) <= NEAR) return {Verdict::Unchanged, 0, 0};
         return {Verdict::Moved, start, end};
+    }
+
+    // A clip whose start lay on footage the change took out of cut `anchor`: the first footage the change kept
+    // after its start, within [a, b] (later in the same cut, or in the cuts after it), holds it from there on, as
+    // far as it reached; a clip that lay only on footage taken out goes.
+    [[nodiscard]] Placement from_kept_footage(std::uint64_t anchor, double a, double b, double min_length) const {
+        std::optional<Segment> first;
+        const auto consider = [&](const Segment& s) {
+            if (s.old_start >= a - NEAR && s.old_start < b - NEAR && (!first || s.old_start < first->old_start)) {
+                first = s;
+            }
+        };
+        for (std::uint64_t k = anchor; k < before_.size() && (k == anchor || before_[k].start < b - NEAR); ++k) {
+            if (k != anchor && model::is_gap(before_[k])) continue;
+            each_segment(k, consider);
+            if (first) break;
+        }
+        if (!first) return {Verdict::Removed, 0, 0};
+        const double start = json::round_us(first->new_start);
+        return placed(a, b, start, start + (b - first->old_start), min_length);
+    }
+
+    // How far the gap of the track before under time `a` moved: as far as the end of the cut before it, which it
+    // follows, or, when that cut's last frame went (the cut deleted or its tail cut off), as the first frame of the
+    // cut after it. None when `a` lies on no gap, or neither neighbour says.
+    [[nodiscard]] std::optional<double> gap_shift(double a) const {
+        const auto holds_gap = [&](std::size_t i) {
+            return model::is_gap(before_[i]) && before_[i].start <= a + NEAR && a < before_[i].end - NEAR;
+        };
+        std::optional<std::size_t> gap;
+        if (sorted_) {
+            // Starts and ends both rise: only the last cut starting by `a` can hold it.
+            const auto it = std::partition_point(before_.begin(), before_.end(),
+                                                 [&](const model::Item& c) { return c.start <= a + NEAR; });
+            const auto i = static_cast<std::size_t>(it - before_.begin());
+            if (i > 0 && holds_gap(i - 1)) gap = i - 1;
+        } else {
+            for (std::size_t i = 0; i < before_.size() && !gap; ++i) {
+                if (holds_gap(i)) gap = i;
+            }
+        }
+        if (!gap) return std::nullopt;
+        for (std::size_t k = *gap; k-- > 0;) {
+            if (model::is_gap(before_[k])) continue;
+            // The piece that still ends on the cut's last frame: the gap now starts where it ends.
+            const double t = before_[k].end;
+            std::optional<double> shift;
+            each_segment(k, [&](const Segment& s) {
+                if (!shift && s.old_start < t - NEAR && t <= s.old_end + NEAR) shift = s.new_end - t;
+            });
+            if (shift) return shift;
+            break;
+        }
+        for (std::size_t k = *gap + 1; k < before_.size(); ++k) {
+            if (model::is_gap(before_[k])) continue;
+            if (const auto p = point_of(k, before_[k].start)) return p->first - before_[k].start;
+            break;
+        }
+        return std::nullopt;
     }
 
     // The cut of the track before that shows recording `name` with its start nearest to `a` (the first of two as
@@ -606,6 +718,39 @@ Followed follow_linked(const lists::List<model::Item>& before, const lists::List
         },
         changed);
     return out;
+}
+
+struct Points::State {
+    Touched touched;
+    Placer placer;
+
+    State(const lists::List<model::Item>& before, const lists::List<model::Item>& after, Tags tags, const Known* known)
+        : touched(before, after, tags, known != nullptr ? known->rippled_out : nullptr,
+                  known != nullptr ? known->put_in : nullptr),
+          placer(before, tags, touched, after.empty() ? 0 : after.back().end,
+                 known != nullptr ? std::optional(known->before_sorted) : std::nullopt) {}
+};
+
+Points::Points(const lists::List<model::Item>& before, const lists::List<model::Item>& after, Tags tags,
+               const Known* known)
+    : state_(std::make_unique<State>(before, after, tags, known)) {}
+
+Points::~Points() = default;
+
+bool Points::none_moved() const { return state_->touched.empty(); }
+
+std::optional<std::pair<double, double>> Points::moving() const {
+    if (none_moved()) return std::pair(1.0, 0.0);
+    const auto from = state_->placer.first_moved();
+    if (!from) return std::pair(1.0, 0.0);
+    const auto touched = state_->placer.touched_starts();
+    if (!touched) return std::nullopt;
+    return std::pair(std::max(touched->first, *from), touched->second);
+}
+
+std::optional<std::pair<double, double>> Points::at(double t) const {
+    if (none_moved() || !std::isfinite(t)) return std::pair(t, 1.0);
+    return state_->placer.point(t);
 }
 
 }  // namespace kavro_core::edits::link

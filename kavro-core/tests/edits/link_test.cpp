@@ -153,11 +153,12 @@ TEST(PlaceOf, PlacesAClipByTheCutUnderItsStart) {
     };
     const Case cases[] = {
         {"in the kept part", 2, 3, 0.5, {Verdict::Unchanged, 0, 0}},
-        {"in the trimmed part: ends at the cut's new end", 8.5, 9.5, 0.5, {Verdict::Moved, 7, 8}},
-        {"longer than what is left: starts at the cut's start", 9, 20, 0.5, {Verdict::Moved, 0, 11}},
+        {"only on the trimmed part: goes", 8.5, 9.5, 0.5, {Verdict::Removed, 0, 0}},
+        {"from the trimmed part on over the last cut: keeps what lies on that", 9, 20, 0.5, {Verdict::Moved, 10, 18}},
+        {"from the trimmed part, too little on the last cut", 9, 12.4, 0.5, {Verdict::Removed, 0, 0}},
         {"over the moved cut", 13, 14, 0.5, {Verdict::Moved, 11, 12}},
         {"reaching past the track is cut", 19, 21, 0.5, {Verdict::Moved, 17, 18}},
-        {"over a gap: keeps its start", 10.5, 11.5, 0.5, {Verdict::Unchanged, 0, 0}},
+        {"over the gap: moves with it, as the cut after it", 10.5, 11.5, 0.5, {Verdict::Moved, 8.5, 9.5}},
         {"past the track: cut to nothing", 25, 26, 0.5, {Verdict::Removed, 0, 0}},
         {"too short though unmoved", 2, 2.4, 0.5, {Verdict::Removed, 0, 0}},
         {"exactly long enough", 1, 1.499999, 0.5, {Verdict::Unchanged, 0, 0}},
@@ -211,15 +212,18 @@ TEST(FollowLinked, ClipsFollowTheirCuts) {
     EXPECT_TRUE(f.effects.empty());
 }
 
-TEST(FollowLinked, TrimmedEndPullsAStickerBack) {
+TEST(FollowLinked, ATrimmedEndTakesWhatLayOnlyOnItsTailAndKeepsWhatReachesOn) {
     Change c;
     c.before = clips::track({clips::cut(0, 10), clips::cut(10, 20)});
-    c.layers = {clips::layer("sticker", 0, 8.5, 9.5, "sticker")};
+    c.layers = {clips::layer("sticker", 0, 8.5, 9.5, "sticker"), clips::layer("on", 1, 9.5, 11.5, "text"),
+                clips::layer("kept", 2, 7, 9, "text")};
     kavro_core::lists::List<Item> trimmed = c.tagged();
     trimmed.edit(0).end = 8;
     trimmed.edit(1).start = 8;
     trimmed.edit(1).end = 18;
-    EXPECT_EQ(spans(c.follow(trimmed).overlays), (std::vector<Span>{{"sticker", 0, 7, 8}}));
+    // The sticker lay on the tail alone; the text reaching into the second cut keeps its part over it; the text
+    // starting on kept footage stays where it is (the lanes close up behind the sticker).
+    EXPECT_EQ(spans(c.follow(trimmed).overlays), (std::vector<Span>{{"on", 0, 8, 9.5}, {"kept", 1, 7, 9}}));
 }
 
 TEST(FollowLinked, EachClipFollowsThePieceOfASplitUnderItsStart) {
@@ -384,29 +388,63 @@ TEST(FollowLinked, ARecordingsOwnSoundsAndCameraFollowItsCutWhereverTheyStart) {
         EXPECT_EQ(spans(f.music), k.music);
         EXPECT_EQ(spans(f.overlays), k.camera);
     }
-    // With music on, the sound of no recording follows the cut under its start: trimmed away, it is pulled back
-    // into what is left of that cut, while the recording's lead goes with the recording.
+    // With music on, the sound of no recording follows the cut under its start: its start trimmed away, it keeps
+    // the part over the next cut, while the recording's lead goes with the recording.
     c.kinds = all_kinds();
     const Followed f = c.follow(cases[1].change(c.tagged()));
     EXPECT_EQ(spans(f.music),
-              (std::vector<Span>{{"lead", 0, 5.5, 9}, {"at", 1, 6, 9}, {"after", 2, 8, 11}, {"plain", 3, 2.5, 6}}));
+              (std::vector<Span>{{"lead", 0, 5.5, 9}, {"at", 1, 6, 9}, {"after", 2, 8, 11}, {"plain", 3, 6, 9}}));
 }
 
-TEST(FollowLinked, OverAGapAClipHasNoAnchor) {
+TEST(FollowLinked, OverAGapAClipMovesWithTheGap) {
     Change c;
     c.before = clips::track({clips::cut(0, 10), clips::gap(10, 14), clips::cut(14, 20)});
     c.layers = {clips::layer("title", 0, 11, 12)};
-    // The gap shrinks to 1 s; the title stays where it was.
-    kavro_core::lists::List<Item> changed = c.tagged();
-    changed.edit(1).end = 11;
-    changed.edit(2).start = 11;
-    changed.edit(2).end = 17;
-    EXPECT_EQ(c.follow(changed).overlays, c.layers);
-    // The gap goes; the title still keeps its start.
-    changed.erase(changed.begin() + 1);
-    changed.edit(1).start = 10;
-    changed.edit(1).end = 16;
-    EXPECT_EQ(c.follow(changed).overlays, c.layers);
+    c.music = {clips::music_clip("sound", 0, 12, 13.5, true)};
+    const auto moved = [&](std::function<void(kavro_core::lists::List<Item>&)> change) {
+        kavro_core::lists::List<Item> changed = c.tagged();
+        change(changed);
+        const Followed f = c.follow(changed);
+        return std::pair(spans(f.overlays), spans(f.music));
+    };
+    const auto shifted = [&](double d) {
+        return std::pair(std::vector<Span>{{"title", 0, 11 + d, 12 + d}},
+                         std::vector<Span>{{"sound", 0, 12 + d, 13.5 + d}});
+    };
+    // The gap shrinks to 1 s from its end: what lies on it keeps its place after the cut before.
+    EXPECT_EQ(moved([](auto& t) {
+                  t.edit(1).end = 11;
+                  t.edit(2).start = 11;
+                  t.edit(2).end = 17;
+              }),
+              shifted(0));
+    // The gap goes and the cut before stays: so does what lay on it.
+    EXPECT_EQ(moved([](auto& t) {
+                  t.erase(t.begin() + 1);
+                  t.edit(1).start = 10;
+                  t.edit(1).end = 16;
+              }),
+              shifted(0));
+    // The cut before goes and the rest moves 10 s earlier: the gap, and what lies on it, with the cut after it.
+    EXPECT_EQ(moved([&](auto& t) {
+                  t.erase(t.begin());
+                  t.set(0, clips::gap(0, 4));
+                  t.edit(0).mark.set({c.tags.epoch, 1, 10});
+                  t.edit(1).start = 4;
+                  t.edit(1).end = 10;
+              }),
+              shifted(-10));
+    // The cut before plays at double speed: the gap moves 5 s earlier, and what lies on it.
+    EXPECT_EQ(moved([](auto& t) {
+                  t.edit(0).edit_shot().visual.edit().kind = "video";
+                  t.edit(0).extra["speed"] = 2;
+                  t.edit(0).end = 5;
+                  t.edit(1).start = 5;
+                  t.edit(1).end = 9;
+                  t.edit(2).start = 9;
+                  t.edit(2).end = 15;
+              }),
+              shifted(-5));
 }
 
 TEST(FollowLinked, UntaggedCutsLeaveEverythingAsItWas) {

@@ -382,21 +382,27 @@ TEST_F(StretchCut, WhatGoesWithAStepIsNamedInItsLabel) {
     ASSERT_TRUE(s->undo().has_value());
     ASSERT_NE(sound_of("beep"), nullptr);
 
-    // A sticker over the clip's last second: trimmed to 5.3 s, it would keep 0.3 s, and it goes with the trim.
-    open({{cut(0, 0, 6, 0)}, {layer("sticker", 0, 5, 6, "sticker")}, {}, 6});
+    // A sticker over the clip's last second starts on footage the trim to 5.3 s keeps: it stays there, over the
+    // 0.3 s left of it; one over the trimmed tail alone goes with it.
+    open({{cut(0, 0, 6, 0)}, {layer("sticker", 0, 5, 6, "sticker"), layer("tail", 1, 5.5, 6, "sticker")}, {}, 6});
     ASSERT_TRUE(s->trim_cut_edge(0, 5.3));
-    EXPECT_EQ(layer_of("sticker"), nullptr);
-    EXPECT_EQ(last_label(), "Changed the length of cut 1 and removed the sticker on track 1");
-    ASSERT_TRUE(s->undo().has_value());
     ASSERT_NE(layer_of("sticker"), nullptr);
+    EXPECT_NEAR(layer_of("sticker")->start, 5, 1e-9);
+    EXPECT_NEAR(layer_of("sticker")->end, 5.3, 1e-9);
+    EXPECT_EQ(layer_of("tail"), nullptr);
+    EXPECT_EQ(last_label(), "Changed the length of cut 1 and removed the sticker on track 2");
+    ASSERT_TRUE(s->undo().has_value());
+    ASSERT_NE(layer_of("tail"), nullptr);
 
-    // A cut deleted with linkage on takes the text and the sound that start on it (the sound runs 1.9 s over the
-    // next clip), with the magnet on or off: the step names them.
+    // A cut deleted with linkage on takes the text and the sound that lie on it alone, with the magnet on or off:
+    // the step names them. A sound starting on it that runs 1.9 s over the next clip keeps that part, over the
+    // same pictures of that clip.
     for (const bool magnet : {true, false}) {
         SCOPED_TRACE(magnet ? "magnet on" : "magnet off");
         open({{cut(0, 0, 6, 0), cut(1, 6, 18, 6), cut(2, 18, 24, 18)},
               {layer("title", 0, 8, 11, "text")},
-              {sound("song", 0, 0, 24, "Song", false), sound("tone", 1, 16, 19.9, "Tone", true)},
+              {sound("song", 0, 0, 24, "Song", false), sound("tone", 1, 16, 19.9, "Tone", true),
+               sound("ping", 2, 10, 12, "Ping", true)},
               24});
         ASSERT_TRUE(s->editing.linkage);
         s->editing.magnet = magnet;
@@ -404,11 +410,15 @@ TEST_F(StretchCut, WhatGoesWithAStepIsNamedInItsLabel) {
         s->editing.pick.cut = 1;
         ASSERT_TRUE(s->delete_picked_cuts(nullptr));
         EXPECT_EQ(layer_of("title"), nullptr);
-        EXPECT_EQ(sound_of("tone"), nullptr);
-        EXPECT_EQ(last_label(), "Deleted cut 2 and removed the text on track 1 and the sound \u201cTone\u201d");
+        EXPECT_EQ(sound_of("ping"), nullptr);
+        ASSERT_NE(sound_of("tone"), nullptr);
+        const double next_start = magnet ? 6 : 18;
+        EXPECT_NEAR(sound_of("tone")->start, next_start, 1e-9);
+        EXPECT_NEAR(sound_of("tone")->end, next_start + 1.9, 1e-9);
+        EXPECT_EQ(last_label(), "Deleted cut 2 and removed 2 clips");
         ASSERT_TRUE(s->undo().has_value());
         EXPECT_NE(layer_of("title"), nullptr);
-        EXPECT_NE(sound_of("tone"), nullptr);
+        EXPECT_NE(sound_of("ping"), nullptr);
         // One clip that goes is named.
         open({{cut(0, 0, 6, 0), cut(1, 6, 18, 6)}, {layer("title", 0, 8, 11, "text")}, {}, 18});
         s->editing.magnet = magnet;

@@ -4,7 +4,10 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <tuple>
+#include <utility>
+#include <vector>
 
 #include "captions/files_detail.h"
 #include "kavro_core/caption_runs.h"
@@ -39,72 +42,199 @@ double shifted(double v, std::span<const Span> spans) {
     return std::round(out * 1e6) / 1e6;
 }
 
-// The stored words with the spans cut out: words whose middle lies in a span go, unusable entries too; a caption
-// start that goes passes to the next word kept.
-json::Array shifted_words(const json::Array& list, std::span<const Span> spans) {
-    json::Array out;
-    out.reserve(list.size());
+// The stored words with new times: words `times` gives none go, entries that are no word stay as they are; a
+// caption start that goes passes to the next word kept. Only the words meeting `within` are read, found by halving
+// in the list's time order. None when no entry changed: the list is read, not copied.
+std::optional<json::Array> moved_words(const json::Array& list, const WordTimes& times, MovingTimes within) {
+    // The window of entries that may move: from the first ending at or after its start to the last starting by its
+    // end. An entry that is no word counts as inside, so the window only ever grows for it.
+    const auto lo = static_cast<std::size_t>(std::partition_point(list.begin(), list.end(),
+                                                                  [&](const json::Value& v) {
+                                                                      const auto w =
+                                                                          kavro_core::caption_words::stored_word_of(v);
+                                                                      return w && w->end < within.from;
+                                                                  }) -
+                                             list.begin());
+    const auto hi =
+        static_cast<std::size_t>(std::partition_point(list.begin() + static_cast<std::ptrdiff_t>(lo), list.end(),
+                                                      [&](const json::Value& v) {
+                                                          const auto w = kavro_core::caption_words::stored_word_of(v);
+                                                          return !w || w->start <= within.to;
+                                                      }) -
+                                 list.begin());
+    std::optional<json::Array> out;
+    // The entries before the first change, copied once one is made.
+    const auto start_out = [&](std::size_t upto) {
+        out.emplace();
+        out->reserve(list.size());
+        for (std::size_t k = 0; k < upto; ++k) {
+            out->push_back(list[k]);
+        }
+    };
     // A caption whose first words are cut starts at its first word left, with its look.
     const json::Object* cut_start = nullptr;
-    for (const json::Value& v : list) {
+    for (std::size_t k = lo; k < hi; ++k) {
+        const json::Value& v = list[k];
         const auto w = kavro_core::caption_words::stored_word_of(v);
         if (!w) {
+            // An entry the captions can't read is kept as it stands: it is no word of theirs to move.
+            if (out) {
+                out->push_back(v);
+            }
             continue;
         }
-        const double middle = (w->start + w->end) / 2;
-        if (std::any_of(spans.begin(), spans.end(),
-                        [&](const Span& s) { return middle >= s.start && middle < s.end; })) {
+        const auto moved = times(w->start, w->end);
+        if (!moved) {
+            if (!out) {
+                start_out(k);
+            }
             if (w->page) {
                 cut_start = &v.get_object();
             }
             continue;
         }
+        const bool retimed = moved->first != w->start || moved->second != w->end;
+        const bool takes_page = cut_start != nullptr && !w->page;
+        if (!retimed && !takes_page) {
+            cut_start = nullptr;
+            if (out) {
+                out->push_back(v);
+            }
+            continue;
+        }
+        if (!out) {
+            start_out(k);
+        }
         json::Object o = v.get_object();
-        if (cut_start != nullptr && !w->page) {
+        if (takes_page) {
             kavro_core::caption_words::start_page(o, *cut_start);
         }
         cut_start = nullptr;
-        kavro_core::caption_words::set_entry_times(o, shifted(w->start, spans), shifted(w->end, spans));
-        out.push_back(std::move(o));
+        if (retimed) {
+            kavro_core::caption_words::set_entry_times(o, moved->first, moved->second);
+        }
+        out->push_back(std::move(o));
+    }
+    if (!out) {
+        return std::nullopt;
+    }
+    const std::size_t moved_end = out->size();
+    for (std::size_t k = hi; k < list.size(); ++k) {
+        out->push_back(list[k]);
+    }
+    // Words that moved past others (a cut moved along the track takes its words with it) go back into time order;
+    // each keeps whether it starts a page. They moved within the window: the words around it stay where they were.
+    std::vector<double> starts;
+    starts.reserve(moved_end - lo);
+    double last = -std::numeric_limits<double>::infinity();
+    for (std::size_t k = lo; k < moved_end; ++k) {
+        const json::Value& v = (*out)[k];
+        // An entry that is no word keeps its place after the word before it.
+        const auto w = kavro_core::caption_words::stored_word_of(v);
+        last = w ? w->start : last;
+        starts.push_back(last);
+    }
+    if (!std::is_sorted(starts.begin(), starts.end())) {
+        std::vector<std::size_t> order(starts.size());
+        for (std::size_t k = 0; k < order.size(); ++k) {
+            order[k] = k;
+        }
+        std::stable_sort(order.begin(), order.end(),
+                         [&](std::size_t x, std::size_t y) { return starts[x] < starts[y]; });
+        std::vector<json::Value> sorted;
+        sorted.reserve(order.size());
+        for (const std::size_t k : order) {
+            sorted.push_back(std::move((*out)[lo + k]));
+        }
+        for (std::size_t k = 0; k < sorted.size(); ++k) {
+            (*out)[lo + k] = std::move(sorted[k]);
+        }
     }
     return out;
 }
 
 }  // namespace
 
-json::Value cut_caption_spans(const json::Value& settings, std::span<const Span> spans) {
+std::optional<json::Value> moved_caption_words(const json::Value& settings, const WordTimes& times,
+                                               MovingTimes within) {
     if (!settings.is_object()) {
-        return settings;
+        return std::nullopt;
     }
     const json::Object& stored = settings.get_object();
     const json::Value* heard = kavro_core::caption_words::heard_list(stored);
     if (heard == nullptr || !heard->is_array()) {
-        return settings;
+        return std::nullopt;
     }
-    const std::string old_signature = words_signature(heard_words_of(stored));
+    auto words = moved_words(heard->get_array(), times, within);
+    const auto edits = kavro_core::caption_words::edits_of(stored);
+    const bool edited_list = edits && edits->words != nullptr && edits->words->is_array();
+    auto edited = edited_list ? moved_words(edits->words->get_array(), times, within) : std::nullopt;
+    if (!words && !edited) {
+        return std::nullopt;
+    }
+    // The edits move with the words they were made on; edits made on other words stay as they are.
+    const bool edits_match = edited_list && edits->signature == words_signature(heard_words_of(stored));
+    if (!words && !edits_match) {
+        return std::nullopt;
+    }
     json::Object o = stored;
-    kavro_core::caption_words::set_heard_list(o, shifted_words(heard->get_array(), spans));
-    if (const auto edits = kavro_core::caption_words::edits_of(stored);
-        edits && edits->signature == old_signature && edits->words != nullptr && edits->words->is_array()) {
-        kavro_core::caption_words::set_edits(o, words_signature(heard_words_of(o)),
-                                             shifted_words(edits->words->get_array(), spans));
+    if (words) {
+        kavro_core::caption_words::set_heard_list(o, std::move(*words));
     }
-    return o;
+    if (edits_match) {
+        kavro_core::caption_words::set_edits(o, words_signature(heard_words_of(o)),
+                                             edited ? std::move(*edited) : edits->words->get_array());
+    }
+    return json::Value(std::move(o));
 }
 
-json::Value cut_language_spans(const json::Value& languages, std::span<const Span> spans) {
+std::optional<json::Value> moved_language_words(const json::Value& languages, const WordTimes& times,
+                                                MovingTimes within) {
     if (!languages.is_array()) {
-        return languages;
+        return std::nullopt;
     }
     json::Array out = languages.get_array();
+    bool changed = false;
     for (json::Value& v : out) {
         const auto entry = kavro_core::caption_tracks::language_entry_of(v);
         if (entry && entry->captions != nullptr) {
-            json::Value cut = cut_caption_spans(*entry->captions, spans);
-            v.get_object()["captions"] = std::move(cut);
+            if (auto moved = moved_caption_words(*entry->captions, times, within)) {
+                v.get_object()["captions"] = std::move(*moved);
+                changed = true;
+            }
         }
     }
-    return out;
+    if (!changed) {
+        return std::nullopt;
+    }
+    return json::Value(std::move(out));
+}
+
+namespace {
+
+// The times of the words left when `spans` are cut out: a word whose middle lies in a span goes, every other word
+// moves earlier by the time cut before it.
+WordTimes cut_times(std::span<const Span> spans) {
+    return [spans](double start, double end) -> std::optional<std::pair<double, double>> {
+        const double middle = (start + end) / 2;
+        if (std::any_of(spans.begin(), spans.end(),
+                        [&](const Span& s) { return middle >= s.start && middle < s.end; })) {
+            return std::nullopt;
+        }
+        return std::pair(shifted(start, spans), shifted(end, spans));
+    };
+}
+
+}  // namespace
+
+json::Value cut_caption_spans(const json::Value& settings, std::span<const Span> spans) {
+    auto cut = moved_caption_words(settings, cut_times(spans));
+    return cut ? std::move(*cut) : settings;
+}
+
+json::Value cut_language_spans(const json::Value& languages, std::span<const Span> spans) {
+    auto cut = moved_language_words(languages, cut_times(spans));
+    return cut ? std::move(*cut) : languages;
 }
 
 }  // namespace kavro_text::captions::track_words

@@ -27,6 +27,8 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -167,5 +169,31 @@ void move_tag(kavro_core::model::Item& piece, double w);
                                      const kavro_core::lists::List<kavro_core::effects::EffectClip>& effects,
                                      const LockedLanes& locked, const linkage::LinkKinds& kinds,
                                      const Known* known = nullptr);
+
+/// Where the times of the track before lie after one change of it, for what is placed by the time itself rather
+/// than as a clip (the words of captions). Made once per change; `before`, `after` and what `known` points to must
+/// outlive it.
+class Points {
+  public:
+    Points(const kavro_core::lists::List<kavro_core::model::Item>& before,
+           const kavro_core::lists::List<kavro_core::model::Item>& after, Tags tags, const Known* known = nullptr);
+    ~Points();
+    Points(const Points&) = delete;
+    Points& operator=(const Points&) = delete;
+
+    /// True when the change moved no cut that was marked: every time stays.
+    [[nodiscard]] bool none_moved() const;
+    /// The stretch of times of the track before that the change may move (from > to when it moves none); a time
+    /// outside it stays where it is. None when any time may move.
+    [[nodiscard]] std::optional<std::pair<double, double>> moving() const;
+    /// Where time `t` now lies and the rate by which time around it changed (as `Segment::scale`): moved with the
+    /// cut under it, or as far as the gap under it moved; a time over neither stays. None when the change took the
+    /// footage under `t` out.
+    [[nodiscard]] std::optional<std::pair<double, double>> at(double t) const;
+
+  private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
 
 }  // namespace kavro_core::edits::link

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
+#include <limits>
 #include <optional>
 #include <span>
 #include <string>
@@ -166,6 +168,30 @@ class BaseWords {
 /// The settings of a track with template `id` picked: captions on, and of the stored settings only the font, the
 /// word edits and the heard words kept (size, place, colours and the other overrides go).
 [[nodiscard]] kavro_core::json::Value with_template(const kavro_core::json::Value* settings, std::string_view id);
+
+/// The new times of a stored word of a caption track, given its start and end; none when the word goes.
+using WordTimes = std::function<std::optional<std::pair<double, double>>(double start, double end)>;
+
+/// The stretch of times in which words may move (seconds): a word lying wholly outside it is left as it is, unread.
+/// The words are found by halving, in the time order the lists keep.
+struct MovingTimes {
+    double from = -std::numeric_limits<double>::infinity();
+    double to = std::numeric_limits<double>::infinity();
+};
+
+/// A track's stored settings with every heard word, and every edit made on them, given the times `times` gives it;
+/// a word it gives none goes (a caption whose first word goes starts at its next word, with its look), and the
+/// edits are signed again so they keep matching. Only words meeting `within` are given new times. None when no word
+/// changed, or the settings hold no heard words.
+[[nodiscard]] std::optional<kavro_core::json::Value> moved_caption_words(const kavro_core::json::Value& settings,
+                                                                         const WordTimes& times,
+                                                                         MovingTimes within = {});
+
+/// The caption languages as stored with `moved_caption_words` applied to every entry that has settings; none when
+/// no word of any changed.
+[[nodiscard]] std::optional<kavro_core::json::Value> moved_language_words(const kavro_core::json::Value& languages,
+                                                                          const WordTimes& times,
+                                                                          MovingTimes within = {});
 
 /// A track's stored settings with the time `spans` (sorted, apart) cut out of the timeline: of the heard words and
 /// of the edits made on them, a word whose middle lies in a span ([start, end)) goes and every other word moves

@@ -218,6 +218,8 @@ bool Session::delete_side(Side side) {
         return false;
     }
     const double s0 = items[*i].start;
+    const Snapshot before = snapshot();
+    const std::size_t mark = editing.history.undo_steps().size();
     const bool done = edit(label, [i = *i, side, own, ripple, t, r](Snapshot s) {
         actions::detail::change_list(s.items, [&](const kavro_core::lists::List<Item>& cuts) {
             return cut_side_of(cuts, i, side, own, ripple, t, r);
@@ -227,6 +229,8 @@ bool Session::delete_side(Side side) {
     if (!done) {
         return false;
     }
+    // What lay only on the footage taken out went with it: the step says which.
+    actions::detail::name_what_went(*this, before, mark, label);
     editing.pick = actions::detail::pick_of_cut(side == Side::Left && !ripple ? *i + 1 : *i);
     if (side == Side::Left && ripple) {
         seek(s0);

@@ -24,6 +24,7 @@
 #include "kavro_editor/editor/edit/rules.h"
 #include "kavro_editor/editor/edit/took.h"
 #include "kavro_editor/editor/session_core.h"
+#include "kavro_text/captions/track_words.h"
 #include "memo.h"
 
 namespace kavro_editor::editor {
@@ -275,6 +276,53 @@ class SessionCore::Transaction {
         take_if_changed(after.overlays, std::move(followed.overlays));
         take_if_changed(after.music, std::move(followed.music));
         take_if_changed(after.effects, std::move(followed.effects));
+        follow_captions(after, known);
+    }
+
+    // The words of every caption track follow the pictures they were spoken over, as the linked clips do; those
+    // spoken over footage the change took out go with it. Captions the change set itself stay as it set them.
+    void follow_captions(Snapshot& after, const link::Known& known) {
+        if (!after.captions && !after.caption_languages) {
+            return;
+        }
+        if (!(after.captions == before_.captions) || !(after.caption_languages == before_.caption_languages)) {
+            return;
+        }
+        const link::Points points(before_.items, after.items, tags_, &known);
+        if (points.none_moved()) {
+            return;
+        }
+        // A word lies where its middle lies, its length changed by the rate there.
+        const kavro_text::captions::track_words::WordTimes times =
+            [&points](double start, double end) -> std::optional<std::pair<double, double>> {
+            const double middle = (start + end) / 2;
+            const auto at = points.at(middle);
+            if (!at) {
+                return std::nullopt;
+            }
+            const auto [m, scale] = *at;
+            return std::pair(json::round_us(m - (middle - start) * scale), json::round_us(m + (end - middle) * scale));
+        };
+        // Only the words over the stretch the change moved are read: a long track's others stay as they are, and a
+        // change that moved no footage (a split) reads none.
+        kavro_text::captions::track_words::MovingTimes within;
+        if (const auto stretch = points.moving()) {
+            if (stretch->first > stretch->second) {
+                return;
+            }
+            within = {stretch->first, stretch->second};
+        }
+        if (after.captions) {
+            if (auto moved = kavro_text::captions::track_words::moved_caption_words(*after.captions, times, within)) {
+                after.captions = std::move(*moved);
+            }
+        }
+        if (after.caption_languages) {
+            if (auto moved =
+                    kavro_text::captions::track_words::moved_language_words(*after.caption_languages, times, within)) {
+                after.caption_languages = std::move(*moved);
+            }
+        }
     }
 
     // Whether the change takes the video past the latest end a clip may have: its main track or any other clip ending

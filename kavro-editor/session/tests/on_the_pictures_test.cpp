@@ -1,0 +1,294 @@
+// What lies on the pictures stays on them, whichever step moves the main track: a title on a gap moves with the
+// gap, captions follow the footage they were spoken over as the layers do, and Delete right or left of the playhead
+// keeps what starts on the footage it keeps, taking (and naming) only what lay on the footage it took out.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "../../../kavro-core/tests/support/temp_dir.h"
+#include "kavro_core/model.h"
+#include "kavro_editor/editor/captions/actions.h"
+#include "kavro_editor/editor/captions/transcript.h"
+#include "kavro_editor/editor/freeze_work.h"
+#include "kavro_editor/editor/session.h"
+#include "kavro_editor/editor/speed_tab.h"
+#include "support/project_text.h"
+
+namespace on_the_pictures_test {
+namespace {
+
+namespace pt = session_support::project_text;
+namespace speed_tab = kavro_editor::editor::speed_tab;
+namespace cap = kavro_editor::editor::captions;
+using kavro_editor::editor::Session;
+using kavro_editor::editor::Side;
+using kavro_editor::editor::details::Cut;
+
+const kavro_core::model::Visual& still() {
+    static const auto v = kavro_core::model::read_visual_text(
+                              R"({"id":"still","kind":"image","source":"local","localPath":"media/still.png"})")
+                              .value();
+    return v;
+}
+
+bool freeze_at(Session& s, double t) {
+    s.playhead = t;
+    auto ask = speed_tab::freeze_ask(s);
+    return ask && speed_tab::put_freeze(s, *ask, still());
+}
+
+bool pick_and_delete(Session& s, std::size_t cut) {
+    s.editing.pick = {};
+    s.editing.pick.cut = cut;
+    return s.delete_picked_cuts(nullptr);
+}
+
+bool delete_side_at(Session& s, std::size_t cut, double t, Side side) {
+    s.editing.pick = {};
+    s.editing.pick.cut = cut;
+    s.playhead = t;
+    return s.delete_side(side);
+}
+
+const kavro_core::overlays::Overlay* layer_of(const Session& s, std::string_view id) {
+    const auto& l = s.doc.overlays;
+    const auto o = std::find_if(l.begin(), l.end(), [&](const auto& x) { return x.id == id; });
+    return o == l.end() ? nullptr : &*o;
+}
+const kavro_core::music::MusicClip* sound_of(const Session& s, std::string_view id) {
+    const auto& l = s.doc.music;
+    const auto m = std::find_if(l.begin(), l.end(), [&](const auto& x) { return x.id == id; });
+    return m == l.end() ? nullptr : &*m;
+}
+std::string last_label(const Session& s) {
+    const auto& steps = s.editing.history.undo_steps();
+    return steps.empty() ? "" : steps.back().label;
+}
+// The start of the main-track cut that shows the clip from `offset` seconds on.
+double start_showing(const Session& s, double offset) {
+    for (const auto& c : s.doc.project.items) {
+        if (!kavro_core::model::is_gap(c) && std::abs(c.shot().video_offset - offset) < 1e-6) return c.start;
+    }
+    ADD_FAILURE() << "no cut shows the clip from " << offset;
+    return -1;
+}
+
+// A title "CHAPTER TWO" 8–11 on the gap of 0–6 / gap 6–18 / 18–24, a sound 12–13 on the gap too, and a text over
+// the last cut: whatever moves the gap moves them by as much as the cut after it.
+TEST(OnThePictures, WhatLiesOnAGapMovesWithTheGap) {
+    struct Case {
+        const char* what;
+        bool magnet;
+        std::function<bool(Session&)> edit;
+        double moved;  ///< how far the gap and the last cut move
+    };
+    const Case cases[] = {
+        {"Delete on the first cut, magnet on", true, [](Session& s) { return pick_and_delete(s, 0); }, -6},
+        {"W at 3 s, magnet on", true, [](Session& s) { return delete_side_at(s, 0, 3, Side::Right); }, -3},
+        {"Q at 2 s, magnet on", true, [](Session& s) { return delete_side_at(s, 0, 2, Side::Left); }, -2},
+        {"freeze at 2 s, magnet off", false, [](Session& s) { return freeze_at(s, 2); }, 3},
+        {"2x speed on the first cut, magnet off", false,
+         [](Session& s) { return speed_tab::set_clip_speed(s, Cut{0}, {}, 2); }, -3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        kavro_test::TempDir dir;
+        auto s = pt::open({{pt::cut(0, 0, 6, 0), pt::gap(1, 6, 18), pt::cut(2, 18, 24, 6)},
+                           {pt::layer("chapter", 0, 8, 11, "text"), pt::layer("last", 0, 19, 21, "text")},
+                           {pt::sound("whoosh", 0, 12, 13, "Whoosh")},
+                           24},
+                          dir.path());
+        s->editing.magnet = c.magnet;
+        ASSERT_TRUE(s->editing.linkage);
+        ASSERT_TRUE(c.edit(*s));
+        EXPECT_NEAR(start_showing(*s, 6), 18 + c.moved, 1e-6);
+        ASSERT_NE(layer_of(*s, "chapter"), nullptr);
+        EXPECT_NEAR(layer_of(*s, "chapter")->start, 8 + c.moved, 1e-6);
+        EXPECT_NEAR(layer_of(*s, "chapter")->end, 11 + c.moved, 1e-6);
+        ASSERT_NE(sound_of(*s, "whoosh"), nullptr);
+        EXPECT_NEAR(sound_of(*s, "whoosh")->start, 12 + c.moved, 1e-6);
+        ASSERT_NE(layer_of(*s, "last"), nullptr);
+        EXPECT_NEAR(layer_of(*s, "last")->start, 19 + c.moved, 1e-6);
+        EXPECT_EQ(last_label(*s).find("removed"), std::string::npos) << last_label(*s);
+    }
+    // A short gap after the first cut: Delete on it takes nothing off the gap.
+    kavro_test::TempDir dir;
+    auto s = pt::open({{pt::cut(0, 0, 6, 0), pt::gap(1, 6, 9), pt::cut(2, 9, 12, 6)},
+                       {pt::layer("title", 0, 6.5, 8.5, "text")},
+                       {pt::sound("whoosh", 0, 7, 8.5, "Whoosh")},
+                       12},
+                      dir.path());
+    ASSERT_TRUE(pick_and_delete(*s, 0));
+    EXPECT_EQ(last_label(*s), "Deleted cut 1");
+    const double moved = start_showing(*s, 6) - 9;
+    ASSERT_NE(layer_of(*s, "title"), nullptr);
+    EXPECT_NEAR(layer_of(*s, "title")->start, 6.5 + moved, 1e-6);
+    ASSERT_NE(sound_of(*s, "whoosh"), nullptr);
+    EXPECT_NEAR(sound_of(*s, "whoosh")->start, 7 + moved, 1e-6);
+}
+
+// Three cuts 0–4, 4–8, 8–12 with the caption "CAP ON D" and a text over the third: with linkage on the caption's
+// words move with its pictures as the text does, by every step; with it off nothing follows.
+TEST(OnThePictures, CaptionsFollowTheirFootageAsLayersDo) {
+    struct Case {
+        const char* what;
+        bool magnet;
+        std::function<bool(Session&)> edit;
+    };
+    const Case cases[] = {
+        {"freeze at 1 s", true, [](Session& s) { return freeze_at(s, 1); }},
+        {"2x speed on the first cut", true, [](Session& s) { return speed_tab::set_clip_speed(s, Cut{0}, {}, 2); }},
+        {"ripple delete of the first cut", true, [](Session& s) { return pick_and_delete(s, 0); }},
+        {"Q at 2 s", true, [](Session& s) { return delete_side_at(s, 0, 2, Side::Left); }},
+        {"W at 2 s", true, [](Session& s) { return delete_side_at(s, 0, 2, Side::Right); }},
+        {"swap the third cut with the second", true,
+         [](Session& s) {
+             s.editing.pick = {};
+             s.editing.pick.cut = 2;
+             return s.swap_picked(-1);
+         }},
+        {"move the first cut to the end", true,
+         [](Session& s) { return s.move_own(0, 2, kavro_editor::editor::Copy::No); }},
+        {"freeze at 1 s, magnet off", false, [](Session& s) { return freeze_at(s, 1); }},
+    };
+    for (const bool linkage : {true, false}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(::testing::Message() << c.what << (linkage ? "" : ", linkage off"));
+            kavro_test::TempDir dir;
+            auto s = pt::open({{pt::cut(0, 0, 4, 0), pt::cut(1, 4, 8, 4), pt::cut(2, 8, 12, 8)},
+                               {pt::layer("over-d", 0, 9, 11, "text")},
+                               {},
+                               12},
+                              dir.path());
+            const std::vector<cap::Cue> cues = {{9.0, 10.0, "CAP ON D"}};
+            ASSERT_TRUE(cap::import_cues(*s, 0, cues));
+            s->editing.magnet = c.magnet;
+            s->editing.linkage = linkage;
+            const auto words_before = cap::transcript::words(*s, 0);
+            ASSERT_EQ(words_before.size(), 3u);
+            const auto captions_before = s->snapshot().captions;
+            ASSERT_TRUE(c.edit(*s));
+            const double moved = linkage ? start_showing(*s, 8) - 8 : 0;
+            if (linkage) {
+                ASSERT_NE(layer_of(*s, "over-d"), nullptr);
+                EXPECT_NEAR(layer_of(*s, "over-d")->start, 9 + moved, 1e-6) << "the text follows its pictures";
+            }
+            const auto words = cap::transcript::words(*s, 0);
+            ASSERT_EQ(words.size(), words_before.size());
+            for (std::size_t k = 0; k < words.size(); ++k) {
+                EXPECT_EQ(words[k].text, words_before[k].text);
+                EXPECT_NEAR(words[k].start, words_before[k].start + moved, 1e-6) << words[k].text;
+                EXPECT_NEAR(words[k].end, words_before[k].end + moved, 1e-6) << words[k].text;
+            }
+            ASSERT_TRUE(s->undo().has_value());
+            EXPECT_TRUE(s->snapshot().captions == captions_before) << "undo puts the words back as they were";
+        }
+    }
+}
+
+// Words spoken over footage a step takes out go with it; those over the footage kept after it move up, at the
+// rate their pictures now play.
+TEST(OnThePictures, CaptionWordsOverRemovedFootageGoAndSpeedScalesThem) {
+    kavro_test::TempDir dir;
+    auto s = pt::open({{pt::cut(0, 0, 4, 0), pt::cut(1, 4, 8, 4), pt::cut(2, 8, 12, 8)}, {}, {}, 12}, dir.path());
+    const std::vector<cap::Cue> cues = {{1.0, 2.0, "gone"}, {5.0, 7.0, "half speed"}};
+    ASSERT_TRUE(cap::import_cues(*s, 0, cues));
+    const auto before = cap::transcript::words(*s, 0);
+    ASSERT_EQ(before.size(), 3u);
+    ASSERT_TRUE(delete_side_at(*s, 0, 3, Side::Left));  // 0–3 of the first cut goes; the rest moves 3 s earlier
+    ASSERT_TRUE(speed_tab::set_clip_speed(*s, Cut{1}, {}, 0.5));
+    const auto words = cap::transcript::words(*s, 0);
+    ASSERT_EQ(words.size(), 2u);
+    // The second cut now starts at 1 s and plays its 4 s in 8.
+    for (std::size_t k = 0; k < 2; ++k) {
+        SCOPED_TRACE(words[k].text);
+        EXPECT_EQ(words[k].text, before[k + 1].text);
+        EXPECT_NEAR(words[k].start, 1 + (before[k + 1].start - 4) * 2, 1e-6);
+        EXPECT_NEAR(words[k].end, 1 + (before[k + 1].end - 4) * 2, 1e-6);
+    }
+}
+
+// Delete right or left of the playhead keeps what starts on the footage it keeps where it is, takes what lay only on
+// the footage it took out and names it, and keeps of a text reaching over later footage the part over that.
+TEST(OnThePictures, DeletingOneSideKeepsWhatLiesOnKeptFootage) {
+    struct Placed {
+        const char* id;
+        bool kept;
+        double start = 0, end = 0;
+    };
+    struct Case {
+        const char* what;
+        pt::Doc doc;
+        std::size_t cut;
+        double at;
+        Side side;
+        std::vector<Placed> after;
+        const char* label;
+    };
+    const std::vector<std::string> three = {pt::cut(0, 0, 5, 0), pt::cut(1, 5, 11, 5), pt::cut(2, 11, 15, 11)};
+    const std::vector<std::string> thirds = {pt::cut(0, 0, 4, 0), pt::cut(1, 4, 8, 4), pt::cut(2, 8, 12, 8)};
+    const Case cases[] = {
+        {"W at 12.4 in the last cut",
+         {three,
+          {pt::layer("T0", 0, 12, 13, "text"), pt::layer("T1", 1, 13, 14, "text")},
+          {pt::sound("beep", 0, 12.5, 13.5, "Beep")},
+          15},
+         2,
+         12.4,
+         Side::Right,
+         {{"T0", true, 12, 12.4}, {"T1", false}, {"beep", false}},
+         "Deleted right of the playhead and removed 2 clips"},
+        {"W at 5 in the middle cut",
+         {thirds,
+          {pt::layer("kept", 0, 4.5, 6, "text"), pt::layer("only", 1, 6, 7, "text"),
+           pt::layer("reaching", 2, 7.5, 9.5, "text"), pt::layer("later", 3, 9, 10, "text")},
+          {},
+          12},
+         1,
+         5,
+         Side::Right,
+         {{"kept", true, 4.5, 6}, {"only", false}, {"reaching", true, 5, 6.5}, {"later", true, 6, 7}},
+         "Deleted right of the playhead and removed the text on track 2"},
+        {"Q at 6 in the middle cut",
+         {thirds,
+          {pt::layer("only", 0, 4.5, 5.5, "text"), pt::layer("reaching", 1, 5, 7, "text"),
+           pt::layer("later", 2, 9, 10, "text")},
+          {pt::sound("beep", 0, 4.2, 5.9, "Beep")},
+          12},
+         1,
+         6,
+         Side::Left,
+         {{"only", false}, {"reaching", true, 4, 5}, {"later", true, 7, 8}, {"beep", false}},
+         "Deleted left of the playhead and removed 2 clips"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        kavro_test::TempDir dir;
+        auto s = pt::open(c.doc, dir.path());
+        ASSERT_TRUE(s->editing.magnet);
+        const auto before = s->snapshot();
+        ASSERT_TRUE(delete_side_at(*s, c.cut, c.at, c.side));
+        for (const Placed& p : c.after) {
+            SCOPED_TRACE(p.id);
+            const auto* layer = layer_of(*s, p.id);
+            const auto* sound = sound_of(*s, p.id);
+            const bool there = layer != nullptr || sound != nullptr;
+            ASSERT_EQ(there, p.kept);
+            if (!p.kept) continue;
+            EXPECT_NEAR(layer != nullptr ? layer->start : sound->start, p.start, 1e-6);
+            EXPECT_NEAR(layer != nullptr ? layer->end : sound->end, p.end, 1e-6);
+        }
+        EXPECT_EQ(last_label(*s), c.label);
+        ASSERT_TRUE(s->undo().has_value());
+        EXPECT_TRUE(s->snapshot() == before) << "one undo takes it all back";
+    }
+}
+
+}  // namespace
+}  // namespace on_the_pictures_test
