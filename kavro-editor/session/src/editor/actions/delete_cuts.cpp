@@ -218,7 +218,6 @@ bool Session::delete_side(Side side) {
         return false;
     }
     const double s0 = items[*i].start;
-    const Snapshot before = snapshot();
     const std::size_t mark = editing.history.undo_steps().size();
     const bool done = edit(label, [i = *i, side, own, ripple, t, r](Snapshot s) {
         actions::detail::change_list(s.items, [&](const kavro_core::lists::List<Item>& cuts) {
@@ -230,7 +229,7 @@ bool Session::delete_side(Side side) {
         return false;
     }
     // What lay only on the footage taken out went with it: the step says which.
-    actions::detail::name_what_went(*this, before, mark, label);
+    actions::detail::name_what_went(*this, mark, label);
     editing.pick = actions::detail::pick_of_cut(side == Side::Left && !ripple ? *i + 1 : *i);
     if (side == Side::Left && ripple) {
         seek(s0);
