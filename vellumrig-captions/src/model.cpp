@@ -24,6 +24,10 @@ void LeftOut::bad(std::string_view written) {
     if (bad_time++ == 0) first_bad_time = std::string(detail::trim(written).substr(0, 200));
 }
 
+void LeftOut::kept_as_written(std::string_view text) {
+    if (as_written++ == 0) first_as_written = std::string(detail::trim(text).substr(0, 200));
+}
+
 std::string clock_text(Tick t, char sep) {
     // Add half a millisecond, then cut: the nearest millisecond, halves up. Saturate rather than overflow.
     const Tick half = TICKS_PER_MS / 2;
