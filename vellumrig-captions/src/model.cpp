@@ -25,7 +25,13 @@ void LeftOut::bad(std::string_view written) {
 }
 
 void LeftOut::kept_as_written(std::string_view text) {
-    if (as_written++ == 0) first_as_written = std::string(detail::trim(text).substr(0, 200));
+    if (as_written++ > 0) return;
+    // Cut before a character, not inside one: the text is the caption's own, and is shown.
+    std::size_t n = std::min<std::size_t>(text.size(), 200);
+    const std::size_t most = n;
+    while (n > 0 && n < text.size() && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
+    if (n == 0) n = most;  // no character starts there: not UTF-8, cut where the bytes run out
+    first_as_written = std::string(text.substr(0, n));
 }
 
 std::string clock_text(Tick t, char sep) {
