@@ -33,7 +33,7 @@ struct Cue {
     bool operator==(const Cue&) const = default;
 };
 
-/// The cues a reader found but left out for their times, by why; the warnings say which.
+/// The cues a reader found but left out, by why, and those it read other than whole; the warnings say which.
 struct LeftOut {
     /// A time no clock shows: a minute or second past 59, a frame past the rate, too many hours or digits, a sign,
     /// a clock run into other text, a line of text where a timecode line should be; or a caption a later timecode
