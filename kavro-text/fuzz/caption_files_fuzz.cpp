@@ -1,5 +1,6 @@
 // Arbitrary bytes as a caption file picked for import, with and without each kind of file name. Nothing may crash
-// or hang; whatever comes out has a length and text, and a SubRip export of it reads back cue for cue.
+// or hang; whatever comes out has a length and text, what came in as written is counted among what was read, and a
+// SubRip export of it reads back cue for cue.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -46,6 +47,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 if (!(cue.start < cue.end) || cue.text.empty()) std::abort();
             // What is said of a cue left out stays short, whatever the file holds.
             if (read->left_out.first_bad_time.size() > 200) std::abort();
+            // Cues read as written are among those read, and the first of them is named, briefly.
+            const LeftOut& out = read->left_out;
+            if (out.as_written > read->cues.size() || out.first_as_written.size() > 200 ||
+                out.first_as_written.empty() != (out.as_written == 0))
+                std::abort();
             // A read with no cue is there only to say why its cues were left out.
             if (read->cues.empty() && read->left_out.total() == 0) std::abort();
             srt_reads_back(read->cues);

@@ -349,6 +349,7 @@ tl::expected<Document, CaptionError> parse(std::string_view text) {
     // come to the same saturated time: a caption left with no length is not shown, so it is not read.
     const auto empty = std::erase_if(doc.cues, [](const Cue& c) { return c.end <= c.start; });
     if (empty > 0) doc.warnings.push_back(fmt::format("{} captions with no length left out", empty));
+    doc.left_out.reversed += empty;
     return doc;
 }
 

@@ -24,6 +24,16 @@ void LeftOut::bad(std::string_view written) {
     if (bad_time++ == 0) first_bad_time = std::string(detail::trim(written).substr(0, 200));
 }
 
+void LeftOut::kept_as_written(std::string_view text) {
+    if (as_written++ > 0) return;
+    // Cut before a character, not inside one: the text is the caption's own, and is shown.
+    std::size_t n = std::min<std::size_t>(text.size(), 200);
+    const std::size_t most = n;
+    while (n > 0 && n < text.size() && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
+    if (n == 0) n = most;  // no character starts there: not UTF-8, cut where the bytes run out
+    first_as_written = std::string(text.substr(0, n));
+}
+
 std::string clock_text(Tick t, char sep) {
     // Add half a millisecond, then cut: the nearest millisecond, halves up. Saturate rather than overflow.
     const Tick half = TICKS_PER_MS / 2;

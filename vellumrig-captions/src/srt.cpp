@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <utility>
@@ -158,7 +159,39 @@ std::string cue_text(std::string_view bare) {
     return out;
 }
 
-std::string plain_text(std::string_view text) {
+bool formatting_markup(std::string_view markup) {
+    if (markup.starts_with("{\\") && markup.ends_with('}')) return true;
+    if (markup.size() < 3 || !markup.starts_with('<') || !markup.ends_with('>')) return false;
+    std::string_view inner = markup.substr(1, markup.size() - 2);
+    if (inner.starts_with('/')) inner.remove_prefix(1);
+    // A WebVTT time: digits, colons and a point, as long as "hhhh:mm:ss.ttt" at most. Each check looks at a few
+    // bytes only, so a text of many unclosed "<" stays linear.
+    if (!inner.empty() && inner[0] >= '0' && inner[0] <= '9')
+        return inner.size() <= 16 && inner.find(':') != std::string_view::npos &&
+               inner.find_first_not_of("0123456789:.") == std::string_view::npos;
+    // The name runs to white space or a class's point; what follows it (an annotation, attributes) is the tag's own.
+    // No name is longer than four letters.
+    const std::string_view head = inner.substr(0, 5);
+    std::size_t end = head.find_first_of(" \t\n.");
+    if (end == std::string_view::npos) {
+        if (inner.size() > 4) return false;
+        end = inner.size();
+    }
+    std::string name(inner.substr(0, end));
+    for (char& c : name)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    static constexpr std::array<std::string_view, 10> NAMES = {"b",  "c",    "font", "i", "lang",
+                                                               "rt", "ruby", "s",    "u", "v"};
+    return std::find(NAMES.begin(), NAMES.end(), name) != NAMES.end();
+}
+
+namespace {
+
+enum class Tags { All, Formatting };
+
+// The text without its markup (`Tags::All`) or without only the markup that formats it, and with its character
+// references decoded.
+std::string bare_text(std::string_view text, Tags tags) {
     std::string out;
     // The next '>' and '}' after the scan, each found once: looking for them anew at every '<' and "{\\" made a
     // text of unclosed brackets quadratic. A search that found nothing stays true for the rest of the text.
@@ -172,7 +205,8 @@ std::string plain_text(std::string_view text) {
         const char c = text[i];
         if (c == '\r') {
             ++i;
-        } else if (c == '<' && next(gt, '>', i + 1) != std::string_view::npos) {
+        } else if (c == '<' && next(gt, '>', i + 1) != std::string_view::npos &&
+                   (tags == Tags::All || formatting_markup(text.substr(i, gt + 1 - i)))) {
             i = gt + 1;
         } else if (c == '{' && i + 1 < text.size() && text[i + 1] == '\\') {
             const std::size_t close = next(brace, '}', i + 2);
@@ -197,5 +231,11 @@ std::string plain_text(std::string_view text) {
     }
     return out;
 }
+
+}  // namespace
+
+std::string plain_text(std::string_view text) { return bare_text(text, Tags::All); }
+
+std::string written_text(std::string_view text) { return std::string(detail::trim(bare_text(text, Tags::Formatting))); }
 
 }  // namespace vellumrig_captions::plain

@@ -233,7 +233,14 @@ std::string clean(std::string_view text) {
 
 void add_cue(Run& run, Tick start, Tick end, std::string text, std::optional<std::string> who,
              std::optional<std::string> id) {
-    if (end <= start || text.empty()) return;
+    if (text.empty()) {
+        ++run.doc.left_out.no_words;
+        return;
+    }
+    if (end <= start) {
+        ++run.doc.left_out.reversed;
+        return;
+    }
     Cue cue;
     cue.start = start;
     cue.end = end;
@@ -252,7 +259,10 @@ void paragraph_cue(Run& run, std::size_t p, Fmt f, Tick begin, Tick end) {
     const std::size_t body_from = buf.text.size();
     collect(run.tree, p, run.styles, f, buf);
     // A paragraph whose text is nothing but white space shows nothing, formatted or not.
-    if (detail::trim(std::string_view(buf.text).substr(body_from)).empty()) return;
+    if (detail::trim(std::string_view(buf.text).substr(body_from)).empty()) {
+        ++run.doc.left_out.no_words;
+        return;
+    }
     close_tags(buf.text, letters);
     const auto id = attribute(node.attributes, "id");
     add_cue(run, begin, end, clean(buf.text), speaker(node, run.agent_names),
@@ -267,6 +277,7 @@ void span_cues(Run& run, std::size_t p, Fmt f, const TimeWindow& window) {
         const Node& span = run.tree.nodes[c];
         if (!named(span, "span") || !has_timing(span.attributes)) continue;
         const ElementTimes t = times(span.attributes, window, run.params, run.doc.warnings);
+        if (t.bad) run.doc.left_out.bad(t.first_bad);
         if (t.bad || !t.end) continue;
         TextBuf buf;
         collect(run.tree, c, run.styles, style_of(span, run.styles, f), buf);
@@ -278,7 +289,10 @@ void span_cues(Run& run, std::size_t p, Fmt f, const TimeWindow& window) {
 void paragraph(Run& run, std::size_t p, Fmt f, const TimeWindow& window) {
     const Node& node = run.tree.nodes[p];
     const ElementTimes t = times(node.attributes, window, run.params, run.doc.warnings);
-    if (t.bad) return;
+    if (t.bad) {
+        run.doc.left_out.bad(t.first_bad);
+        return;
+    }
     const TimeWindow own{t.begin.value_or(window.begin), t.end};
     const bool timed = has_timing(node.attributes);
     const bool timed_spans = std::any_of(node.children.begin(), node.children.end(), [&](std::size_t c) {

@@ -212,6 +212,7 @@ ElementTimes times(std::span<const Attribute> element, const TimeWindow& parent,
         const auto t = parse_time(*text, params);
         if (!t) {
             warnings.push_back(fmt::format("bad time expression \"{}\"", *text));
+            if (!out.bad) out.first_bad = std::string(*text);
             out.bad = true;
         }
         return t;

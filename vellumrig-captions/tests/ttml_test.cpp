@@ -130,7 +130,7 @@ TEST(TtmlTiming, TimesInAParallelContainer) {
         {{{"dur", "", "5s"}}, {0, 3 * S}, {std::nullopt, 3 * S, false}},
         {{{"begin", "", "4s"}}, {0, 3 * S}, {4 * S, 3 * S, false}},
         {{{"begin", "", "1s"}, {"end", "", "5s"}, {"dur", "", "2s"}}, {0, std::nullopt}, {S, 3 * S, false}},
-        {{{"end", "", "abc"}}, {0, 7 * S}, {std::nullopt, 7 * S, true}},
+        {{{"end", "", "abc"}}, {0, 7 * S}, {std::nullopt, 7 * S, true, "abc"}},
         {{}, {2 * S, std::nullopt}, {std::nullopt, std::nullopt, false}},
     };
     for (const auto& c : cases) {

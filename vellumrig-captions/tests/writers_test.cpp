@@ -107,6 +107,30 @@ TEST(PlainText, LongRunsOfBracketsCloseWhereTheFirstCloserIs) {
     }
 }
 
+// Text that is nothing but tags was written to be read: what formats it goes, the rest stays as written.
+TEST(PlainText, WrittenTextKeepsTagsThatFormatNothing) {
+    const std::string opens(100'000, '<');
+    const std::pair<std::string, std::string> cases[] = {
+        {"<LAUGHING & WHOOPS!>", "<LAUGHING & WHOOPS!>"},
+        {"<stuff>", "<stuff>"},
+        {"<i><stuff></i>", "<stuff>"},
+        {" <B><Music &amp; more></B>\r\n<sigh> ", "<Music & more>\n<sigh>"},
+        {"<font color=\"red\"><FONT size=2>{\\an8}</font></FONT>", ""},
+        {"<c.loud.x><v Bob><lang en><ruby><rt></rt></ruby></lang></v></c>", ""},
+        {"<00:01.000><1:02:03.500></i>", ""},
+        {"<u> </u> <s></s>", ""},
+        {"<bold><vo><fonts><i.x>", "<bold><vo><fonts>"},
+        {"<12:00 noon>", "<12:00 noon>"},
+        {opens + "<b>", opens},
+    };
+    for (const auto& [in, want] : cases) {
+        SCOPED_TRACE(in.substr(0, 40));
+        EXPECT_EQ(plain::plain_text(in).find_first_not_of(" \n"), std::string::npos) << "all markup to a reader";
+        const std::string got = plain::written_text(in);
+        EXPECT_TRUE(got == want) << got.substr(0, 60);
+    }
+}
+
 TEST(VttWrite, KeepsIdsSettingsSpeakersAndBlocks) {
     Document doc;
     doc.blocks = {"NOTE made by hand  \n", "   "};

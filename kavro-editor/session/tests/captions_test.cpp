@@ -452,6 +452,76 @@ TEST(CaptionImport, OnlyCuesTheFileMarksAsBuiltOnTheOneBeforeAreFolded) {
     }
 }
 
+TEST(CaptionImport, EveryCueOfTheFileComesInOrIsCountedInTheSentence) {
+    const auto srt = [](std::vector<std::string> texts) {
+        std::string out;
+        for (std::size_t k = 0; k < texts.size(); ++k) {
+            out += fmt::format("{}\n00:00:{:02},000 --> 00:00:{:02},500\n{}\n\n", k + 1, k + 1, k + 1, texts[k]);
+        }
+        return out;
+    };
+    const struct Case {
+        const char* what;
+        std::string bytes;
+        const char* name;
+        std::string said;
+        std::vector<std::string> rows;
+    } cases[] = {
+        {"SubRip cues of brackets a person wrote",
+         srt({"<LAUGHING & WHOOPS!>", "Hello", "<stuff>", "<i>x</i>"}),
+         "laugh.srt",
+         "Read 4 captions. 2 cues held only markup (the first \u201c<LAUGHING & WHOOPS!>\u201d); they came in as "
+         "written.",
+         {"<LAUGHING & WHOOPS!>", "Hello", "<stuff>", "x"}},
+        {"one SubRip cue of brackets, formatting around it taken",
+         srt({"Hi", "<i><stuff></i>"}),
+         "one.srt",
+         "Read 2 captions. 1 cue held only markup (\u201c<stuff>\u201d); it came in as written.",
+         {"Hi", "<stuff>"}},
+        {"SubRip cues of no words",
+         srt({"", "<i> </i>", "Hello", "{\\an8}", "<font color=red></font>"}),
+         "empty.srt",
+         "Read 1 caption; 4 held no words and were left out.",
+         {"Hello"}},
+        {"WebVTT cues of brackets and of voices alone",
+         "WEBVTT\n\n00:01.000 --> 00:02.000\n<stuff>\n\n00:02.000 --> 00:03.000\n<v Bob></v>\n\n"
+         "00:03.000 --> 00:04.000\nHi <b>there</b>\n\n00:04.000 --> 00:05.000\n<c.loud><00:04.500></c>\n",
+         "web.vtt",
+         "Read 2 captions; 2 held no words and were left out. 1 cue held only markup (\u201c<stuff>\u201d); it came "
+         "in as written.",
+         {"<stuff>", "Hi there"}},
+        {"TTML paragraphs and spans of an unreadable time, of reversed ones and of no words",
+         "<?xml version=\"1.0\"?>\n<tt xmlns=\"http://www.w3.org/ns/ttml\"><body><div>"
+         "<p begin=\"1s\" end=\"2s\">kept</p><p begin=\"abc\" end=\"3s\">bad</p>"
+         "<p begin=\"4s\" end=\"3s\">back</p><p begin=\"5s\" end=\"6s\"> </p>"
+         "<p><span begin=\"6s\" end=\"7s\">a</span><span begin=\"7s\" end=\"7s\">b</span>"
+         "<span begin=\"7s\" end=\"8s\"></span></p></div></body></tt>\n",
+         "bad.ttml",
+         "Read 2 captions; 5 were left out: 1 had a time that can\u2019t be read (\u201cabc\u201d), 2 ended before "
+         "they began and 2 held no words.",
+         {"kept", "a"}},
+        {"an ASS line of no words",
+         "[Script Info]\nScriptType: v4.00+\n\n[Events]\nFormat: Layer, Start, End, Style, Text\n"
+         "Dialogue: 0,0:00:01.00,0:00:02.00,Default,{\\i1}{\\i0}\nDialogue: 0,0:00:02.00,0:00:03.00,Default,Hi\n",
+         "lines.ass",
+         "Read 1 caption; 1 held no words and was left out.",
+         {"Hi"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto read = cap::read_cues(c.bytes, std::string(c.name));
+        ASSERT_TRUE(read) << read.error();
+        auto session = session_of();
+        ASSERT_TRUE(cap::import_cues(*session, 0, read->cues, read->left_out));
+        EXPECT_EQ(session->messages.back(), c.said);
+        EXPECT_EQ(row_texts(*session), c.rows);
+    }
+    // A file of which no cue has words says so, rather than that it holds no captions.
+    const auto none = cap::read_cues(srt({"<i></i>", ""}), std::string("none.srt"));
+    ASSERT_FALSE(none);
+    EXPECT_EQ(none.error().sentence, "No captions were read; 2 held no words and were left out.");
+}
+
 TEST(CaptionImport, MoreWordsThanATrackKeepsAreRefusedWhole) {
     std::vector<files::Cue> many;
     for (int k = 0; k < 10001; ++k) {

@@ -194,6 +194,20 @@ bool cue_number(std::string_view line) {
     return !digits.empty() && std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
+// SubRip text with only its markup that formats it taken out: the tags that format nothing stay as written.
+std::string written_text(std::string_view body) {
+    std::string out;
+    std::size_t at = 0;
+    tags().each(body, [&](const Pattern::Match& m) {
+        out.append(body.substr(at, m.start - at));
+        const std::string_view tag = body.substr(m.start, m.end - m.start);
+        if (!vc::plain::formatting_markup(tag)) out.append(tag);
+        at = m.end;
+    });
+    out.append(body.substr(at));
+    return out;
+}
+
 // The cue of a timing line and the text after it, as the block holds it. A timing whose time no clock shows, or
 // that ends before it starts, is counted in `left_out`.
 std::optional<Cue> srt_cue(const Pattern::Match& timing, std::string_view line, std::string_view body,
@@ -213,11 +227,19 @@ std::optional<Cue> srt_cue(const Pattern::Match& timing, std::string_view line, 
                              : marks ? without_text_marks(body)
                                      : std::string();
     std::string words = collapsed(markup || marks ? std::string_view(bare) : body);
-    if (words.empty()) return std::nullopt;
+    // A cue whose text is all tags that format nothing ("<LAUGHING & WHOOPS!>") was written to be read: taking its
+    // brackets for markup would leave it empty, so its text comes in as written.
+    const bool as_written = words.empty() && markup;
+    if (as_written) words = collapsed(without_text_marks(written_text(body)));
+    if (words.empty()) {
+        ++left_out.no_words;
+        return std::nullopt;
+    }
     if (!(*start < *end)) {
         ++left_out.reversed;
         return std::nullopt;
     }
+    if (as_written) left_out.kept_as_written(words);
     return Cue{*start, *end, std::move(words)};
 }
 
@@ -264,8 +286,8 @@ void srt_block(std::string_view block, LeftOut& left_out, std::vector<Cue>& cues
 // Whether a reader found anything of a caption file: a cue, or one it left out for its time.
 bool found(const CaptionRead& read) { return !read.cues.empty() || read.left_out.total() > 0; }
 
-// Library cues become ours: kept when they have a length and bare text, times rounded to the millisecond. One
-// with text whose rounding leaves no length counts as ending before it starts.
+// Library cues become ours: kept when they have a length and text, times rounded to the millisecond; one without
+// words is counted. One with text whose rounding leaves no length counts as ending before it starts.
 CaptionRead from_library(const vc::Document& doc, std::string format) {
     CaptionRead read{std::move(format), {}, doc.left_out};
     std::vector<Cue>& out = read.cues;
@@ -273,14 +295,21 @@ CaptionRead from_library(const vc::Document& doc, std::string format) {
         const double s =
             round_ms(static_cast<double>(cue.start) / static_cast<double>(vellumrig_time::TICKS_PER_SECOND));
         const double e = round_ms(static_cast<double>(cue.end) / static_cast<double>(vellumrig_time::TICKS_PER_SECOND));
-        const std::string bare(kavro_core::text::trim(vc::plain::plain_text(cue.text)));
-        if (bare.empty()) continue;
+        std::string bare(kavro_core::text::trim(vc::plain::plain_text(cue.text)));
+        // Text that is all tags formatting nothing comes in as written, as our SubRip reader takes it.
+        const bool as_written = bare.empty();
+        if (as_written) bare = vc::plain::written_text(cue.text);
+        if (bare.empty()) {
+            ++read.left_out.no_words;
+            continue;
+        }
         // Checked after rounding: a cue shorter than a millisecond would otherwise start where it ends.
         if (!(s < e)) {
             ++read.left_out.reversed;
             continue;
         }
-        out.push_back(Cue{s, e, bare, cue.builds});
+        if (as_written) read.left_out.kept_as_written(bare);
+        out.push_back(Cue{s, e, std::move(bare), cue.builds});
     }
     return read;
 }
@@ -441,7 +470,10 @@ std::optional<CaptionRead> parse_ass(std::string_view text) {
         std::string_view body = value(columns->text).value_or("");
         body = body.substr(std::min(body.find_first_not_of(" \t\r\n\f\v"), body.size()));
         std::string words = collapsed(ass_breaks().replace_all(ass_override().replace_all(body, ""), " "));
-        if (words.empty()) continue;
+        if (words.empty()) {
+            ++read.left_out.no_words;
+            continue;
+        }
         if (!(*end > *start)) {
             ++read.left_out.reversed;
             continue;

@@ -33,7 +33,7 @@ struct Cue {
     bool operator==(const Cue&) const = default;
 };
 
-/// The cues a reader found but left out for their times, by why; the warnings say which.
+/// The cues a reader found but left out, by why, and those it read other than whole; the warnings say which.
 struct LeftOut {
     /// A time no clock shows: a minute or second past 59, a frame past the rate, too many hours or digits, a sign,
     /// a clock run into other text, a line of text where a timecode line should be; or a caption a later timecode
@@ -44,10 +44,18 @@ struct LeftOut {
     /// Captions read, but without some of their words: those were sent on lines whose times can't be read. Not
     /// among those left out.
     std::size_t partial = 0;
+    /// A time and no words to show: an empty cue, or one of only formatting ("<i> </i>", "{\an8}").
+    std::size_t no_words = 0;
+    /// Captions read as written, brackets and all: all their text is tags that format nothing ("<stuff>",
+    /// "<LAUGHING & WHOOPS!>"), so taking it for markup would have left them empty. Not among those left out.
+    std::size_t as_written = 0;
+    std::string first_as_written = {};  ///< the first of them as read (at most 200 bytes)
 
     /// Counts one left out for the time written as `written`.
     void bad(std::string_view written);
-    [[nodiscard]] std::size_t total() const { return bad_time + reversed; }
+    /// Counts one caption read as written, whose text is `text`.
+    void kept_as_written(std::string_view text);
+    [[nodiscard]] std::size_t total() const { return bad_time + reversed + no_words; }
 
     bool operator==(const LeftOut&) const = default;
 };

@@ -53,4 +53,14 @@ struct Entity {
 /// (`entity_at`, in one pass); carriage returns dropped, nothing trimmed.
 [[nodiscard]] std::string plain_text(std::string_view text);
 
+/// Whether markup as written, brackets included, formats a cue's text in a format we read: the tags "<b>", "<i>",
+/// "<u>", "<s>" and "<font …>" (and their ends), WebVTT's "<c.loud>", "<v Bob>", "<lang en>", "<ruby>", "<rt>" and
+/// its times ("<00:01.000>"), in any case, and override blocks ("{\an8}"). "<stuff>" formats nothing.
+[[nodiscard]] bool formatting_markup(std::string_view markup);
+
+/// The text of a cue that `plain_text` leaves empty, read as written: its tags that format nothing ("<stuff>",
+/// "<LAUGHING & WHOOPS!>") kept as text, the rest as `plain_text` reads it, trimmed. Empty when the cue holds only
+/// formatting and white space.
+[[nodiscard]] std::string written_text(std::string_view text);
+
 }  // namespace vellumrig_captions::plain

@@ -84,7 +84,8 @@ struct TimeWindow {
 struct ElementTimes {
     std::optional<Tick> begin;
     std::optional<Tick> end;
-    bool bad = false;  ///< a begin, end or dur was present but unreadable
+    bool bad = false;            ///< a begin, end or dur was present but unreadable
+    std::string first_bad = {};  ///< the first unreadable one as written
 
     bool operator==(const ElementTimes&) const = default;
 };

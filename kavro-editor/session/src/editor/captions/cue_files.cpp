@@ -49,6 +49,9 @@ std::string read_sentence(std::size_t read, const Dropped& d) {
     if (const std::size_t n = d.read.reversed; n > 0) {
         why.push_back(n == 1 ? std::string("1 ended before it began") : fmt::format("{} ended before they began", n));
     }
+    if (const std::size_t n = d.read.no_words; n > 0) {
+        why.push_back(fmt::format("{} held no words", n));
+    }
     if (const std::size_t n = d.inside; n > 0) {
         why.push_back(n == 1 ? std::string("1 lay inside the one before it")
                              : fmt::format("{} lay inside the ones before them", n));
@@ -81,7 +84,17 @@ std::string read_sentence(std::size_t read, const Dropped& d) {
                               " {} cues built on the ones before them (rolled up or painted on); their words "
                               "came in once.",
                               d.folded);
-    const std::string after = in_part + moved + folded;
+    // Cues whose text is all tags that format nothing came in with their brackets, as the file wrote them.
+    const std::size_t written = d.read.as_written;
+    const std::string quoted_written =
+        written == 0 ? std::string()
+                     : fmt::format("\u201c{}\u201d", kavro_core::utf8::quotable(d.read.first_as_written));
+    const std::string as_written =
+        written == 0   ? std::string()
+        : written == 1 ? fmt::format(" 1 cue held only markup ({}); it came in as written.", quoted_written)
+                       : fmt::format(" {} cues held only markup (the first {}); they came in as written.", written,
+                                     quoted_written);
+    const std::string after = in_part + moved + folded + as_written;
     if (why.empty()) {
         return read == 0 ? std::string(NO_CAPTIONS_READ) : said + "." + after;
     }
