@@ -366,7 +366,8 @@ TEST_F(Commands, DeletingTheSelectionTakesEveryKindInOneStep) {
          "Removed Blur"},
         // The sound lying on the cut alone goes with it, named by its row as it has no title; the one reaching a
         // second over the next cut keeps that second.
-        {"a cut", [] { return cuts_pick(2); }, "Deleted cut 3 and removed the sound on music track 2"},
+        {"a cut", [] { return cuts_pick(2); },
+         "Deleted cut 3, removed the sound on music track 2, and shortened the sound on music track 1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -243,7 +243,8 @@ TEST(OnThePictures, DeletingOneSideKeepsWhatLiesOnKeptFootage) {
          12.4,
          Side::Right,
          {{"T0", true, 12, 12.4}, {"T1", false}, {"beep", false}},
-         "Deleted right of the playhead and removed 2 clips"},
+         "Deleted right of the playhead, removed the text on track 2 and the sound \u201cBeep\u201d, and shortened the "
+         "text on track 1"},
         {"W at 5 in the middle cut",
          {thirds,
           {pt::layer("kept", 0, 4.5, 6, "text"), pt::layer("only", 1, 6, 7, "text"),
@@ -254,7 +255,7 @@ TEST(OnThePictures, DeletingOneSideKeepsWhatLiesOnKeptFootage) {
          5,
          Side::Right,
          {{"kept", true, 4.5, 6}, {"only", false}, {"reaching", true, 5, 6.5}, {"later", true, 6, 7}},
-         "Deleted right of the playhead and removed the text on track 2"},
+         "Deleted right of the playhead, removed the text on track 2, and shortened the text on track 3"},
         {"Q at 6 in the middle cut",
          {thirds,
           {pt::layer("only", 0, 4.5, 5.5, "text"), pt::layer("reaching", 1, 5, 7, "text"),
@@ -265,7 +266,8 @@ TEST(OnThePictures, DeletingOneSideKeepsWhatLiesOnKeptFootage) {
          6,
          Side::Left,
          {{"only", false}, {"reaching", true, 4, 5}, {"later", true, 7, 8}, {"beep", false}},
-         "Deleted left of the playhead and removed 2 clips"},
+         "Deleted left of the playhead, removed the text on track 1 and the sound \u201cBeep\u201d, and shortened the "
+         "text on track 2"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -250,7 +250,8 @@ TEST_F(StepTook, SideDeletesAndMovesNameWhatTheyShortenOrRemove) {
              s.editing.pick = {};
              return s.delete_side(kavro_editor::editor::Side::Right);
          },
-         "and shortened the text \u201cOver the cut\u201d and the sound \u201cTone\u201d"},
+         "and shortened the text \u201cOver the cut\u201d, the sound \u201cTone\u201d and the caption \u201cHere we "
+         "go\u201d"},
         {"moving the 0.2 s cut to the end", [](Session& s) { return s.move_own(1, 2, kavro_editor::editor::Copy::No); },
          "and removed the sound \u201cBlip\u201d"},
     };

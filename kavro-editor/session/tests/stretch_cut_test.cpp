@@ -390,7 +390,8 @@ TEST_F(StretchCut, WhatGoesWithAStepIsNamedInItsLabel) {
     EXPECT_NEAR(layer_of("sticker")->start, 5, 1e-9);
     EXPECT_NEAR(layer_of("sticker")->end, 5.3, 1e-9);
     EXPECT_EQ(layer_of("tail"), nullptr);
-    EXPECT_EQ(last_label(), "Changed the length of cut 1 and removed the sticker on track 2");
+    EXPECT_EQ(last_label(),
+              "Changed the length of cut 1, removed the sticker on track 2, and shortened the sticker on track 1");
     ASSERT_TRUE(s->undo().has_value());
     ASSERT_NE(layer_of("tail"), nullptr);
 
@@ -415,7 +416,9 @@ TEST_F(StretchCut, WhatGoesWithAStepIsNamedInItsLabel) {
         const double next_start = magnet ? 6 : 18;
         EXPECT_NEAR(sound_of("tone")->start, next_start, 1e-9);
         EXPECT_NEAR(sound_of("tone")->end, next_start + 1.9, 1e-9);
-        EXPECT_EQ(last_label(), "Deleted cut 2 and removed 2 clips");
+        EXPECT_EQ(last_label(),
+                  "Deleted cut 2, removed the text on track 1 and the sound \u201cPing\u201d, and shortened the sound "
+                  "\u201cTone\u201d");
         ASSERT_TRUE(s->undo().has_value());
         EXPECT_NE(layer_of("title"), nullptr);
         EXPECT_NE(sound_of("ping"), nullptr);
