@@ -23,6 +23,7 @@
 #include "kavro_editor/editor/session.h"
 #include "kavro_text/captions/cues.h"
 #include "support/own_session.h"
+#include "support/project_text.h"
 
 namespace step_took_test {
 namespace {
@@ -31,49 +32,14 @@ using kavro_editor::editor::Session;
 namespace edit = kavro_editor::editor::edit;
 namespace cap = kavro_editor::editor::captions;
 
-constexpr std::string_view CLIP = R"({"id":"clip","kind":"video","source":"local","localPath":"media/clip.mp4",
-    "durationSeconds":60,"creatorName":"Beach day.MOV","pexelsId":0,"sourceUrl":"","thumbnailUrl":""})";
+namespace pt = session_support::project_text;
+using pt::Doc;
+using pt::gap;
+using pt::sound;
+using pt::text;
 
-std::string cut(int index, double start, double end, double offset) {
-    return fmt::format(R"({{"index":{},"start":{},"end":{},"visual":{},"videoOffset":{},"phraseIndex":0,
-        "motion":{{"zoomFrom":1,"zoomTo":1,"panX":0,"panY":0}},"keyword":"sea"}})",
-                       index, start, end, CLIP, offset);
-}
-std::string gap(int index, double start, double end) {
-    return fmt::format(R"({{"index":{},"start":{},"end":{},"visual":null,"videoOffset":0,"phraseIndex":0,
-        "motion":{{"zoomFrom":1,"zoomTo":1,"panX":0,"panY":0}},"keyword":"","gap":true}})",
-                       index, start, end);
-}
-// A text layer showing `words`.
-std::string text(std::string_view id, int lane, double start, double end, std::string_view words) {
-    return fmt::format(
-        R"({{"id":"{}","lane":{},"start":{},"end":{},"visual":{{"id":"{}-v","kind":"image","pexelsId":0,)"
-        R"("sourceUrl":"","thumbnailUrl":"","localPath":"","width":512,"height":512,)"
-        R"("graphic":{{"kind":"text","text":"{}"}}}},"videoOffset":0}})",
-        id, lane, start, end, id, words);
-}
-// A sound effect named `title`, of a 45 s file.
-std::string sound(std::string_view id, int lane, double start, double end, std::string_view title) {
-    return fmt::format(
-        R"({{"id":"{}","lane":{},"start":{},"end":{},"offset":0,"track":{{"source":"file",)"
-        R"("url":"media/music-0123456789ab.wav","title":"{}","author":"","page":null,"license":null,"duration":45}},)"
-        R"("volumeDb":0,"fadeIn":0,"fadeOut":0,"duck":false,"sfx":true}})",
-        id, lane, start, end, title);
-}
-
-std::string joined(const std::vector<std::string>& parts) {
-    std::string out;
-    for (const auto& p : parts) {
-        out += out.empty() ? p : "," + p;
-    }
-    return out;
-}
-
-struct Doc {
-    std::vector<std::string> items, overlays, music;
-    std::vector<cap::Cue> captions;
-    double duration = 0;
-};
+// A cut of the minute-long clip.
+std::string cut(int index, double start, double end, double offset) { return pt::cut(index, start, end, offset, 60); }
 
 // Lengths on the pictures by name: what each named layer, sound or caption covers, its pieces added up.
 std::map<std::string, double> covered(const Session& s) {
@@ -89,20 +55,9 @@ std::map<std::string, double> covered(const Session& s) {
 class StepTook : public ::testing::Test {
   protected:
     void open(const Doc& d) {
-        const std::string doc = fmt::format(
-            R"({{"schemaVersion":5,"kind":"own","id":"p","name":"P","createdAt":"2026-01-01T10:00:00.000Z",
-            "updatedAt":"2026-01-01T10:00:00.000Z","script":"","seed":1,"phrases":[],"keywords":[],"words":[],
-            "candidatesByPhrase":[],"options":{{"orientation":"landscape","quality":"1080p","mix":"videos",
-            "voice":null,"cutLengthMode":"free","frameRate":30}},
-            "items":[{}],"overlays":[{}],"effects":[],"music":[{}],"duration":{}}})",
-            joined(d.items), joined(d.overlays), joined(d.music), d.duration);
         dir = std::make_unique<kavro_test::TempDir>();
-        s = session_support::session_of(doc, dir->path());
-        kavro_test::put(dir->path() / "media/clip.mp4", "x");
-        kavro_test::put(dir->path() / "media/music-0123456789ab.wav", "x");
-        if (!d.captions.empty()) {
-            ASSERT_TRUE(cap::import_cues(*s, 0, d.captions));
-        }
+        s = pt::open(d, dir->path());
+        ASSERT_NE(s, nullptr);
     }
     // A project 0–6 / gap 6–18 / 18–24 with a title across the gap's start, a sound and a caption on the gap and a
     // caption over the first clip, as saved (the magnet leaves a saved gap alone).
@@ -110,8 +65,9 @@ class StepTook : public ::testing::Test {
         open({{cut(0, 0, 6, 0), gap(1, 6, 18), cut(2, 18, 24, 6)},
               {text("title", 0, 4, 9, "CHAPTER TWO")},
               {sound("tone", 1, 9, 10, "Tone")},
-              {{1, 2, "Hello there"}, {14, 16, "Bikes at the end"}},
-              24});
+              24,
+              30,
+              {{1, 2, "Hello there"}, {14, 16, "Bikes at the end"}}});
     }
     [[nodiscard]] std::string last_label() const {
         const auto& steps = s->editing.history.undo_steps();
@@ -206,7 +162,6 @@ TEST_F(StepTook, ManyTakenAreNamedFirstThenCounted) {
           {text("a", 0, 7, 8, "One"), text("b", 1, 8, 9, "Two"), text("c", 2, 9, 10, "Three"),
            text("d", 3, 10, 11, "Four"), text("e", 4, 11, 12, "Five")},
           {},
-          {},
           24});
     ASSERT_TRUE(s->editing.linkage);
     s->editing.pick = {};
@@ -220,7 +175,7 @@ TEST_F(StepTook, ManyTakenAreNamedFirstThenCounted) {
     EXPECT_EQ(edit::took_sentence(edit::newest_took(s->editing)),
               "Removed the text \u201cOne\u201d, the text \u201cTwo\u201d, the text \u201cThree\u201d and 2 more.");
 
-    open({{cut(0, 0, 6, 0), cut(1, 6, 18, 6)}, {text("far", 0, 1, 2, "Far away")}, {}, {}, 18});
+    open({{cut(0, 0, 6, 0), cut(1, 6, 18, 6)}, {text("far", 0, 1, 2, "Far away")}, {}, 18});
     s->editing.pick = {};
     s->editing.pick.cut = 1;
     ASSERT_TRUE(s->delete_picked_cuts(nullptr));
@@ -260,8 +215,9 @@ TEST_F(StepTook, SideDeletesAndMovesNameWhatTheyShortenOrRemove) {
         open({{cut(0, 0, 6, 0), cut(1, 6, 6.2, 6), cut(2, 6.2, 12, 6.2)},
               {text("t1", 0, 6.5, 8, "Over the cut")},
               {sound("tone", 1, 6.3, 8.3, "Tone"), sound("blip", 2, 6, 6.6, "Blip")},
-              {{6.4, 7.9, "Here we go"}},
-              12});
+              12,
+              30,
+              {{6.4, 7.9, "Here we go"}}});
         const auto covered_before = covered(*s);
         ASSERT_TRUE(c.step(*s));
         const std::string label = last_label();
@@ -284,8 +240,9 @@ TEST_F(StepTook, NoStepTakesWithoutNamingIt) {
               {text("t0", 0, 2, 7, "On the first"), text("t1", 1, 7, 8, "On the gap"),
                text("t2", 0, 12, 16, "Across a cut")},
               {sound("s0", 0, 5, 10, "Swoosh"), sound("s1", 1, 16, 18, "Bell")},
-              {{1, 2, "Hello"}, {7, 8.5, "In the gap"}, {13, 14, "Near the end"}},
-              20});
+              20,
+              30,
+              {{1, 2, "Hello"}, {7, 8.5, "In the gap"}, {13, 14, "Near the end"}}});
         s->editing.magnet = project % 2 == 0;
         for (int step = 0; step < 12; ++step) {
             const double length = s->doc.project.duration;

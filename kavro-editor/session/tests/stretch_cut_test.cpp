@@ -20,6 +20,7 @@
 #include "kavro_editor/editor/captions/transcript.h"
 #include "kavro_editor/editor/session.h"
 #include "support/own_session.h"
+#include "support/project_text.h"
 
 namespace stretch_cut_test {
 namespace {
@@ -27,66 +28,18 @@ namespace {
 using kavro_editor::editor::Session;
 namespace transcript = kavro_editor::editor::captions::transcript;
 
-constexpr std::string_view CLIP = R"({"id":"clip","kind":"video","source":"local","localPath":"media/clip.mp4",
-    "durationSeconds":20,"creatorName":"Beach day.MOV","pexelsId":0,"sourceUrl":"","thumbnailUrl":""})";
-
-// The pieces of a project document.
-std::string cut(int index, double start, double end, double offset) {
-    return fmt::format(R"({{"index":{},"start":{},"end":{},"visual":{},"videoOffset":{},"phraseIndex":0,
-        "motion":{{"zoomFrom":1,"zoomTo":1,"panX":0,"panY":0}},"keyword":"sea"}})",
-                       index, start, end, CLIP, offset);
-}
-std::string gap(int index, double start, double end) {
-    return fmt::format(R"({{"index":{},"start":{},"end":{},"visual":null,"videoOffset":0,"phraseIndex":0,
-        "motion":{{"zoomFrom":1,"zoomTo":1,"panX":0,"panY":0}},"keyword":"","gap":true}})",
-                       index, start, end);
-}
-// A layer of graphic `kind` ("text", "sticker").
-std::string layer(std::string_view id, int lane, double start, double end, std::string_view kind) {
-    return fmt::format(
-        R"({{"id":"{}","lane":{},"start":{},"end":{},"visual":{{"id":"{}-v","kind":"image","pexelsId":0,)"
-        R"("sourceUrl":"","thumbnailUrl":"","localPath":"","width":512,"height":512,"graphic":{{"kind":"{}"}}}},)"
-        R"("videoOffset":0}})",
-        id, lane, start, end, id, kind);
-}
-// A song, or with `sfx` a sound effect, named `title`, of a 45 s file.
-std::string sound(std::string_view id, int lane, double start, double end, std::string_view title, bool sfx,
-                  double fade_in = 0, double fade_out = 0) {
-    return fmt::format(
-        R"({{"id":"{}","lane":{},"start":{},"end":{},"offset":0,"track":{{"source":"file",)"
-        R"("url":"media/music-0123456789ab.wav","title":"{}","author":"","page":null,"license":null,"duration":45}},)"
-        R"("volumeDb":0,"fadeIn":{},"fadeOut":{},"duck":false,"sfx":{}}})",
-        id, lane, start, end, title, fade_in, fade_out, sfx);
-}
-
-std::string joined(const std::vector<std::string>& parts) {
-    std::string out;
-    for (const auto& p : parts) {
-        out += out.empty() ? p : "," + p;
-    }
-    return out;
-}
-
-struct Doc {
-    std::vector<std::string> items, overlays, music;
-    double duration = 0;
-    double fps = 30;
-};
+namespace pt = session_support::project_text;
+using pt::cut;
+using pt::Doc;
+using pt::gap;
+using pt::layer;
+using pt::sound;
 
 class StretchCut : public ::testing::Test {
   protected:
     void open(const Doc& d) {
-        const std::string text = fmt::format(
-            R"({{"schemaVersion":5,"kind":"own","id":"p","name":"P","createdAt":"2026-01-01T10:00:00.000Z",
-            "updatedAt":"2026-01-01T10:00:00.000Z","script":"","seed":1,"phrases":[],"keywords":[],"words":[],
-            "candidatesByPhrase":[],"options":{{"orientation":"landscape","quality":"1080p","mix":"videos",
-            "voice":null,"cutLengthMode":"free","frameRate":{}}},
-            "items":[{}],"overlays":[{}],"effects":[],"music":[{}],"duration":{}}})",
-            d.fps, joined(d.items), joined(d.overlays), joined(d.music), d.duration);
         dir = std::make_unique<kavro_test::TempDir>();
-        s = session_support::session_of(text, dir->path());
-        kavro_test::put(dir->path() / "media/clip.mp4", "x");
-        kavro_test::put(dir->path() / "media/music-0123456789ab.wav", "x");
+        s = pt::open(d, dir->path());
     }
 
     [[nodiscard]] const kavro_core::overlays::Overlay* layer_of(std::string_view id) const {
