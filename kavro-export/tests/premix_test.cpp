@@ -333,7 +333,10 @@ TEST(Premixer, HoldsOnlyTheSoundTheFilesHoldWhateverTheProjectClaims) {
         const auto told = frames_test::open(spec(c.told), dir);
         const std::size_t n = premix_frames(claimed, MIX_RATE, {});
         // 2 s of sound, slowed at most fourfold by the curve, and 10 s for its effects to ring out.
-        ASSERT_LE(n, static_cast<std::size_t>(19 * MIX_RATE)) << "the premix would hold " << n / MIX_RATE << " s";
+        if (n > static_cast<std::size_t>(19 * MIX_RATE)) {
+            ADD_FAILURE() << "the premix would hold " << n / MIX_RATE << " s";
+            continue;
+        }
         EXPECT_EQ(n, premix_frames(told, MIX_RATE, {}));
         Premixer premixer;
         const auto mixed = premixer.mix(claimed, MIX_RATE, {});
