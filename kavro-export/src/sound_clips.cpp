@@ -107,40 +107,6 @@ std::optional<Plan> plan_of(const EditorDoc& doc, const kavro_core::music::Music
 
 namespace {
 
-// How long the sound of the file's stream is, in seconds, as its decoder finds it: the length the file states, or
-// counted by decoding it once when it states none. Kept per file (path, size, time) and stream, so that the length
-// asked for at each edit opens no file again; none when the file has no sound or cannot be read.
-std::optional<double> sound_seconds(const std::filesystem::path& path, std::optional<std::uint64_t> stream) {
-    constexpr std::size_t KEPT = 4096;
-    constexpr std::uint32_t COUNT_RATE = 8000;
-    struct Kept {
-        std::mutex mutex;
-        std::map<std::pair<std::string, std::optional<std::uint64_t>>, std::optional<double>> lengths;
-    };
-    static Kept kept;
-    auto key = std::pair(file_key(path).text(), stream);
-    {
-        const std::lock_guard lock(kept.mutex);
-        if (const auto it = kept.lengths.find(key); it != kept.lengths.end()) return it->second;
-    }
-    const auto track = stream ? std::optional<std::size_t>(*stream) : std::nullopt;
-    std::optional<double> seconds;
-    const auto info = kavro_media::audio::sound_info(path, track);
-    if (info && *info && (**info).duration && std::isfinite(*(**info).duration)) {
-        seconds = std::max(0.0, *(**info).duration);
-    } else if (!info || *info) {
-        std::uint64_t samples = 0;
-        const auto counted = kavro_media::audio::stream_sound_track(
-            path, COUNT_RATE, track,
-            [&](std::span<const std::span<const float>> channels) { samples += channels.front().size(); });
-        if (counted && *counted) seconds = static_cast<double>(samples) / COUNT_RATE;
-    }
-    const std::lock_guard lock(kept.mutex);
-    if (kept.lengths.size() >= KEPT) kept.lengths.clear();
-    kept.lengths.emplace(std::move(key), seconds);
-    return seconds;
-}
-
 // Where the sound of the file's stream ends, in seconds (and not before `from`); infinity when it has none, for the
 // decoder to find so.
 double stated_end(const std::filesystem::path& path, std::optional<std::uint64_t> stream, double from) {
