@@ -171,7 +171,9 @@ FileKey file_key(const std::filesystem::path& path) {
 }
 
 std::optional<double> sound_seconds(const std::filesystem::path& path, std::optional<std::uint64_t> stream) {
+    // A project's files, many times over; past it the list starts again rather than grow without end.
     constexpr std::size_t KEPT = 4096;
+    // Counting needs no fidelity: the waveforms' rate, little work per second of sound.
     constexpr std::uint32_t COUNT_RATE = 8000;
     struct Kept {
         std::mutex mutex;

@@ -14,10 +14,6 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <map>
-#include <mutex>
-#include <span>
-#include <utility>
 
 namespace kavro_export::sound {
 
