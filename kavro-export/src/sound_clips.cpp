@@ -11,6 +11,8 @@
 #include "kavro_core/speed.h"
 #include "kavro_media/audio.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
