@@ -225,6 +225,23 @@ double clip_offset_at(const model::Shown& clip, double t) {
     return t * speed_of(clip);
 }
 
+double clip_time_at(const model::Shown& clip, double source) {
+    const double length = clip.end() - clip.start();
+    if (!(length > 0) || !(source > 0)) return 0;
+    if (!(source < clip_offset_at(clip, length))) return length;
+    CurveBuf buf;
+    if (!clip_curve(clip, buf)) return std::min(length, clip.is_clip() ? source / speed_of(clip) : source);
+    // The played source grows with time (every speed is above 0): halved down to the nearest representable step,
+    // ending on the side where all of `source` has played.
+    double lo = 0, hi = length;
+    for (int i = 0; i < 80; ++i) {
+        const double mid = lo + (hi - lo) / 2;
+        if (!(mid > lo && mid < hi)) break;
+        (curve_offset(buf.points(), length, mid) < source ? lo : hi) = mid;
+    }
+    return hi;
+}
+
 double rate_of(const model::Shown& clip) {
     CurveBuf buf;
     if (clip_curve(clip, buf)) return area(buf.points(), 1);

@@ -445,6 +445,44 @@ TEST(ClipPitch, ChangesOnlyWithTrueFlagAndASpeedInRange) {
     EXPECT_FALSE(speed::changes_pitch(model::shown(curved)));
 }
 
+// The time by which some source has played is the inverse of the source played by a time, within the clip: found
+// on the side where all of it has played, 0 for none, the clip's length once the clip plays no more.
+TEST(ClipTiming, TheTimeBySomeSourceHasPlayedIsTheInverseOfTheSourcePlayed) {
+    struct Case {
+        const char* what;
+        model::Item item;
+    };
+    const Case cases[] = {
+        {"normal speed", cut(10, 14)},
+        {"twice as fast", cut(10, 14, R"({"speed":2})")},
+        {"a tenth as fast", cut(10, 14, R"({"speed":0.1})")},
+        {"slow in the middle", cut(10, 70, R"({"curve":{"name":"hero","points":[[0,1],[0.5,0.25],[1,1]]}})")},
+        {"faster at the end", cut(0, 36000, with_curve("flashOut", R"("speed":3)"))},
+        {"montage", cut(2, 5, with_curve("montage"))},
+        {"a picture", cut(0, 4, "{}", std::nullopt, "image")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto clip = model::shown(c.item);
+        const double length = c.item.end - c.item.start;
+        const double whole = speed::clip_offset_at(clip, length);
+        EXPECT_EQ(speed::clip_time_at(clip, 0), 0);
+        EXPECT_EQ(speed::clip_time_at(clip, -1), 0);
+        EXPECT_EQ(speed::clip_time_at(clip, whole), length);
+        EXPECT_EQ(speed::clip_time_at(clip, whole * 10), length) << "the clip plays no more than it is long";
+        double before = 0;
+        for (double f : {0.001, 0.1, 0.25, 0.5, 0.75, 0.999}) {
+            const double t = speed::clip_time_at(clip, whole * f);
+            EXPECT_GE(speed::clip_offset_at(clip, t), whole * f) << f << ": all of it has played by then";
+            EXPECT_NEAR(speed::clip_offset_at(clip, t), whole * f, 1e-9 * whole) << f;
+            EXPECT_GT(t, before) << f;
+            before = t;
+        }
+    }
+    // At one speed it is the source over the speed, exactly.
+    EXPECT_EQ(speed::clip_time_at(model::shown(cut(0, 100, R"({"speed":4})")), 2), 0.5);
+}
+
 // ---- Per-frame cost ---------------------------------------------------------------------------
 
 TEST(ClipTiming, PerFrameAnswersAllocateNothing) {

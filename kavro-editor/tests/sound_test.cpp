@@ -4,16 +4,20 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
+#include <fstream>
 #include <future>
 #include <thread>
 
 #include "edit_fixture.h"
 #include "fake_audio.h"
+#include "kavro_os/folders.h"
 
 namespace sound_test {
 
 using namespace edit_fixture;
 using sound::Channels;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -159,8 +163,26 @@ TEST(SoundMix, PremixesRunOneAtATimeAndAClosedEditorsIsNeverMade) {
 TEST(SoundMix, AProjectTooLongToHoldItsSoundPlaysWithoutItAndSaysSoOnce) {
     auto doc = editor_of(cuts({clips::cut(0, 2)}))->doc;
     auto too_long = doc;
-    too_long.project.duration = 1e12;  // 1.5 million years of samples: more than any machine's memory
-    too_long.project.kind.reset();     // with a voiceover, whose sound runs the whole length
+    too_long.project.duration = 1e12;
+    too_long.project.kind.reset();  // with a voiceover whose sound runs 11 days: at 48 kHz more than any memory
+    const fs::path folder = kavro_os::folders::fresh_temp_dir("kavro-too-long");
+    too_long.folder = folder;
+    {
+        // One sample a second, 16-bit mono: a file of 2 MB whose sound lasts a million seconds.
+        constexpr std::uint32_t SECONDS = 1'000'000;
+        const auto le = [](std::string& out, std::uint32_t v, int bytes) {
+            for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
+        };
+        std::string wav = "RIFF";
+        le(wav, 36 + 2 * SECONDS, 4);
+        wav += "WAVEfmt ";
+        for (const auto& [v, bytes] : {std::pair{16u, 4}, {1u, 2}, {1u, 2}, {1u, 4}, {2u, 4}, {2u, 2}, {16u, 2}})
+            le(wav, v, bytes);
+        wav += "data";
+        le(wav, 2 * SECONDS, 4);
+        wav.append(2 * SECONDS, '\0');
+        std::ofstream(folder / "voiceover.wav", std::ios::binary) << wav;
+    }
     sound::Sound sound(true);
     std::atomic<int> calls{0};
     sound.set_mixdown([&](const kavro_core::editor_doc::EditorDoc&, std::uint32_t, const sound::TrackSet&) {
@@ -184,6 +206,7 @@ TEST(SoundMix, AProjectTooLongToHoldItsSoundPlaysWithoutItAndSaysSoOnce) {
     EXPECT_TRUE(sound.ready());
     EXPECT_EQ(calls, 2);
     EXPECT_EQ(sound.check(doc, {}).gone, std::nullopt);
+    fs::remove_all(folder);
 }
 
 // A premix that had to leave sounds out for want of their files says so once, on the next check, for each new set of

@@ -6,6 +6,7 @@
 #include "detail/cleanup.h"
 
 #include "kavro_core/hash.h"
+#include "kavro_media/audio.h"
 
 #include <fmt/format.h>
 
@@ -17,6 +18,7 @@
 #include <cstring>
 #include <deque>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <random>
 #include <system_error>
@@ -166,6 +168,39 @@ FileKey file_key(const std::filesystem::path& path) {
             .count();
     key.modified = ns > 0 ? static_cast<unsigned __int128>(ns) : 0;
     return key;
+}
+
+std::optional<double> sound_seconds(const std::filesystem::path& path, std::optional<std::uint64_t> stream) {
+    // A project's files, many times over; past it the list starts again rather than grow without end.
+    constexpr std::size_t KEPT = 4096;
+    // Counting needs no fidelity: the waveforms' rate, little work per second of sound.
+    constexpr std::uint32_t COUNT_RATE = 8000;
+    struct Kept {
+        std::mutex mutex;
+        std::map<std::pair<std::string, std::optional<std::uint64_t>>, std::optional<double>> lengths;
+    };
+    static Kept kept;
+    auto key = std::pair(file_key(path).text(), stream);
+    {
+        const std::lock_guard lock(kept.mutex);
+        if (const auto it = kept.lengths.find(key); it != kept.lengths.end()) return it->second;
+    }
+    const auto track = stream ? std::optional<std::size_t>(*stream) : std::nullopt;
+    std::optional<double> seconds;
+    const auto info = kavro_media::audio::sound_info(path, track);
+    if (info && *info && (**info).duration && std::isfinite(*(**info).duration)) {
+        seconds = std::max(0.0, *(**info).duration);
+    } else if (!info || *info) {
+        std::uint64_t samples = 0;
+        const auto counted = kavro_media::audio::stream_sound_track(
+            path, COUNT_RATE, track,
+            [&](std::span<const std::span<const float>> channels) { samples += channels.front().size(); });
+        if (counted && *counted) seconds = static_cast<double>(samples) / COUNT_RATE;
+    }
+    const std::lock_guard lock(kept.mutex);
+    if (kept.lengths.size() >= KEPT) kept.lengths.clear();
+    kept.lengths.emplace(std::move(key), seconds);
+    return seconds;
 }
 
 void set_sound_cache(std::optional<std::filesystem::path> folder) {

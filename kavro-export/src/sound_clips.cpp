@@ -11,8 +11,11 @@
 #include "kavro_core/speed.h"
 #include "kavro_media/audio.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace kavro_export::sound {
 
@@ -100,27 +103,40 @@ std::optional<Plan> plan_of(const EditorDoc& doc, const kavro_core::music::Music
                 !clip.duck && !clip.sfx && clip.track.source == "file"};
 }
 
-// Where the sound of the file's stream ends, in seconds, when the file states it (and not before `from`); else
-// infinity.
+namespace {
+
+// Where the sound of the file's stream ends, in seconds (and not before `from`); infinity when it has none, for the
+// decoder to find so.
 double stated_end(const std::filesystem::path& path, std::optional<std::uint64_t> stream, double from) {
-    const auto info = kavro_media::audio::sound_info(path, stream ? std::optional<std::size_t>(*stream) : std::nullopt);
-    if (!info || !*info || !(**info).duration) return std::numeric_limits<double>::infinity();
-    return std::max(from, *(**info).duration);
+    const auto seconds = sound_seconds(path, stream);
+    return seconds ? std::max(from, *seconds) : std::numeric_limits<double>::infinity();
 }
 
-// Where a clip's sound can last be heard on the timeline: its end, or sooner where its footage ends, as its visual
-// states its length ("durationSeconds") and it plays at one speed.
+// Where a cut's or layer's sound can last be heard on the timeline: its end, or sooner where the sound of its file
+// ends, mapped through its speed or curve; none when it has no sound to mix.
 template <class Clip>
-double heard_end(const Clip& clip) {
-    const auto shown = model::shown(clip);
-    const double end = shown.end();
-    const model::Visual* v = shown.visual();
-    const auto length = v != nullptr ? kavro_core::json::num_of(v->extra, "durationSeconds") : std::nullopt;
-    if (!length || !(*length > 0) || kavro_core::speed::curve_of(shown)) return end;
-    const double footage =
-        shown.start() + std::max(*length - shown.video_offset(), 0.0) / kavro_core::speed::rate_of(shown);
-    return std::min(end, footage);
+std::optional<double> heard_end(const EditorDoc& doc, const Clip& clip) {
+    const auto s = sounding_of(doc, clip);
+    if (!s) return std::nullopt;
+    const auto seconds = sound_seconds(s->path, s->stream);
+    if (!seconds) return std::nullopt;
+    const double left = std::max(*seconds - s->shown.video_offset(), 0.0);
+    return s->shown.start() + kavro_core::speed::clip_time_at(s->shown, left);
 }
+
+// Where a music clip's song can last be heard: its end, or sooner where the song's file ends (the mix plays a song
+// at its own speed); none when it has no file to play.
+std::optional<double> heard_end(const EditorDoc& doc, const kavro_core::music::MusicClip& clip) {
+    if (clip.off) return std::nullopt;
+    const auto file = kavro_core::media_files::music_file(doc.folder, clip.track.source, clip.track.url);
+    if (!file) return std::nullopt;
+    const auto settings = kavro_core::clip_sound::sound_settings_of(clip.extra);
+    const auto seconds = sound_seconds(sound_source(doc.folder, *file, settings).first, std::nullopt);
+    if (!seconds) return std::nullopt;
+    return std::min(clip.end, clip.start + std::max(*seconds - clip.offset, 0.0));
+}
+
+}  // namespace
 
 template <class Clip>
 std::optional<mix::ClipMix> clip_entry(const EditorDoc& doc, const Clip& clip, std::uint32_t rate) {
@@ -231,25 +247,16 @@ std::size_t heard_frames(const EditorDoc& doc, std::uint32_t rate, const TrackSe
     // Past its clips' ends a sound's effects may still ring (an echo, a reverb's tail): the mix goes on this long.
     constexpr double TAIL = 10;
     const std::size_t all = frames_of(doc, rate);
-    if (voice_played(doc, muted)) return all;  // the voiceover runs the whole length
+    // Every length here is one the files hold, never one the project claims for them: a damaged project's clips
+    // that say they run for hours over seconds of sound hold only those seconds.
     double reach = 0;
-    const auto sounds = [&](const auto& clip) {
-        const auto shown = model::shown(clip);
-        return shown.is_clip() && !shown.is_off() && kavro_core::clip_sound::clip_sound_of(shown.extra());
+    const auto reaches = [&](std::optional<double> end) {
+        if (end) reach = std::max(reach, *end);
     };
-    for (const model::Item& cut : doc.project.items) {
-        if (sounds(cut)) reach = std::max(reach, heard_end(cut));
-    }
-    for (const auto& layer : doc.overlays) {
-        if (sounds(layer)) reach = std::max(reach, heard_end(layer));
-    }
-    for (const auto& clip : doc.music) {
-        if (clip.off) continue;
-        const double length = clip.track.duration;
-        const bool timed = length > 0 && std::isfinite(length) && !clip.extra.contains("speed");
-        reach =
-            std::max(reach, timed ? std::min(clip.end, clip.start + std::max(length - clip.offset, 0.0)) : clip.end);
-    }
+    if (voice_played(doc, muted)) reaches(sound_seconds(doc.folder / "voiceover.wav", std::nullopt));
+    for (const model::Item& cut : doc.project.items) reaches(heard_end(doc, cut));
+    for (const auto& layer : doc.overlays) reaches(heard_end(doc, layer));
+    for (const auto& clip : doc.music) reaches(heard_end(doc, clip));
     const double heard = std::ceil((reach + TAIL) * rate);
     return heard < static_cast<double>(all) ? static_cast<std::size_t>(heard) : all;
 }

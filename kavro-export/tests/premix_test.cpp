@@ -9,7 +9,9 @@
 #include "support/project.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <functional>
 #include <random>
 
 namespace {
@@ -279,5 +281,80 @@ TEST(Premixer, HoldsTheSoundtrackOnlyAsFarAsItsLastSoundIsHeard) {
         EXPECT_TRUE(std::all_of(whole[c].begin() + static_cast<std::ptrdiff_t>(n), whole[c].end(), [](float v) {
             return v == 0.0F;
         })) << "nothing sounds past the premix";
+    }
+}
+
+// A damaged project whose clips claim far more sound than their files hold: a cut over a visual saying it lasts
+// ten hours, a song saying so, a cut with a slow speed curve, a song at another speed, a voiceover under a project
+// saying ten hours. Its premix ends with the sound the files hold (2 s each) and gives the same samples as the
+// soundtrack of the project told truthfully; its length is checked before anything is mixed, so that a premix
+// holding the claim is never made here.
+TEST(Premixer, HoldsOnlyTheSoundTheFilesHoldWhateverTheProjectClaims) {
+    const fs::path dir = clip_and_tone_folder("premix-claims");
+    fs::copy_file(media_test::tone_wav(), dir / "voiceover.wav", fs::copy_options::overwrite_existing);
+    const auto cut = [](double end, std::string_view extra) {
+        return fmt::format(R"({{"index":0,"start":0,"end":{},"phraseIndex":0,"visual":{{"id":"v0","kind":"video",)"
+                           R"("source":"local","localPath":"media/clip.mp4","durationSeconds":{}}},"videoOffset":0,)"
+                           R"("motion":null,"keyword":"","sound":{{"volumeDb":0}}{}}})",
+                           end, end, extra);
+    };
+    const auto song = [](double end, std::string_view extra) {
+        std::string s = frames_test::music("m1", 0, 0, end, TONE_FILE, extra);
+        const std::string stated = R"("duration":60)";
+        s.replace(s.find(stated), stated.size(), fmt::format(R"("duration":{})", end));
+        return s;
+    };
+    constexpr std::string_view CURVE = R"(,"curve":{"name":"hero","points":[[0,1],[0.5,0.25],[1,1]]})";
+    struct Case {
+        const char* what;
+        std::string kind;
+        std::function<void(ProjectSpec&, double)> clips;  // laid over a project of the given length
+        double claimed, told;                             // the damaged project's length, the truthful one's
+    };
+    const Case cases[] = {
+        {"a cut over footage saying it runs ten hours", "own", [&](ProjectSpec& p, double l) { p.items = cut(l, ""); },
+         36000, 30},
+        {"a song saying it runs ten hours", "own", [&](ProjectSpec& p, double l) { p.music = song(l, ""); }, 36000, 30},
+        {"a song at another speed", "own", [&](ProjectSpec& p, double l) { p.music = song(l, R"(,"speed":0.5)"); },
+         36000, 30},
+        {"a minute's cut on a slow curve", "own", [&](ProjectSpec& p, double) { p.items = cut(60, CURVE); }, 36000, 70},
+        {"a voiceover under ten hours", "lyric", [](ProjectSpec&, double) {}, 36000, 30},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto spec = [&](double length) {
+            ProjectSpec p;
+            p.kind = c.kind;
+            p.duration = length;
+            c.clips(p, length);
+            return p;
+        };
+        const auto claimed = frames_test::open(spec(c.claimed), dir);
+        const auto told = frames_test::open(spec(c.told), dir);
+        const std::size_t n = premix_frames(claimed, MIX_RATE, {});
+        // 2 s of sound, slowed at most fourfold by the curve, and 10 s for its effects to ring out.
+        if (n > static_cast<std::size_t>(19 * MIX_RATE)) {
+            ADD_FAILURE() << "the premix would hold " << n / MIX_RATE << " s";
+            continue;
+        }
+        EXPECT_EQ(n, premix_frames(told, MIX_RATE, {}));
+        Premixer premixer;
+        const auto mixed = premixer.mix(claimed, MIX_RATE, {});
+        ASSERT_TRUE(mixed.channels);
+        const Channels whole = soundtrack_muted(told, MIX_RATE, {});
+        ASSERT_EQ(mixed.channels->size(), whole.size());
+        float peak = 0;
+        for (const auto& channel : *mixed.channels)
+            for (float v : channel) peak = std::max(peak, std::abs(v));
+        EXPECT_GT(peak, 0.01f) << "the 2 s the files hold are heard";
+        for (std::size_t ch = 0; ch < whole.size(); ++ch) {
+            ASSERT_EQ((*mixed.channels)[ch].size(), n);
+            ASSERT_GE(whole[ch].size(), n);
+            EXPECT_EQ(0, std::memcmp((*mixed.channels)[ch].data(), whole[ch].data(), n * sizeof(float)))
+                << "channel " << ch;
+            EXPECT_TRUE(std::all_of(whole[ch].begin() + static_cast<std::ptrdiff_t>(n), whole[ch].end(), [](float v) {
+                return v == 0.0F;
+            })) << "nothing sounds past the premix";
+        }
     }
 }

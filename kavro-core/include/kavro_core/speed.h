@@ -93,6 +93,10 @@ inline constexpr std::size_t MAX_CURVE_PIECES = 1'000'000;
 /// `t` is not clamped: before 0 or past the clip's end the answer extrapolates.
 [[nodiscard]] double clip_offset_at(const model::Shown& clip, double t);
 
+/// The inverse of `clip_offset_at` within the clip: the seconds after the clip's timeline start by which `source`
+/// seconds from its video offset have played; 0 for none, the clip's length when the whole clip plays no more.
+[[nodiscard]] double clip_time_at(const model::Shown& clip, double source);
+
 /// Mean rate over the whole clip: source length = timeline length × rate_of.
 [[nodiscard]] double rate_of(const model::Shown& clip);
 

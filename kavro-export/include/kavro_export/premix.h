@@ -10,9 +10,10 @@
 // A mix from scratch is made a slice of time at a time, holding only the clips that sound in the slice (the ducking's
 // heard sound is gathered first, the same way), so a long project costs its length, not all of its clips at once.
 //
-// The mix ends where its last sound can be heard: at the project's end under a voiceover, else at the latest end of a
-// sounding clip, as far as its footage or song goes, and a few seconds on for its effects to ring out. The time after
-// it is silence the player plays without holding it, however long the project says it is.
+// The mix ends where its last sound can be heard: at the latest end of the voiceover or a sounding clip, as far as
+// the sound its file holds goes (through the clip's speed or curve), never as far as the project claims, and a few
+// seconds on for its effects to ring out. The time after it is silence the player plays without holding it, however
+// long the project says it is.
 //
 // Two buffers take turns: the one handed out last stays untouched (the audio thread may be reading it), and the
 // other is brought up to date in place over the spans it missed, so an edit allocates and zeroes nothing.

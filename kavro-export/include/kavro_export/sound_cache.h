@@ -42,6 +42,12 @@ struct FileKey {
 };
 [[nodiscard]] FileKey file_key(const std::filesystem::path& path);
 
+/// How long the sound of the file's stream `stream` (the best one when none) is, in seconds, as its decoder finds
+/// it: the length the file states, or counted by decoding it once when it states none. Kept per file (its `file_key`)
+/// and stream, so asking again opens nothing; none when the file has no sound or cannot be read. Any thread.
+[[nodiscard]] std::optional<double> sound_seconds(const std::filesystem::path& path,
+                                                  std::optional<std::uint64_t> stream = std::nullopt);
+
 /// Sets (or clears) the folder of the disk cache. Without one, results are kept in memory only.
 void set_sound_cache(std::optional<std::filesystem::path> folder);
 

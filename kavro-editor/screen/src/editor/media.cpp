@@ -13,6 +13,7 @@
 #include "kavro_core/media_files.h"
 #include "kavro_core/work/disposer.h"
 #include "kavro_editor/library/web.h"
+#include "kavro_export/sound_cache.h"
 #include "kavro_media/audio.h"
 #include "kavro_media/picture.h"
 #include "kavro_media/thumbs.h"
@@ -68,12 +69,11 @@ std::optional<kavro_media::audio::Sound> sound_of(const fs::path& path, std::opt
 
 // The part of a clip's footage from `start` to `end` that its file has sound for. A cut may run on past its footage
 // (a stored time, a still at its end): the waveform's samples end with the file's, as what they show does, rather
-// than growing with the cut's length (a cut of 10 hours over a clip of 2 s took 1.2 GB of silence). A file that
-// states no length is read for an hour at most.
+// than growing with the cut's length (a cut of 10 hours over a clip of 2 s took 1.2 GB of silence). The length is the
+// one the premix ends its sound at; a file whose sound can't be measured is read for an hour at most.
 kavro_media::audio::Span clip_span(const fs::path& path, double start, double end) {
-    constexpr double UNSTATED = 3600;
-    const auto info = kavro_media::audio::sound_info(path);
-    const double heard = info && *info && (**info).duration ? *(**info).duration : start + UNSTATED;
+    constexpr double UNMEASURED = 3600;
+    const double heard = kavro_export::sound::sound_seconds(path).value_or(start + UNMEASURED);
     return {start, std::max(start, std::min(end, heard))};
 }
 

@@ -51,17 +51,8 @@ std::optional<double> to_timeline(const SessionClips& session, const details::Ta
         const double length = std::max(clip.end() - clip.start(), 1e-6);
         const double s = t - clip.video_offset();
         const double at_end = kavro_core::speed::clip_offset_at(clip, length);
-        double local = 0;
-        if (at_end < s) {
-            local = length + (s - at_end) / std::max(at_end / length, 1e-6);
-        } else {
-            double lo = 0, hi = length;
-            for (int i = 0; i < 40; ++i) {
-                const double m = (lo + hi) / 2;
-                (kavro_core::speed::clip_offset_at(clip, m) < s ? lo : hi) = m;
-            }
-            local = (lo + hi) / 2;
-        }
+        const double local = at_end < s ? length + (s - at_end) / std::max(at_end / length, 1e-6)
+                                        : kavro_core::speed::clip_time_at(clip, s);
         out = clip.start() + local;
     });
     return out;
