@@ -14,10 +14,11 @@ void check_cleaned(const kavro_core::music::MusicCleaning& got, double duration,
     using kavro_core::music::MusicClip;
     if (got.clips.size() > 50 || got.clips.size() + got.dropped != stored) std::abort();
     std::set<std::string> ids;
-    std::set<std::uint64_t> lanes;
     for (const MusicClip& c : got.clips) {
         if (!ids.insert(c.id).second || c.id.empty() || c.id.size() > 64) std::abort();
-        lanes.insert(c.lane);
+        // Each clip stays on the lane it was saved on (a lane a delete emptied stays empty), one of the lanes a song
+        // may take.
+        if (c.lane >= kavro_core::music::MUSIC_LANES) std::abort();
         if (!(0 <= c.start && c.start <= c.end && c.end <= 36000)) std::abort();
         if (!(c.end <= duration + 0.000001) || !(c.offset >= 0 && c.offset <= c.track.duration)) std::abort();
         if (!kavro_core::music::track_of(kavro_core::json::Value(kavro_core::music::write_track(c.track)))) {
@@ -29,7 +30,6 @@ void check_cleaned(const kavro_core::music::MusicCleaning& got, double duration,
             }
         }
     }
-    if (!lanes.empty() && (*lanes.begin() != 0 || *lanes.rbegin() != lanes.size() - 1)) std::abort();
 }
 
 }  // namespace
