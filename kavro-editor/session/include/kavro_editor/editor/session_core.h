@@ -77,9 +77,6 @@ class SessionCore {
     /// As `edit`, for a change that places the clips of every track itself (a stretch of time taken out of all of
     /// them): the linked clips do not follow its change of the main track a second time.
     bool edit_every_track(std::string_view label, Change change);
-    /// Clips (by id) the step under way was asked to remove or make into something else: its own label names them, so
-    /// what it took leaves them out. Set by that step around its edit.
-    std::vector<std::string> asked;
     /// Installs `next` as the document's state and refreshes what follows from it: duration (own projects),
     /// transition windows, the listener (sound), edit point, pick; counts the edit and arms autosave.
     void apply(Snapshot next);

@@ -204,8 +204,8 @@ bool Session::delete_selection() {
     const bool ripple = rules().ripples();
     const auto known = known_track();
     // The picked clips are the ones the label counts; what went with the cuts is named after it.
-    asked = picked.layers;
-    asked.insert(asked.end(), picked.music.begin(), picked.music.end());
+    editing.asked = picked.layers;
+    editing.asked.insert(editing.asked.end(), picked.music.begin(), picked.music.end());
     const bool done = edit_rippling(*label, ripple, [&](Snapshot s) {
         if (!picked.cuts.empty()) {
             s.items = actions::detail::cut_rule(s.items, picked.cuts, own, ripple, known, this);
@@ -213,7 +213,7 @@ bool Session::delete_selection() {
         remove_picked(s, picked.layers, picked.music);
         return s;
     });
-    asked.clear();
+    editing.asked.clear();
     if (done) {
         editing.pick = Pick{};
     }

@@ -146,12 +146,12 @@ commands::Result Session::lower_layer_to(std::string_view id, double at, Copy co
     // The change is handed this track, so the position holds for it. The cuts after the new one move by its length,
     // and following finds them by their places, not by marking the whole track.
     // The layer moved becomes the cut the label names.
-    asked = {std::string(id)};
+    editing.asked = {std::string(id)};
     auto done = edit_outcome(label, true, [this, id = std::string(id), copy, k](Snapshot s) {
         auto lowered = lowered_at(s, id, copy, k, this, known_facts(s.items));
         return lowered ? std::move(*lowered) : std::move(s);
     });
-    asked.clear();
+    editing.asked.clear();
     if (done) {
         editing.pick = actions::detail::pick_of_cut(k);
     }

@@ -353,7 +353,7 @@ class SessionCore::Transaction {
     };
     Taking taking_of(const Snapshot& after) const {
         Taking taking;
-        taking.took = edit::clips_taken(before_, after, ed_.asked);
+        taking.took = edit::clips_taken(before_, after, ed_.editing.asked);
         if (!(after.captions == before_.captions) || !(after.caption_languages == before_.caption_languages)) {
             taking.captions = edit::caption_cues(ed_.doc.project);
         }

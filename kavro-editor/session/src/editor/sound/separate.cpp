@@ -274,12 +274,12 @@ bool attach_separated(SessionClips& s, std::string_view music_id) {
     }
     const Change put = SessionClips::key_put(*target, std::move(*extra));
     // The separated sound goes back into its clip: the step's own label says so.
-    s.asked = {std::string(music_id)};
+    s.editing.asked = {std::string(music_id)};
     const bool done = s.edit("Put the sound back on the clip", [put, id = std::string(music_id)](Snapshot snap) {
         snap.music.erase_if([&](const music::MusicClip& m) { return m.id == id; });
         return put(std::move(snap));
     });
-    s.asked.clear();
+    s.editing.asked.clear();
     return done;
 }
 
