@@ -414,6 +414,92 @@ TEST(CutCaptionSpans, DropsWordsInTheCutAndMovesLaterOnesWithTheirEdits) {
     EXPECT_EQ(cut_languages.at(1), json::Value(3));
 }
 
+TEST(MovedCaptionWords, HeldSettingsMoveAsTheTreeDoesAndShareTheRunsAroundTheMovedWords) {
+    namespace runs = kavro_core::caption_runs;
+    // 1,200 words, one a second, in five runs; edits made on the heard words, and edits made on other words.
+    std::vector<Cue> cues;
+    for (int k = 0; k < 400; ++k) cues.push_back(Cue{k * 3.0, k * 3.0 + 2.5, "one two three"});
+    const auto tree = tw::with_words(nullptr, {}, tw::srt_words(cues, FOREVER), true);
+    ASSERT_TRUE(tree);
+    json::Value stale = *tree;
+    stale.get_object()["edits"].get_object()["for"] = "1:abc";
+    const auto text = [](const json::Value& v) { return json::to_text(v); };
+    using Moved = std::optional<std::pair<double, double>>;
+
+    const struct Case {
+        const char* what;
+        const json::Value& stored;
+        tw::WordTimes times;
+        tw::MovingTimes within;
+        bool moves;
+        bool shares_last;  ///< the last run lies wholly after the words that moved
+    } cases[] = {
+        {"what lies from 900 s moves 5 s earlier",
+         *tree,
+         [](double s, double e) -> Moved {
+             return s >= 900 ? Moved({s - 5, e - 5}) : Moved({s, e});
+         },
+         {900, FOREVER},
+         true,
+         false},
+        {"the words over 450-480 s go and the later ones close up",
+         *tree,
+         [](double s, double e) -> Moved {
+             if (s >= 450 && s < 480) return std::nullopt;
+             return s >= 480 ? Moved({s - 30, e - 30}) : Moved({s, e});
+         },
+         {450, FOREVER},
+         true,
+         false},
+        {"the words over 300-330 s move past others to 650 s",
+         *tree,
+         [](double s, double e) -> Moved {
+             return s >= 300 && s < 330 ? Moved({s + 350, e + 350}) : Moved({s, e});
+         },
+         {300, 700},
+         true,
+         true},
+        {"edits of other words stay as they are",
+         stale,
+         [](double s, double e) -> Moved {
+             return s >= 900 ? Moved({s - 5, e - 5}) : Moved({s, e});
+         },
+         {900, FOREVER},
+         true,
+         false},
+        {"nothing moves",
+         *tree,
+         [](double s, double e) -> Moved {
+             return Moved({s, e});
+         },
+         {300, 700},
+         false,
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const runs::Captions held{json::Value(c.stored)};
+        const auto from_tree = tw::moved_caption_words(c.stored, c.times, c.within);
+        const std::optional<runs::Captions> from_runs = tw::moved_caption_words(held, c.times, c.within);
+        ASSERT_EQ(from_tree.has_value(), c.moves);
+        ASSERT_EQ(from_runs.has_value(), c.moves);
+        if (!c.moves) continue;
+        EXPECT_EQ(text(from_runs->get()), text(*from_tree));
+        EXPECT_EQ(tw::shown_words(&from_runs->get(), kavro_text::captions::heard_words_of(from_tree->get_object())),
+                  tw::shown_words(&*from_tree, kavro_text::captions::heard_words_of(from_tree->get_object())));
+        const struct Lists {
+            const runs::Words* now;
+            const runs::Words* was;
+            bool moved;
+        } lists[] = {{from_runs->heard(), held.heard(), true}, {from_runs->edits(), held.edits(), &c.stored == &*tree}};
+        for (const Lists& l : lists) {
+            ASSERT_TRUE(l.now && l.was);
+            EXPECT_EQ(l.now->runs().front(), l.was->runs().front()) << "the run before the moved words is shared";
+            EXPECT_EQ(l.now->runs().back() == l.was->runs().back(), c.shares_last || !l.moved);
+        }
+    }
+}
+
 namespace exact_times {
 
 namespace vt = kavro_core::voice_times;

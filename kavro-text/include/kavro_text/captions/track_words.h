@@ -187,6 +187,11 @@ struct MovingTimes {
                                                                          const WordTimes& times,
                                                                          MovingTimes within = {});
 
+/// The same for settings held in runs: the runs wholly before the first word that may move, and those wholly after
+/// the last that moved, are shared with `settings`.
+[[nodiscard]] std::optional<kavro_core::caption_runs::Captions> moved_caption_words(
+    const kavro_core::caption_runs::Captions& settings, const WordTimes& times, MovingTimes within = {});
+
 /// The caption languages as stored with `moved_caption_words` applied to every entry that has settings; none when
 /// no word of any changed.
 [[nodiscard]] std::optional<kavro_core::json::Value> moved_language_words(const kavro_core::json::Value& languages,
