@@ -143,9 +143,28 @@ void captions_taken(std::span<const Cue> before, std::span<const Cue> after, Too
         }
         return nullptr;
     };
+    // The captions after the step with each text, in order, and how many of them are matched already: a caption
+    // before takes the first of its text not yet taken (a long track holds thousands of captions).
+    struct SameText {
+        std::vector<std::size_t> at;
+        std::size_t taken = 0;
+    };
+    std::unordered_map<std::string_view, SameText> by_text;
+    for (std::size_t i = 0; i < after.size(); ++i) {
+        by_text[after[i].text].at.push_back(i);
+    }
+    const auto same_text = [&](const Cue& was) -> const Cue* {
+        const auto it = by_text.find(was.text);
+        if (it == by_text.end() || it->second.taken == it->second.at.size()) {
+            return nullptr;
+        }
+        const std::size_t i = it->second.at[it->second.taken++];
+        matched[i] = true;
+        return &after[i];
+    };
     std::vector<const Cue*> unmatched;
     for (const Cue& was : before) {
-        const Cue* now = match([&](const Cue& c) { return c.text == was.text; });
+        const Cue* now = same_text(was);
         if (now == nullptr) {
             unmatched.push_back(&was);
         } else if (now->end - now->start < was.end - was.start - TIME_TOLERANCE) {
