@@ -53,7 +53,7 @@ bool nothing(EditorState&, std::size_t) { return true; }
 // Lifting onto a layer track is refused at 100 layers: the lift runs with the first 50 layers of the fixture,
 // set as an edit step of its own that the iteration undoes.
 bool keep_fifty_layers(EditorState& s, std::size_t /*middle*/) {
-    return s.edit("Kept 50 layers", [](Snapshot snap) {
+    return s.edit({.label = "Kept 50 layers"}, [](Snapshot snap) {
         if (snap.overlays.size() > 50) {
             snap.overlays.erase(snap.overlays.begin() + 50, snap.overlays.end());
         }

@@ -90,7 +90,7 @@ void BM_TimelineKeyLanesFrame(benchmark::State& bench) {
         keys[prop] = std::move(list);
     }
     item->values["keys"] = std::move(keys);
-    if (!state->edit("Keys", editor::EditorState::key_put(target, std::move(item->values)))) {
+    if (!state->edit({.label = "Keys"}, editor::EditorState::key_put(target, std::move(item->values)))) {
         bench.SkipWithError("the keys were not written");
         return;
     }

@@ -283,7 +283,7 @@ TEST_F(AllMedia, MadeMediaListsTheSoundsTheEditorMade) {
         c.track.duration = 1;
         return c;
     };
-    ASSERT_TRUE(state().edit("Sounds", [&](editor::Snapshot s) {
+    ASSERT_TRUE(state().edit({.label = "Sounds"}, [&](editor::Snapshot s) {
         s.music.push_back(sound("m1", "Voiceover 3"));
         s.music.push_back(sound("m2", "Voice 3"));
         return s;

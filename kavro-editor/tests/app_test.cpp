@@ -635,7 +635,7 @@ TEST_F(Opening, TheFirstFrameDrawsTheMarksTheJobReadAndLaterEditsAreSeen) {
     EXPECT_TRUE(kept.front().describes(state.doc.project.items));
 
     // An edit: the compound clip ungrouped, a transition into the last cut.
-    ASSERT_TRUE(state.edit("Edit", [](editor::edit::Snapshot s) {
+    ASSERT_TRUE(state.edit({.label = "Edit"}, [](editor::edit::Snapshot s) {
         for (std::size_t i : {3u, 4u}) {
             (void)kavro_core::json::remove(s.items.edit(i).extra, "compound");
         }

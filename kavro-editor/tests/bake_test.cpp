@@ -127,7 +127,7 @@ TEST_F(BakeGui, ACancelledRenderLeavesNoFileAndAChangedRangeIsNotReplaced) {
     // The cut moves while it is rendered: nothing is replaced, the file stays.
     pick(1);
     ASSERT_TRUE(state->command_table.run(*state, "renderClip").has_value());
-    ASSERT_TRUE(state->edit("Move", [](kavro_editor::editor::Snapshot next) {
+    ASSERT_TRUE(state->edit({.label = "Move"}, [](kavro_editor::editor::Snapshot next) {
         next.items.edit(1).end = 3.5;
         return next;
     }));

@@ -473,7 +473,7 @@ TEST_F(ColourTab, TheFilterChipsListTheLooksUsedAndNoneTakesTheLookOff) {
     // The strength set on the cut stays when another look is chosen.
     auto weaker = values();
     kavro_core::filter::set_filter(weaker, kavro_core::filter::ClipFilter{"kavro:warm", std::nullopt, 40, false});
-    ASSERT_TRUE(state->edit("Weaker", [&](editor::Snapshot s) {
+    ASSERT_TRUE(state->edit({.label = "Weaker"}, [&](editor::Snapshot s) {
         s.items.edit(0).extra = weaker;
         return s;
     }));

@@ -44,7 +44,7 @@ constexpr const char* ID = "trip-1";
         for (int i = 0; i < 3; ++i) {
             const int what = std::uniform_int_distribution<int>(0, 9)(random);
             if (state.doc.project.items.size() > 60) {
-                (void)state.edit("Start again", [](edit::Snapshot s) {
+                (void)state.edit({.label = "Start again"}, [](edit::Snapshot s) {
                     auto cuts = std::move(s.items);
                     cuts.resize(12);
                     for (std::size_t c = 0; c < cuts.size(); ++c) {

@@ -129,7 +129,7 @@ TEST_F(OneCut, SpeedCurveAndTrimSaveWhatThePlainTrackChangeDoesAndUndoGivesBackT
                         open_track(gap_inside, past_end, magnet, facts);
                         bool plain_done = false;
                         for (int k = 0; k < c.plain_steps; ++k)
-                            plain_done = state->edit("Plain", c.plain) || plain_done;
+                            plain_done = state->edit({.label = "Plain"}, c.plain) || plain_done;
                         EXPECT_EQ(plain_done, done);
                         EXPECT_EQ(made, saved_text());
                     }

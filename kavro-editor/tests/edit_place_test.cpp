@@ -364,7 +364,7 @@ TEST_F(Placing, PlacingAndLoweringSaveWhatTheTrackEditsThroughTheTransactionDo) 
             open(linked_track());
             state->editing.linkage = true;
             state->editing.magnet = magnet;
-            EXPECT_EQ(state->edit("Plain", cases[k].plain), done);
+            EXPECT_EQ(state->edit({.label = "Plain"}, cases[k].plain), done);
             EXPECT_EQ(made, saved_text());
         }
     }
@@ -468,7 +468,7 @@ TEST_F(Placing, LoweringAndPastingInWithTheTracksFactsSaveWhatThePlainEditDoes) 
                         return s;
                     };
                 }
-                EXPECT_EQ(state->edit("Plain", plain), done);
+                EXPECT_EQ(state->edit({.label = "Plain"}, plain), done);
                 EXPECT_EQ(made, saved_text());
             }
         }

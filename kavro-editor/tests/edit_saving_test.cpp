@@ -57,7 +57,7 @@ struct Saving : EditorTest {
 
 TEST_F(Saving, ABurstOfEditsIsSavedOnceASecondAfterTheLastOnAJob) {
     for (int i = 1; i <= 3; ++i) {
-        ASSERT_TRUE(state->edit(fmt::format("Volume {}", i), marker_at(-i)));
+        ASSERT_TRUE(state->edit({.label = fmt::format("Volume {}", i)}, marker_at(-i)));
         EXPECT_FALSE(state->autosave());
         wait(400ms);
     }
@@ -87,7 +87,7 @@ TEST_F(Saving, ABurstOfEditsIsSavedOnceASecondAfterTheLastOnAJob) {
 }
 
 TEST_F(Saving, UndoAndRedoAreNamedInTheNextVersion) {
-    ASSERT_TRUE(state->edit("Louder", marker_at(-1)));
+    ASSERT_TRUE(state->edit({.label = "Louder"}, marker_at(-1)));
     ASSERT_TRUE(state->undo());
     wait(1s);
     ASSERT_TRUE(state->autosave());
@@ -101,7 +101,7 @@ TEST_F(Saving, UndoAndRedoAreNamedInTheNextVersion) {
 TEST_F(Saving, ARefusedSaveIsSaidOnceTriedAgainAndItsNamesWaitForTheNextSave) {
     store->refuse_save = kavro_editor::app::StoreError{
         "project-conflict", "This project was changed in another window. Open it again before making more changes."};
-    ASSERT_TRUE(state->edit("First", marker_at(-1)));
+    ASSERT_TRUE(state->edit({.label = "First"}, marker_at(-1)));
     wait(1s);
     ASSERT_TRUE(state->autosave());
     settle();
@@ -119,7 +119,7 @@ TEST_F(Saving, ARefusedSaveIsSaidOnceTriedAgainAndItsNamesWaitForTheNextSave) {
     EXPECT_TRUE(state->save_pending()) << "and tried again after that";
 
     store->refuse_save.reset();
-    ASSERT_TRUE(state->edit("Second", marker_at(-2)));
+    ASSERT_TRUE(state->edit({.label = "Second"}, marker_at(-2)));
     wait(1s);
     ASSERT_TRUE(state->autosave());
     settle();
@@ -131,7 +131,7 @@ TEST_F(Saving, ARefusedSaveIsSaidOnceTriedAgainAndItsNamesWaitForTheNextSave) {
 
 TEST_F(Saving, RevertingIsOneUndoableStepThatMovesTheCurrentVersion) {
     auto save_as_version = [&](std::string label, double db) {
-        ASSERT_TRUE(state->edit(label, marker_at(db)));
+        ASSERT_TRUE(state->edit({.label = label}, marker_at(db)));
         ASSERT_TRUE(state->save_now());
         settle();
     };
@@ -167,7 +167,7 @@ TEST_F(Saving, RevertingIsOneUndoableStepThatMovesTheCurrentVersion) {
     EXPECT_EQ(store->marked_current.back(), "v1");
 
     // Pending changes are kept as a version first; undoing the revert then points at that version.
-    ASSERT_TRUE(state->edit("C", marker_at(-3)));
+    ASSERT_TRUE(state->edit({.label = "C"}, marker_at(-3)));
     ASSERT_TRUE(state->revert_to("v2"));
     settle();
     EXPECT_EQ(marker_now(), -2);
@@ -191,7 +191,7 @@ TEST_F(Saving, RevertingPutsBackTheVoiceoverTheVersionKeptAndUndoTakesItBack) {
         return kavro_test::slurp(dir.path() / "restore" / fmt::format("{}.wav", id));
     };
     const auto save_as_version = [&](std::string label, double at) {
-        ASSERT_TRUE(state->edit(label, marker_at(at)));
+        ASSERT_TRUE(state->edit({.label = label}, marker_at(at)));
         ASSERT_TRUE(state->save_now());
         settle();
     };
@@ -221,7 +221,7 @@ TEST_F(Saving, RevertingPutsBackTheVoiceoverTheVersionKeptAndUndoTakesItBack) {
     EXPECT_TRUE(state->messages.empty()) << state->messages.front();
 
     // Pending changes are kept as a version with the voiceover they play with.
-    ASSERT_TRUE(state->edit("C", marker_at(-3)));
+    ASSERT_TRUE(state->edit({.label = "C"}, marker_at(-3)));
     ASSERT_TRUE(state->revert_to(v2));
     settle();
     EXPECT_EQ(voice(), "RIFF the later voice");
@@ -243,7 +243,7 @@ TEST_F(Saving, RevertingAScriptVideoToAnEarlierVideoInstallsADocumentItsSaveTake
     const auto topic = [&] { return kavro_core::json::to_text(*state->doc.project.extra.if_contains("topic")); };
     state->doc.project.script = "The first script.";
     kavro_core::json::set(state->doc.project.extra, "topic", kavro_core::json::Object{{"name", "sea"}});
-    ASSERT_TRUE(state->edit("Captions bigger", marker_at(-1)));
+    ASSERT_TRUE(state->edit({.label = "Captions bigger"}, marker_at(-1)));
     ASSERT_TRUE(state->save_now());
     settle();
     const std::string first = state->editing.current_version.value_or("");
@@ -256,7 +256,7 @@ TEST_F(Saving, RevertingAScriptVideoToAnEarlierVideoInstallsADocumentItsSaveTake
     state->editing.versions = std::move(versions);
     state->doc.project.script = "The second script.";
     kavro_core::json::set(state->doc.project.extra, "topic", kavro_core::json::Object{{"name", "mountain"}});
-    ASSERT_TRUE(state->edit("Marker", marker_at(-2)));
+    ASSERT_TRUE(state->edit({.label = "Marker"}, marker_at(-2)));
 
     ASSERT_TRUE(state->revert_to(first));
     settle();
@@ -275,7 +275,7 @@ TEST_F(Saving, RevertingAScriptVideoToAnEarlierVideoInstallsADocumentItsSaveTake
     ASSERT_TRUE(state->redo());
     EXPECT_EQ(state->doc.project.script, "The first script.");
     EXPECT_EQ(topic(), R"({"name":"sea"})");
-    ASSERT_TRUE(state->edit("Marker again", marker_at(-3)));
+    ASSERT_TRUE(state->edit({.label = "Marker again"}, marker_at(-3)));
     wait(1s);
     ASSERT_TRUE(state->autosave());
     settle();
@@ -333,7 +333,7 @@ TEST_F(Saving, EveryWayBackToAVersionPutsItsWholeDocumentInPlace) {
         project.options.voice = v->voice;
         project.options.ai33 = v->ai33;
         json::set(project.extra, "bin", *json::parse(v->bin));
-        ASSERT_TRUE(state->edit("Made the video", marker_at(-1)));
+        ASSERT_TRUE(state->edit({.label = "Made the video"}, marker_at(-1)));
         ASSERT_TRUE(state->save_now());
         settle();
         v->version = state->editing.current_version.value_or("");
@@ -373,7 +373,7 @@ TEST_F(Saving, EveryWayBackToAVersionPutsItsWholeDocumentInPlace) {
     EXPECT_TRUE(state->messages.empty()) << state->messages.front();
 
     // What the last way back put in place is what the next save writes.
-    ASSERT_TRUE(state->edit("Marker again", marker_at(-3)));
+    ASSERT_TRUE(state->edit({.label = "Marker again"}, marker_at(-3)));
     wait(1s);
     ASSERT_TRUE(state->autosave());
     settle();
@@ -448,7 +448,7 @@ TEST_F(Saving, ARevertThatChangesOnlyValuesBeyondTheListsIsOneUndoableStep) {
         store = std::make_shared<fakes::Store>();
         reopen();
         put(first);
-        ASSERT_TRUE(state->edit("First", marker_at(first.marker)));
+        ASSERT_TRUE(state->edit({.label = "First"}, marker_at(first.marker)));
         ASSERT_TRUE(state->save_now());
         settle();
         const std::string version = state->editing.current_version.value_or("");
@@ -456,11 +456,11 @@ TEST_F(Saving, ARevertThatChangesOnlyValuesBeyondTheListsIsOneUndoableStep) {
         // Another version in between, then the present values; the lists come back to the first version's unless
         // the case says otherwise.
         put(with([](Values& v) { v.service = "other"; }));
-        ASSERT_TRUE(state->edit("Second", marker_at(-3)));
+        ASSERT_TRUE(state->edit({.label = "Second"}, marker_at(-3)));
         ASSERT_TRUE(state->save_now());
         settle();
         put(c.present);
-        ASSERT_TRUE(state->edit("Present", marker_at(c.present.marker)));
+        ASSERT_TRUE(state->edit({.label = "Present"}, marker_at(c.present.marker)));
         ASSERT_EQ(text(on_disk()), text(c.present));
         const auto steps_before = steps();
 
@@ -493,10 +493,10 @@ TEST_F(Saving, ARevertThatChangesOnlyValuesBeyondTheListsIsOneUndoableStep) {
 }
 
 TEST_F(Saving, RevertingToTheVersionTheProjectEqualsOnlyMovesTheMarker) {
-    ASSERT_TRUE(state->edit("A", marker_at(-1)));
+    ASSERT_TRUE(state->edit({.label = "A"}, marker_at(-1)));
     ASSERT_TRUE(state->save_now());
     settle();
-    ASSERT_TRUE(state->edit("B", marker_at(-2)));
+    ASSERT_TRUE(state->edit({.label = "B"}, marker_at(-2)));
     ASSERT_TRUE(state->undo());
     const auto steps_before = steps();
     state->editing.versions.front().at = "not a time";
@@ -509,7 +509,7 @@ TEST_F(Saving, RevertingToTheVersionTheProjectEqualsOnlyMovesTheMarker) {
     EXPECT_TRUE(state->editing.revert_undo.empty());
 
     // A version whose time cannot be read still names the step.
-    ASSERT_TRUE(state->edit("C", marker_at(-3)));
+    ASSERT_TRUE(state->edit({.label = "C"}, marker_at(-3)));
     ASSERT_TRUE(state->revert_to("v1"));
     settle();
     EXPECT_EQ(state->editing.history.undo_steps().back().label, "Reverted to ");
@@ -517,7 +517,7 @@ TEST_F(Saving, RevertingToTheVersionTheProjectEqualsOnlyMovesTheMarker) {
 
 TEST_F(Saving, AVersionThatCannotBeReadChangesNothing) {
     state->editing.versions.push_back({"v9", "2025-03-05T10:00:00.000Z", {"Lost"}});
-    ASSERT_TRUE(state->edit("A", marker_at(-1)));
+    ASSERT_TRUE(state->edit({.label = "A"}, marker_at(-1)));
     const std::string before = saved_text();
     EXPECT_TRUE(state->revert_to("v9")) << "whether it can be read is found on a job";
     settle();

@@ -67,7 +67,7 @@ TEST_F(Transaction, EveryChangeIsOneStepAndUndoRedoRestoreTheExactState) {
     const std::string before = saved_text();
     const Snapshot was = edit::snapshot_of(state->doc);
 
-    ASSERT_TRUE(state->edit("Louder", volume(-3)));
+    ASSERT_TRUE(state->edit({.label = "Louder"}, volume(-3)));
     EXPECT_EQ(steps(), 1u);
     EXPECT_EQ(state->editing.pending_steps, (std::vector<std::string>{"Louder"}));
     EXPECT_EQ(state->editing.edit_count, 1u);
@@ -92,7 +92,7 @@ TEST_F(Transaction, EveryChangeIsOneStepAndUndoRedoRestoreTheExactState) {
     EXPECT_EQ(state->editing.pending_steps, (std::vector<std::string>{"Louder", "Undo: Louder", "Redo: Louder"}));
 
     ASSERT_TRUE(state->undo());
-    ASSERT_TRUE(state->edit("Quieter", volume(-9)));
+    ASSERT_TRUE(state->edit({.label = "Quieter"}, volume(-9)));
     EXPECT_TRUE(state->editing.history.redo_steps().empty()) << "a new edit empties the redo list";
     EXPECT_EQ(steps(), 1u);
 }
@@ -110,7 +110,7 @@ TEST_F(Transaction, ALyricProjectTakesNoEdits) {
     open(cuts({clips::cut(0, 4)}).of_kind(Kind::Lyric));
     const std::string before = saved_text();
     bool ran = false;
-    EXPECT_FALSE(state->edit("Anything", [&ran](Snapshot s) {
+    EXPECT_FALSE(state->edit({.label = "Anything"}, [&ran](Snapshot s) {
         ran = true;
         return s;
     }));
@@ -122,8 +122,8 @@ TEST_F(Transaction, ALyricProjectTakesNoEdits) {
 TEST_F(Transaction, AChangeThatChangesNothingMakesNoStepNameOrMessage) {
     open(two_cuts_and_music());
     const std::string before = saved_text();
-    EXPECT_FALSE(state->edit("Nothing", same()));
-    EXPECT_FALSE(state->edit("Nothing taken", volume(0)));
+    EXPECT_FALSE(state->edit({.label = "Nothing"}, same()));
+    EXPECT_FALSE(state->edit({.label = "Nothing taken"}, volume(0)));
     EXPECT_EQ(steps(), 0u);
     EXPECT_TRUE(state->editing.pending_steps.empty());
     EXPECT_TRUE(state->messages.empty());
@@ -138,7 +138,7 @@ TEST_F(Transaction, AScriptProjectKeepsItsGapsAndItsLength) {
              .of_kind(std::nullopt)
              .with_music({clips::music_clip("m1", 0, 0, 14)})
              .lasting(6));
-    ASSERT_TRUE(state->edit("Delete cut 2", [](Snapshot s) {
+    ASSERT_TRUE(state->edit({.label = "Delete cut 2"}, [](Snapshot s) {
         s.items = kavro_core::edits::gaps::delete_cuts(s.items, {1});
         return s;
     }));
@@ -151,7 +151,7 @@ TEST_F(Transaction, AScriptProjectKeepsItsGapsAndItsLength) {
 TEST_F(Transaction, AnOwnProjectIsPackedAndKeepsRoomForItsLayers) {
     open(cuts({clips::cut(0, 10)}).with_music({clips::music_clip("m1", 0, 0, 14)}));
     // Any installed change makes room up to the end of the music.
-    ASSERT_TRUE(state->edit("Louder", volume(-2)));
+    ASSERT_TRUE(state->edit({.label = "Louder"}, volume(-2)));
     auto& items = state->doc.project.items;
     ASSERT_EQ(items.size(), 2u);
     EXPECT_TRUE(kavro_core::model::is_gap(items[1]));
@@ -159,7 +159,7 @@ TEST_F(Transaction, AnOwnProjectIsPackedAndKeepsRoomForItsLayers) {
     EXPECT_EQ(items[1].end, 14);
     EXPECT_EQ(state->doc.project.duration, 14);
 
-    ASSERT_TRUE(state->edit("Shorter music", [](Snapshot s) {
+    ASSERT_TRUE(state->edit({.label = "Shorter music"}, [](Snapshot s) {
         auto music = std::move(s.music);
         music.edit(0).end = 9;
         s.music = std::move(music);
@@ -172,16 +172,16 @@ TEST_F(Transaction, AnOwnProjectIsPackedAndKeepsRoomForItsLayers) {
     // A gap the track holds already is not the change's: a change that leaves it, and changes nothing else, makes no
     // step, and one that changes something else keeps it.
     open(cuts({clips::cut(0, 2), clips::gap(2, 3), clips::cut(3, 5)}).with_music({clips::music_clip("m1", 0, 0, 5)}));
-    EXPECT_FALSE(state->edit("Nothing else", same()));
+    EXPECT_FALSE(state->edit({.label = "Nothing else"}, same()));
     EXPECT_TRUE(state->editing.history.undo_steps().empty());
-    ASSERT_TRUE(state->edit("Louder", volume(-2)));
+    ASSERT_TRUE(state->edit({.label = "Louder"}, volume(-2)));
     ASSERT_EQ(state->doc.project.items.size(), 3u);
     EXPECT_TRUE(kavro_core::model::is_gap(state->doc.project.items[1]));
     EXPECT_EQ(state->doc.project.duration, 5);
 
     // The magnet closes a gap before the last cut that the change made.
     open(cuts({clips::cut(0, 2), clips::cut(2, 3), clips::cut(3, 5)}));
-    ASSERT_TRUE(state->edit("A hole", [](Snapshot s) {
+    ASSERT_TRUE(state->edit({.label = "A hole"}, [](Snapshot s) {
         auto items = std::move(s.items);
         items.set(1, clips::gap(2, 3));
         s.items = std::move(items);
@@ -228,7 +228,7 @@ TEST_F(Transaction, LockedRowsRefuseWithTheirNameAndLeaveEverythingAsItWas) {
     open(cuts({clips::cut(0, 8)})
              .with_layers({clips::layer("ov1", 0, 1, 2), clips::layer("ov2", 1, 4, 5)})
              .with_music({clips::music_clip("m1", 0, 0, 3)}));
-    ASSERT_TRUE(state->edit("Louder", volume(-1)));
+    ASSERT_TRUE(state->edit({.label = "Louder"}, volume(-1)));
     state->toggle_track(TrackSwitch::Lock, {TrackId::Kind::Overlay, 1});
     state->editing.pick.overlay = "ov1";
     state->editing.pick.cut = 0;
@@ -236,7 +236,7 @@ TEST_F(Transaction, LockedRowsRefuseWithTheirNameAndLeaveEverythingAsItWas) {
     const Pick pick = state->editing.pick;
     const auto count = state->editing.edit_count;
 
-    EXPECT_FALSE(state->edit("Move the overlay", move_layer("ov1", 1, 1)));
+    EXPECT_FALSE(state->edit({.label = "Move the overlay"}, move_layer("ov1", 1, 1)));
     EXPECT_EQ(state->messages, (std::vector<std::string>{"The Overlay 2 track is locked."}));
     EXPECT_EQ(saved_text(), before);
     EXPECT_EQ(state->editing.pick, pick);
@@ -245,17 +245,17 @@ TEST_F(Transaction, LockedRowsRefuseWithTheirNameAndLeaveEverythingAsItWas) {
     EXPECT_EQ(state->editing.edit_count, count);
     expect_in_step();
 
-    EXPECT_TRUE(state->edit("Move the overlay", move_layer("ov1", 0, 6))) << "within its own lane";
+    EXPECT_TRUE(state->edit({.label = "Move the overlay"}, move_layer("ov1", 0, 6))) << "within its own lane";
 
     state->messages.clear();
     state->toggle_track(TrackSwitch::Lock, {TrackId::Kind::Main, 0});
-    EXPECT_FALSE(state->edit("Split", [](Snapshot s) {
+    EXPECT_FALSE(state->edit({.label = "Split"}, [](Snapshot s) {
         s.items = kavro_core::edits::cuts::split_at_frame(std::move(s.items), 0, 4, 30);
         return s;
     }));
     EXPECT_EQ(state->messages, (std::vector<std::string>{"The Pictures track is locked."}));
     expect_in_step();
-    EXPECT_TRUE(state->edit("Quieter", volume(-20))) << "the layers alone may change";
+    EXPECT_TRUE(state->edit({.label = "Quieter"}, volume(-20))) << "the layers alone may change";
 }
 
 TEST_F(Transaction, RepeatsOfOneGestureFoldWhileTheyComeQuickly) {
@@ -263,23 +263,23 @@ TEST_F(Transaction, RepeatsOfOneGestureFoldWhileTheyComeQuickly) {
     const std::string original = saved_text();
     const std::string key = "music-duck-db";
 
-    ASSERT_TRUE(state->edit_merge("Lower under the voice", key, volume(-1)));
+    ASSERT_TRUE(state->edit({.label = "Lower under the voice", .merge = key}, volume(-1)));
     wait(1200ms);
-    ASSERT_TRUE(state->edit_merge("Lower still", key, volume(-2)));
+    ASSERT_TRUE(state->edit({.label = "Lower still", .merge = key}, volume(-2)));
     EXPECT_EQ(steps(), 1u) << "1.2 s apart: one step";
     EXPECT_EQ(state->editing.history.undo_steps()[0].label, "Lower under the voice") << "the first label stays";
     EXPECT_EQ(state->editing.pending_steps, (std::vector<std::string>{"Lower under the voice"}));
     wait(1200ms);
-    ASSERT_TRUE(state->edit_merge("Lower under the voice", key, volume(-3))) << "the window slides";
+    ASSERT_TRUE(state->edit({.label = "Lower under the voice", .merge = key}, volume(-3))) << "the window slides";
     EXPECT_EQ(steps(), 1u);
     wait(1600ms);
-    ASSERT_TRUE(state->edit_merge("Lower under the voice", key, volume(-4)));
+    ASSERT_TRUE(state->edit({.label = "Lower under the voice", .merge = key}, volume(-4)));
     EXPECT_EQ(steps(), 2u) << "1.6 s later: a new step";
 
     // An undo in between ends the series.
     ASSERT_TRUE(state->undo());
     wait(100ms);
-    ASSERT_TRUE(state->edit_merge("Lower under the voice", key, volume(-5)));
+    ASSERT_TRUE(state->edit({.label = "Lower under the voice", .merge = key}, volume(-5)));
     EXPECT_EQ(steps(), 2u);
     ASSERT_TRUE(state->undo());
     ASSERT_TRUE(state->undo());
@@ -287,16 +287,16 @@ TEST_F(Transaction, RepeatsOfOneGestureFoldWhileTheyComeQuickly) {
 
     // Another key or a plain edit in between ends it too; a merged call that changes nothing keeps the window.
     open(two_cuts_and_music());
-    ASSERT_TRUE(state->edit_merge("Volume", "music-volume", volume(-1)));
-    ASSERT_TRUE(state->edit_merge("Volume", "music-duck-db", volume(-2)));
+    ASSERT_TRUE(state->edit({.label = "Volume", .merge = "music-volume"}, volume(-1)));
+    ASSERT_TRUE(state->edit({.label = "Volume", .merge = "music-duck-db"}, volume(-2)));
     EXPECT_EQ(steps(), 2u);
-    ASSERT_TRUE(state->edit("Volume", volume(-3)));
-    ASSERT_TRUE(state->edit_merge("Volume", "music-duck-db", volume(-4)));
+    ASSERT_TRUE(state->edit({.label = "Volume"}, volume(-3)));
+    ASSERT_TRUE(state->edit({.label = "Volume", .merge = "music-duck-db"}, volume(-4)));
     EXPECT_EQ(steps(), 4u);
     wait(1000ms);
-    EXPECT_FALSE(state->edit_merge("Volume", "music-duck-db", volume(-4)));
+    EXPECT_FALSE(state->edit({.label = "Volume", .merge = "music-duck-db"}, volume(-4)));
     wait(600ms);
-    ASSERT_TRUE(state->edit_merge("Volume", "music-duck-db", volume(-5)));
+    ASSERT_TRUE(state->edit({.label = "Volume", .merge = "music-duck-db"}, volume(-5)));
     EXPECT_EQ(steps(), 5u) << "the unchanged call did not restart the window";
     expect_in_step();
 }
@@ -377,9 +377,9 @@ TEST_F(Transaction, TrackSwitchesAreNotEdits) {
 TEST_F(Transaction, LeftoverWorkWaitsForAFrameWithoutAnEdit) {
     open(two_cuts_and_music());
     EXPECT_FALSE(state->tidy()) << "opening leaves nothing over";
-    ASSERT_TRUE(state->edit("Louder", volume(-3)));
+    ASSERT_TRUE(state->edit({.label = "Louder"}, volume(-3)));
     ASSERT_TRUE(state->undo());
-    ASSERT_TRUE(state->edit("Louder still", volume(-4))) << "drops the undone step";
+    ASSERT_TRUE(state->edit({.label = "Louder still"}, volume(-4))) << "drops the undone step";
     EXPECT_TRUE(state->tidy()) << "this frame shows the edit";
     int frames = 1;
     while (state->tidy()) {
@@ -401,7 +401,7 @@ TEST_F(Transaction, QuietFramesTakeTheCopyOfTheOptionValuesOnceMade) {
     auto& options = state->doc.project.options;
     options.extra["captions"] = kavro_test::parsed(
         R"({"on":true,"template":"plain","heard":{"lang":"en","words":[{"t":"hello","s":1,"e":2}]}})");
-    ASSERT_TRUE(state->edit("Louder", volume(-3)));
+    ASSERT_TRUE(state->edit({.label = "Louder"}, volume(-3)));
     EXPECT_FALSE(state->copying()) << "nothing is copied before a quiet frame";
     (void)state->tidy();
     EXPECT_FALSE(state->copying()) << "the frame showing the edit leaves the copy for the next";
@@ -420,7 +420,7 @@ TEST_F(Transaction, QuietFramesTakeTheCopyOfTheOptionValuesOnceMade) {
     EXPECT_EQ(static_cast<const kavro_core::kept_options::Values&>(written),
               kavro_core::kept_options::values_of(options))
         << "a write to the options outside an edit is what the next snapshot sees";
-    ASSERT_TRUE(state->edit("Louder still", volume(-4)));
+    ASSERT_TRUE(state->edit({.label = "Louder still"}, volume(-4)));
     ASSERT_TRUE(state->undo());
     EXPECT_EQ(state->doc.music[0].volume_db, -3);
     expect_in_step();
@@ -437,14 +437,14 @@ TEST_F(Transaction, TracksNoLongerRememberedAreLetGoInQuietFrames) {
             return s;
         };
     };
-    ASSERT_TRUE(state->edit("Longer", last_end(13)));
+    ASSERT_TRUE(state->edit({.label = "Longer"}, last_end(13)));
     const edit::List<Item> held = state->doc.project.items;
     ASSERT_TRUE(state->undo());
     // The undone step goes with the next edit; the later edits each make a track of their own to remember, enough to
     // push the first out and few enough that no more wait than the quiet frames take.
     for (int k = 0; k < 5; ++k) {
         SCOPED_TRACE(k);
-        ASSERT_TRUE(state->edit("Longer", last_end(14 + k)));
+        ASSERT_TRUE(state->edit({.label = "Longer"}, last_end(14 + k)));
         EXPECT_FALSE(held.alone()) << "nothing is let go while edits follow each other";
     }
     while (state->tidy()) {
@@ -514,7 +514,7 @@ void Transaction::random_edits(int cut_count, int check_every) {
                 state->split_at_playhead();
                 break;
             case 2:
-                state->edit("Volume", volume(-at(random) / end * 8));
+                state->edit({.label = "Volume"}, volume(-at(random) / end * 8));
                 break;
             case 3:
                 (void)state->undo();
@@ -527,7 +527,7 @@ void Transaction::random_edits(int cut_count, int check_every) {
                 (void)state->tidy();
                 break;
             default:
-                state->edit("Layer", move_layer("ov1", 0, at(random)));
+                state->edit({.label = "Layer"}, move_layer("ov1", 0, at(random)));
                 break;
         }
         if (step % check_every == 0) {
@@ -610,7 +610,7 @@ TEST_F(Transaction, AChangeOfAnyOneFieldOfACutIsRecordedWithLinkFollowingOn) {
         open(two_cuts_and_music());
         state->editing.linkage = true;
         const std::string before = saved_text();
-        ASSERT_TRUE(state->edit("Field", [&c](Snapshot s) {
+        ASSERT_TRUE(state->edit({.label = "Field"}, [&c](Snapshot s) {
             c.change(s.items.edit(1));
             return s;
         }));

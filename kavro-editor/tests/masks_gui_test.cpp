@@ -469,7 +469,7 @@ TEST_F(AutoColourGui, AnAdjustmentLayersAutoAdjustReadsThePicturesUnderIt) {
     const auto id = kavro_editor::editor::colour::add_layer_with(*state, kavro_core::effects::LayerKind::Adjust,
                                                                  std::nullopt, "", std::nullopt, 0);
     ASSERT_TRUE(id);
-    ASSERT_TRUE(state->edit("Over the dark cut", [](kavro_editor::editor::Snapshot snap) {
+    ASSERT_TRUE(state->edit({.label = "Over the dark cut"}, [](kavro_editor::editor::Snapshot snap) {
         snap.effects.edit(0).end = 2;
         return snap;
     }));

@@ -996,7 +996,7 @@ TEST_F(McpApp, CutOutAndCloseGapsCutEveryTrackByOneRule) {
                         R"("duration":45}},"volumeDb":0,"fadeIn":0,"fadeOut":0,"duck":false}})",
                         id, ed().doc.music.size(), start, end, title));
         ASSERT_TRUE(clip.has_value());
-        ASSERT_TRUE(ed().edit("Added a sound", [&](kavro_editor::editor::Snapshot s) {
+        ASSERT_TRUE(ed().edit({.label = "Added a sound"}, [&](kavro_editor::editor::Snapshot s) {
             s.music.push_back(*clip);
             return s;
         }));
@@ -1047,7 +1047,7 @@ TEST_F(McpApp, CutOutAndCloseGapsCutEveryTrackByOneRule) {
 TEST_F(McpApp, CutOutAndKeepOnlyCutThePicturesAndSayWhatLeftThem) {
     open();
     ASSERT_EQ(ed().doc.project.items.size(), 3u);
-    ASSERT_TRUE(ed().edit("Off the grid", [](kavro_editor::editor::Snapshot s) {
+    ASSERT_TRUE(ed().edit({.label = "Off the grid"}, [](kavro_editor::editor::Snapshot s) {
         const double edges[] = {0, 2.01, 4.02, 6.03};
         for (std::size_t i = 0; i < 3; ++i) {
             auto item = s.items[i];

@@ -165,7 +165,7 @@ TEST_F(EditorChrome, TheHistoryPanelListsVersionsAndRevertsToOne) {
     const std::string first = state.editing.versions.front().id;
     const std::string name = state.doc.project.name;
     const std::size_t before = state.doc.project.items.size();
-    ASSERT_TRUE(state.edit("Remove a clip", [](editor::Snapshot s) {
+    ASSERT_TRUE(state.edit({.label = "Remove a clip"}, [](editor::Snapshot s) {
         s.items.pop_back();
         return s;
     }));

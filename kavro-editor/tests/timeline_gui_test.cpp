@@ -205,7 +205,7 @@ TEST_F(Timeline, FitsTheVideoAndLabelsEveryLane) {
 // A song reaching past the last picture keeps room for itself on the main track: the timeline draws that room as
 // the gap the export holds, which a click picks and Delete closes, ending the video at its last picture.
 TEST_F(Timeline, TheRoomASongKeepsAfterTheLastPictureIsAGapToPickAndClose) {
-    ASSERT_TRUE(state->edit("Longer song", [](edit::Snapshot s) {
+    ASSERT_TRUE(state->edit({.label = "Longer song"}, [](edit::Snapshot s) {
         s.music.edit(0).end = 11;
         return s;
     }));

@@ -341,7 +341,7 @@ TEST_F(Keys, KeysAtEqualTimesDrawAndDeleteTogether) {
         list.push_back(kavro_core::json::Object{{"t", v == 0.5 ? 3.0 : 1.0}, {"v", v}});
     }
     item->values["keys"] = kavro_core::json::Object{{"opacity", std::move(list)}};
-    ASSERT_TRUE(state->edit("Keys", EditorState::key_put(cut, std::move(item->values))));
+    ASSERT_TRUE(state->edit({.label = "Keys"}, EditorState::key_put(cut, std::move(item->values))));
     state->key_lanes = true;
     frame();
     frame();

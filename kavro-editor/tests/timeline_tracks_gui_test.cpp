@@ -158,7 +158,7 @@ TEST_F(Tracks, TimelinesKeepTheirOwnUndoAndPlayhead) {
     EXPECT_TRUE(toasted("Timeline 2 \u2014 a new timeline"));
 
     state->seek(0);
-    state->edit("Added a marker", [](Snapshot s) {
+    state->edit({.label = "Added a marker"}, [](Snapshot s) {
         kavro_core::edits::markers::Marker m;
         m.id = "m1";
         m.time = 0;

@@ -1064,7 +1064,7 @@ TEST(CaptionLanguages, ChipsNameEveryTrackAndTheMainCaptionsHeardLanguageIsNotFr
     // Main captions heard in English.
     json::Object main{
         {"on", true}, {"template", "bold-pop"}, {"heard", json::Object{{"lang", "en"}, {"words", json::Array{}}}}};
-    ASSERT_TRUE(session->edit("Heard", [main](kavro_editor::editor::Snapshot s) {
+    ASSERT_TRUE(session->edit({.label = "Heard"}, [main](kavro_editor::editor::Snapshot s) {
         s.captions = main;
         return s;
     }));

@@ -95,7 +95,7 @@ TEST(EndRoom, NothingTakesTheVideoPastTheLatestEnd) {
     constexpr double LIMIT = kavro_core::model::LATEST_END;
     const auto nearly_ten_hours = [](const kavro_test::TempDir& dir) {
         auto s = video_of_29_seconds(dir);
-        EXPECT_TRUE(s->edit("Long picture", [](kavro_editor::editor::Snapshot snap) {
+        EXPECT_TRUE(s->edit({.label = "Long picture"}, [](kavro_editor::editor::Snapshot snap) {
             snap.items.edit(0).end = LIMIT - 10;
             snap.items.edit(0).edit_shot().visual.edit().kind = "image";
             return snap;

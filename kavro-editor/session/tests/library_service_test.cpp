@@ -569,7 +569,7 @@ TEST(ProjectNeeds, WhatAnOpenProjectUsesIsFetchedAndAFailureSaidOnce) {
     // Its payload is not the one its listing's digest names.
     rig.library.put(bad, ServedItem{LibraryServer::listing(bad, "effect", 1, "good"), "{}", "evil"});
     auto session = session_of("Trip");
-    ASSERT_TRUE(session.edit("Added effects", [&](kavro_editor::editor::Snapshot s) {
+    ASSERT_TRUE(session.edit({.label = "Added effects"}, [&](kavro_editor::editor::Snapshot s) {
         s.effects = {effect_clip("a", Rig::key(good[0]), 0), effect_clip("b", Rig::key(good[1]), 1),
                      effect_clip("c", Rig::key(bad), 2), effect_clip("d", Rig::key(LibraryServer::id_of(77)), 3),
                      effect_clip("e", Rig::key(good[0]), 4)};
@@ -645,18 +645,18 @@ TEST(ProjectNeeds, TheEditTransactionCountsTheUsesAnEditAdds) {
             if (key == id) return use.count;
         return 0;
     };
-    ASSERT_TRUE(session.edit("Glow", [](Snapshot s) {
+    ASSERT_TRUE(session.edit({.label = "Glow"}, [](Snapshot s) {
         s.effects.push_back(effect_clip("a", "qm:glow", 0));
         return s;
     }));
-    ASSERT_TRUE(session.edit("Glow again", [](Snapshot s) {
+    ASSERT_TRUE(session.edit({.label = "Glow again"}, [](Snapshot s) {
         s.effects.push_back(effect_clip("b", "qm:glow", 2));
         s.effects.push_back(effect_clip("c", "qm:dust", 4));
         return s;
     }));
     EXPECT_EQ(count("qm:glow"), 2u);
     EXPECT_EQ(count("qm:dust"), 1u);
-    ASSERT_TRUE(session.edit("Less", [](Snapshot s) {
+    ASSERT_TRUE(session.edit({.label = "Less"}, [](Snapshot s) {
         s.effects = {s.effects[0]};
         return s;
     }));

@@ -235,7 +235,7 @@ TEST_F(Stickers, ShapesArePlacedAndTheHundredthLayerIsTheLast) {
     EXPECT_EQ(kavro_core::model::graphic_kind(s->doc.overlays[0].visual),
               std::optional<std::string_view>("glyphworks-shape"));
     // Fill the project to 100 layers; the next is refused before a lane is looked for.
-    ASSERT_TRUE(s->edit("fill", [](kavro_editor::editor::Snapshot n) {
+    ASSERT_TRUE(s->edit({.label = "fill"}, [](kavro_editor::editor::Snapshot n) {
         const auto first = n.overlays[0];
         for (int i = 1; i < 100; ++i) {
             auto copy = first;

@@ -46,7 +46,7 @@ TEST(StoredEdit, WritesTheFileTheEditorsSaveWritesForTheSameStep) {
                         kavro_core::editor_doc::EditorDoc::make(opened->take_project(), open.root.path() / "trip"));
     InlineSaves jobs;
     session.saves = {open.store, &jobs, {}, std::make_shared<ed::edit::WriteLine>()};
-    ASSERT_TRUE(session.edit(LABEL, first_cut_shorter));
+    ASSERT_TRUE(session.edit({.label = LABEL}, first_cut_shorter));
     ASSERT_TRUE(session.save_now());
     ASSERT_EQ(jobs.done.size(), 1u);
     EXPECT_EQ(session.saved(std::get<ed::edit::Saved>(jobs.done.front())), std::nullopt);

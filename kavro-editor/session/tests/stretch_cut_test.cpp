@@ -462,7 +462,7 @@ TEST_F(StretchCut, AGapTheEditDidNotMakeStaysWithTheMagnetOn) {
         std::size_t cuts_after;
     };
     const auto add_text = [](Session& s) {
-        return s.edit("Added a text", [](kavro_editor::editor::edit::Snapshot snap) {
+        return s.edit({.label = "Added a text"}, [](kavro_editor::editor::edit::Snapshot snap) {
             auto layers = snap.overlays;
             auto made = layers[0];
             made.id = "added";

@@ -227,7 +227,7 @@ std::optional<Reply> effect_added(editor::EditorState& ed, const std::set<std::s
     }
     const std::string id = added->id;
     if (length) {
-        (void)ed.edit("Effect length", [id, length = *length](editor::edit::Snapshot s) {
+        (void)ed.edit({.label = "Effect length"}, [id, length = *length](editor::edit::Snapshot s) {
             for (std::size_t k = 0; k < s.effects.size(); ++k) {
                 if (s.effects[k].id == id) {
                     auto& e = s.effects.edit(k);

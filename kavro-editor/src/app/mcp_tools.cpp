@@ -261,7 +261,7 @@ void shape_added_text(editor::EditorState& ed, const mcp::Call& call, const std:
     if (const auto length = number_arg(call, "length")) {
         // A layer of an own-footage video may run past the main track; elsewhere the video's length ends it.
         const double cap = ed.rules().latest_end();
-        ed.edit("Text length", [id, length = *length, cap](editor::Snapshot s) {
+        ed.edit({.label = "Text length"}, [id, length = *length, cap](editor::Snapshot s) {
             s.overlays.edit_if([&](const kavro_core::overlays::Overlay& o) { return o.id == id; },
                                [&](kavro_core::overlays::Overlay& o) { o.end = std::min(o.start + length, cap); });
             return s;

@@ -72,7 +72,7 @@ std::optional<agent_tools::Items> AppWorld::edit(std::string_view label, const a
         return s;
     };
     if (editor_on_it()) {
-        if (!editor_->edit(label, change)) return std::nullopt;
+        if (!editor_->edit({.label = label}, change)) return std::nullopt;
         return editor_->snapshot().items;
     }
     auto after = editor::edit_stored(store_, *record_.project_id, label, change,

@@ -37,7 +37,7 @@ void fill_scenes(editor::Session& session, const FilledTemplate& use) {
         return;  // no scene got a picture or clip: the project keeps just the files added
     }
     auto fitted = core::fit_layers(t, cuts.back().end);
-    session.edit(fmt::format("Made from the template \u201c{}\u201d", t.name), [&](editor::Snapshot s) {
+    session.edit({.label = fmt::format("Made from the template \u201c{}\u201d", t.name)}, [&](editor::Snapshot s) {
         s.items = std::move(cuts);
         s.overlays = std::move(fitted.overlays);
         s.effects = std::move(fitted.effects);

@@ -50,7 +50,7 @@ bool trim_picked_together(SessionCore& session, double old_time, double new_time
     if (!together) {
         return false;
     }
-    return session.edit(fmt::format("Trimmed {} clips together", together->changed),
+    return session.edit({.label = fmt::format("Trimmed {} clips together", together->changed)},
                         [t = std::move(together->lists)](Snapshot s) mutable {
                             s.overlays = std::move(t.overlays);
                             s.music = std::move(t.music);

@@ -410,7 +410,7 @@ bool place_visual(Session& state, kavro_core::model::Visual visual, UsePlace pla
             if (visual.kind == "video") return false;
             kavro_core::json::Object canvas{{"background", "image"},
                                             {"image", kavro_core::model::write_visual(visual)}};
-            return state.edit("Changed the background", [canvas = std::move(canvas)](Snapshot s) {
+            return state.edit({.label = "Changed the background"}, [canvas = std::move(canvas)](Snapshot s) {
                 s.frame.canvas = kavro_core::json::Value(canvas);
                 return s;
             });

@@ -1,6 +1,6 @@
 // Clip properties read and written through an edit target. Reads look the record up in the open document; writes
-// build the new values map and commit it through the edit transaction (`edit_with` with `key_put`), so every
-// property edit is one undoable step and repeats of one control's gesture fold into it.
+// build the new values map and commit it through the edit transaction (`edit`, merged by its key, with `key_put`), so
+// every property edit is one undoable step and repeats of one control's gesture fold into it.
 #include <fmt/format.h>
 #include "detail/overloaded.h"
 #include "kavro_core/keyframes.h"
@@ -181,7 +181,7 @@ bool SessionClips::write_values(const Target& target, std::span<const std::pair<
         }
         map = std::move(*next);
     }
-    return edit_with(label, key, key_put(target, std::move(map)));
+    return edit({.label = label, .merge = key}, key_put(target, std::move(map)));
 }
 
 std::optional<kavro_core::looks::Transform> SessionClips::box_now(const Target& target) const {
@@ -215,7 +215,7 @@ bool SessionClips::write_box(const Target& target, const kavro_core::looks::Tran
         say(fmt::format("At most {} keyframes on one value.", rkeys::MAX_KEYS));
         return false;
     }
-    return edit_with(label, key, key_put(target, std::move(*next)));
+    return edit({.label = label, .merge = key}, key_put(target, std::move(*next)));
 }
 
 Change SessionClips::key_put(Target target, json::Object values) {
@@ -250,7 +250,7 @@ bool SessionClips::change_extra(const Target& target, std::string_view label, st
     if (doc.project.kind == kavro_core::model::Kind::Lyric) {
         return false;
     }
-    return edit_with(label, key, [&](Snapshot s) {
+    return edit({.label = label, .merge = key}, [&](Snapshot s) {
         std::visit(Overloaded{[&](const Cut& c) {
                                   if (c.index < s.items.size()) {
                                       change(s.items.edit(c.index).extra.edit());

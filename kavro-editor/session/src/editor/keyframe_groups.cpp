@@ -1,6 +1,6 @@
 // Keyframes of one property or one group of properties of a clip: the state a row's keyframe controls show,
 // toggling the keys at the playhead, seeking between keys, and moving, deleting and re-easing single keys. Every
-// change is one step through `edit_with` with `key_put`.
+// change is one step through `edit` (merged by its key) with `key_put`.
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -89,7 +89,8 @@ keyframes::GroupState SessionClips::key_group_state(const Target& target, std::s
 
 bool SessionClips::commit_keys(const Target& target, std::string_view label, json::Object values,
                                std::optional<std::string_view> key) {
-    return edit_with(fmt::format(fmt::runtime(label), key_what(target)), key, key_put(target, std::move(values)));
+    return edit({.label = fmt::format(fmt::runtime(label), key_what(target)), .merge = key},
+                key_put(target, std::move(values)));
 }
 
 bool SessionClips::toggle_props(const Target& target, keyframes::KeyItem item, const std::vector<std::string>& names) {
@@ -239,7 +240,7 @@ bool SessionClips::set_prop_span(const Target& target, std::string_view name, st
 
 bool SessionClips::change_music(std::string_view id, std::string_view label, std::string_view key,
                                 const std::function<void(kavro_core::music::MusicClip&)>& change) {
-    return edit_merge(label, key, [&](Snapshot s) {
+    return edit({.label = label, .merge = key}, [&](Snapshot s) {
         for (std::size_t i = 0; i < s.music.size(); ++i) {
             if (s.music[i].id == id) {
                 change(s.music.edit(i));

@@ -168,7 +168,7 @@ bool SessionClips::key_everything(const Target& target) {
         }
         map = std::move(*next);
     }
-    return edit_with(fmt::format("Keyframe on {}", key_what(target)), std::nullopt, key_put(target, std::move(map)));
+    return edit({.label = fmt::format("Keyframe on {}", key_what(target))}, key_put(target, std::move(map)));
 }
 
 bool SessionClips::toggle_keys_at_playhead() {
@@ -191,8 +191,8 @@ bool SessionClips::toggle_keys_at_playhead() {
     }
     const rkeys::ParamDefault fallback = [this](std::string_view name) { return param_default(name).value_or(0); };
     json::Object map = rkeys::remove_keys_at(item->values, names, fallback, m.local, m.length);
-    return edit_with(fmt::format("Removed a keyframe from {}", key_what(*target)), std::nullopt,
-                     key_put(*target, std::move(map)));
+    return edit({.label = fmt::format("Removed a keyframe from {}", key_what(*target))},
+                key_put(*target, std::move(map)));
 }
 
 }  // namespace kavro_editor::editor

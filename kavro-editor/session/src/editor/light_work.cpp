@@ -121,7 +121,8 @@ bool LightWork::poll(SessionClips& s) {
     auto values = s.target_extra(done->target);
     if (visual == nullptr || visual->id != done->visual_id || !values) return true;  // the clip went or changed
     (*values)[kavro_core::deflicker::DEFLICKER] = kavro_core::deflicker::deflicker_json(*done->data);
-    s.edit_merge("Remove flickers", "deflicker-on", SessionClips::key_put(done->target, std::move(*values)));
+    s.edit({.label = "Remove flickers", .merge = "deflicker-on"},
+           SessionClips::key_put(done->target, std::move(*values)));
     return true;
 }
 

@@ -39,7 +39,7 @@ bool commit(SessionClips& s, const std::string& label, const std::vector<std::pa
         put_values(*values, c);
         puts.push_back(SessionClips::key_put(target, std::move(*values)));
     }
-    return s.edit(label, [puts](Snapshot snap) {
+    return s.edit({.label = label}, [puts](Snapshot snap) {
         for (const Change& put : puts) snap = put(std::move(snap));
         return snap;
     });

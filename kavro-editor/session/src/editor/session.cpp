@@ -41,19 +41,6 @@ commands::Result SessionCore::refuse(std::string sentence) {
     return tl::make_unexpected(commands::CommandError{std::move(sentence)});
 }
 
-commands::Result SessionCore::edit_outcome(std::string_view label, Change change) {
-    return edit_outcome(label, false, std::move(change));
-}
-
-commands::Result SessionCore::edit_outcome(std::string_view label, bool rippling, Change change) {
-    const std::size_t said_before = messages.size();
-    if (edit_rippling(label, rippling, std::move(change))) {
-        return commands::Done{};
-    }
-    // The transaction said its refusal already.
-    return tl::make_unexpected(commands::CommandError{messages.size() > said_before ? messages.back() : std::string()});
-}
-
 std::optional<double> SessionClips::param_default(std::string_view) const { return std::nullopt; }
 
 kavro_core::lists::List<kavro_core::model::Item> SessionClips::picked_as_copied(

@@ -213,7 +213,7 @@ bool poll_bake(SessionCore& state, std::optional<BakeJob>& bake_job) {
     const std::string label = job.render ? fmt::format("Rendered clip {}", job.first + 1)
                                          : fmt::format("Merged {} clips", job.last - job.first + 1);
     const auto sound = job.has_sound ? core_bake::Sound::Yes : core_bake::Sound::No;
-    const bool applied = state.edit(label, [&job, visual, sound](Snapshot next) {
+    const bool applied = state.edit({.label = label}, [&job, visual, sound](Snapshot next) {
         next.items = core_bake::baked_timeline(next.items, job.first, job.last, visual, sound);
         return next;
     });

@@ -68,7 +68,7 @@ bool make_compound_from_pick(SessionCore& state) {
     // Grouped again on the step's own copy of the track: its cuts carry the marks by which the layers over them
     // keep their places. Over cuts grouped before the step, which lack those marks, the layers would go as over cuts
     // taken out.
-    const bool applied = state.edit(fmt::format("Made {}", name), [&](Snapshot next) {
+    const bool applied = state.edit({.label = fmt::format("Made {}", name)}, [&](Snapshot next) {
         if (auto made = cc::make_compound(next.items, cuts, id, name)) next.items = std::move(*made);
         return next;
     });
@@ -87,7 +87,7 @@ bool ungroup_picked_compound(SessionCore& state, OpenCompound& open) {
     if (!run) return false;
     if (open == run->id) open.reset();
     const std::string id = run->id;
-    return state.edit(fmt::format("Took {} apart", run->name), [&id](Snapshot next) {
+    return state.edit({.label = fmt::format("Took {} apart", run->name)}, [&id](Snapshot next) {
         next.items = cc::ungroup_compound(next.items, id);
         return next;
     });
@@ -97,7 +97,7 @@ bool rename_compound(SessionCore& state, std::string_view id, std::string_view n
     const std::string trimmed(kavro_core::utf8::first(kavro_core::text::trim(name), NAME_CHARS));
     if (trimmed.empty()) return false;
     const std::string key(id);
-    return state.edit(fmt::format("Renamed {}", trimmed), [&key, &trimmed](Snapshot next) {
+    return state.edit({.label = fmt::format("Renamed {}", trimmed)}, [&key, &trimmed](Snapshot next) {
         next.items = cc::rename_compound(next.items, key, trimmed);
         return next;
     });

@@ -68,7 +68,7 @@ bool swap_clip_visual(SessionCore& s, const details::Target& target, std::string
         if (!at) {
             return false;
         }
-        return s.edit(label, [i = *at, change](Snapshot snap) {
+        return s.edit({.label = label}, [i = *at, change](Snapshot snap) {
             change(snap.items.edit(i));
             return snap;
         });
@@ -83,7 +83,7 @@ bool swap_clip_visual(SessionCore& s, const details::Target& target, std::string
     if (!found) {
         return false;
     }
-    return s.edit(label, [id = layer->id, old = std::string(old_id), change](Snapshot snap) {
+    return s.edit({.label = label}, [id = layer->id, old = std::string(old_id), change](Snapshot snap) {
         for (std::size_t i = 0; i < snap.overlays.size(); ++i) {
             if (snap.overlays[i].id == id && snap.overlays[i].visual.id == old) {
                 change(snap.overlays.edit(i));

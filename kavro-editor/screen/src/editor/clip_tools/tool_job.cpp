@@ -97,7 +97,7 @@ void apply_scenes(SessionCore& session, const details::Target& target, const std
     const std::string label = plural(times.size(), "Split at {n} scene change", "Split at {n} scene changes");
     const double fps = session.doc.frame_rate();
     if (const auto* cut = std::get_if<details::Cut>(&target)) {
-        (void)session.edit(label, [index = cut->index, times, fps](Snapshot snap) {
+        (void)session.edit({.label = label}, [index = cut->index, times, fps](Snapshot snap) {
             for (const double t : times) {
                 snap.items = kavro_core::edits::cuts::split_at_frame(std::move(snap.items), index, t, fps);
             }
@@ -106,7 +106,7 @@ void apply_scenes(SessionCore& session, const details::Target& target, const std
         return;
     }
     const auto& id = std::get<details::Layer>(target).id;
-    (void)session.edit(label, [id, times, fps](Snapshot snap) {
+    (void)session.edit({.label = label}, [id, times, fps](Snapshot snap) {
         for (const double t : times) {
             if (auto split = kavro_core::edits::layers::split_overlay_at(
                     snap.overlays, id, "ov-" + kavro_core::names::short_id(), t, fps)) {
@@ -122,7 +122,7 @@ void apply_beats(SessionCore& session, const std::string& id, const std::vector<
         session.say("No beat found in this music");
         return;
     }
-    (void)session.edit(fmt::format("Found {} beats", beats.size()), [id, beats](Snapshot snap) {
+    (void)session.edit({.label = fmt::format("Found {} beats", beats.size())}, [id, beats](Snapshot snap) {
         for (std::size_t i = 0; i < snap.music.size(); ++i) {
             if (snap.music[i].id == id) {
                 snap.music.edit(i).beats = beats;
@@ -207,7 +207,7 @@ void apply_multicam(SessionCore& session, const std::vector<std::string>& ids, c
     const std::size_t n = std::min<std::size_t>(ids.size(), 9);
     const std::string mc = "mc-" + fresh_hex8();
     const bool made =
-        session.edit(fmt::format("Make multi-camera clip ({} angles)", n), [ids, found, mc](Snapshot snap) {
+        session.edit({.label = fmt::format("Make multi-camera clip ({} angles)", n)}, [ids, found, mc](Snapshot snap) {
             if (auto layers = kavro_core::edits::multicam::make_multicam(snap.overlays, ids, found.shifts, mc)) {
                 snap.overlays = std::move(*layers);
             }
@@ -385,7 +385,7 @@ bool switch_angle_here(SessionCore& session, std::string_view id, std::uint64_t 
     }
     const std::string shown = switched->second;
     const bool done =
-        session.edit(fmt::format("Angle {}", angle + 1), [list = std::move(switched->first)](Snapshot snap) {
+        session.edit({.label = fmt::format("Angle {}", angle + 1)}, [list = std::move(switched->first)](Snapshot snap) {
             snap.overlays = list;
             return snap;
         });

@@ -87,7 +87,7 @@ std::string filter_name(const kavro_core::filter::ClipFilter& f) {
 }
 
 void filter_on_every_cut(Session& session, const kavro_core::filter::ClipFilter& filter) {
-    session.edit("Filter on every cut", [filter](Snapshot s) {
+    session.edit({.label = "Filter on every cut"}, [filter](Snapshot s) {
         for (std::size_t i = 0; i < s.items.size(); ++i) {
             const auto& item = s.items[i];
             if (!item.shot().visual || kavro_core::model::is_gap(item)) continue;

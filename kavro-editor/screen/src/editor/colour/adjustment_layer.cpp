@@ -62,7 +62,7 @@ std::optional<std::string> add_layer_with(Session& session, fx::LayerKind kind,
     }
     const std::string label = kind == fx::LayerKind::Filter ? fmt::format("Added the {} filter layer", name)
                                                             : std::string("Added an adjustment layer");
-    const bool done = session.edit(label, [list = std::move(*next)](Snapshot s) {
+    const bool done = session.edit({.label = label}, [list = std::move(*next)](Snapshot s) {
         s.effects = list;
         return s;
     });
@@ -81,7 +81,7 @@ void apply_preset(Session& session, const json::Object& adjust) {
             const details::Target target = details::Effect{*pick.effect};
             if (auto values = session.target_extra(target)) {
                 (*values)[kavro_core::adjust::ADJUST] = adjust;
-                session.edit("Changed the adjustment layer", Session::key_put(target, std::move(*values)));
+                session.edit({.label = "Changed the adjustment layer"}, Session::key_put(target, std::move(*values)));
             }
             return;
         }
@@ -102,7 +102,7 @@ void apply_preset(Session& session, const json::Object& adjust) {
     auto values = session.target_extra(*target);
     if (!values) return;
     kavro_core::adjust::put_adjust(*values, kavro_core::adjust::read_adjust(adjust));
-    session.edit(adjust_label(session, *target), Session::key_put(*target, std::move(*values)));
+    session.edit({.label = adjust_label(session, *target)}, Session::key_put(*target, std::move(*values)));
 }
 
 void save_preset(Session& session, LookLibrary& looks, const details::Target& target) {
@@ -153,7 +153,7 @@ bool layer_page(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, Se
         picked && *picked != applied) {
         const std::string to = *picked == 1 ? "main" : "all";
         const std::string layer_id(id);
-        session.edit(fmt::format("Applies to {}", *picked == 1 ? "the main track" : "everything"),
+        session.edit({.label = fmt::format("Applies to {}", *picked == 1 ? "the main track" : "everything")},
                      [to, layer_id](Snapshot s) {
                          for (std::size_t i = 0; i < s.effects.size(); ++i) {
                              if (s.effects[i].id == layer_id) s.effects.edit(i).apply_to = to;

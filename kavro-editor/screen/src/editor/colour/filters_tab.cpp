@@ -200,7 +200,7 @@ void filter_over_layer(Session& session, const kavro_core::effects::EffectClip& 
     const std::string name =
         filter.name ? *filter.name : std::string(kavro_render::colour::looks::look_name(filter.id).value_or(filter.id));
     const std::string label = fmt::format("Added the {} filter layer", name);
-    const bool done = session.edit(label, [list = std::move(*next)](Snapshot s) {
+    const bool done = session.edit({.label = label}, [list = std::move(*next)](Snapshot s) {
         s.effects = list;
         return s;
     });
@@ -241,7 +241,7 @@ void use_look(Session& session, const FiltersParts& parts, std::optional<kavro_c
         const auto values = session.target_extra(targets.front());
         filter = next_filter(*filter, values ? kavro_core::filter::filter_of(*values) : std::nullopt);
     }
-    const bool changed = session.edit(look_label(session, targets), [targets, filter](Snapshot s) {
+    const bool changed = session.edit({.label = look_label(session, targets)}, [targets, filter](Snapshot s) {
         for (const auto& t : targets) {
             if (const auto* cut = std::get_if<details::Cut>(&t); cut && cut->index < s.items.size()) {
                 json::Object extra = s.items[cut->index].extra;

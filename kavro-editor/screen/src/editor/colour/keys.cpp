@@ -66,7 +66,7 @@ void write_luma(Session& session, const Target& target, std::string_view merge,
 
 // Every main-track cut with a picture that is not a gap gets `change`, as one step.
 void on_every_cut(Session& session, std::string_view label, const std::function<void(json::Object&)>& change) {
-    session.edit(label, [change](Snapshot s) {
+    session.edit({.label = label}, [change](Snapshot s) {
         for (std::size_t i = 0; i < s.items.size(); ++i) {
             const auto& item = s.items[i];
             if (!item.shot().visual || kavro_core::model::is_gap(item)) continue;

@@ -30,7 +30,7 @@ constexpr std::array<std::string_view, 5> PAGES = {"Basic", "HSL", "Curves", "Co
 bool look_on_every_cut(Session& session, const json::Object& values) {
     const auto adjust = kavro_core::adjust::cleaned_adjust(values);
     const auto grade = kavro_core::grade::grade_of(values);
-    return session.edit("Look on every cut", [adjust, grade](Snapshot s) {
+    return session.edit({.label = "Look on every cut"}, [adjust, grade](Snapshot s) {
         auto& items = s.items;
         for (std::size_t i = 0; i < items.size(); ++i) {
             const auto& item = items[i];

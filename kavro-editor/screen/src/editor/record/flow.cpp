@@ -182,7 +182,7 @@ bool EditorState::place_take(const kavro_core::music::MusicTrack& track, double 
                         c.volume_db = 0;
                         c.sfx = false;
                     });
-    const bool done = edit(fmt::format("Record {}", track.title), [list = std::move(*placed)](Snapshot s) {
+    const bool done = edit({.label = fmt::format("Record {}", track.title)}, [list = std::move(*placed)](Snapshot s) {
         s.music = list;
         return s;
     });

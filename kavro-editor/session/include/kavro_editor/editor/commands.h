@@ -19,6 +19,7 @@
 
 #include <tl/expected.hpp>
 
+#include "kavro_editor/editor/edit/step.h"
 #include "kavro_editor/editor/menu_target.h"
 
 namespace kavro_editor::editor {
@@ -113,6 +114,15 @@ class Table {
 /// The run of a command whose session call answers whether it did its work: refused with what the session said
 /// meanwhile, or "{label}: there was nothing to act on." when it said nothing.
 [[nodiscard]] Result checked(Session& session, std::size_t said_before, std::string_view label, bool worked);
+
+/// An edit step as the result of the call that made it: done when it was installed, else refused with what was said
+/// while it ran (a locked track) or with nothing to say (nothing changed, a lyric project).
+[[nodiscard]] inline Result result_of(edit::Stepped step) {
+    if (step) {
+        return Done{};
+    }
+    return tl::make_unexpected(CommandError{std::move(step.refusal)});
+}
 
 /// Registers the session's editing commands (undo, split, delete, clipboard, selection, markers …) into `table`.
 void add_editing(Table& table);

@@ -24,6 +24,7 @@
 #include "kavro_editor/editor/edit/said.h"
 #include "kavro_editor/editor/edit/saving.h"
 #include "kavro_editor/editor/edit/snapshot.h"
+#include "kavro_editor/editor/edit/step.h"
 #include "kavro_editor/editor/session_listener.h"
 #include "kavro_editor/editor/session_names.h"
 
@@ -59,24 +60,14 @@ class SessionCore {
 
     // ---- Edits: every change of the timeline is one transaction (see edit/transaction.cpp) ----
 
-    /// Makes one undoable step labelled `label` from `change`: the change runs on the present snapshot, the result
-    /// is normalised (own projects), dropped when nothing changed, refused with "The {} track is locked." when it
-    /// touches a locked row, recorded and installed. True when a new snapshot was installed. Nothing happens in a
-    /// lyric project (the change does not run). While `change` runs the document's lists must not be read.
-    bool edit(std::string_view label, Change change);
-    /// As `edit`, folding a repeat of the same gesture (`key`, e.g. "music-duck-db") made within 1.5 s of the last
-    /// one, with nothing installed in between, into the step the first call made.
-    bool edit_merge(std::string_view label, std::string_view key, Change change);
-    /// `edit_merge` with a key, `edit` without one.
-    bool edit_with(std::string_view label, std::optional<std::string_view> key, Change change);
-    /// As `edit_with`; with `rippling`, for a change that changes the main track only by one `ripple_delete` of the
-    /// track it is handed, or by one change of a cut laid out through `one_cut_layout`, if at all: that layout marks
-    /// the cuts it moves for the linked clips to follow, so the track is not marked whole first.
-    bool edit_rippling(std::string_view label, bool rippling, Change change,
-                       std::optional<std::string_view> key = std::nullopt);
-    /// As `edit`, for a change that places the clips of every track itself (a stretch of time taken out of all of
-    /// them): the linked clips do not follow its change of the main track a second time.
-    bool edit_every_track(std::string_view label, Change change);
+    /// The one door of every change of the timeline: makes the undoable step `step` (see `edit::Step`) from `change`,
+    /// as `edit({.label = "Split cut 2"}, change)` or `edit({.label = l, .merge = "music-duck-db"}, change)`: the
+    /// change runs on the present snapshot, the result is normalised (own projects), dropped when nothing changed,
+    /// refused with "The {} track is locked." when it touches a locked row, recorded and installed. True when a new
+    /// snapshot was installed; `commands::result_of` makes it an editing call's result. Nothing happens in a lyric
+    /// project (the change does not run). While `change` runs the document's lists must not be read. No state of the
+    /// step outlasts the call.
+    edit::Stepped edit(const edit::Step& step, Change change);
     /// Installs `next` as the document's state and refreshes what follows from it: duration (own projects),
     /// transition windows, the listener (sound), edit point, pick; counts the edit and arms autosave.
     void apply(Snapshot next);
@@ -110,12 +101,12 @@ class SessionCore {
     void know_clips(const KnownClips& clips);
     /// `own_track::ripple_delete` of `cuts`, a track handed to a change: when the transactions know its facts, the
     /// facts of the result are worked out with it and kept, so that the transaction reads none of the moved cuts.
-    /// In a change run by `edit_rippling` it marks the cuts for following (only those it moves, when it can).
+    /// In a step of `edit::Main::LaidOut` it marks the cuts for following (only those it moves, when it can).
     [[nodiscard]] edit::List<kavro_core::model::Item> ripple_delete(const edit::List<kavro_core::model::Item>& cuts,
                                                                     const std::vector<std::size_t>& positions);
     /// The layout of a change of one cut of the track handed to a change (`own_track::LayOut`): when the
     /// transactions know the facts of that track, `own_track::laid_out_with` them, reading and moving only what the
-    /// change moves, and the facts of the result are kept; in a change run by `edit_rippling` it marks the cuts for
+    /// change moves, and the facts of the result are kept; in a step of `edit::Main::LaidOut` it marks the cuts for
     /// following as `ripple_delete` does. The plain layout otherwise. Valid while the session is.
     [[nodiscard]] kavro_core::own_track::LayOut one_cut_layout();
     /// `own_track::placed_packed` of `cuts`, a track handed to a change, with the facts the transactions know of
@@ -123,19 +114,19 @@ class SessionCore {
     /// not apply.
     [[nodiscard]] std::optional<edit::List<kavro_core::model::Item>> placed_packed(
         const edit::List<kavro_core::model::Item>& cuts, std::size_t position, double start);
-    /// For a change run by `edit_rippling`: `cuts` is the track the change was handed without the cuts at
+    /// For a step of `edit::Main::LaidOut`: `cuts` is the track the change was handed without the cuts at
     /// `positions` (ascending, each once), laid out again, made before the change ran (the opening's job closes the
     /// saved gaps). Following finds the moved cuts by those positions; gives `cuts` back for the change to install.
     [[nodiscard]] edit::List<kavro_core::model::Item> took_out(edit::List<kavro_core::model::Item> cuts,
                                                                std::vector<std::size_t> positions);
-    /// For a change run by `edit_rippling`: `made` is `cuts`, the track the change was handed, with new cuts put in
+    /// For a step of `edit::Main::LaidOut`: `made` is `cuts`, the track the change was handed, with new cuts put in
     /// at `positions` (ascending, each once, positions of `made`), the other cuts in their order, moved or laid out
     /// again, and `facts` its facts when known (kept for the transaction, which then reads none of the moved cuts).
     /// Following finds the moved cuts by their places, with no mark; gives `made` back for the change to install.
     [[nodiscard]] edit::List<kavro_core::model::Item> put_in(
         const edit::List<kavro_core::model::Item>& cuts, edit::List<kavro_core::model::Item> made,
         std::vector<std::size_t> positions, const std::optional<kavro_core::own_track::TrackFacts>& facts);
-    /// For a change run by `edit_rippling` that changes `cuts`, the track it was handed, in a way its places do not
+    /// For a step of `edit::Main::LaidOut` that changes `cuts`, the track it was handed, in a way its places do not
     /// tell: marks the track whole for following first, as a plain change's transaction does.
     void mark_whole(const edit::List<kavro_core::model::Item>& cuts);
     /// Takes out what holds every cut of the project (the document, the undo steps, what the transactions learned,
@@ -147,11 +138,6 @@ class SessionCore {
     /// Refuses an editing call: gives `sentence` back as the call's error, and says it, so that the screen shows
     /// it as a toast whoever called. An empty sentence refuses with nothing to say.
     [[nodiscard]] commands::Result refuse(std::string sentence = {});
-    /// `edit` as the outcome of an editing call: done when a step was installed, else refused with what the
-    /// transaction said (a locked track) or with nothing to say (nothing changed, a lyric project).
-    [[nodiscard]] commands::Result edit_outcome(std::string_view label, Change change);
-    /// `edit_outcome` of a change run as `edit_rippling` runs it.
-    [[nodiscard]] commands::Result edit_outcome(std::string_view label, bool rippling, Change change);
     /// The editing rules of the open project as its switches stand now: whether the magnet ripples, what may pack,
     /// what follows and the latest end a clip may have. Every step asks it rather than weighing the switches.
     [[nodiscard]] kavro_core::edit_rules::Rules rules() const;
@@ -217,10 +203,6 @@ class SessionCore {
     std::function<Instant()> clock = [] { return std::chrono::steady_clock::now(); };
 
   protected:
-    /// How a transaction ended: not run (lyric project), nothing changed, refused by a lock, refused for taking the
-    /// video past the latest end a clip may have, installed.
-    enum class Outcome : std::uint8_t { NotRun, Same, Locked, TooLong, Installed };
-    Outcome transact(std::string_view label, std::optional<std::string_view> key, Change change);
     /// What the transactions know of the main track as it stands: whether it is tidy, so that a cut deleted into
     /// a gap is tidied where it lies.
     [[nodiscard]] kavro_core::edits::gaps::Known known_track();
@@ -284,14 +266,7 @@ class SessionCore {
     std::shared_ptr<edit::Memo> memo_;
     /// `memo_`, made on first use.
     edit::Memo& made_memo();
-    /// Set by `edit_rippling` for its transaction.
-    bool rippling_ = false;
-    /// Set by `edit_every_track` for its transaction.
-    bool every_track_ = false;
-    /// Set by `reverted` for its transaction when the version changes more of the document than its lists: the step
-    /// is made even when the lists stay as they are.
-    bool step_even_if_same_ = false;
-    /// While a change run by `edit_rippling` runs with following on: the track it is handed, not yet marked, and the
+    /// While a step of `edit::Main::LaidOut` runs with following on: the track it is handed, not yet marked, and the
     /// epoch its ripple marks in (`ripple_delete` takes it).
     std::optional<std::pair<edit::List<kavro_core::model::Item>, std::uint64_t>> unmarked_;
     /// The epoch of `unmarked_` when `cuts` is its track, taken so that nothing marks in it again; none otherwise.

@@ -238,7 +238,7 @@ bool SessionClips::mirror_picked() {
         return false;
     }
     const std::string label = cut_or_track(*target, doc, "Flipped cut {}", "Flipped the overlay on track {}");
-    return edit_merge(label, "mirror", [target = *target](Snapshot s) {
+    return edit({.label = label, .merge = "mirror"}, [target = *target](Snapshot s) {
         const auto flip_in = [](kavro_core::json::Kept& kept) { kavro_core::looks::toggle_mirror(kept); };
         if (const auto* cut = std::get_if<details::Cut>(&target)) {
             if (cut->index < s.items.size()) {
@@ -286,8 +286,8 @@ commands::Result SessionClips::move_picked_by(double dt) {
     if (!moved) {
         return refuse("No room for them there.");
     }
-    return edit_outcome(fmt::format("Moved {} clips", layers.size() + musics.size()),
-                        [next = std::move(*moved)](Snapshot) mutable { return std::move(next); });
+    return commands::result_of(edit({.label = fmt::format("Moved {} clips", layers.size() + musics.size())},
+                                    [next = std::move(*moved)](Snapshot) mutable { return std::move(next); }));
 }
 
 }  // namespace kavro_editor::editor

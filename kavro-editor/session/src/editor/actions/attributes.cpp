@@ -207,7 +207,7 @@ bool SessionClips::reset_selection() {
 bool SessionClips::apply_attrs(const Picked& picked, std::string_view label,
                                const std::function<attrs::Copied(attrs::Copied)>& change) {
     const bool own = kavro_core::model::is_own(doc.project);
-    return edit(label, [picked, change, own](Snapshot s) {
+    return edit({.label = label}, [picked, change, own](Snapshot s) {
         const auto has = [&](const std::string& id) {
             return std::find(picked.ids.begin(), picked.ids.end(), id) != picked.ids.end();
         };

@@ -248,7 +248,7 @@ bool SessionBin::delete_media(std::vector<bin_view::BinItem> items) {
         const bool own = model::is_own(doc.project);
         const bool ripple = rules().ripples();
         const auto known = known_track();
-        const bool done = edit_rippling(label, ripple, [&](Snapshot s) {
+        const bool done = edit({.label = label, .main = edit::laid_out_when_rippling(rules())}, [&](Snapshot s) {
             if (!uses.cuts.empty()) {
                 s.items = actions::detail::cut_rule(s.items, uses.cuts, own, ripple, known, this);
             }

@@ -68,10 +68,10 @@ commands::Result SessionBin::add_sound(const json::Object& sound, std::optional<
     const std::string_view label = kind == music::AddKind::SoundEffect ? "Add a sound effect"
                                    : kind == music::AddKind::Voice     ? "Add a voice"
                                                                        : "Add music";
-    auto done = edit_outcome(label, [list = std::move(*placed)](Snapshot s) {
+    auto done = commands::result_of(edit({.label = label}, [list = std::move(*placed)](Snapshot s) {
         s.music = list;
         return s;
-    });
+    }));
     if (done) {
         editing.pick = Pick::of_music(id);
     }

@@ -44,7 +44,7 @@ bool toggle_effect_clip(Session& session, const std::string& id) {
         return false;
     }
     const bool off = !clip->off;
-    return session.edit(off ? "Turned off 1 clip" : "Turned on 1 clip", [id, off](Snapshot s) {
+    return session.edit({.label = off ? "Turned off 1 clip" : "Turned on 1 clip"}, [id, off](Snapshot s) {
         s.effects.edit_if([&](const auto& c) { return c.id == id; }, [&](auto& c) { c.off = off; });
         return s;
     });
@@ -101,8 +101,8 @@ bool Session::toggle_off() {
     const std::size_t count = picked.count;
     const std::string label = off ? actions::plural(count, "Turned off {count} clip", "Turned off {count} clips")
                                   : actions::plural(count, "Turned on {count} clip", "Turned on {count} clips");
-    return edit(label, [cuts = std::move(picked.cuts), layers = std::move(picked.layers),
-                        music = std::move(picked.music), off](Snapshot s) {
+    return edit({.label = label}, [cuts = std::move(picked.cuts), layers = std::move(picked.layers),
+                                   music = std::move(picked.music), off](Snapshot s) {
         if (!cuts.empty()) {
             for (const std::size_t i : cuts) {
                 if (i < s.items.size()) {
@@ -130,7 +130,7 @@ bool Session::nudge_volume(double step_db) {
         return false;
     }
     if (pick.music) {
-        return edit_merge("Music volume", "nudge", [id = *pick.music, step_db](Snapshot s) {
+        return edit({.label = "Music volume", .merge = "nudge"}, [id = *pick.music, step_db](Snapshot s) {
             const auto* clip = actions::detail::find_id(s.music, id);
             if (clip == nullptr || kavro_core::clip_sound::nudged_volume(clip->volume_db, step_db) == clip->volume_db) {
                 return s;
@@ -146,7 +146,7 @@ bool Session::nudge_volume(double step_db) {
         });
     }
     if (pick.overlay) {
-        return edit_merge("Clip sound volume", "nudge", [id = *pick.overlay, step_db](Snapshot s) {
+        return edit({.label = "Clip sound volume", .merge = "nudge"}, [id = *pick.overlay, step_db](Snapshot s) {
             if (actions::detail::find_id(s.overlays, id) == nullptr) {
                 return s;
             }
@@ -159,7 +159,7 @@ bool Session::nudge_volume(double step_db) {
             return s;
         });
     }
-    return edit_merge("Clip sound volume", "nudge", [i = *pick.cut, step_db](Snapshot s) {
+    return edit({.label = "Clip sound volume", .merge = "nudge"}, [i = *pick.cut, step_db](Snapshot s) {
         if (i >= s.items.size()) {
             return s;
         }
@@ -186,7 +186,7 @@ void Session::arrange(kavro_core::edits::layers::ArrangeStep step) {
     if (*arranged == now) {
         return;
     }
-    edit(kavro_core::edits::layers::arrange_label(step), [list = std::move(*arranged)](Snapshot s) mutable {
+    edit({.label = kavro_core::edits::layers::arrange_label(step)}, [list = std::move(*arranged)](Snapshot s) mutable {
         s.overlays = std::move(list);
         return s;
     });

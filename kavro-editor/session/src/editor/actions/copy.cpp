@@ -73,10 +73,10 @@ bool Session::cut_selection() {
     const bool done = std::visit(
         Overloaded{
             [&](const clipboard::Cuts&) { return delete_picked_cuts(&label); },
-            [&](const kavro_core::lists::List<kavro_core::music::MusicClip>& music) {
+            [&](const kavro_core::lists::List<kavro_core::music::MusicClip>& music) -> bool {
                 label =
                     music.size() == 1 ? "Cut out the music clip" : fmt::format("Cut out {} music clips", music.size());
-                return edit(label, [music](Snapshot s) {
+                return edit({.label = label}, [music](Snapshot s) {
                     actions::detail::replace_list(s.music, [&](const auto& list) {
                         kavro_core::lists::List<kavro_core::music::MusicClip> out = list;
                         for (const auto& m : music) {
@@ -87,9 +87,9 @@ bool Session::cut_selection() {
                     return s;
                 });
             },
-            [&](const kavro_core::lists::List<kavro_core::overlays::Overlay>& layers) {
+            [&](const kavro_core::lists::List<kavro_core::overlays::Overlay>& layers) -> bool {
                 label = layers.size() == 1 ? "Cut out the overlay" : fmt::format("Cut out {} overlays", layers.size());
-                return edit(label, [layers](Snapshot s) {
+                return edit({.label = label}, [layers](Snapshot s) {
                     actions::detail::replace_list(s.overlays, [&](const auto& list) {
                         kavro_core::lists::List<kavro_core::overlays::Overlay> out = list;
                         for (const auto& o : layers) {
@@ -100,9 +100,9 @@ bool Session::cut_selection() {
                     return s;
                 });
             },
-            [&](const kavro_core::effects::EffectClip& clip) {
+            [&](const kavro_core::effects::EffectClip& clip) -> bool {
                 label = "Cut an effect clip";
-                return edit(label, [id = clip.id](Snapshot s) {
+                return edit({.label = label}, [id = clip.id](Snapshot s) {
                     actions::detail::replace_list(s.effects, [&](const auto& list) {
                         return kavro_core::edits::effects::remove_effect(list, id);
                     });

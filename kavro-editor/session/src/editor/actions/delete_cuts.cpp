@@ -101,10 +101,11 @@ bool Session::delete_picked_cuts(std::string* cut_out_label) {
     const double t0 = items[doomed.front()].start;
     const auto known = known_track();
     const std::size_t mark = editing.history.undo_steps().size();
-    const bool done = edit_rippling(label, ripple, [this, own, ripple, known, doomed](Snapshot s) {
-        s.items = actions::detail::cut_rule(s.items, doomed, own, ripple, known, this);
-        return s;
-    });
+    const bool done = edit({.label = label, .main = edit::laid_out_when_rippling(rules())},
+                           [this, own, ripple, known, doomed](Snapshot s) {
+                               s.items = actions::detail::cut_rule(s.items, doomed, own, ripple, known, this);
+                               return s;
+                           });
     if (!done) {
         return false;
     }
@@ -151,21 +152,23 @@ bool delete_effect_side(Session& session, const std::string& label, const std::s
         fx::trim_effect(effects, id, edge_of<fx::Edge>(at.side), at.ts, at.end_limit) == effects) {
         return false;
     }
-    return session.edit(label, [id, side = at.side, ts = at.ts, r = at.r, end_limit = at.end_limit](Snapshot s) {
-        actions::detail::replace_list(s.effects, [&](const auto& clips) {
-            const auto* c = find_id(clips, id);
-            if (c == nullptr || !side_lengths_hold(c->start, c->end, side, ts, r, EFFECT_SHORTEST)) {
-                return clips;
-            }
-            return fx::trim_effect(clips, id, edge_of<fx::Edge>(side), ts, end_limit);
+    return session.edit(
+        {.label = label}, [id, side = at.side, ts = at.ts, r = at.r, end_limit = at.end_limit](Snapshot s) {
+            actions::detail::replace_list(s.effects, [&](const auto& clips) {
+                const auto* c = find_id(clips, id);
+                if (c == nullptr || !side_lengths_hold(c->start, c->end, side, ts, r, EFFECT_SHORTEST)) {
+                    return clips;
+                }
+                return fx::trim_effect(clips, id, edge_of<fx::Edge>(side), ts, end_limit);
+            });
+            return s;
         });
-        return s;
-    });
 }
 
 bool delete_music_side(Session& session, const std::string& label, const std::string& id, const SideCut& at) {
     namespace mu = kavro_core::edits::music;
-    return session.edit(label, [id, side = at.side, ts = at.ts, r = at.r, end_limit = at.end_limit](Snapshot s) {
+    return session.edit({.label = label}, [id, side = at.side, ts = at.ts, r = at.r,
+                                           end_limit = at.end_limit](Snapshot s) {
         actions::detail::change_list(
             s.music, [&](const auto& clips) -> std::optional<kavro_core::lists::List<kavro_core::music::MusicClip>> {
                 const auto* c = find_id(clips, id);
@@ -180,13 +183,14 @@ bool delete_music_side(Session& session, const std::string& label, const std::st
 }
 
 bool delete_overlay_side(Session& session, const std::string& label, const std::string& id, const SideCut& at) {
-    return session.edit(label, [id, side = at.side, t = at.t, r = at.r, end_limit = at.end_limit](Snapshot s) {
-        actions::detail::change_list(s.overlays, [&](const auto& layers) {
-            return side_ops::overlay_side(
-                layers, id, side == Side::Left ? side_ops::Side::Before : side_ops::Side::After, t, r, end_limit);
+    return session.edit(
+        {.label = label}, [id, side = at.side, t = at.t, r = at.r, end_limit = at.end_limit](Snapshot s) {
+            actions::detail::change_list(s.overlays, [&](const auto& layers) {
+                return side_ops::overlay_side(
+                    layers, id, side == Side::Left ? side_ops::Side::Before : side_ops::Side::After, t, r, end_limit);
+            });
+            return s;
         });
-        return s;
-    });
 }
 
 }  // namespace
@@ -219,7 +223,7 @@ bool Session::delete_side(Side side) {
     }
     const double s0 = items[*i].start;
     const std::size_t mark = editing.history.undo_steps().size();
-    const bool done = edit(label, [i = *i, side, own, ripple, t, r](Snapshot s) {
+    const bool done = edit({.label = label}, [i = *i, side, own, ripple, t, r](Snapshot s) {
         actions::detail::change_list(s.items, [&](const kavro_core::lists::List<Item>& cuts) {
             return cut_side_of(cuts, i, side, own, ripple, t, r);
         });

@@ -60,7 +60,7 @@ bool Session::remove_transition(std::size_t index) {
     }
     const std::string label =
         fmt::format("Removed {} from cut point {} → {}", effects::effect_name(transition->type), index, index + 1);
-    return edit(label, [index](Snapshot s) {
+    return edit({.label = label}, [index](Snapshot s) {
         actions::detail::change_list(s.items, [&](const kavro_core::lists::List<Item>& cuts) {
             return tr::set_transition(cuts, index, std::nullopt);
         });
@@ -85,7 +85,7 @@ bool Session::change_transition_length(double seconds, std::size_t index, std::o
     const double length = tr::stored_length(seconds);
     const std::string label =
         fmt::format("Length of {}: {} s", effects::effect_name(transition->type), menu_actions::plain_seconds(length));
-    return edit_with(label, key, [index, length](Snapshot s) {
+    return edit({.label = label, .merge = key}, [index, length](Snapshot s) {
         actions::detail::change_list(
             s.items, [&](const kavro_core::lists::List<Item>& cuts) { return tr::set_length(cuts, index, length); });
         return s;
@@ -133,7 +133,7 @@ std::optional<std::string> delete_many_label(const DeletePick& picked) {
 // The delete of the one thing picked: an effect, a marker, a music clip, an overlay, a transition or cuts.
 bool delete_single(Session& session, const Pick& pick) {
     auto single = [&session](const std::string& what, auto change) {
-        if (session.edit(what, std::move(change))) {
+        if (session.edit({.label = what}, std::move(change))) {
             session.editing.pick = Pick{};
         }
         return true;
@@ -204,16 +204,16 @@ bool Session::delete_selection() {
     const bool ripple = rules().ripples();
     const auto known = known_track();
     // The picked clips are the ones the label counts; what went with the cuts is named after it.
-    editing.asked = picked.layers;
-    editing.asked.insert(editing.asked.end(), picked.music.begin(), picked.music.end());
-    const bool done = edit_rippling(*label, ripple, [&](Snapshot s) {
-        if (!picked.cuts.empty()) {
-            s.items = actions::detail::cut_rule(s.items, picked.cuts, own, ripple, known, this);
-        }
-        remove_picked(s, picked.layers, picked.music);
-        return s;
-    });
-    editing.asked.clear();
+    std::vector<std::string> asked = picked.layers;
+    asked.insert(asked.end(), picked.music.begin(), picked.music.end());
+    const bool done =
+        edit({.label = *label, .main = edit::laid_out_when_rippling(rules()), .asked = asked}, [&](Snapshot s) {
+            if (!picked.cuts.empty()) {
+                s.items = actions::detail::cut_rule(s.items, picked.cuts, own, ripple, known, this);
+            }
+            remove_picked(s, picked.layers, picked.music);
+            return s;
+        });
     if (done) {
         editing.pick = Pick{};
     }

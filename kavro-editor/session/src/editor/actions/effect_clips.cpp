@@ -43,7 +43,7 @@ bool patch(Session& s, std::string_view id, std::optional<std::string_view> key,
     if (!label) {
         label = fmt::format("Changed {}", effect_name(clip->effect));
     }
-    return s.edit_with(*label, key, [id = std::string(id), p = std::move(p)](Snapshot snap) {
+    return s.edit({.label = *label, .merge = key}, [id = std::string(id), p = std::move(p)](Snapshot snap) {
         replace_list(snap.effects, [&](const auto& list) { return fx::set_effect(list, id, p); });
         return snap;
     });
@@ -99,11 +99,11 @@ std::optional<std::string> add_effect_at(Session& s, std::string_view effect, st
         s.say(NO_ROOM);
         return std::nullopt;
     }
-    const bool applied =
-        s.edit(fmt::format("Added {}", effect_name(effect)), [list = std::move(*added)](Snapshot snap) mutable {
-            snap.effects = std::move(list);
-            return snap;
-        });
+    const bool applied = s.edit({.label = fmt::format("Added {}", effect_name(effect))},
+                                [list = std::move(*added)](Snapshot snap) mutable {
+                                    snap.effects = std::move(list);
+                                    return snap;
+                                });
     if (!applied) {
         return std::nullopt;
     }
@@ -122,7 +122,7 @@ bool replace_effect(Session& s, std::string_view id, std::string_view effect) {
     }
     fx::EffectPatch p;
     p.effect = std::string(effect);
-    return s.edit(fmt::format("Replaced with {}", effect_name(effect)),
+    return s.edit({.label = fmt::format("Replaced with {}", effect_name(effect))},
                   [id = std::string(id), p = std::move(p)](Snapshot snap) {
                       replace_list(snap.effects, [&](const auto& list) { return fx::set_effect(list, id, p); });
                       return snap;
@@ -163,20 +163,21 @@ bool set_effect_masked(Session& s, std::string_view id, bool on) {
     if (clip == nullptr || kavro_core::effects::masked(*clip) == on) {
         return false;
     }
-    return s.edit(fmt::format("Mask of {}", effect_name(clip->effect)), [id = std::string(id), on](Snapshot snap) {
-        const auto* found = find_id(snap.effects, id);
-        if (found == nullptr) {
-            return snap;
-        }
-        const auto i = static_cast<std::size_t>(found - &*snap.effects.begin());
-        auto& extra = snap.effects.edit(i).extra.edit();
-        if (on) {
-            extra["mask"] = kavro_core::effects::part_mask();
-        } else {
-            extra.erase("mask");
-        }
-        return snap;
-    });
+    return s.edit({.label = fmt::format("Mask of {}", effect_name(clip->effect))},
+                  [id = std::string(id), on](Snapshot snap) {
+                      const auto* found = find_id(snap.effects, id);
+                      if (found == nullptr) {
+                          return snap;
+                      }
+                      const auto i = static_cast<std::size_t>(found - &*snap.effects.begin());
+                      auto& extra = snap.effects.edit(i).extra.edit();
+                      if (on) {
+                          extra["mask"] = kavro_core::effects::part_mask();
+                      } else {
+                          extra.erase("mask");
+                      }
+                      return snap;
+                  });
 }
 
 QmSettings settings_of(const kavro_core::effects::EffectClip& clip) {

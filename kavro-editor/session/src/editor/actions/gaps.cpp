@@ -139,7 +139,7 @@ bool Session::close_gaps(std::vector<std::size_t> indexes) {
         }
         return close_own_gaps(*this, label, inner, room < items.size() && indexes.front() >= room);
     }
-    const bool done = edit_rippling(label, false, [indexes](Snapshot s) {
+    const bool done = edit({.label = label}, [indexes](Snapshot s) {
         kavro_core::lists::List<Item> cuts = s.items;
         for (const std::size_t i : indexes) {  // highest first, so lower indexes name the same items
             if (i < cuts.size() && actions::detail::gap(cuts[i])) {
@@ -179,7 +179,7 @@ bool Session::close_every_gap() {
                               room.has_value());
     }
     const std::vector<std::size_t> gaps = gaps_before(items, known.first, items.size(), known.count);
-    return !gaps.empty() && edit("Closed every gap", [](Snapshot s) {
+    return !gaps.empty() && edit({.label = "Closed every gap"}, [](Snapshot s) {
         s.items = kavro_core::edits::gaps::close_all_gaps(s.items);
         return s;
     });

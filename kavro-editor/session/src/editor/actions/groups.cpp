@@ -34,7 +34,7 @@ bool SessionClips::group_selected() {
         }
     }
     const std::string group = groups::new_group_id();
-    edit(fmt::format("Grouped {} overlays", ids.size()), [ids, group](Snapshot s) {
+    edit({.label = fmt::format("Grouped {} overlays", ids.size())}, [ids, group](Snapshot s) {
         s.overlays = groups::group_overlays(s.overlays, ids, group);
         return s;
     });
@@ -55,7 +55,7 @@ bool SessionClips::ungroup_selected() {
     }
     std::sort(members.begin(), members.end());
     members.erase(std::unique(members.begin(), members.end()), members.end());
-    return edit(fmt::format("Ungrouped {} overlays", members.size()), [ids](Snapshot s) {
+    return edit({.label = fmt::format("Ungrouped {} overlays", members.size())}, [ids](Snapshot s) {
         s.overlays = groups::ungroup_overlays(s.overlays, ids);
         return s;
     });
@@ -79,10 +79,11 @@ bool SessionClips::move_group_by(std::string_view id, double offset) {
         say("No room for the group there.");
         return false;
     }
-    return edit(fmt::format("Moved a group of {}", members.size()), [list = std::move(*moved)](Snapshot s) mutable {
-        s.overlays = std::move(list);
-        return s;
-    });
+    return edit({.label = fmt::format("Moved a group of {}", members.size())},
+                [list = std::move(*moved)](Snapshot s) mutable {
+                    s.overlays = std::move(list);
+                    return s;
+                });
 }
 
 bool SessionClips::copy_group_by(std::string_view id, double offset) {
@@ -97,10 +98,11 @@ bool SessionClips::copy_group_by(std::string_view id, double offset) {
     if (!copied) {
         return false;
     }
-    const bool done = edit(fmt::format("Copied a group of {}", n), [list = std::move(*copied)](Snapshot s) mutable {
-        s.overlays = std::move(list);
-        return s;
-    });
+    const bool done =
+        edit({.label = fmt::format("Copied a group of {}", n)}, [list = std::move(*copied)](Snapshot s) mutable {
+            s.overlays = std::move(list);
+            return s;
+        });
     if (done) {
         pick_with_group(new_ids.front());
     }

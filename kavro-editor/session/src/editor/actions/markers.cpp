@@ -56,11 +56,12 @@ std::optional<std::string> SessionMarkers::add_marker_at_playhead(bool next_colo
     if (!added) {
         return std::nullopt;
     }
-    const bool done = edit(fmt::format("Added a marker at {}", kavro_core::format::format_timecode(playhead)),
-                           [list = std::move(*added)](Snapshot s) mutable {
-                               s.markers = std::move(list);
-                               return s;
-                           });
+    const bool done =
+        edit({.label = fmt::format("Added a marker at {}", kavro_core::format::format_timecode(playhead))},
+             [list = std::move(*added)](Snapshot s) mutable {
+                 s.markers = std::move(list);
+                 return s;
+             });
     if (!done) {
         return std::nullopt;
     }
@@ -70,7 +71,7 @@ std::optional<std::string> SessionMarkers::add_marker_at_playhead(bool next_colo
 
 bool SessionMarkers::move_marker_to(std::string_view id, double t) {
     const double duration = doc.project.duration;
-    return edit(fmt::format("Moved {}", marker_name(id)), [id = std::string(id), t, duration](Snapshot s) {
+    return edit({.label = fmt::format("Moved {}", marker_name(id))}, [id = std::string(id), t, duration](Snapshot s) {
         actions::detail::replace_list(s.markers,
                                       [&](const auto& markers) { return mk::move_marker(markers, id, t, duration); });
         return s;
@@ -79,18 +80,20 @@ bool SessionMarkers::move_marker_to(std::string_view id, double t) {
 
 bool SessionMarkers::rename_marker(std::string_view id, std::string_view name) {
     const std::string was = marker_name(id);
-    return edit(fmt::format("Renamed {}", was), [id = std::string(id), name = std::string(name)](Snapshot s) {
-        s.markers = mk::rename_marker(s.markers, id, name);
-        return s;
-    });
+    return edit({.label = fmt::format("Renamed {}", was)},
+                [id = std::string(id), name = std::string(name)](Snapshot s) {
+                    s.markers = mk::rename_marker(s.markers, id, name);
+                    return s;
+                });
 }
 
 bool SessionMarkers::colour_marker(std::string_view id, std::string_view colour) {
     const std::string was = marker_name(id);
-    return edit(fmt::format("Coloured {}", was), [id = std::string(id), colour = std::string(colour)](Snapshot s) {
-        s.markers = mk::recolour_marker(s.markers, id, colour);
-        return s;
-    });
+    return edit({.label = fmt::format("Coloured {}", was)},
+                [id = std::string(id), colour = std::string(colour)](Snapshot s) {
+                    s.markers = mk::recolour_marker(s.markers, id, colour);
+                    return s;
+                });
 }
 
 std::string SessionMarkers::marker_name(std::string_view id) const {
@@ -247,11 +250,11 @@ bool SessionClips::delete_markers_in(double start, double end) {
     if (n == 0) {
         return false;
     }
-    const bool done =
-        edit(actions::plural(n, "Deleted {count} marker", "Deleted {count} markers"), [start, end](Snapshot s) {
-            s.markers = mk::remove_markers_in(s.markers, start, end);
-            return s;
-        });
+    const bool done = edit({.label = actions::plural(n, "Deleted {count} marker", "Deleted {count} markers")},
+                           [start, end](Snapshot s) {
+                               s.markers = mk::remove_markers_in(s.markers, start, end);
+                               return s;
+                           });
     if (done) {
         editing.pick.marker.reset();
     }

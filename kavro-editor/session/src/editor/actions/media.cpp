@@ -96,18 +96,19 @@ bool Session::add_to_own_video(std::vector<model::Visual> visuals, std::optional
     const std::size_t count = visuals.size();
     const std::string label = added_label(visuals);
     bool no_room = false;  // a clip the track had no room for before its latest end
-    const bool done = edit(label, [visuals = std::move(visuals), at, photo_seconds, &no_room](Snapshot s) mutable {
-        for (std::size_t k = 0; k < visuals.size(); ++k) {
-            const std::size_t before = s.items.size();
-            s.items =
-                kavro_core::own_track::insert_own_cut(std::move(s.items), std::move(visuals[k]), at + k, photo_seconds);
-            if (s.items.size() == before) {
-                no_room = true;
-                break;
+    const bool done =
+        edit({.label = label}, [visuals = std::move(visuals), at, photo_seconds, &no_room](Snapshot s) mutable {
+            for (std::size_t k = 0; k < visuals.size(); ++k) {
+                const std::size_t before = s.items.size();
+                s.items = kavro_core::own_track::insert_own_cut(std::move(s.items), std::move(visuals[k]), at + k,
+                                                                photo_seconds);
+                if (s.items.size() == before) {
+                    no_room = true;
+                    break;
+                }
             }
-        }
-        return s;
-    });
+            return s;
+        });
     if (no_room) {
         say(PAST_LATEST_END);
     }
@@ -134,36 +135,38 @@ bool Session::apply_visual(std::size_t index, model::Visual visual) {
     visual.extra.erase("bin");
     const bool own = kavro_core::model::is_own(doc.project);
     const double seed = doc.project.seed;
-    const bool done = edit(fmt::format("Replaced visual of cut {}", index + 1), [index, visual = std::move(visual),
-                                                                                 range, own, seed](Snapshot s) mutable {
-        if (index >= s.items.size()) {
-            return s;
-        }
-        s.items = kavro_core::edits::visuals::replace_visual(s.items, index, std::move(visual), seed);
-        const model::Item& cut = s.items[index];
-        const bool video = cut.shot().visual && cut.shot().visual->kind == "video";
-        if (video && (range || own)) {
-            s.items.edit(index).edit_shot().video_offset = range ? range->first : 0;
-        }
-        if (!own) {
-            return s;
-        }
-        double limit = std::numeric_limits<double>::infinity();
-        if (video) {
-            const auto d = model::stored_duration(*cut.shot().visual);
-            if (d && std::isfinite(*d) && *d != 0) {
-                const double rate = kavro_core::speed::rate_of(model::shown(cut));
-                limit = std::max(cut.start + 1.0 / 30, cut.start + std::max(*d - cut.shot().video_offset, 0.0) / rate);
-            }
-        }
-        if (range) {
-            limit = std::min(limit, cut.start + (range->second - range->first));
-        }
-        if (cut.end > limit) {
-            s.items = kavro_core::own_track::trim_own_end(std::move(s.items), index, limit);
-        }
-        return s;
-    });
+    const bool done = edit({.label = fmt::format("Replaced visual of cut {}", index + 1)},
+                           [index, visual = std::move(visual), range, own, seed](Snapshot s) mutable {
+                               if (index >= s.items.size()) {
+                                   return s;
+                               }
+                               s.items =
+                                   kavro_core::edits::visuals::replace_visual(s.items, index, std::move(visual), seed);
+                               const model::Item& cut = s.items[index];
+                               const bool video = cut.shot().visual && cut.shot().visual->kind == "video";
+                               if (video && (range || own)) {
+                                   s.items.edit(index).edit_shot().video_offset = range ? range->first : 0;
+                               }
+                               if (!own) {
+                                   return s;
+                               }
+                               double limit = std::numeric_limits<double>::infinity();
+                               if (video) {
+                                   const auto d = model::stored_duration(*cut.shot().visual);
+                                   if (d && std::isfinite(*d) && *d != 0) {
+                                       const double rate = kavro_core::speed::rate_of(model::shown(cut));
+                                       limit = std::max(cut.start + 1.0 / 30,
+                                                        cut.start + std::max(*d - cut.shot().video_offset, 0.0) / rate);
+                                   }
+                               }
+                               if (range) {
+                                   limit = std::min(limit, cut.start + (range->second - range->first));
+                               }
+                               if (cut.end > limit) {
+                                   s.items = kavro_core::own_track::trim_own_end(std::move(s.items), index, limit);
+                               }
+                               return s;
+                           });
     if (done) {
         editing.pick = {};
         editing.pick.cut = index;
@@ -186,7 +189,7 @@ bool Session::replace_with(const details::Target& target, model::Visual visual) 
     const auto first = std::find_if(overlays.begin(), overlays.end(),
                                     [&](const kavro_core::overlays::Overlay& o) { return o.id == layer->id; });
     const std::uint64_t track = first == overlays.end() ? 1 : first->lane + 1;
-    return edit(fmt::format("Replaced the overlay on track {}", track),
+    return edit({.label = fmt::format("Replaced the overlay on track {}", track)},
                 [id = layer->id, visual = std::move(visual)](Snapshot s) {
                     s.overlays.edit_if([&](const kavro_core::overlays::Overlay& o) { return o.id == id; },
                                        [&](kavro_core::overlays::Overlay& o) {
@@ -237,7 +240,7 @@ std::optional<std::string> Session::add_overlay(model::Visual visual, std::optio
     }
     const std::string label =
         title ? fmt::format("Added a text on Overlay {}", number) : fmt::format("Add picture on track {}", number);
-    const bool done = edit(label, [list = std::move(placed->first)](Snapshot s) {
+    const bool done = edit({.label = label}, [list = std::move(placed->first)](Snapshot s) {
         s.overlays = list;
         return s;
     });

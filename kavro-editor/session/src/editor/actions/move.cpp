@@ -28,10 +28,10 @@ commands::Result Session::move_clip_to(ClipKind kind, std::string_view id, std::
         }
         const std::string placed = copy == Copy::Yes ? copy_id : std::string(id);
         const std::string label = Texts::moved(copy, *clip, actions::detail::find_id(*moved, placed));
-        auto done = edit_outcome(label, [list = std::move(*moved)](Snapshot s) mutable {
+        auto done = commands::result_of(edit({.label = label}, [list = std::move(*moved)](Snapshot s) mutable {
             Lists::of(s) = std::move(list);
             return s;
-        });
+        }));
         if (done) {
             editing.pick = Texts::pick(placed);
         }

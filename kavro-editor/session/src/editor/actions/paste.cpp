@@ -106,7 +106,7 @@ bool Session::paste_music_at(const kavro_core::lists::List<MusicClip>& clips, do
     const std::string label = placed.size() <= 1
                                   ? std::string(dup ? "Duplicated a music clip" : "Pasted a music clip")
                                   : fmt::format("{} {} music clips", dup ? "Duplicated" : "Pasted", placed.size());
-    if (!edit(label, [list = std::move(working)](Snapshot s) mutable {
+    if (!edit({.label = label}, [list = std::move(working)](Snapshot s) mutable {
             s.music = std::move(list);
             return s;
         })) {
@@ -148,7 +148,7 @@ bool Session::paste_overlays_at(const kavro_core::lists::List<Overlay>& layers, 
     const std::string label =
         placed.size() <= 1 ? fmt::format("{} an overlay on Overlay {}", dup ? "Duplicated" : "Pasted", last_lane + 1)
                            : fmt::format("{} {} overlays", dup ? "Duplicated" : "Pasted", placed.size());
-    if (!edit(label, [list = std::move(working)](Snapshot s) mutable {
+    if (!edit({.label = label}, [list = std::move(working)](Snapshot s) mutable {
             s.overlays = std::move(list);
             return s;
         })) {

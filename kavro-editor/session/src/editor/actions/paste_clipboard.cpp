@@ -52,7 +52,7 @@ void Session::paste_onto_cuts(const clipboard::Cuts& cuts, Look look) {
         targets.size() == 1
             ? fmt::format("{} cut {}", only_look ? "Pasted the look on" : "Pasted on", targets.front() + 1)
             : fmt::format("{} {} cuts", only_look ? "Pasted the look on" : "Pasted on", targets.size());
-    edit(label, [content = cuts.pieces.front().content, targets, only_look](Snapshot s) {
+    edit({.label = label}, [content = cuts.pieces.front().content, targets, only_look](Snapshot s) {
         kavro_core::lists::List<Item> items = s.items;
         for (const std::uint64_t i : targets) {
             if (i >= items.size() || actions::detail::gap(items[i])) {
@@ -78,7 +78,7 @@ void Session::paste_effect_clip(const kavro_core::effects::EffectClip& copied) {
         say("No room on the Effects track there");
         return;
     }
-    if (edit("Paste an effect clip", [list = std::move(*pasted)](Snapshot s) mutable {
+    if (edit({.label = "Paste an effect clip"}, [list = std::move(*pasted)](Snapshot s) mutable {
             s.effects = std::move(list);
             return s;
         })) {
@@ -156,28 +156,28 @@ bool Session::paste_insert() {
     // must carry before the insert copies them: that insert is made again on the marked track.
     const bool split = trial->cuts.size() != base.size() + n;
     const std::size_t first = trial->first;
-    const bool done = edit_rippling(
-        label, true,
-        [this, own, insert, base, split, first, n, made = trial->cuts, made_facts = trial->facts](Snapshot s) {
-            if (s.items.shares(base) && !split) {
-                std::vector<std::size_t> pasted(n);
-                std::iota(pasted.begin(), pasted.end(), first);
-                s.items = put_in(s.items, made, std::move(pasted), made_facts);
-                return s;
-            }
-            if (s.items.shares(base) && !own) {
-                s.items = made;
-                return s;
-            }
-            mark_whole(s.items);
-            if (auto again = insert(s.items, known_facts(s.items))) {
-                if (again->facts) {
-                    know_track(again->cuts, *again->facts);
-                }
-                s.items = std::move(again->cuts);
-            }
-            return s;
-        });
+    const bool done =
+        edit({.label = label, .main = edit::Main::LaidOut},
+             [this, own, insert, base, split, first, n, made = trial->cuts, made_facts = trial->facts](Snapshot s) {
+                 if (s.items.shares(base) && !split) {
+                     std::vector<std::size_t> pasted(n);
+                     std::iota(pasted.begin(), pasted.end(), first);
+                     s.items = put_in(s.items, made, std::move(pasted), made_facts);
+                     return s;
+                 }
+                 if (s.items.shares(base) && !own) {
+                     s.items = made;
+                     return s;
+                 }
+                 mark_whole(s.items);
+                 if (auto again = insert(s.items, known_facts(s.items))) {
+                     if (again->facts) {
+                         know_track(again->cuts, *again->facts);
+                     }
+                     s.items = std::move(again->cuts);
+                 }
+                 return s;
+             });
     if (!done) {
         return true;
     }

@@ -26,7 +26,7 @@ constexpr double EDGE_SLACK = 0.000000001;
 // One step replacing the main track by what `op` makes of it.
 template <class Op>
 bool main_track_edit(Session& state, const std::string& label, Op op) {
-    return state.edit(label, [op = std::move(op)](Snapshot s) {
+    return state.edit({.label = label}, [op = std::move(op)](Snapshot s) {
         s.items = op(s.items);
         return s;
     });
@@ -177,21 +177,21 @@ bool Session::slip_picked(double frames) {
         return false;
     }
     const double r = doc.frame_rate();
-    return edit_merge(fmt::format("Clip start of cut {}", i + 1), fmt::format("slip-{}", i),
-                      [i, frames, r](Snapshot s) {
-                          if (i >= s.items.size()) {
-                              return s;
-                          }
-                          const Item& cut = s.items[i];
-                          const double room = kavro_core::speed::start_room(cut);
-                          const double wanted = std::min(std::max(cut.shot().video_offset + frames / r, 0.0), room);
-                          const double offset = kavro_core::json::round_us(wanted);
-                          if (std::abs(offset - cut.shot().video_offset) <= EDGE_SLACK) {
-                              return s;
-                          }
-                          s.items.edit(i).edit_shot().video_offset = offset;
-                          return s;
-                      });
+    return edit({.label = fmt::format("Clip start of cut {}", i + 1), .merge = fmt::format("slip-{}", i)},
+                [i, frames, r](Snapshot s) {
+                    if (i >= s.items.size()) {
+                        return s;
+                    }
+                    const Item& cut = s.items[i];
+                    const double room = kavro_core::speed::start_room(cut);
+                    const double wanted = std::min(std::max(cut.shot().video_offset + frames / r, 0.0), room);
+                    const double offset = kavro_core::json::round_us(wanted);
+                    if (std::abs(offset - cut.shot().video_offset) <= EDGE_SLACK) {
+                        return s;
+                    }
+                    s.items.edit(i).edit_shot().video_offset = offset;
+                    return s;
+                });
 }
 
 bool Session::swap_picked(int step) {

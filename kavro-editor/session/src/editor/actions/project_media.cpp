@@ -55,7 +55,7 @@ commands::Result SessionProject::relink(std::string_view id, model::Visual repla
     }
     std::size_t places = 0;
     const std::string missing(id);
-    auto outcome = edit_outcome("Linked a missing file", [&](Snapshot s) {
+    auto outcome = commands::result_of(edit({.label = "Linked a missing file"}, [&](Snapshot s) {
         auto relinked = media_views::relink_everywhere(s.items, s.overlays, missing, replacement);
         if (!relinked) {
             return s;
@@ -68,7 +68,7 @@ commands::Result SessionProject::relink(std::string_view id, model::Visual repla
             ++places;
         }
         return s;
-    });
+    }));
     if (!outcome) {
         return outcome;
     }
@@ -103,7 +103,7 @@ void SessionProject::take_copied_in(const kavro_media::import::CopiedIn& done) {
         return;
     }
     if (!done.placed.empty()) {
-        edit("Copy media into the project", [&](Snapshot s) {
+        edit({.label = "Copy media into the project"}, [&](Snapshot s) {
             for (std::size_t k = 0; k < s.items.size(); ++k) {
                 if (!s.items[k].shot().visual) {
                     continue;

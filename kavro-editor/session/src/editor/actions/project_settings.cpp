@@ -110,7 +110,7 @@ void SessionProject::save_project_settings(PsDraft draft) {
     const bool rate_changed = rate == 30 ? stored.has_value() : stored != rate;
     if (rate_changed) {
         const std::optional<double> next = rate == 30 ? std::nullopt : std::optional<double>(rate);
-        edit(fmt::format("Frame rate {}", fmt::format("{} fps", rate)), [next](Snapshot s) {
+        edit({.label = fmt::format("Frame rate {}", fmt::format("{} fps", rate))}, [next](Snapshot s) {
             s.frame.frame_rate = next;
             return s;
         });
@@ -145,7 +145,7 @@ bool SessionProject::change_frame(const std::string& frame, std::optional<json::
     } else {
         label = canvas ? "Frame: Fit" : "Frame: Fill";
     }
-    return edit(label, [orientation, frame_option, canvas = std::move(canvas)](Snapshot s) {
+    return edit({.label = label}, [orientation, frame_option, canvas = std::move(canvas)](Snapshot s) {
         s.frame.orientation = orientation;
         s.frame.frame = frame_option;
         s.frame.canvas = canvas;

@@ -102,34 +102,34 @@ std::optional<std::size_t> Session::place_screen_recording(model::Visual screen,
     // the recordings already there do follow their cuts in the first.
     const std::string key = fmt::format("screen-recording-{}", title);
     bool no_room = false;  // the track had no room for it before its latest end
-    const bool done = edit_merge(
-        "Screen recording", key, [screen, index, photo_seconds, look = std::move(look), &no_room](Snapshot s) {
-            // Placed whole, however long: the cap of clips brought in from the media
-            // would cut a long recording short and leave its sounds running on.
-            const std::size_t before = s.items.size();
-            s.items = kavro_core::own_track::insert_own_cut(std::move(s.items), screen, index, photo_seconds,
-                                                            kavro_core::own_track::InsertLength::Whole);
-            no_room = s.items.size() == before;
-            if (look && !no_room && index < s.items.size()) s.items.edit(index).extra.edit()["screen"] = *look;
-            return s;
-        });
+    const bool done = edit({.label = "Screen recording", .merge = key}, [screen, index, photo_seconds,
+                                                                         look = std::move(look), &no_room](Snapshot s) {
+        // Placed whole, however long: the cap of clips brought in from the media
+        // would cut a long recording short and leave its sounds running on.
+        const std::size_t before = s.items.size();
+        s.items = kavro_core::own_track::insert_own_cut(std::move(s.items), screen, index, photo_seconds,
+                                                        kavro_core::own_track::InsertLength::Whole);
+        no_room = s.items.size() == before;
+        if (look && !no_room && index < s.items.size()) s.items.edit(index).extra.edit()["screen"] = *look;
+        return s;
+    });
     if (no_room) {
         say(PAST_LATEST_END);
         return std::nullopt;
     }
     if (done && !sounds.empty() && index < doc.project.items.size()) {
-        edit_merge("Screen recording", key,
-                   [sounds = std::move(sounds), title = std::string(title), index](Snapshot s) {
-                       if (index < s.items.size()) add_sounds(s, sounds, title, s.items[index].start);
-                       return s;
-                   });
+        edit({.label = "Screen recording", .merge = key},
+             [sounds = std::move(sounds), title = std::string(title), index](Snapshot s) {
+                 if (index < s.items.size()) add_sounds(s, sounds, title, s.items[index].start);
+                 return s;
+             });
     }
     if (done && camera && index < doc.project.items.size()) {
-        edit_merge("Screen recording", key,
-                   [camera = std::move(*camera), title = std::string(title), index](Snapshot s) {
-                       if (index < s.items.size()) add_camera(s, camera, title, s.items[index].start);
-                       return s;
-                   });
+        edit({.label = "Screen recording", .merge = key},
+             [camera = std::move(*camera), title = std::string(title), index](Snapshot s) {
+                 if (index < s.items.size()) add_camera(s, camera, title, s.items[index].start);
+                 return s;
+             });
     }
     if (!done) {
         say(NOT_PLACED);

@@ -84,7 +84,7 @@ bool Session::split_at_playhead() {
         if (clip == nullptr) {
             return false;
         }
-        return edit(fmt::format("Split {}", effects::effect_name(clip->effect)),
+        return edit({.label = fmt::format("Split {}", effects::effect_name(clip->effect))},
                     [id = *pick.effect, second = "fx-" + kavro_core::names::short_id(), t, r](Snapshot s) {
                         change_list(s.effects, [&](auto&& list) {
                             return core_edits::effects::split_effect_at(std::move(list), id, second, t, r);
@@ -93,19 +93,20 @@ bool Session::split_at_playhead() {
                     });
     }
     if (pick.music) {
-        return edit(
-            "Split music", [id = *pick.music, second = "music-" + kavro_core::names::short_id(), t](Snapshot s) {
-                change_list(s.music,
-                            [&](auto&& list) { return core_edits::music::split_clip(std::move(list), id, second, t); });
-                return s;
-            });
+        return edit({.label = "Split music"},
+                    [id = *pick.music, second = "music-" + kavro_core::names::short_id(), t](Snapshot s) {
+                        change_list(s.music, [&](auto&& list) {
+                            return core_edits::music::split_clip(std::move(list), id, second, t);
+                        });
+                        return s;
+                    });
     }
     if (pick.overlay) {
         const auto* layer = find_id(doc.overlays, *pick.overlay);
         if (layer == nullptr) {
             return false;
         }
-        return edit(fmt::format("Split the overlay on Overlay {}", layer->lane + 1),
+        return edit({.label = fmt::format("Split the overlay on Overlay {}", layer->lane + 1)},
                     [id = *pick.overlay, second = core_edits::layers::new_overlay_id(), t, r](Snapshot s) {
                         change_list(s.overlays, [&](auto&& list) {
                             auto split = core_edits::layers::split_overlay_at(std::move(list), id, second, t, r);
@@ -119,7 +120,7 @@ bool Session::split_at_playhead() {
     if (!i) {
         return false;
     }
-    const bool done = edit(fmt::format("Split cut {}", *i + 1), [i = *i, t, r](Snapshot s) {
+    const bool done = edit({.label = fmt::format("Split cut {}", *i + 1)}, [i = *i, t, r](Snapshot s) {
         s.items = core_edits::cuts::split_at_frame(std::move(s.items), i, t, r);
         return s;
     });
@@ -134,7 +135,7 @@ bool Session::split_all() {
     const double t = split_time(*this);
     const double r = doc.frame_rate();
     const edit::Locks locks = editing.locks;
-    return edit("Split all at the playhead", [t, r, locks](Snapshot s) {
+    return edit({.label = "Split all at the playhead"}, [t, r, locks](Snapshot s) {
         const core_edits::side::IdMaker new_id = [](std::string_view kind) {
             return (kind == "ov" ? "ov-" : "music-") + kavro_core::names::short_id();
         };

@@ -104,7 +104,7 @@ bool Session::delete_track(const TrackId& row, std::size_t caption_track) {
         n == 1 ? std::string("Deleted a track and its clip") : fmt::format("Deleted a track and its {} clips", n);
     const TrackId::Kind kind = row.kind;
     const std::uint64_t lane = row.lane;
-    const bool done = edit(label, [kind, lane](Snapshot s) {
+    const bool done = edit({.label = label}, [kind, lane](Snapshot s) {
         using kavro_core::lists::drop_lane;
         switch (kind) {
             case TrackId::Kind::Overlay:
@@ -145,7 +145,7 @@ bool Session::move_track(const TrackId& row, const TrackId& to) {
     const std::uint64_t f = row.lane;
     const std::uint64_t t = to.lane;
     const bool done =
-        edit(fmt::format("{} {} to {}", layers ? "Moved track" : "Moved music track", f + 1, t + 1),
+        edit({.label = fmt::format("{} {} to {}", layers ? "Moved track" : "Moved music track", f + 1, t + 1)},
              [layers, f, t](Snapshot s) {
                  if (layers) {
                      actions::detail::replace_list(
@@ -180,10 +180,11 @@ commands::Result Session::move_clip_to_new_lane(ClipKind kind, std::string_view 
         if (!placed) {
             return refuse(Texts::no_new_lane());
         }
-        auto done = edit_outcome(Texts::moved_to_new_lane(), [list = std::move(*placed)](Snapshot s) mutable {
-            Lists::of(s) = std::move(list);
-            return s;
-        });
+        auto done = commands::result_of(
+            edit({.label = Texts::moved_to_new_lane()}, [list = std::move(*placed)](Snapshot s) mutable {
+                Lists::of(s) = std::move(list);
+                return s;
+            }));
         if (done) {
             editing.pick = Texts::pick(copy == Copy::Yes ? copy_id : std::string(id));
         }

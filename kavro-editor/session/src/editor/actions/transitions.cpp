@@ -119,7 +119,7 @@ namespace {
 // The edit that replaces the main track by what `change` makes of it (nothing when it gives none).
 template <typename Change>
 bool edit_cuts(SessionTransitions& s, const std::string& label, Change change) {
-    return s.edit(label, [change](Snapshot snap) {
+    return s.edit({.label = label}, [change](Snapshot snap) {
         actions::detail::change_list(snap.items,
                                      [&](const kavro_core::lists::List<Item>& cuts) { return change(cuts); });
         return snap;
@@ -188,13 +188,13 @@ bool SessionTransitions::change_transition_params(std::size_t index,
         merged = now->params.value_or(kavro_core::json::Object{});
         for (const auto& [k, v] : *params) (*merged)[k] = v;
     }
-    return edit_with(fmt::format("Transition settings at {}", transitions::cut_label(index)), key,
-                     [index, merged = std::move(merged)](Snapshot snap) {
-                         actions::detail::change_list(snap.items, [&](const kavro_core::lists::List<Item>& cuts) {
-                             return tr::set_params(cuts, index, merged);
-                         });
-                         return snap;
-                     });
+    return edit({.label = fmt::format("Transition settings at {}", transitions::cut_label(index)), .merge = key},
+                [index, merged = std::move(merged)](Snapshot snap) {
+                    actions::detail::change_list(snap.items, [&](const kavro_core::lists::List<Item>& cuts) {
+                        return tr::set_params(cuts, index, merged);
+                    });
+                    return snap;
+                });
 }
 
 bool SessionTransitions::add_default_transition(std::size_t index) {

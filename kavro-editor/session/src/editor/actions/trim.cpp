@@ -28,18 +28,18 @@ bool Session::trim_cut_edge(std::size_t row, double time) {
     const bool magnet = rules.magnet();
     const std::string label = fmt::format("{} {}", own ? "Changed the length of cut" : "Moved cut", row + 1);
     const std::size_t mark = editing.history.undo_steps().size();
-    const bool done =
-        edit_rippling(label, rules.ripples(), [own, magnet, row, time, lay = one_cut_layout()](Snapshot s) {
-            kavro_core::lists::List<Item> items = s.items;
-            if (!own) {
-                s.items = kavro_core::edits::cuts::roll_cut(std::move(items), row, time);
-            } else if (magnet) {
-                s.items = kavro_core::own_track::trim_own_end(std::move(items), row, time, lay);
-            } else {
-                s.items = kavro_core::own_track::trim_own_end_free(std::move(items), row, time);
-            }
-            return s;
-        });
+    const bool done = edit({.label = label, .main = edit::laid_out_when_rippling(rules)},
+                           [own, magnet, row, time, lay = one_cut_layout()](Snapshot s) {
+                               kavro_core::lists::List<Item> items = s.items;
+                               if (!own) {
+                                   s.items = kavro_core::edits::cuts::roll_cut(std::move(items), row, time);
+                               } else if (magnet) {
+                                   s.items = kavro_core::own_track::trim_own_end(std::move(items), row, time, lay);
+                               } else {
+                                   s.items = kavro_core::own_track::trim_own_end_free(std::move(items), row, time);
+                               }
+                               return s;
+                           });
     if (done) {
         actions::detail::name_what_went(*this, mark, label);
     }
@@ -56,7 +56,7 @@ bool Session::trim_cut_start(std::size_t row, double time) {
     const auto trim = rules().trim();
     const std::string label = fmt::format("Changed the start of clip {}", number);
     const std::size_t mark = editing.history.undo_steps().size();
-    const bool done = edit(label, [row, trim, time](Snapshot s) {
+    const bool done = edit({.label = label}, [row, trim, time](Snapshot s) {
         s.items = kavro_core::own_track::trim_own_start(s.items, row, trim, time);
         return s;
     });
@@ -81,13 +81,14 @@ commands::Result Session::trim_clip_edge(ClipKind kind, std::string_view id, boo
     return actions::detail::with_clip_kind(kind, [&]<class Texts>(Texts) {
         using Lists = typename Texts::Lists;
         const std::string label = Texts::trimmed(actions::detail::find_id(Lists::of(doc), id));
-        return edit_outcome(label, [id = std::string(id), at_end, time, limit = rules().latest_end()](Snapshot s) {
-            actions::detail::change_list(Lists::of(s), [&](const auto& clips) {
-                namespace timed = kavro_core::edits::timed;
-                return timed::trim(clips, id, at_end ? timed::Edge::End : timed::Edge::Start, time, limit);
-            });
-            return s;
-        });
+        return commands::result_of(
+            edit({.label = label}, [id = std::string(id), at_end, time, limit = rules().latest_end()](Snapshot s) {
+                actions::detail::change_list(Lists::of(s), [&](const auto& clips) {
+                    namespace timed = kavro_core::edits::timed;
+                    return timed::trim(clips, id, at_end ? timed::Edge::End : timed::Edge::Start, time, limit);
+                });
+                return s;
+            }));
     });
 }
 

@@ -78,7 +78,7 @@ double animation_room(const Session& s, const Target& target, AnimSide side) {
 bool set_animation(Session& s, const Target& target, const std::optional<ClipAnimation>& animation,
                    std::optional<std::string_view> merge_key) {
     if (animation_of_target(s, target) == animation) return false;
-    return s.edit_with(label_of(s, target), merge_key, [&target, &animation](Snapshot next) {
+    return s.edit({.label = label_of(s, target), .merge = merge_key}, [&target, &animation](Snapshot next) {
         if (const auto* cut = std::get_if<Cut>(&target)) {
             if (cut->index < next.items.size()) anim::set_clip_animation(next.items.edit(cut->index).extra, animation);
         } else if (const auto* layer = std::get_if<Layer>(&target)) {
@@ -153,7 +153,7 @@ bool set_loop_speed(Session& s, const Target& target, double speed) {
 bool apply_animation_to_all(Session& s, std::size_t index) {
     if (index >= s.doc.project.items.size()) return false;
     const auto source = animation_of_target(s, Cut{index});
-    return s.edit("Animation on every cut", [&source](Snapshot next) {
+    return s.edit({.label = "Animation on every cut"}, [&source](Snapshot next) {
         for (std::size_t i = 0; i < next.items.size(); ++i) {
             if (!next.items[i].shot().visual) continue;
             const auto present = anim::clip_animation(next.items[i].extra);

@@ -345,7 +345,7 @@ bool store_words(SessionCore& session, std::size_t track, CaptionWords words, st
     if (!value) {
         return false;
     }
-    if (!session.edit_with(label, merge_key, [track, v = std::move(*value)](Snapshot s) mutable {
+    if (!session.edit({.label = label, .merge = merge_key}, [track, v = std::move(*value)](Snapshot s) mutable {
             put_track(s, track, std::move(v));
             return s;
         })) {
@@ -384,10 +384,11 @@ kavro_text::captions::settings::CaptionSettings settings_of(const SessionCore& s
 bool change_settings(SessionCore& session, std::size_t track,
                      const kavro_text::captions::settings::CaptionSettings& settings, std::string_view label,
                      std::optional<std::string_view> merge_key) {
-    return session.edit_with(label, merge_key, [track, v = json::Value(settings.to_value())](Snapshot s) mutable {
-        put_track(s, track, std::move(v));
-        return s;
-    });
+    return session.edit({.label = label, .merge = merge_key},
+                        [track, v = json::Value(settings.to_value())](Snapshot s) mutable {
+                            put_track(s, track, std::move(v));
+                            return s;
+                        });
 }
 
 bool set_anim_choice(SessionCore& session, std::size_t track,
@@ -406,10 +407,11 @@ bool set_text_look(SessionCore& session, std::size_t track, std::optional<std::s
 
 bool pick_style(SessionCore& session, std::size_t track, std::string_view id, std::string_view name) {
     json::Value value = tw::with_template(kavro_text::captions::track_settings(session.doc.project, track), id);
-    return session.edit(fmt::format("Caption style: {}", name), [track, v = std::move(value)](Snapshot s) mutable {
-        put_track(s, track, std::move(v));
-        return s;
-    });
+    return session.edit({.label = fmt::format("Caption style: {}", name)},
+                        [track, v = std::move(value)](Snapshot s) mutable {
+                            put_track(s, track, std::move(v));
+                            return s;
+                        });
 }
 
 bool edit_row_text(SessionCore& session, std::size_t track, std::size_t row, std::string_view text) {
@@ -650,7 +652,7 @@ bool set_shown(SessionCore& session, std::size_t track, bool on, std::optional<s
     }
     o["on"] = on;
     const std::string_view named = label.value_or(on ? "Captions shown" : "Captions hidden");
-    return session.edit(named, [track, v = json::Value(std::move(o))](Snapshot s) {
+    return session.edit({.label = named}, [track, v = json::Value(std::move(o))](Snapshot s) {
         put_track(s, track, v);
         return s;
     });
@@ -678,11 +680,11 @@ std::size_t replace_in(SessionCore& session, std::size_t track, std::string_view
         return 0;
     }
     const std::size_t changed = replaced->second;
-    const bool done = session.edit_with(fmt::format("Replaced {}", changed), std::nullopt,
-                                        [track, v = std::move(replaced->first)](Snapshot s) mutable {
-                                            put_track(s, track, std::move(v));
-                                            return s;
-                                        });
+    const bool done = session.edit({.label = fmt::format("Replaced {}", changed)},
+                                   [track, v = std::move(replaced->first)](Snapshot s) mutable {
+                                       put_track(s, track, std::move(v));
+                                       return s;
+                                   });
     return done ? changed : 0;
 }
 

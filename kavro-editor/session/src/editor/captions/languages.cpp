@@ -64,7 +64,7 @@ bool write_list(SessionCore& session, std::string_view label, json::Array list) 
     if (!list.empty()) {
         next = json::Value(std::move(list));
     }
-    return session.edit(label, [next = std::move(next)](Snapshot s) {
+    return session.edit({.label = label}, [next = std::move(next)](Snapshot s) {
         s.caption_languages = next;
         return s;
     });

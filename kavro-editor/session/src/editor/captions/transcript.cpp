@@ -137,7 +137,7 @@ SpansCut cut_spans_out(SessionCore& session, std::string_view label, std::vector
     const double before = session.playhead;
     std::optional<span_cut::Holder> held;
     // Every track is cut by the one rule here, the linked clips included: they must not follow the main track again.
-    const bool done = session.edit_every_track(label, [spans, fps, &held](Snapshot s) {
+    const bool done = session.edit({.label = label, .main = edit::Main::EveryTrack}, [spans, fps, &held](Snapshot s) {
         const span_cut::Tracks tracks{s.items, s.overlays, s.music, s.effects, s.markers};
         auto cut = span_cut::cut_spans(tracks, spans, new_piece_id, fps);
         if (cut.held) {
@@ -176,14 +176,15 @@ SpansCut close_gap_stretches(SessionCore& session, std::string_view label, const
         return {false, std::move(cut.held)};
     }
     const double before = session.playhead;
-    const bool done = session.edit_every_track(label, [&session, &gaps, &spans, &cut](Snapshot s) {
-        s.items = session.ripple_delete(s.items, gaps);
-        if (cut.tracks) {
-            take_beside(s, std::move(*cut.tracks));
-        }
-        cut_captions(s, spans);
-        return s;
-    });
+    const bool done =
+        session.edit({.label = label, .main = edit::Main::EveryTrack}, [&session, &gaps, &spans, &cut](Snapshot s) {
+            s.items = session.ripple_delete(s.items, gaps);
+            if (cut.tracks) {
+                take_beside(s, std::move(*cut.tracks));
+            }
+            cut_captions(s, spans);
+            return s;
+        });
     if (done) {
         session.seek(playhead_after(before, spans));
     }

@@ -135,17 +135,17 @@ bool change_chart(Session& s, std::string_view id, const Patch& patch, std::opti
     const auto next = with_patch(*chart, patch);
     if (!next) return false;
     const std::string name = type_name(next->chart_type);
-    return s.edit_with(fmt::format("Changed {}", name), merge_key,
-                       [id = std::string(id), chart = *next, name](Snapshot snap) {
-                           bool first = true;
-                           snap.overlays.edit_if([&](const Overlay& o) { return first && o.id == id; },
-                                                 [&](Overlay& o) {
-                                                     first = false;
-                                                     json::set(o.visual.extra, "graphic", written_over(chart, o));
-                                                     json::set(o.visual.extra, "creatorName", json::Value(name));
-                                                 });
-                           return snap;
-                       });
+    return s.edit({.label = fmt::format("Changed {}", name), .merge = merge_key},
+                  [id = std::string(id), chart = *next, name](Snapshot snap) {
+                      bool first = true;
+                      snap.overlays.edit_if([&](const Overlay& o) { return first && o.id == id; },
+                                            [&](Overlay& o) {
+                                                first = false;
+                                                json::set(o.visual.extra, "graphic", written_over(chart, o));
+                                                json::set(o.visual.extra, "creatorName", json::Value(name));
+                                            });
+                      return snap;
+                  });
 }
 
 Table chart_rows(std::vector<std::string> columns, std::vector<ChartRow> rows, const TableEdit& edit) {

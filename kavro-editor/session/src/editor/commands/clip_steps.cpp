@@ -137,7 +137,7 @@ bool write_music_volume(Session& s, const Args& a) {
         return false;
     }
     const double v = std::clamp(*db, -60.0, 20.0);
-    return s.edit("Music volume", [id = *s.editing.pick.music, v](Snapshot snap) {
+    return s.edit({.label = "Music volume"}, [id = *s.editing.pick.music, v](Snapshot snap) {
         for (std::size_t k = 0; k < snap.music.size(); ++k) {
             if (snap.music[k].id == id) {
                 snap.music.edit(k).volume_db = v;

@@ -221,7 +221,7 @@ void add_menu_only(Table& t) {
         t, "removeTransitions",
         [](Session& s, const Args&) {
             const auto cuts = s.editing.pick.cuts();
-            s.edit(fmt::format("Removed the transitions of {} cuts", cuts.size()), [cuts](Snapshot snap) {
+            s.edit({.label = fmt::format("Removed the transitions of {} cuts", cuts.size())}, [cuts](Snapshot snap) {
                 for (const std::uint64_t i : cuts) {
                     if (i < snap.items.size() && kavro_core::model::has_transition(snap.items[i])) {
                         kavro_core::model::remove_transition(snap.items.edit(i));
@@ -234,7 +234,7 @@ void add_menu_only(Table& t) {
     always(
         t, "removeAllTransitions",
         [](Session& s, const Args&) {
-            if (s.edit("Removed all transitions", [](Snapshot snap) {
+            if (s.edit({.label = "Removed all transitions"}, [](Snapshot snap) {
                     for (std::size_t i = 0; i < snap.items.size(); ++i) {
                         if (kavro_core::model::has_transition(snap.items[i])) {
                             kavro_core::model::remove_transition(snap.items.edit(i));

@@ -308,17 +308,17 @@ void SessionCore::reverted(edit::VersionRead read) {
     // too, so that what it changes can be undone; one that changes nothing makes none.
     kavro_core::editor_doc::EditorDoc leaving = doc;
     Snapshot target = edit::snapshot_of(*read.doc);
-    step_even_if_same_ = changes_beyond_lists(doc.project, read.doc->project);
-    const Outcome outcome = transact(read.label, std::nullopt,
-                                     [target = std::move(target)](Snapshot) mutable { return std::move(target); });
-    step_even_if_same_ = false;
+    const edit::Outcome outcome =
+        edit({.label = read.label, .even_if_same = changes_beyond_lists(doc.project, read.doc->project)},
+             [target = std::move(target)](Snapshot) mutable { return std::move(target); })
+            .outcome;
     editing.pending_steps.clear();
-    if (outcome == Outcome::Installed) {
+    if (outcome == edit::Outcome::Installed) {
         editing.revert_undo.emplace_back(before, target_id);
     }
-    if (outcome == Outcome::Installed || outcome == Outcome::Same) {
+    if (outcome == edit::Outcome::Installed || outcome == edit::Outcome::Same) {
         put_version(std::move(*read.doc));
-        if (outcome == Outcome::Installed) editing.version_undo.push_back(std::move(leaving));
+        if (outcome == edit::Outcome::Installed) editing.version_undo.push_back(std::move(leaving));
         mark_current(target_id, before);
         editing.current_version = target_id;
     }

@@ -58,7 +58,7 @@ std::optional<Snapshot> edit_stored(edit::ProjectStore& store, std::string_view 
     // The store outlives the session, which drops its handle before this returns: the handle owns nothing.
     session.saves.store = std::shared_ptr<edit::ProjectStore>(std::shared_ptr<void>(), &store);
     session.saves.jobs = &jobs;
-    if (!session.edit(label, std::move(change))) return std::nullopt;
+    if (!session.edit({.label = label}, std::move(change))) return std::nullopt;
     if (first) {
         (void)store.record(folder, {"Opened"},
                            kavro_core::editor_doc::EditorDoc::make(std::move(*first), folder).data(),

@@ -100,49 +100,20 @@ void put_in_ids(const edit::List<T>& before, const edit::List<T>& after, std::se
 
 }  // namespace
 
-bool SessionCore::edit(std::string_view label, Change change) {
-    return transact(label, std::nullopt, std::move(change)) == Outcome::Installed;
-}
-
-bool SessionCore::edit_merge(std::string_view label, std::string_view key, Change change) {
-    return transact(label, key, std::move(change)) == Outcome::Installed;
-}
-
-bool SessionCore::edit_with(std::string_view label, std::optional<std::string_view> key, Change change) {
-    return transact(label, key, std::move(change)) == Outcome::Installed;
-}
-
-bool SessionCore::edit_rippling(std::string_view label, bool rippling, Change change,
-                                std::optional<std::string_view> key) {
-    rippling_ = rippling;
-    const Outcome outcome = transact(label, key, std::move(change));
-    rippling_ = false;
-    return outcome == Outcome::Installed;
-}
-
-bool SessionCore::edit_every_track(std::string_view label, Change change) {
-    every_track_ = true;
-    const Outcome outcome = transact(label, std::nullopt, std::move(change));
-    every_track_ = false;
-    return outcome == Outcome::Installed;
-}
-
 // The steps of one transaction, in order: the working copy, the change, the own-project rules, the verdict,
 // the undo step, installing.
 class SessionCore::Transaction {
   public:
-    Transaction(SessionCore& editor, std::string_view label, std::optional<std::string_view> key)
-        : ed_(editor), label_(label), key_(key) {
-        using kavro_core::model::Kind;
+    Transaction(SessionCore& editor, const edit::Step& step) : ed_(editor), step_(step) {
         const kavro_core::edit_rules::Rules rules = ed_.rules();
         own_ = rules.own();
-        follow_ = rules.follows() && !ed_.every_track_;
+        follow_ = rules.follows() && step_.main != edit::Main::EveryTrack;
         ed_.made_memo();
     }
 
-    Outcome run(Change change) {
+    edit::Outcome run(Change change) {
         if (ed_.doc.project.kind == kavro_core::model::Kind::Lyric) {
-            return Outcome::NotRun;
+            return edit::Outcome::NotRun;
         }
         Snapshot after = change(working_copy());
         ed_.unmarked_.reset();
@@ -161,16 +132,16 @@ class SessionCore::Transaction {
             }
             make_layer_room(after);
         }
-        if (after == before_ && !ed_.step_even_if_same_) {
-            return Outcome::Same;
+        if (after == before_ && !step_.even_if_same) {
+            return edit::Outcome::Same;
         }
         if (auto row = edit::locked_track_of(before_, after, ed_.editing.locked)) {
             ed_.say(fmt::format("The {} track is locked.", edit::track_name(*row)));
-            return Outcome::Locked;
+            return edit::Outcome::Locked;
         }
         if (passes_latest_end(after)) {
             ed_.say(PAST_LATEST_END);
-            return Outcome::TooLong;
+            return edit::Outcome::TooLong;
         }
         // Every project's track is remembered: deleting into gaps asks whether it is tidy.
         remember_track(after);
@@ -182,7 +153,7 @@ class SessionCore::Transaction {
         ed_.install(std::move(after));
         name_step(std::move(taking), merged);
         remember_gesture();
-        return Outcome::Installed;
+        return edit::Outcome::Installed;
     }
 
   private:
@@ -190,7 +161,7 @@ class SessionCore::Transaction {
     // it changes). With following on, the cuts are marked first, in place.
     Snapshot working_copy() {
         before_ = ed_.snapshot();
-        if (follow_ && ed_.rippling_) {
+        if (follow_ && step_.main == edit::Main::LaidOut) {
             tags_ = link::fresh_tags();
             ed_.unmarked_.emplace(before_.items, tags_.epoch);
         } else if (follow_) {
@@ -353,7 +324,7 @@ class SessionCore::Transaction {
     };
     Taking taking_of(const Snapshot& after) const {
         Taking taking;
-        taking.took = edit::clips_taken(before_, after, ed_.editing.asked);
+        taking.took = edit::clips_taken(before_, after, step_.asked);
         if (!(after.captions == before_.captions) || !(after.caption_languages == before_.caption_languages)) {
             taking.captions = edit::caption_cues(ed_.doc.project);
         }
@@ -378,7 +349,7 @@ class SessionCore::Transaction {
         edit::Took took = merged ? edit::took_since(editing, steps - 1) : edit::Took{};
         took.add(taking.took);
         if (!took.empty()) {
-            const std::string label = edit::took_label(label_, took);
+            const std::string label = edit::took_label(step_.label, took);
             editing.history.fold_since(steps - 1, label);
             if (!merged && !editing.pending_steps.empty()) {
                 editing.pending_steps.back() = label;
@@ -390,8 +361,8 @@ class SessionCore::Transaction {
     // A new undo step, unless this repeats the last gesture within the merge window (true then).
     bool record_step() {
         auto& editing = ed_.editing;
-        const bool merging = key_ && editing.merge_key == *key_ && editing.merge_edits == editing.edit_count &&
-                             ed_.clock() - editing.merge_at < MERGE_WINDOW;
+        const bool merging = step_.merge && editing.merge_key == *step_.merge &&
+                             editing.merge_edits == editing.edit_count && ed_.clock() - editing.merge_at < MERGE_WINDOW;
         if (merging) {
             return true;
         }
@@ -402,11 +373,11 @@ class SessionCore::Transaction {
         if (history.undo_steps().size() >= history.limit() && !history.undo_steps().empty()) {
             dropped.push_back(history.undo_steps().front());
         }
-        history.record(label_, std::move(before_));
+        history.record(step_.label, std::move(before_));
         for (auto& step : dropped) {
             ed_.graveyard_.keep(std::move(step.snapshot));
         }
-        editing.pending_steps.emplace_back(label_);
+        editing.pending_steps.emplace_back(step_.label);
         editing.revert_redo.clear();
         editing.version_redo.clear();
         return false;
@@ -415,8 +386,8 @@ class SessionCore::Transaction {
     // What the next call needs to fold a repeat of this gesture into the same step.
     void remember_gesture() {
         auto& editing = ed_.editing;
-        if (key_) {
-            editing.merge_key = std::string(*key_);
+        if (step_.merge) {
+            editing.merge_key = std::string(*step_.merge);
             editing.merge_at = ed_.clock();
             editing.merge_edits = editing.edit_count;
         } else {
@@ -425,8 +396,7 @@ class SessionCore::Transaction {
     }
 
     SessionCore& ed_;
-    std::string_view label_;
-    std::optional<std::string_view> key_;
+    const edit::Step& step_;
     bool own_ = false;
     bool follow_ = false;
     Snapshot before_;
@@ -435,10 +405,15 @@ class SessionCore::Transaction {
     std::optional<std::pair<edit::List<kavro_core::model::Item>, kavro_core::own_track::TrackFacts>> magnet_read_;
 };
 
-SessionCore::Outcome SessionCore::transact(std::string_view label, std::optional<std::string_view> key, Change change) {
-    const Outcome outcome = Transaction(*this, label, key).run(std::move(change));
+edit::Stepped SessionCore::edit(const edit::Step& step, Change change) {
+    const std::size_t said_before = messages.size();
+    edit::Stepped stepped{Transaction(*this, step).run(std::move(change)), {}};
     bury_dropped();
-    return outcome;
+    // A refused step gives what was said while it ran (the transaction's refusal, or the change's own sentence).
+    if (!stepped && messages.size() > said_before) {
+        stepped.refusal = messages.back();
+    }
+    return stepped;
 }
 
 }  // namespace kavro_editor::editor

@@ -96,7 +96,7 @@ std::optional<std::string> add_green_screen(Session& s, kavro_core::model::Visua
                      lane = o.lane;
                  });
     const bool done =
-        s.edit(fmt::format("Add green screen on track {}", lane + 1), [list = std::move(list)](Snapshot n) {
+        s.edit({.label = fmt::format("Add green screen on track {}", lane + 1)}, [list = std::move(list)](Snapshot n) {
             n.overlays = list;
             return n;
         });

@@ -108,7 +108,7 @@ bool toggle_click_sounds(SessionClips& session, const details::Target& target) {
     const auto span = span_of(session, target);
     if (!name || !span) return false;
     if (has_click_sounds(session, target)) {
-        return session.edit("Remove click sounds", [name = *name](Snapshot s) {
+        return session.edit({.label = "Remove click sounds"}, [name = *name](Snapshot s) {
             s.music.erase_if([&](const kavro_core::music::MusicClip& c) { return clicks_of(c, name); });
             return s;
         });
@@ -138,7 +138,7 @@ bool toggle_click_sounds(SessionClips& session, const details::Target& target) {
     sound->title = "Click sounds";
     kavro_core::json::set(sound->extra, "recording", kavro_core::json::Value(*name));
     const double until = std::max(session.length(), end);
-    return session.edit("Click sounds", [sound = *sound, name = *name, start, until](Snapshot s) {
+    return session.edit({.label = "Click sounds"}, [sound = *sound, name = *name, start, until](Snapshot s) {
         const std::string id = music::new_music_id();
         auto placed = music::add_clip(s.music, sound, std::nullopt, music::AddKind::SoundEffect, id, start, until);
         if (!placed) return s;

@@ -174,7 +174,7 @@ bool change_shape(Session& s, std::string_view id, const Changes& changes, std::
     const std::string label = fmt::format("Changed {}", stickers::live_shape_name(next));
     Overlay layer = std::move(live->first);
     json::set(layer.visual.extra, "graphic", std::move(next));
-    return s.edit_with(label, merge_key, [layer = std::move(layer)](Snapshot snap) {
+    return s.edit({.label = label, .merge = merge_key}, [layer = std::move(layer)](Snapshot snap) {
         bool first = true;
         snap.overlays.edit_if([&](const Overlay& x) { return first && x.id == layer.id; },
                               [&](Overlay& x) {

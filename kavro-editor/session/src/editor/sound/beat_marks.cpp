@@ -24,7 +24,7 @@ const music::MusicClip* clip_of(const SessionCore& s, std::string_view id) {
 // One step `label` that changes the clip `id` in the working copy (a clip gone meanwhile changes nothing).
 bool change(SessionCore& s, std::string_view id, std::string_view label,
             std::function<void(music::MusicClip&)> change) {
-    return s.edit(label, [id = std::string(id), change = std::move(change)](Snapshot snap) {
+    return s.edit({.label = label}, [id = std::string(id), change = std::move(change)](Snapshot snap) {
         for (std::size_t i = 0; i < snap.music.size(); ++i) {
             if (snap.music[i].id == id) {
                 change(snap.music.edit(i));

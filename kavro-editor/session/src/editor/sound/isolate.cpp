@@ -64,7 +64,7 @@ bool set_clip_isolate(SessionClips& session, const details::Target& target, Isol
 }
 
 bool set_music_isolate(SessionClips& session, std::string_view id, Isolate mode) {
-    return session.edit_with(label_of(mode), std::nullopt, [&](Snapshot snap) {
+    return session.edit({.label = label_of(mode)}, [&](Snapshot snap) {
         for (std::size_t i = 0; i < snap.music.size(); ++i) {
             if (snap.music[i].id != id) continue;
             json::Object extra = snap.music[i].extra.get();

@@ -24,7 +24,7 @@ namespace va = kavro_core::sound::voice_audio;
 template <class Change>
 bool change_music_extra(SessionClips& s, std::string_view id, std::string_view label,
                         std::optional<std::string_view> key, Change change) {
-    return s.edit_with(label, key, [&](Snapshot snap) {
+    return s.edit({.label = label, .merge = key}, [&](Snapshot snap) {
         for (std::size_t i = 0; i < snap.music.size(); ++i) {
             if (snap.music[i].id == id) {
                 json::Object extra = snap.music[i].extra.get();
@@ -95,7 +95,7 @@ bool edit_voice(SessionClips& session, std::string_view label, const std::option
         // Read back so that the stored form is the cleaned one, and settings at rest leave no key behind.
         if (const auto clean = va::voice_audio_of(json::Value(settings->to_value()))) value = clean->to_value();
     }
-    return session.edit_with(label, key, [&](Snapshot snap) {
+    return session.edit({.label = label, .merge = key}, [&](Snapshot snap) {
         snap.voice_audio = value;
         return snap;
     });
@@ -108,7 +108,7 @@ double lane_volume(const SessionClips& session, std::uint64_t lane) {
 bool set_lane_volume(SessionClips& session, std::uint64_t lane, double db) {
     const std::string label = fmt::format("Volume of sound track {}", lane + 1);
     const std::string key = fmt::format("lane-volume-{}-slider", lane);
-    return session.edit_with(label, key, [&](Snapshot snap) {
+    return session.edit({.label = label, .merge = key}, [&](Snapshot snap) {
         snap.lane_volume = music::with_lane_volume(snap.lane_volume ? &snap.lane_volume->get() : nullptr, lane, db);
         return snap;
     });

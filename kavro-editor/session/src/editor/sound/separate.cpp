@@ -200,7 +200,7 @@ bool SoundWork::poll_separate(SessionClips& s) {
     }
     with_clip_sound(*extra, std::nullopt);
     const Change put = SessionClips::key_put(asked.target, std::move(*extra));
-    const bool done = s.edit("Separated the clip's sound", [put, clip](Snapshot snap) {
+    const bool done = s.edit({.label = "Separated the clip's sound"}, [put, clip](Snapshot snap) {
         snap.music.push_back(clip);
         return put(std::move(snap));
     });
@@ -274,12 +274,12 @@ bool attach_separated(SessionClips& s, std::string_view music_id) {
     }
     const Change put = SessionClips::key_put(*target, std::move(*extra));
     // The separated sound goes back into its clip: the step's own label says so.
-    s.editing.asked = {std::string(music_id)};
-    const bool done = s.edit("Put the sound back on the clip", [put, id = std::string(music_id)](Snapshot snap) {
-        snap.music.erase_if([&](const music::MusicClip& m) { return m.id == id; });
-        return put(std::move(snap));
-    });
-    s.editing.asked.clear();
+    const std::string asked[] = {std::string(music_id)};
+    const bool done = s.edit({.label = "Put the sound back on the clip", .asked = asked},
+                             [put, id = std::string(music_id)](Snapshot snap) {
+                                 snap.music.erase_if([&](const music::MusicClip& m) { return m.id == id; });
+                                 return put(std::move(snap));
+                             });
     return done;
 }
 

@@ -170,7 +170,7 @@ bool set_sound(SessionClips& session, const Target& target, std::string_view lab
     auto extra = session.target_extra(target);
     if (!extra) return false;
     with_clip_sound(*extra, sound);
-    return session.edit_with(label, key, SessionClips::key_put(target, std::move(*extra)));
+    return session.edit({.label = label, .merge = key}, SessionClips::key_put(target, std::move(*extra)));
 }
 
 bool set_clip_volume(SessionClips& session, const Target& target, double volume_db) {
@@ -273,7 +273,7 @@ bool turn_clip_sound(SessionClips& session, const Target& target, bool on) {
         if (!sound) return true;
         json::Object extra = *values;
         clip_sound::park_sound(extra);
-        return session.edit_with("Clip sound off", std::nullopt, SessionClips::key_put(target, std::move(extra)));
+        return session.edit({.label = "Clip sound off"}, SessionClips::key_put(target, std::move(extra)));
     }
     if (sound) return true;
     if (const auto parked = clip_sound::clip_sound_off_of(kept)) {
@@ -304,10 +304,11 @@ commands::Result add_music_volume_key(SessionClips& session, std::string_view mu
         return session.refuse("This clip holds 50 volume keys already.");
     }
     const auto index = static_cast<std::size_t>(found - clips.begin());
-    return session.edit_outcome("Volume key on a music clip", [index, clip = std::move(*keyed)](Snapshot s) mutable {
-        s.music.edit(index) = std::move(clip);
-        return s;
-    });
+    return commands::result_of(
+        session.edit({.label = "Volume key on a music clip"}, [index, clip = std::move(*keyed)](Snapshot s) mutable {
+            s.music.edit(index) = std::move(clip);
+            return s;
+        }));
 }
 
 keyframes::GroupState music_volume_key_state(const SessionClips& session, std::string_view music_id) {
@@ -340,11 +341,11 @@ commands::Result toggle_music_volume_key(SessionClips& session, std::string_view
         return session.refuse("This clip holds 50 volume keys already.");
     }
     const auto index = static_cast<std::size_t>(found - clips.begin());
-    return session.edit_outcome(there ? "Removed a volume key" : "Added a volume key",
-                                [index, clip = std::move(*changed)](Snapshot s) mutable {
-                                    s.music.edit(index) = std::move(clip);
-                                    return s;
-                                });
+    return commands::result_of(session.edit({.label = there ? "Removed a volume key" : "Added a volume key"},
+                                            [index, clip = std::move(*changed)](Snapshot s) mutable {
+                                                s.music.edit(index) = std::move(clip);
+                                                return s;
+                                            }));
 }
 
 bool set_music_volume(SessionClips& session, std::string_view id, double db) {

@@ -150,7 +150,7 @@ bool SoundWork::place_sync(SessionClips& s, SyncResult result) {
     bool done = false;
     if (layer) {
         const double end = std::min(s.doc.project.duration, moved + (asked.end - asked.start));
-        done = s.edit("Synced the clip with the voice", [id = layer->id, moved, end](Snapshot snap) {
+        done = s.edit({.label = "Synced the clip with the voice"}, [id = layer->id, moved, end](Snapshot snap) {
             for (std::size_t k = 0; k < snap.overlays.size(); ++k) {
                 if (snap.overlays[k].id != id) continue;
                 auto& o = snap.overlays.edit(k);
@@ -161,7 +161,7 @@ bool SoundWork::place_sync(SessionClips& s, SyncResult result) {
             return snap;
         });
     } else {
-        done = s.edit("Synced the clip with the voice",
+        done = s.edit({.label = "Synced the clip with the voice"},
                       [i = std::get<details::Cut>(asked.target).index, moved](Snapshot snap) {
                           if (i < snap.items.size()) snap.items.edit(i).edit_shot().video_offset = moved;
                           return snap;

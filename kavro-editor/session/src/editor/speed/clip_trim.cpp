@@ -104,7 +104,7 @@ bool commit_trim(Session& s, const details::Target& target, double in_s, double 
     if (const auto* cut = std::get_if<details::Cut>(&target)) {
         const std::size_t index = cut->index;
         if (span->keeps_length) return speed_tab::set_cut_start(s, index, in_s);
-        return s.edit(fmt::format("Trim clip {}", index + 1), [index, in_s, length](Snapshot next) {
+        return s.edit({.label = fmt::format("Trim clip {}", index + 1)}, [index, in_s, length](Snapshot next) {
             if (index < next.items.size()) {
                 auto& item = next.items.edit(index);
                 item.edit_shot().video_offset = in_s;
@@ -120,18 +120,19 @@ bool commit_trim(Session& s, const details::Target& target, double in_s, double 
         if (o.id == id) lane = o.lane;
     }
     const double limit = s.doc.project.duration;
-    return s.edit(fmt::format("Trim the clip on Overlay {}", lane + 1), [id, in_s, length, limit](Snapshot next) {
-        for (std::size_t i = 0; i < next.overlays.size(); ++i) {
-            if (next.overlays[i].id != id) continue;
-            auto& layer = next.overlays.edit(i);
-            layer.video_offset = in_s;
-            const double end = layer.start + length;
-            next.overlays = kavro_core::edits::layers::trim_overlay(next.overlays, id,
-                                                                    kavro_core::edits::layers::Edge::End, end, limit);
-            break;
-        }
-        return next;
-    });
+    return s.edit({.label = fmt::format("Trim the clip on Overlay {}", lane + 1)},
+                  [id, in_s, length, limit](Snapshot next) {
+                      for (std::size_t i = 0; i < next.overlays.size(); ++i) {
+                          if (next.overlays[i].id != id) continue;
+                          auto& layer = next.overlays.edit(i);
+                          layer.video_offset = in_s;
+                          const double end = layer.start + length;
+                          next.overlays = kavro_core::edits::layers::trim_overlay(
+                              next.overlays, id, kavro_core::edits::layers::Edge::End, end, limit);
+                          break;
+                      }
+                      return next;
+                  });
 }
 
 std::optional<std::filesystem::path> trim_file_of(const Session& s, const details::Target& target) {

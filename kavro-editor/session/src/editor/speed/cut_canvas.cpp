@@ -22,7 +22,7 @@ bool set_cut_canvas(Session& s, std::size_t index, const std::optional<looks::Ca
 }
 
 bool apply_canvas_to_all(Session& s, const std::optional<looks::Canvas>& canvas) {
-    return s.edit("Canvas on every cut", [&canvas](Snapshot next) {
+    return s.edit({.label = "Canvas on every cut"}, [&canvas](Snapshot next) {
         for (std::size_t i = 0; i < next.items.size(); ++i) {
             const auto& cut = next.items[i];
             if (!cut.shot().visual) continue;

@@ -168,17 +168,17 @@ bool put_freeze(Session& s, const FreezeAsk& ask, model::Visual still) {
     // Made on the step's own copy of the track, whose cuts carry the marks by which the layers linked to the cuts
     // after the still follow them later.
     std::optional<std::size_t> at;
-    const bool done =
-        s.edit(fmt::format("Froze cut {} at {}", ask.index + 1, kavro_core::format::format_timecode(ask.time)),
-               [&](Snapshot next) {
-                   auto frozen = own ? freeze::freeze_own(next.items, ask.index, still, look, ask.time, fps)
-                                     : freeze::freeze_voice(next.items, ask.index, still, look, ask.time, fps);
-                   if (frozen) {
-                       next.items = std::move(frozen->first);
-                       at = frozen->second;
-                   }
-                   return next;
-               });
+    const bool done = s.edit(
+        {.label = fmt::format("Froze cut {} at {}", ask.index + 1, kavro_core::format::format_timecode(ask.time))},
+        [&](Snapshot next) {
+            auto frozen = own ? freeze::freeze_own(next.items, ask.index, still, look, ask.time, fps)
+                              : freeze::freeze_voice(next.items, ask.index, still, look, ask.time, fps);
+            if (frozen) {
+                next.items = std::move(frozen->first);
+                at = frozen->second;
+            }
+            return next;
+        });
     if (!at) {
         s.say(FREEZE_OFF_CLIP);
         return false;

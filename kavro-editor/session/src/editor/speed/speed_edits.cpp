@@ -111,7 +111,7 @@ bool set_clip_speed(Session& s, const Target& target, std::optional<std::string_
         }
         return next;
     };
-    return s.edit_rippling(label, cut, change, merge_key);
+    return s.edit({.label = label, .merge = merge_key, .main = cut ? edit::Main::LaidOut : edit::Main::Any}, change);
 }
 
 bool set_clip_curve(Session& s, const Target& target, std::optional<std::string_view> preset) {
@@ -127,14 +127,15 @@ bool set_clip_curve(Session& s, const Target& target, std::optional<std::string_
     const std::optional<std::string_view> name = shown ? preset : std::nullopt;
     const bool cut = std::holds_alternative<Cut>(target);
     auto lay = s.one_cut_layout();
-    return s.edit_rippling(label, cut, [&target, timing, end, latest, name, &lay](Snapshot next) {
-        if (const auto* cut = std::get_if<Cut>(&target)) {
-            next.items = clip_speed::set_curve(next.items, cut->index, name, timing, lay);
-        } else if (const auto* layer = std::get_if<Layer>(&target)) {
-            next.overlays = clip_speed::set_overlay_curve(next.overlays, layer->id, name, end, latest);
-        }
-        return next;
-    });
+    return s.edit({.label = label, .main = cut ? edit::Main::LaidOut : edit::Main::Any},
+                  [&target, timing, end, latest, name, &lay](Snapshot next) {
+                      if (const auto* cut = std::get_if<Cut>(&target)) {
+                          next.items = clip_speed::set_curve(next.items, cut->index, name, timing, lay);
+                      } else if (const auto* layer = std::get_if<Layer>(&target)) {
+                          next.overlays = clip_speed::set_overlay_curve(next.overlays, layer->id, name, end, latest);
+                      }
+                      return next;
+                  });
 }
 
 bool set_clip_pitch(Session& s, const Target& target, bool on) {
@@ -142,7 +143,7 @@ bool set_clip_pitch(Session& s, const Target& target, bool on) {
         return false;
     }
     const std::string label = fmt::format("Change audio pitch {}{}", on ? "on " : "off on ", s.track_what(target));
-    return s.edit(label, [&target, on](Snapshot next) {
+    return s.edit({.label = label}, [&target, on](Snapshot next) {
         if (const auto* cut = std::get_if<Cut>(&target)) {
             next.items = clip_speed::set_pitch(next.items, cut->index, on);
         } else if (const auto* layer = std::get_if<Layer>(&target)) {
@@ -156,11 +157,12 @@ bool set_cut_start(Session& s, std::size_t index, double start) {
     if (!std::isfinite(start)) {
         return false;
     }
-    return s.edit_merge(fmt::format("Clip start of cut {}", index + 1), fmt::format("clip-start-{}", index),
-                        [index, start](Snapshot next) {
-                            next.items = clip_speed::set_clip_start(next.items, index, start);
-                            return next;
-                        });
+    return s.edit(
+        {.label = fmt::format("Clip start of cut {}", index + 1), .merge = fmt::format("clip-start-{}", index)},
+        [index, start](Snapshot next) {
+            next.items = clip_speed::set_clip_start(next.items, index, start);
+            return next;
+        });
 }
 
 bool start_velocity(Session& s, std::size_t index, std::string_view preset) {
@@ -183,17 +185,18 @@ bool start_velocity(Session& s, std::size_t index, std::string_view preset) {
     const std::string effect_id = fmt::format("fx-{}", kavro_core::names::short_id());
     // Built inside the step, from its marked track, so that the clips linked to the later cuts follow them.
     bool no_room = false;
-    const bool done = s.edit(fmt::format("Velocity {} on cut {}", ramp->shown, index + 1), [&](Snapshot next) {
-        auto ramped = kavro_core::edits::velocity::apply_velocity(next.items, next.effects, beats, index, preset,
-                                                                  timing, effect_id, latest);
-        if (!ramped) {
-            no_room = true;
+    const bool done =
+        s.edit({.label = fmt::format("Velocity {} on cut {}", ramp->shown, index + 1)}, [&](Snapshot next) {
+            auto ramped = kavro_core::edits::velocity::apply_velocity(next.items, next.effects, beats, index, preset,
+                                                                      timing, effect_id, latest);
+            if (!ramped) {
+                no_room = true;
+                return next;
+            }
+            next.items = std::move(ramped->first);
+            next.effects = std::move(ramped->second);
             return next;
-        }
-        next.items = std::move(ramped->first);
-        next.effects = std::move(ramped->second);
-        return next;
-    });
+        });
     if (no_room) {
         s.say(kavro_core::edits::velocity::NO_ROOM);
     }

@@ -112,10 +112,11 @@ std::optional<std::string> place_layer(Session& s, model::Visual visual, std::st
                          kavro_core::edits::live_text::place_centred(o, 0.3);
                      }
                  });
-    const bool done = s.edit(fmt::format("Added {} on Overlay {}", name, number), [list = std::move(list)](Snapshot n) {
-        n.overlays = list;
-        return n;
-    });
+    const bool done =
+        s.edit({.label = fmt::format("Added {} on Overlay {}", name, number)}, [list = std::move(list)](Snapshot n) {
+            n.overlays = list;
+            return n;
+        });
     if (!done) return std::nullopt;
     s.editing.pick = Pick::of_overlay(id);
     s.tell_placed(shown);
@@ -211,7 +212,7 @@ std::optional<Play> sticker_play(const Session& s, std::string_view id) {
 bool set_sticker_play(Session& s, std::string_view id, Play play) {
     const auto current = sticker_play(s, id);
     if (!current || *current == play) return false;
-    return s.edit("Sticker play", [id = std::string(id), play](Snapshot n) {
+    return s.edit({.label = "Sticker play"}, [id = std::string(id), play](Snapshot n) {
         bool first = true;
         n.overlays.edit_if([&](const Overlay& o) { return first && o.id == id; },
                            [&](Overlay& o) {

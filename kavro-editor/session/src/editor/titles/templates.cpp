@@ -99,12 +99,12 @@ std::optional<std::vector<std::string>> add_text_template(Session& s, const kavr
     const std::string pick = first_title != made.end() ? first_title->id : made.front().id;
     std::vector<std::string> added;
     for (const Overlay& o : made) added.push_back(o.id);
-    const bool done =
-        s.edit(fmt::format("Added the {} template", entry.name), [made = std::move(made)](edit::Snapshot snap) {
-            for (const Overlay& o : made) snap.overlays.push_back(o);
-            snap.overlays = kavro_core::overlays::compact_lanes(std::move(snap.overlays));
-            return snap;
-        });
+    const bool done = s.edit({.label = fmt::format("Added the {} template", entry.name)},
+                             [made = std::move(made)](edit::Snapshot snap) {
+                                 for (const Overlay& o : made) snap.overlays.push_back(o);
+                                 snap.overlays = kavro_core::overlays::compact_lanes(std::move(snap.overlays));
+                                 return snap;
+                             });
     if (!done) return std::nullopt;
     s.editing.pick = Pick::of_overlay(pick);
     return added;

@@ -151,11 +151,11 @@ bool change_text(Session& s, std::string_view id, const kavro_text::edits::TextP
         if (!kavro_text::live::world()) s.say(FONTS_LOADING);
         return false;
     }
-    return s.edit_with(
-        CHANGED_TEXT, merge_key, [id = std::string(id), changed = std::move(*changed)](edit::Snapshot snap) {
-            snap.overlays.edit_if([&](const Overlay& o) { return o.id == id; }, [&](Overlay& o) { o = changed; });
-            return snap;
-        });
+    return s.edit({.label = CHANGED_TEXT, .merge = merge_key}, [id = std::string(id),
+                                                                changed = std::move(*changed)](edit::Snapshot snap) {
+        snap.overlays.edit_if([&](const Overlay& o) { return o.id == id; }, [&](Overlay& o) { o = changed; });
+        return snap;
+    });
 }
 
 std::vector<std::string> track_mates(const Session& s, std::string_view id) {
@@ -184,7 +184,7 @@ std::size_t apply_style_to_track(Session& s, std::string_view source) {
     if (changed.empty()) return 0;
     const std::size_t n = changed.size();
     const bool done = s.edit(
-        n == 1 ? std::string("Style applied to 1 title") : fmt::format("Style applied to {} titles", n),
+        {.label = n == 1 ? std::string("Style applied to 1 title") : fmt::format("Style applied to {} titles", n)},
         [changed = std::move(changed)](edit::Snapshot snap) {
             for (const Overlay& c : changed) {
                 snap.overlays.edit_if([&](const Overlay& o) { return o.id == c.id; }, [&](Overlay& o) { o = c; });
@@ -277,7 +277,7 @@ std::size_t replace_words(Session& s, std::string_view find, std::string_view wi
         }
     }
     if (changed.empty() && tracks.empty()) return 0;
-    const bool done = s.edit(fmt::format("Replaced \u201c{}\u201d with \u201c{}\u201d", find, with),
+    const bool done = s.edit({.label = fmt::format("Replaced \u201c{}\u201d with \u201c{}\u201d", find, with)},
                              [changed = std::move(changed), tracks = std::move(tracks)](edit::Snapshot snap) mutable {
                                  for (const Overlay& c : changed) {
                                      snap.overlays.edit_if([&](const Overlay& o) { return o.id == c.id; },

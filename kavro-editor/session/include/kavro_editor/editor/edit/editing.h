@@ -112,9 +112,6 @@ struct Editing {
     /// (oldest first, at most `KEPT_TOOK`): the transaction keeps it for each step it records or merges into, a step
     /// folded from several gathers theirs, and the answers about a step read it.
     std::vector<std::pair<std::size_t, Took>> took;
-    /// Clips (by id) the step under way was asked to remove or make into something else: its own label names them, so
-    /// what it took leaves them out. Set by that step around its edit.
-    std::vector<std::string> asked;
     bool magnet = kavro_core::edit_rules::MAGNET.fallback;
     bool snapping = kavro_core::edit_rules::SNAPPING.fallback;
     bool linkage = kavro_core::edit_rules::LINKAGE.fallback;
