@@ -1,6 +1,7 @@
 // What the editing switches come to for a step of the open project.
 #include "kavro_core/edit_rules.h"
 
+#include "kavro_core/edits/snap.h"
 #include "kavro_core/own_track.h"
 
 namespace kavro_core::edit_rules {
@@ -9,6 +10,10 @@ own_track::Trim Rules::trim() const { return s_.magnet ? own_track::Trim::Ripple
 
 bool Rules::may_pack(const own_track::TrackFacts* facts) const {
     return s_.magnet && (facts == nullptr || !facts->gaps || facts->gaps->inside);
+}
+
+edits::snap::Snapping Rules::snapping(SnapKey key) const {
+    return s_.snapping && key == SnapKey::Up ? edits::snap::Snapping::On : edits::snap::Snapping::Off;
 }
 
 }  // namespace kavro_core::edit_rules

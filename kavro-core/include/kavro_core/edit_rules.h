@@ -4,7 +4,12 @@
 // project.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
+
+namespace kavro_core::edits::snap {
+enum class Snapping;
+}  // namespace kavro_core::edits::snap
 
 namespace kavro_core::own_track {
 struct TrackFacts;
@@ -37,22 +42,45 @@ inline constexpr double SHORTEST_SOUND = 0.5;
 [[nodiscard]] constexpr bool sound_kept(double length) { return length >= SHORTEST_SOUND - 0.000001; }
 
 /// The editing switches as they stand in a project: whether it is made of one's own footage (its main track keeps
-/// explicit times), the main-track magnet, linkage, and the project's length (the end of a script's video).
+/// explicit times), the main-track magnet, linkage, snapping, and the project's length (the end of a script's video).
 struct Standing {
     bool own = false;
     bool magnet = MAGNET.fallback;
     bool linkage = LINKAGE.fallback;
     double duration = 0;
+    bool snapping = SNAPPING.fallback;
 };
+
+/// What the main track does when a step removes, shortens or moves one of its cuts.
+enum class MainTrack : std::uint8_t {
+    /// A script project's: its cuts stay the script's lines, so a moved edge rolls into the next cut and a removed
+    /// cut leaves a gap in its place.
+    Script,
+    /// An own project's with the magnet on: the track closes up behind what the step removed or shortened.
+    Ripple,
+    /// An own project's with the magnet off: every other cut stays where it is, and a gap opens or closes beside the
+    /// changed one (no gap is left at the track's end).
+    Free,
+};
+
+/// Whether the key that holds snapping off for one drag (Cmd or Ctrl) is down.
+enum class SnapKey : std::uint8_t { Up, Held };
 
 /// What the switches come to for a step: every edit step asks this object instead of weighing the switches itself.
 class Rules {
   public:
     constexpr explicit Rules(Standing s) : s_(s) {}
 
-    /// Whether the magnet closes up the main track behind what a step removes or shortens: in an own project with
-    /// the magnet on. Otherwise a removed cut leaves a gap (own project) or the script's lines keep their places.
-    [[nodiscard]] constexpr bool ripples() const { return s_.own && s_.magnet; }
+    /// What the main track does under a step that removes, shortens or moves a cut; every step that changes a cut
+    /// asks this rather than weighing the project's kind and the magnet itself.
+    [[nodiscard]] constexpr MainTrack main_track() const {
+        if (!s_.own) {
+            return MainTrack::Script;
+        }
+        return s_.magnet ? MainTrack::Ripple : MainTrack::Free;
+    }
+    /// Whether the magnet closes up the main track behind what a step removes or shortens (`MainTrack::Ripple`).
+    [[nodiscard]] constexpr bool ripples() const { return main_track() == MainTrack::Ripple; }
     /// How a trim of an own project's cut treats the cuts after it.
     [[nodiscard]] own_track::Trim trim() const;
     /// Whether the magnet may pack a main track of facts `facts` (null: not known) after a change, moving cuts the
@@ -63,9 +91,9 @@ class Rules {
     [[nodiscard]] constexpr bool follows() const { return s_.own && s_.linkage; }
     /// The latest end a clip may be given: `OWN_LATEST_END` in an own project, else the project's length.
     [[nodiscard]] constexpr double latest_end() const { return s_.own ? OWN_LATEST_END : s_.duration; }
-
-    [[nodiscard]] constexpr bool own() const { return s_.own; }
-    [[nodiscard]] constexpr bool magnet() const { return s_.magnet; }
+    /// Whether a dragged or dropped time snaps to the edges, marks and playhead in reach: with the snapping switch on,
+    /// unless `key` holds it off for this drag.
+    [[nodiscard]] edits::snap::Snapping snapping(SnapKey key) const;
 
   private:
     Standing s_;

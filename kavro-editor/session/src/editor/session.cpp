@@ -29,6 +29,14 @@ double SessionCore::playhead_frame_start() const {
 
 bool SessionCore::playhead_at_end() const { return playhead >= length() - 0.001; }
 
+kavro_core::edit_rules::Rules SessionCore::rules() const {
+    return kavro_core::edit_rules::Rules({.own = kavro_core::model::is_own(doc.project),
+                                          .magnet = editing.magnet,
+                                          .linkage = editing.linkage,
+                                          .duration = doc.project.duration,
+                                          .snapping = editing.snapping});
+}
+
 void SessionCore::say(std::string_view text) {
     messages.emplace_back(text);
     said.note(text);

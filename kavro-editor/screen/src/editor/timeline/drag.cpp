@@ -36,6 +36,8 @@ using rules::CLIP_EDGE;
 constexpr std::uint8_t BEAT = 3;
 constexpr std::uint8_t MARKER = 5;
 
+using kavro_core::edit_rules::MainTrack;
+using kavro_core::edit_rules::SnapKey;
 using kavro_editor::editor::timeline::rules::own;
 
 double fps_of(const Session& s) { return s.doc.frame_rate(); }
@@ -280,12 +282,16 @@ void update_cut_body(const Parts& s, TlDrag& d, LaneHit lane, const Snapper& sna
     }
     d.lifted = false;
     d.lane.reset();
-    if (s.session.rules().ripples()) {
-        move_cut_magnetic(s, d, t, p);
-    } else if (own(s.session)) {
-        place_cut_freely(s, d, snapper, t, length, p);
-    } else {
-        swap_cut_on_main(s, d, t, p);
+    switch (s.session.rules().main_track()) {
+        case MainTrack::Ripple:
+            move_cut_magnetic(s, d, t, p);
+            break;
+        case MainTrack::Free:
+            place_cut_freely(s, d, snapper, t, length, p);
+            break;
+        case MainTrack::Script:
+            swap_cut_on_main(s, d, t, p);
+            break;
     }
 }
 
@@ -297,18 +303,24 @@ void update_cut_end(const Parts& s, TlDrag& d, const Snapper& snapper, double t,
     }
     const EdgeStep step = edge_step(s, snapper, t);
     double x = step.time;
-    if (s.session.rules().ripples()) {
-        const double lo = items[i].start + kavro_core::own_track::MIN_CUT_SECONDS;
-        const double hi = kavro_core::own_track::source_end(items[i]).value_or(std::numeric_limits<double>::infinity());
-        x = clamp_into(x, lo, std::max(lo, hi));
-        p.items = kavro_core::own_track::trim_own_end(p.items, i, x);
-    } else if (own(s.session)) {
-        if (const auto range = kavro_core::own_track::own_end_range_free(items, i)) {
-            x = clamp_into(x, range->earliest, range->latest);
+    switch (s.session.rules().main_track()) {
+        case MainTrack::Ripple: {
+            const double lo = items[i].start + kavro_core::own_track::MIN_CUT_SECONDS;
+            const double hi =
+                kavro_core::own_track::source_end(items[i]).value_or(std::numeric_limits<double>::infinity());
+            x = clamp_into(x, lo, std::max(lo, hi));
+            p.items = kavro_core::own_track::trim_own_end(p.items, i, x);
+            break;
         }
-        p.items = kavro_core::own_track::trim_own_end_free(p.items, i, x);
-    } else {
-        p.items = kavro_core::edits::cuts::roll_cut(p.items, i, x);
+        case MainTrack::Free:
+            if (const auto range = kavro_core::own_track::own_end_range_free(items, i)) {
+                x = clamp_into(x, range->earliest, range->latest);
+            }
+            p.items = kavro_core::own_track::trim_own_end_free(p.items, i, x);
+            break;
+        case MainTrack::Script:
+            p.items = kavro_core::edits::cuts::roll_cut(p.items, i, x);
+            break;
     }
     show_edge(d, x, step.snapped);
 }
@@ -541,12 +553,11 @@ void update(const Parts& s, TlDrag& d, LaneHit lane, const geometry::LaneLayout&
     if (!std::isfinite(t)) {
         return;
     }
-    const bool off = command || !s.session.editing.snapping;
     // The playhead a dragged time snaps to is the one the press found. Following a trim puts the playhead a frame
     // before the dragged edge: an edge snapping to its own follower would creep back a frame in every frame drawn
     // while the pointer rests, and the drop would leave another length than the one read during the drag.
-    const Snapper snapper{snap_points(s, d.target), off ? snap::Snapping::Off : snap::Snapping::On, s.zoom,
-                          s.view.playhead_at_press};
+    const Snapper snapper{snap_points(s, d.target), s.session.rules().snapping(command ? SnapKey::Held : SnapKey::Up),
+                          s.zoom, s.view.playhead_at_press};
     edit::Snapshot p = s.session.snapshot();
     switch (d.target.kind) {
         case Kind::Marker: {
@@ -608,24 +619,34 @@ void finish_cut_drop(const Parts& s, const TlDrag& d, double t, Copy copy) {
     const bool among = std::find(picked.begin(), picked.end(), i) != picked.end();
     if (d.lifted || d.lane) {
         (void)s.session.lift_cut_to(i, d.lifted ? std::nullopt : d.lane, copy, t);
-    } else if (own(s.session) && !s.session.rules().ripples()) {
-        if (!d.copy && picked.size() > 1 && among) {
-            s.session.place_own_many(std::vector<std::size_t>(picked.begin(), picked.end()), t - items[i].start);
-        } else {
-            s.session.place_own(i, copy, t);
-        }
-    } else if (d.landing && own(s.session) && !d.copy && picked.size() >= 2 && among) {
-        s.session.move_own_many(std::vector<std::size_t>(picked.begin(), picked.end()), d.landing->cut);
-    } else if (!d.landing && own(s.session)) {
-        if (std::abs(t - (d.grab + d.start)) > 0.3) {
-            s.session.say(
-                "The main track's magnet keeps clips together. Turn it off (P, or the magnet button) to "
-                "place clips anywhere.");
-        }
-    } else if (d.landing && own(s.session)) {
-        s.session.move_own(i, d.landing->cut, copy);
-    } else if (d.landing) {
-        s.session.drop_cut_on(i, d.landing->cut, d.landing->time);
+        return;
+    }
+    switch (s.session.rules().main_track()) {
+        case MainTrack::Free:
+            if (!d.copy && picked.size() > 1 && among) {
+                s.session.place_own_many(std::vector<std::size_t>(picked.begin(), picked.end()), t - items[i].start);
+            } else {
+                s.session.place_own(i, copy, t);
+            }
+            break;
+        case MainTrack::Ripple:
+            if (!d.landing) {
+                if (std::abs(t - (d.grab + d.start)) > 0.3) {
+                    s.session.say(
+                        "The main track's magnet keeps clips together. Turn it off (P, or the magnet button) to "
+                        "place clips anywhere.");
+                }
+            } else if (!d.copy && picked.size() >= 2 && among) {
+                s.session.move_own_many(std::vector<std::size_t>(picked.begin(), picked.end()), d.landing->cut);
+            } else {
+                s.session.move_own(i, d.landing->cut, copy);
+            }
+            break;
+        case MainTrack::Script:
+            if (d.landing) {
+                s.session.drop_cut_on(i, d.landing->cut, d.landing->time);
+            }
+            break;
     }
 }
 

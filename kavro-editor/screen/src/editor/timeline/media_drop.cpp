@@ -178,7 +178,8 @@ std::optional<audio::Landing> sound_drop_at(const Parts& parts, float x, float y
         points.push_back({m.start, rules::CLIP_EDGE});
         points.push_back({m.end, rules::CLIP_EDGE});
     }
-    const auto on = command || !parts.session.editing.snapping ? snap::Snapping::Off : snap::Snapping::On;
+    const auto on = parts.session.rules().snapping(command ? kavro_core::edit_rules::SnapKey::Held
+                                                           : kavro_core::edit_rules::SnapKey::Up);
     const double at =
         snap::snap_time(points, snap::Playhead::Included, on, *t, parts.zoom, parts.session.playhead).time;
 

@@ -245,12 +245,12 @@ bool SessionBin::delete_media(std::vector<bin_view::BinItem> items) {
     if (!uses.empty()) {
         const std::string label = items.size() == 1 ? fmt::format("Deleted {}", items.front().title)
                                                     : fmt::format("Deleted {} files", items.size());
-        const bool own = model::is_own(doc.project);
-        const bool ripple = rules().ripples();
+        const kavro_core::edit_rules::Rules rules = this->rules();
+        const auto main = rules.main_track();
         const auto known = known_track();
-        const bool done = edit({.label = label, .main = edit::laid_out_when_rippling(rules())}, [&](Snapshot s) {
+        const bool done = edit({.label = label, .main = edit::laid_out_when_rippling(rules)}, [&](Snapshot s) {
             if (!uses.cuts.empty()) {
-                s.items = actions::detail::cut_rule(s.items, uses.cuts, own, ripple, known, this);
+                s.items = actions::detail::cut_rule(s.items, uses.cuts, main, known, this);
             }
             for (const auto& id : uses.layers) {
                 s.overlays = kavro_core::edits::layers::remove_overlay(s.overlays, id);

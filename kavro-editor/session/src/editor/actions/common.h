@@ -9,6 +9,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "kavro_core/edit_rules.h"
 #include "kavro_core/edits/gaps.h"
 #include "kavro_core/model.h"
 #include "kavro_editor/editor/edit/editing.h"
@@ -91,13 +92,13 @@ void first_and_rest(Single& single, Set& set, const Things& things) {
     return p;
 }
 
-/// The main track without the cuts at `doomed`: closed up with `ripple` (own project, magnet on), else each
-/// turned into a gap, trailing gaps dropped in an own project; `known` is what is known of the track. Given the
-/// session whose change this is, a ripple goes through it (`SessionCore::ripple_delete`).
+/// The main track without the cuts at `doomed`, as `main` (`Rules::main_track`) says: closed up (`Ripple`), else
+/// each turned into a gap, trailing gaps dropped in an own project (`Free`); `known` is what is known of the track.
+/// Given the session whose change this is, a ripple goes through it (`SessionCore::ripple_delete`).
 [[nodiscard]] kavro_core::lists::List<kavro_core::model::Item> cut_rule(
-    const kavro_core::lists::List<kavro_core::model::Item>& cuts, const std::vector<std::size_t>& doomed, bool own,
-    bool ripple, kavro_core::edits::gaps::Known known = kavro_core::edits::gaps::Known::Nothing,
-    SessionCore* session = nullptr);
+    const kavro_core::lists::List<kavro_core::model::Item>& cuts, const std::vector<std::size_t>& doomed,
+    kavro_core::edit_rules::MainTrack main,
+    kavro_core::edits::gaps::Known known = kavro_core::edits::gaps::Known::Nothing, SessionCore* session = nullptr);
 
 /// Whether the item is a gap (holds only time).
 [[nodiscard]] inline bool gap(const kavro_core::model::Item& item) { return kavro_core::model::is_gap(item); }

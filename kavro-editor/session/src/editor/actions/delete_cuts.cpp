@@ -18,6 +18,7 @@ namespace {
 
 namespace side_ops = kavro_core::edits::side;
 using actions::detail::find_id;
+using kavro_core::edit_rules::MainTrack;
 using kavro_core::model::Item;
 using kavro_core::model::Kind;
 
@@ -34,10 +35,10 @@ bool side_lengths_hold(double start, double end, Side side, double ts, double r,
 
 // The cut change of a side delete on the main track: the part on `side` of `t` removed from item `i`.
 std::optional<kavro_core::lists::List<Item>> cut_side_of(const kavro_core::lists::List<Item>& items, std::size_t i,
-                                                         Side side, bool own, bool ripple, double t, double r) {
+                                                         Side side, MainTrack main, double t, double r) {
     auto cut = side_ops::cut_side(items, i, side == Side::Left ? side_ops::Side::Before : side_ops::Side::After,
-                                  ripple ? side_ops::Ripple::Yes : side_ops::Ripple::No, t, r);
-    if (cut && own && !ripple) {
+                                  main == MainTrack::Ripple ? side_ops::Ripple::Yes : side_ops::Ripple::No, t, r);
+    if (cut && main == MainTrack::Free) {
         return kavro_core::edits::gaps::without_end_gap(std::move(*cut));
     }
     return cut;
@@ -65,11 +66,6 @@ Edge edge_of(Side side) {
 
 }  // namespace
 
-kavro_core::edit_rules::Rules SessionCore::rules() const {
-    return kavro_core::edit_rules::Rules(
-        {kavro_core::model::is_own(doc.project), editing.magnet, editing.linkage, doc.project.duration});
-}
-
 bool Session::delete_picked_cuts(std::string* cut_out_label) {
     const auto& items = doc.project.items;
     std::vector<std::size_t> in_range;
@@ -96,23 +92,23 @@ bool Session::delete_picked_cuts(std::string* cut_out_label) {
     if (cut_out_label != nullptr) {
         *cut_out_label = label;
     }
-    const bool own = kavro_core::model::is_own(doc.project);
-    const bool ripple = rules().ripples();
+    const kavro_core::edit_rules::Rules rules = this->rules();
+    const MainTrack main = rules.main_track();
     const double t0 = items[doomed.front()].start;
     const auto known = known_track();
     const std::size_t mark = editing.history.undo_steps().size();
-    const bool done = edit({.label = label, .main = edit::laid_out_when_rippling(rules())},
-                           [this, own, ripple, known, doomed](Snapshot s) {
-                               s.items = actions::detail::cut_rule(s.items, doomed, own, ripple, known, this);
-                               return s;
-                           });
+    const bool done =
+        edit({.label = label, .main = edit::laid_out_when_rippling(rules)}, [this, main, known, doomed](Snapshot s) {
+            s.items = actions::detail::cut_rule(s.items, doomed, main, known, this);
+            return s;
+        });
     if (!done) {
         return false;
     }
     // The texts and sounds linked to a deleted cut go with it: the step says which.
     actions::detail::name_what_went(*this, mark, label);
     const auto& after = doc.project.items;
-    if (ripple) {
+    if (main == MainTrack::Ripple) {
         editing.pick =
             after.empty() ? Pick{} : actions::detail::pick_of_cut(std::min(doomed.front(), after.size() - 1));
         return true;
@@ -123,14 +119,14 @@ bool Session::delete_picked_cuts(std::string* cut_out_label) {
 }
 
 kavro_core::lists::List<Item> actions::detail::cut_rule(const kavro_core::lists::List<Item>& cuts,
-                                                        const std::vector<std::size_t>& doomed, bool own, bool ripple,
+                                                        const std::vector<std::size_t>& doomed, MainTrack main,
                                                         kavro_core::edits::gaps::Known known, SessionCore* session) {
-    if (ripple) {
+    if (main == MainTrack::Ripple) {
         return session != nullptr ? session->ripple_delete(cuts, doomed)
                                   : kavro_core::own_track::ripple_delete(cuts, doomed);
     }
     kavro_core::lists::List<Item> gapped = kavro_core::edits::gaps::delete_cuts(cuts, doomed, known);
-    return own ? kavro_core::edits::gaps::without_end_gap(std::move(gapped)) : gapped;
+    return main == MainTrack::Free ? kavro_core::edits::gaps::without_end_gap(std::move(gapped)) : gapped;
 }
 
 namespace {
@@ -216,17 +212,16 @@ bool Session::delete_side(Side side) {
     if (!i) {
         return false;
     }
-    const bool own = kavro_core::model::is_own(doc.project);
-    const bool ripple = rules().ripples();
-    if (!cut_side_of(items, *i, side, own, ripple, t, r)) {
+    const MainTrack main = rules().main_track();
+    const bool ripple = main == MainTrack::Ripple;
+    if (!cut_side_of(items, *i, side, main, t, r)) {
         return false;
     }
     const double s0 = items[*i].start;
     const std::size_t mark = editing.history.undo_steps().size();
-    const bool done = edit({.label = label}, [i = *i, side, own, ripple, t, r](Snapshot s) {
-        actions::detail::change_list(s.items, [&](const kavro_core::lists::List<Item>& cuts) {
-            return cut_side_of(cuts, i, side, own, ripple, t, r);
-        });
+    const bool done = edit({.label = label}, [i = *i, side, main, t, r](Snapshot s) {
+        actions::detail::change_list(
+            s.items, [&](const kavro_core::lists::List<Item>& cuts) { return cut_side_of(cuts, i, side, main, t, r); });
         return s;
     });
     if (!done) {

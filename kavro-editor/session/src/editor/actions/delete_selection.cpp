@@ -200,16 +200,16 @@ bool Session::delete_selection() {
     if (!label) {
         return delete_single(*this, pick);
     }
-    const bool own = kavro_core::model::is_own(doc.project);
-    const bool ripple = rules().ripples();
+    const kavro_core::edit_rules::Rules rules = this->rules();
+    const auto main = rules.main_track();
     const auto known = known_track();
     // The picked clips are the ones the label counts; what went with the cuts is named after it.
     std::vector<std::string> asked = picked.layers;
     asked.insert(asked.end(), picked.music.begin(), picked.music.end());
     const bool done =
-        edit({.label = *label, .main = edit::laid_out_when_rippling(rules()), .asked = asked}, [&](Snapshot s) {
+        edit({.label = *label, .main = edit::laid_out_when_rippling(rules), .asked = asked}, [&](Snapshot s) {
             if (!picked.cuts.empty()) {
-                s.items = actions::detail::cut_rule(s.items, picked.cuts, own, ripple, known, this);
+                s.items = actions::detail::cut_rule(s.items, picked.cuts, main, known, this);
             }
             remove_picked(s, picked.layers, picked.music);
             return s;

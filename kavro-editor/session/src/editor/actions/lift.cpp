@@ -26,8 +26,7 @@ std::optional<Snapshot> actions::lift_cut(Snapshot s, std::size_t p, std::option
     }
     s.overlays = std::move(lifted->first);
     if (copy == Copy::No) {
-        s.items = detail::cut_rule(s.items, {p}, rules.own(), rules.ripples(), kavro_core::edits::gaps::Known::Nothing,
-                                   session);
+        s.items = detail::cut_rule(s.items, {p}, rules.main_track(), kavro_core::edits::gaps::Known::Nothing, session);
     }
     return s;
 }

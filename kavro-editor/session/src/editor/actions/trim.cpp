@@ -23,20 +23,25 @@ bool Session::trim_cut_edge(std::size_t row, double time) {
     if (doc.project.kind == Kind::Lyric) {
         return false;
     }
+    using kavro_core::edit_rules::MainTrack;
     const kavro_core::edit_rules::Rules rules = this->rules();
-    const bool own = rules.own();
-    const bool magnet = rules.magnet();
-    const std::string label = fmt::format("{} {}", own ? "Changed the length of cut" : "Moved cut", row + 1);
+    const MainTrack main = rules.main_track();
+    const std::string label =
+        fmt::format("{} {}", main == MainTrack::Script ? "Moved cut" : "Changed the length of cut", row + 1);
     const std::size_t mark = editing.history.undo_steps().size();
     const bool done = edit({.label = label, .main = edit::laid_out_when_rippling(rules)},
-                           [own, magnet, row, time, lay = one_cut_layout()](Snapshot s) {
+                           [main, row, time, lay = one_cut_layout()](Snapshot s) {
                                kavro_core::lists::List<Item> items = s.items;
-                               if (!own) {
-                                   s.items = kavro_core::edits::cuts::roll_cut(std::move(items), row, time);
-                               } else if (magnet) {
-                                   s.items = kavro_core::own_track::trim_own_end(std::move(items), row, time, lay);
-                               } else {
-                                   s.items = kavro_core::own_track::trim_own_end_free(std::move(items), row, time);
+                               switch (main) {
+                                   case MainTrack::Script:
+                                       s.items = kavro_core::edits::cuts::roll_cut(std::move(items), row, time);
+                                       break;
+                                   case MainTrack::Ripple:
+                                       s.items = kavro_core::own_track::trim_own_end(std::move(items), row, time, lay);
+                                       break;
+                                   case MainTrack::Free:
+                                       s.items = kavro_core::own_track::trim_own_end_free(std::move(items), row, time);
+                                       break;
                                }
                                return s;
                            });

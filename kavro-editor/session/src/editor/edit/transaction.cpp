@@ -106,7 +106,7 @@ class SessionCore::Transaction {
   public:
     Transaction(SessionCore& editor, const edit::Step& step) : ed_(editor), step_(step) {
         const kavro_core::edit_rules::Rules rules = ed_.rules();
-        own_ = rules.own();
+        own_ = rules.main_track() != kavro_core::edit_rules::MainTrack::Script;
         follow_ = rules.follows() && step_.main != edit::Main::EveryTrack;
         ed_.made_memo();
     }

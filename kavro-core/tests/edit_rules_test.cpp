@@ -1,0 +1,58 @@
+// The editing rules a step asks: what the main track does under each project kind and magnet, and when a dragged
+// time snaps.
+#include "kavro_core/edit_rules.h"
+
+#include <gtest/gtest.h>
+
+#include "kavro_core/edits/snap.h"
+#include "kavro_core/own_track.h"
+
+namespace {
+
+namespace rules = kavro_core::edit_rules;
+using kavro_core::edits::snap::Snapping;
+using rules::MainTrack;
+using rules::SnapKey;
+
+TEST(EditRules, TheMainTrackRipplesOnlyInAnOwnProjectWithTheMagnetOn) {
+    struct Case {
+        bool own;
+        bool magnet;
+        MainTrack main;
+        kavro_core::own_track::Trim trim;
+    };
+    const Case cases[] = {
+        {false, true, MainTrack::Script, kavro_core::own_track::Trim::Ripple},
+        {false, false, MainTrack::Script, kavro_core::own_track::Trim::Free},
+        {true, true, MainTrack::Ripple, kavro_core::own_track::Trim::Ripple},
+        {true, false, MainTrack::Free, kavro_core::own_track::Trim::Free},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "own " << c.own << ", magnet " << c.magnet);
+        const rules::Rules r({.own = c.own, .magnet = c.magnet});
+        EXPECT_EQ(r.main_track(), c.main);
+        EXPECT_EQ(r.ripples(), c.main == MainTrack::Ripple);
+        EXPECT_EQ(r.trim(), c.trim);
+    }
+}
+
+TEST(EditRules, ADraggedTimeSnapsWithTheSwitchOnUnlessTheKeyHoldsItOff) {
+    struct Case {
+        bool snapping;
+        SnapKey key;
+        Snapping snaps;
+    };
+    const Case cases[] = {
+        {true, SnapKey::Up, Snapping::On},
+        {true, SnapKey::Held, Snapping::Off},
+        {false, SnapKey::Up, Snapping::Off},
+        {false, SnapKey::Held, Snapping::Off},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "snapping " << c.snapping << ", key held " << (c.key == SnapKey::Held));
+        const rules::Rules r({.own = true, .snapping = c.snapping});
+        EXPECT_EQ(r.snapping(c.key), c.snaps);
+    }
+}
+
+}  // namespace
