@@ -654,15 +654,12 @@ ClipIndex ClipIndex::of(const lists::List<overlays::Overlay>& clips) { return in
 ClipIndex ClipIndex::of(const lists::List<music::MusicClip>& clips) { return index_with_named(clips); }
 ClipIndex ClipIndex::of(const lists::List<effects::EffectClip>& clips) { return index_of(clips); }
 
-Followed follow_linked(const lists::List<model::Item>& before, const lists::List<model::Item>& after, Tags tags,
-                       const lists::List<overlays::Overlay>& layers, const lists::List<music::MusicClip>& music,
-                       const lists::List<effects::EffectClip>& effects, const LockedLanes& locked,
-                       const linkage::LinkKinds& kinds, const Known* known) {
-    const Touched touched(before, after, tags, known != nullptr ? known->rippled_out : nullptr,
-                          known != nullptr ? known->put_in : nullptr);
-    if (touched.empty()) return {layers, music, effects};
-    const Placer placer(before, tags, touched, after.back().end,
-                        known != nullptr ? std::optional(known->before_sorted) : std::nullopt);
+namespace {
+
+// The linked clips of every list placed by `placer`, made for a change that touched some cut.
+Followed follow_placed(const Placer& placer, const lists::List<overlays::Overlay>& layers,
+                       const lists::List<music::MusicClip>& music, const lists::List<effects::EffectClip>& effects,
+                       const LockedLanes& locked, const linkage::LinkKinds& kinds, const Known* known) {
     Followed out;
     bool changed = false;
 
@@ -720,6 +717,20 @@ Followed follow_linked(const lists::List<model::Item>& before, const lists::List
     return out;
 }
 
+}  // namespace
+
+Followed follow_linked(const lists::List<model::Item>& before, const lists::List<model::Item>& after, Tags tags,
+                       const lists::List<overlays::Overlay>& layers, const lists::List<music::MusicClip>& music,
+                       const lists::List<effects::EffectClip>& effects, const LockedLanes& locked,
+                       const linkage::LinkKinds& kinds, const Known* known) {
+    const Touched touched(before, after, tags, known != nullptr ? known->rippled_out : nullptr,
+                          known != nullptr ? known->put_in : nullptr);
+    if (touched.empty()) return {layers, music, effects};
+    const Placer placer(before, tags, touched, after.back().end,
+                        known != nullptr ? std::optional(known->before_sorted) : std::nullopt);
+    return follow_placed(placer, layers, music, effects, locked, kinds, known);
+}
+
 struct Points::State {
     Touched touched;
     Placer placer;
@@ -738,6 +749,13 @@ Points::Points(const lists::List<model::Item>& before, const lists::List<model::
 Points::~Points() = default;
 
 bool Points::none_moved() const { return state_->touched.empty(); }
+
+Followed follow_linked(const Points& points, const lists::List<overlays::Overlay>& layers,
+                       const lists::List<music::MusicClip>& music, const lists::List<effects::EffectClip>& effects,
+                       const LockedLanes& locked, const linkage::LinkKinds& kinds, const Known* known) {
+    if (points.none_moved()) return {layers, music, effects};
+    return follow_placed(points.state_->placer, layers, music, effects, locked, kinds, known);
+}
 
 std::optional<std::pair<double, double>> Points::moving() const {
     if (none_moved()) return std::pair(1.0, 0.0);

@@ -40,7 +40,8 @@ struct Change {
     edits::link::Tags tags;
 
     // Followed as the editor does it, with what it keeps between changes (and, for a ripple the editor made, the
-    // positions it took out); checked against following that reads every cut and clip.
+    // positions it took out), and on the places worked out for captions; checked against following that reads every
+    // cut and clip.
     Followed follow(const kavro_core::lists::List<Item>& changed,
                     const std::vector<std::size_t>* rippled_out = nullptr) const {
         const Followed whole = edits::link::follow_linked(before, changed, tags, layers, music, effects, locked, kinds);
@@ -51,6 +52,9 @@ struct Change {
                                        rippled_out};
         EXPECT_EQ(edits::link::follow_linked(before, changed, tags, layers, music, effects, locked, kinds, &known),
                   whole);
+        // A change whose captions follow too places its clips by the places worked out for the captions.
+        const edits::link::Points points(before, changed, tags, &known);
+        EXPECT_EQ(edits::link::follow_linked(points, layers, music, effects, locked, kinds, &known), whole);
         return whole;
     }
     // The cuts before, marked for a change: the change works on (copies of) these.

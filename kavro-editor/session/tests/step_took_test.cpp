@@ -135,7 +135,7 @@ TEST_F(StepTook, ClosingAGapNamesWhatItRemovedAndShortened) {
         const auto covered_before = covered(*s);
         ASSERT_TRUE(c.step(*s));
         EXPECT_EQ(last_label(), c.label + took);
-        EXPECT_EQ(edit::took_sentence(edit::newest_took(s->editing)),
+        EXPECT_EQ(edit::took_sentence(s->newest_took()),
                   "Removed the sound \u201cTone\u201d and the caption \u201cBikes at the end\u201d, and shortened the "
                   "text \u201cCHAPTER TWO\u201d.");
         expect_named(covered_before, covered(*s), last_label());
@@ -172,7 +172,7 @@ TEST_F(StepTook, ManyTakenAreNamedFirstThenCounted) {
         last_label(),
         "Deleted cut 2 and removed the text \u201cOne\u201d, the text \u201cTwo\u201d, the text \u201cThree\u201d "
         "and 2 more");
-    EXPECT_EQ(edit::took_sentence(edit::newest_took(s->editing)),
+    EXPECT_EQ(edit::took_sentence(s->newest_took()),
               "Removed the text \u201cOne\u201d, the text \u201cTwo\u201d, the text \u201cThree\u201d and 2 more.");
 
     open({{cut(0, 0, 6, 0), cut(1, 6, 18, 6)}, {text("far", 0, 1, 2, "Far away")}, {}, 18});
@@ -180,7 +180,7 @@ TEST_F(StepTook, ManyTakenAreNamedFirstThenCounted) {
     s->editing.pick.cut = 1;
     ASSERT_TRUE(s->delete_picked_cuts(nullptr));
     EXPECT_EQ(last_label(), "Deleted cut 2");
-    EXPECT_EQ(edit::took_sentence(edit::newest_took(s->editing)), "");
+    EXPECT_EQ(edit::took_sentence(s->newest_took()), "");
 }
 
 // Q and W across a sound, a text and a caption, and moving a short cut a sound starts on (it can't follow the cut

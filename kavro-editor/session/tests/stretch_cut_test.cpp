@@ -309,6 +309,30 @@ TEST_F(StretchCut, ClosingAGapInsideTheTrackTakesItsStretchOutOfEveryTrack) {
     }
 }
 
+// Closing every gap of a track with a gap inside and room at its end closes the inner gap and then the room, and the
+// two closings are one step that names what each took: the text over the inner gap, and the sound lying wholly in
+// the room.
+TEST_F(StretchCut, ClosingTheGapsAndTheRoomIsOneStepNamingWhatBothTook) {
+    open({{cut(0, 0, 4, 0), gap(1, 4, 8.1), cut(2, 8.1, 12, 8.1), gap(3, 12, 15)},
+          {layer("text", 0, 6, 9, "text")},
+          {sound("song", 0, 0, 15, "Song", false), sound("beep", 1, 13, 14, "Beep", true)},
+          15});
+    s->editing.magnet = false;
+    const auto before = s->snapshot();
+    const std::size_t made = steps();
+    s->messages.clear();
+    ASSERT_TRUE(s->close_every_gap());
+    EXPECT_TRUE(s->messages.empty()) << s->messages.front();
+    EXPECT_EQ(steps(), made + 1);
+    EXPECT_EQ(last_label(),
+              "Closed every gap, removed the sound \u201cBeep\u201d, and shortened the text on track 1 and the sound "
+              "\u201cSong\u201d");
+    EXPECT_EQ(sound_of("beep"), nullptr);
+    EXPECT_NEAR(s->doc.project.duration, 7.9, 1e-6);
+    ASSERT_TRUE(s->undo().has_value());
+    EXPECT_TRUE(s->snapshot() == before) << "one undo gives back both gaps with everything over them";
+}
+
 // A sound across the gap's start with too little of it before the gap holds the gap: closing is refused, naming it.
 TEST_F(StretchCut, AGapASoundHoldsIsNamedAndStays) {
     open({{cut(0, 0, 4, 0), gap(1, 4, 8), cut(2, 8, 12, 8)}, {}, {sound("hum", 0, 3.8, 9, "Hum", true)}, 12});

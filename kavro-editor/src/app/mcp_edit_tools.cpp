@@ -75,7 +75,7 @@ bool ends_in_gap(const editor::EditorState& ed) {
 
 // What the step just made took from what lies on the pictures, as a sentence after a space; empty when it took nothing.
 std::string took(const editor::EditorState& ed) {
-    const std::string said = editor::edit::took_sentence(editor::edit::newest_took(ed.editing));
+    const std::string said = editor::edit::took_sentence(ed.newest_took());
     return said.empty() ? said : " " + said;
 }
 

@@ -194,6 +194,21 @@ class Points {
   private:
     struct State;
     std::unique_ptr<State> state_;
+
+    friend Followed follow_linked(const Points& points,
+                                  const kavro_core::lists::List<kavro_core::overlays::Overlay>& layers,
+                                  const kavro_core::lists::List<kavro_core::music::MusicClip>& music,
+                                  const kavro_core::lists::List<kavro_core::effects::EffectClip>& effects,
+                                  const LockedLanes& locked, const linkage::LinkKinds& kinds, const Known* known);
 };
+
+/// `follow_linked` of the change `points` was made for, placing the clips by the places it worked out: a change
+/// whose captions follow the cuts too works them out once for both. `known` as `points` was given it.
+[[nodiscard]] Followed follow_linked(const Points& points,
+                                     const kavro_core::lists::List<kavro_core::overlays::Overlay>& layers,
+                                     const kavro_core::lists::List<kavro_core::music::MusicClip>& music,
+                                     const kavro_core::lists::List<kavro_core::effects::EffectClip>& effects,
+                                     const LockedLanes& locked, const linkage::LinkKinds& kinds,
+                                     const Known* known = nullptr);
 
 }  // namespace kavro_core::edits::link

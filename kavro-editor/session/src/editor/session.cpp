@@ -29,6 +29,11 @@ double SessionCore::playhead_frame_start() const {
 
 bool SessionCore::playhead_at_end() const { return playhead >= length() - 0.001; }
 
+edit::Took SessionCore::newest_took() const {
+    const std::size_t steps = editing.history.undo_steps().size();
+    return steps == 0 ? edit::Took{} : took.since(steps - 1);
+}
+
 kavro_core::edit_rules::Rules SessionCore::rules() const {
     return kavro_core::edit_rules::Rules({.own = kavro_core::model::is_own(doc.project),
                                           .magnet = editing.magnet,

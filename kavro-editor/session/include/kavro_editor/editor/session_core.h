@@ -25,6 +25,7 @@
 #include "kavro_editor/editor/edit/saving.h"
 #include "kavro_editor/editor/edit/snapshot.h"
 #include "kavro_editor/editor/edit/step.h"
+#include "kavro_editor/editor/edit/took_kept.h"
 #include "kavro_editor/editor/session_listener.h"
 #include "kavro_editor/editor/session_names.h"
 
@@ -75,6 +76,8 @@ class SessionCore {
     std::optional<std::string> undo();
     /// Redoes the newest undone step; its label, none when there is nothing to redo.
     std::optional<std::string> redo();
+    /// What the newest undo step took; nothing when none is kept or it took nothing.
+    [[nodiscard]] edit::Took newest_took() const;
     /// The present state, sharing the document's lists.
     [[nodiscard]] Snapshot snapshot() const;
     /// Work left over from edits, done a piece at a time in frames without an edit: frees what only dropped undo
@@ -170,6 +173,8 @@ class SessionCore {
     std::string id;
     kavro_core::editor_doc::EditorDoc doc;
     Editing editing;
+    /// What the newest undo steps took (kept by the transaction); `newest_took` reads the newest.
+    edit::TookKept took;
     std::vector<std::string> messages;
     edit::Said said;  ///< every sentence said
     /// The sentences that dropped an action waiting for a library item (its download refused, or impossible now),

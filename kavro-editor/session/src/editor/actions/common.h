@@ -21,11 +21,6 @@ class SessionCore;
 
 namespace kavro_editor::editor::actions::detail {
 
-/// Folds the steps made since `mark` (the length of the undo list before them) into one step labelled `label` with
-/// what they took (`edit::took_label`: a text or a sound linked to a deleted cut, a caption lying in a closed gap,
-/// a sound the closing shortened): what went with a step is named in it. Nothing when no step was made.
-void name_what_went(SessionCore& s, std::size_t mark, std::string_view label);
-
 /// The most tracks of pictures over the video.
 inline constexpr std::size_t MAX_OVERLAY_TRACKS = 10;
 

@@ -96,7 +96,6 @@ bool Session::delete_picked_cuts(std::string* cut_out_label) {
     const MainTrack main = rules.main_track();
     const double t0 = items[doomed.front()].start;
     const auto known = known_track();
-    const std::size_t mark = editing.history.undo_steps().size();
     const bool done =
         edit({.label = label, .main = edit::laid_out_when_rippling(rules)}, [this, main, known, doomed](Snapshot s) {
             s.items = actions::detail::cut_rule(s.items, doomed, main, known, this);
@@ -105,8 +104,6 @@ bool Session::delete_picked_cuts(std::string* cut_out_label) {
     if (!done) {
         return false;
     }
-    // The texts and sounds linked to a deleted cut go with it: the step says which.
-    actions::detail::name_what_went(*this, mark, label);
     const auto& after = doc.project.items;
     if (main == MainTrack::Ripple) {
         editing.pick =
@@ -218,7 +215,6 @@ bool Session::delete_side(Side side) {
         return false;
     }
     const double s0 = items[*i].start;
-    const std::size_t mark = editing.history.undo_steps().size();
     const bool done = edit({.label = label}, [i = *i, side, main, t, r](Snapshot s) {
         actions::detail::change_list(
             s.items, [&](const kavro_core::lists::List<Item>& cuts) { return cut_side_of(cuts, i, side, main, t, r); });
@@ -227,8 +223,6 @@ bool Session::delete_side(Side side) {
     if (!done) {
         return false;
     }
-    // What lay only on the footage taken out went with it: the step says which.
-    actions::detail::name_what_went(*this, mark, label);
     editing.pick = actions::detail::pick_of_cut(side == Side::Left && !ripple ? *i + 1 : *i);
     if (side == Side::Left && ripple) {
         seek(s0);

@@ -49,8 +49,8 @@ std::string end_held(const Session& s, const kavro_core::edits::span_cut::Holder
 // it ends the video at its last picture, as one step `label` like any stretch of time cut out of the whole
 // timeline, and what reaches past that end is trimmed there (a song keeps its fade-out, now ending with the video).
 // Closed up like the other gaps, the room would only come back. Picks the last picture; false when the track does
-// not end in such a gap or the cut is refused (said).
-bool close_end_room(Session& s, std::string_view label) {
+// not end in such a gap or the cut is refused (said). `joins`: as `edit::Step::joins`, when gaps were closed first.
+bool close_end_room(Session& s, std::string_view label, std::optional<std::size_t> joins) {
     const auto& items = s.doc.project.items;
     const auto room = end_room(items);
     if (!room) {
@@ -58,7 +58,7 @@ bool close_end_room(Session& s, std::string_view label) {
     }
     const double from = items[*room].start;
     const double to = items[items.size() - 1].end;
-    const auto cut = transcript::cut_spans_out(s, label, {{from, to}});
+    const auto cut = transcript::cut_spans_out(s, {.label = label, .joins = joins}, {{from, to}});
     if (cut.held) {
         s.say(end_held(s, *cut.held));
     }
@@ -98,10 +98,7 @@ bool close_own_gaps(Session& s, std::string_view label, const std::vector<std::s
         s.editing.pick = actions::detail::pick_of_cut(lowest == 0 ? 0 : lowest - 1);
     }
     if (with_end) {
-        done = close_end_room(s, label) || done;
-    }
-    if (done) {
-        actions::detail::name_what_went(s, mark, label);
+        done = close_end_room(s, label, done ? std::optional(mark) : std::nullopt) || done;
     }
     return done;
 }

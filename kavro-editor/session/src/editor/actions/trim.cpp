@@ -28,7 +28,6 @@ bool Session::trim_cut_edge(std::size_t row, double time) {
     const MainTrack main = rules.main_track();
     const std::string label =
         fmt::format("{} {}", main == MainTrack::Script ? "Moved cut" : "Changed the length of cut", row + 1);
-    const std::size_t mark = editing.history.undo_steps().size();
     const bool done = edit({.label = label, .main = edit::laid_out_when_rippling(rules)},
                            [main, row, time, lay = one_cut_layout()](Snapshot s) {
                                kavro_core::lists::List<Item> items = s.items;
@@ -45,9 +44,6 @@ bool Session::trim_cut_edge(std::size_t row, double time) {
                                }
                                return s;
                            });
-    if (done) {
-        actions::detail::name_what_went(*this, mark, label);
-    }
     return done;
 }
 
@@ -60,7 +56,6 @@ bool Session::trim_cut_start(std::size_t row, double time) {
     const std::size_t clips = clips_before(items, items.size());
     const auto trim = rules().trim();
     const std::string label = fmt::format("Changed the start of clip {}", number);
-    const std::size_t mark = editing.history.undo_steps().size();
     const bool done = edit({.label = label}, [row, trim, time](Snapshot s) {
         s.items = kavro_core::own_track::trim_own_start(s.items, row, trim, time);
         return s;
@@ -68,7 +63,6 @@ bool Session::trim_cut_start(std::size_t row, double time) {
     if (!done) {
         return false;
     }
-    actions::detail::name_what_went(*this, mark, label);
     const auto& after = doc.project.items;
     if (clips_before(after, after.size()) != clips) {
         return true;

@@ -121,7 +121,7 @@ std::vector<Span> pause_spans(std::span<const TimedWord> words) {
     return out;
 }
 
-SpansCut cut_spans_out(SessionCore& session, std::string_view label, std::vector<Span> spans) {
+SpansCut cut_spans_out(SessionCore& session, edit::Step step, std::vector<Span> spans) {
     const auto& project = session.doc.project;
     const double fps = session.doc.frame_rate();
     const double duration = project.duration;
@@ -137,7 +137,8 @@ SpansCut cut_spans_out(SessionCore& session, std::string_view label, std::vector
     const double before = session.playhead;
     std::optional<span_cut::Holder> held;
     // Every track is cut by the one rule here, the linked clips included: they must not follow the main track again.
-    const bool done = session.edit({.label = label, .main = edit::Main::EveryTrack}, [spans, fps, &held](Snapshot s) {
+    step.main = edit::Main::EveryTrack;
+    const bool done = session.edit(step, [spans, fps, &held](Snapshot s) {
         const span_cut::Tracks tracks{s.items, s.overlays, s.music, s.effects, s.markers};
         auto cut = span_cut::cut_spans(tracks, spans, new_piece_id, fps);
         if (cut.held) {
@@ -192,7 +193,7 @@ SpansCut close_gap_stretches(SessionCore& session, std::string_view label, const
 }
 
 bool cut_out_spans(SessionCore& session, std::string_view label, std::vector<Span> spans) {
-    const SpansCut cut = cut_spans_out(session, label, std::move(spans));
+    const SpansCut cut = cut_spans_out(session, {.label = label}, std::move(spans));
     if (cut.held) {
         session.say(held_sentence(session, "Nothing was cut", *cut.held));
     }

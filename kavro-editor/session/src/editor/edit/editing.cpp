@@ -48,30 +48,4 @@ Pick Pick::of_marker(std::string id) {
     return p;
 }
 
-void keep_took(Editing& editing, std::size_t step, Took took) {
-    std::erase_if(editing.took, [&](const auto& kept) { return kept.first >= step; });
-    if (took.empty()) {
-        return;
-    }
-    if (editing.took.size() >= KEPT_TOOK) {
-        editing.took.erase(editing.took.begin());
-    }
-    editing.took.emplace_back(step, std::move(took));
-}
-
-Took took_since(const Editing& editing, std::size_t mark) {
-    Took took;
-    for (const auto& [step, kept] : editing.took) {
-        if (step >= mark) {
-            took.add(kept);
-        }
-    }
-    return took;
-}
-
-Took newest_took(const Editing& editing) {
-    const std::size_t steps = editing.history.undo_steps().size();
-    return steps == 0 ? Took{} : took_since(editing, steps - 1);
-}
-
 }  // namespace kavro_editor::editor::edit

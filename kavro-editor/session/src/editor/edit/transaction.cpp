@@ -242,24 +242,35 @@ class SessionCore::Transaction {
         put_in_ids(before_.overlays, after.overlays, staying.added.layers);
         put_in_ids(before_.music, after.music, staying.added.music);
         put_in_ids(before_.effects, after.effects, staying.added.effects);
-        link::Followed followed = link::follow_linked(before_.items, after.items, tags_, after.overlays, after.music,
-                                                      after.effects, staying, ed_.editing.link_kinds, &known);
+        // Where the times of the track went is worked out once, for the clips and the captions both, when the
+        // captions follow; the clips alone need no more than their placer.
+        std::optional<link::Points> points;
+        if (captions_follow(after)) {
+            points.emplace(before_.items, after.items, tags_, &known);
+        }
+        link::Followed followed =
+            points ? link::follow_linked(*points, after.overlays, after.music, after.effects, staying,
+                                         ed_.editing.link_kinds, &known)
+                   : link::follow_linked(before_.items, after.items, tags_, after.overlays, after.music, after.effects,
+                                         staying, ed_.editing.link_kinds, &known);
         take_if_changed(after.overlays, std::move(followed.overlays));
         take_if_changed(after.music, std::move(followed.music));
         take_if_changed(after.effects, std::move(followed.effects));
-        follow_captions(after, known);
+        if (points) {
+            follow_captions(after, *points);
+        }
+    }
+
+    // Whether the captions follow the change: there are some, and the change did not set them itself (those stay as
+    // it set them).
+    bool captions_follow(const Snapshot& after) const {
+        return (after.captions || after.caption_languages) && after.captions == before_.captions &&
+               after.caption_languages == before_.caption_languages;
     }
 
     // The words of every caption track follow the pictures they were spoken over, as the linked clips do; those
-    // spoken over footage the change took out go with it. Captions the change set itself stay as it set them.
-    void follow_captions(Snapshot& after, const link::Known& known) {
-        if (!after.captions && !after.caption_languages) {
-            return;
-        }
-        if (!(after.captions == before_.captions) || !(after.caption_languages == before_.caption_languages)) {
-            return;
-        }
-        const link::Points points(before_.items, after.items, tags_, &known);
+    // spoken over footage the change took out go with it.
+    void follow_captions(Snapshot& after, const link::Points& points) {
         if (points.none_moved()) {
             return;
         }
@@ -332,7 +343,8 @@ class SessionCore::Transaction {
     }
 
     // The step's label names what it took, and the session keeps it for the answers about the step. A repeat of a
-    // gesture merged into the last step adds to what that step took.
+    // gesture merged into the last step adds to what that step took; the last change of a gesture made of several
+    // folds their steps into one that names all they took. Every step's label is named here.
     void name_step(Taking taking, bool merged) {
         if (taking.captions) {
             const auto now = edit::caption_cues(ed_.doc.project);
@@ -346,7 +358,8 @@ class SessionCore::Transaction {
         if (steps == 0) {
             return;
         }
-        edit::Took took = merged ? edit::took_since(editing, steps - 1) : edit::Took{};
+        edit::TookKept& kept = ed_.took;
+        edit::Took took = merged ? kept.since(steps - 1) : edit::Took{};
         took.add(taking.took);
         if (!took.empty()) {
             const std::string label = edit::took_label(step_.label, took);
@@ -355,7 +368,12 @@ class SessionCore::Transaction {
                 editing.pending_steps.back() = label;
             }
         }
-        edit::keep_took(editing, steps - 1, std::move(took));
+        kept.keep(steps - 1, std::move(took));
+        if (step_.joins && *step_.joins < steps - 1) {
+            edit::Took all = kept.since(*step_.joins);
+            editing.history.fold_since(*step_.joins, edit::took_label(step_.label, all));
+            kept.keep(*step_.joins, std::move(all));
+        }
     }
 
     // A new undo step, unless this repeats the last gesture within the merge window (true then).

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "kavro_core/edits/span_cut.h"
+#include "kavro_editor/editor/edit/step.h"
 #include "kavro_text/captions.h"
 
 namespace kavro_editor::editor {
@@ -58,12 +59,13 @@ struct SpansCut {
     std::optional<kavro_core::edits::span_cut::Holder> held;
 };
 
-/// Cuts `spans` out of the project as one step `label`: every list closes up behind them by the rule of
-/// `span_cut::cut_spans` and every caption track keeps in step; the playhead moves back by the time cut before it.
+/// Cuts `spans` out of the project as the step `step` (which places every track itself: `edit::Main::EveryTrack`):
+/// every list closes up behind them by the rule of `span_cut::cut_spans` and every caption track keeps in step; the
+/// playhead moves back by the time cut before it.
 /// A span reaching within half a frame of the end is taken through it. Nothing changes for a project not of own
 /// footage, spans under a frame, a cut that changes nothing, one the edit refuses (a locked row, said by the edit), or
 /// a stretch a clip holds (handed back, not said).
-[[nodiscard]] SpansCut cut_spans_out(SessionCore& session, std::string_view label, std::vector<Span> spans);
+[[nodiscard]] SpansCut cut_spans_out(SessionCore& session, edit::Step step, std::vector<Span> spans);
 
 /// Takes the stretches of the main track's gaps at `gaps` (ascending positions of gap items, each once) out of every
 /// other track by the rule of `span_cut::cut_gaps` and removes those gaps, the later cuts closing up, as one step

@@ -18,7 +18,6 @@
 #include "kavro_editor/editor/clipboard.h"
 #include "kavro_editor/editor/edit/project_store.h"
 #include "kavro_editor/editor/edit/snapshot.h"
-#include "kavro_editor/editor/edit/took.h"
 
 namespace kavro_editor::editor::edit {
 
@@ -75,9 +74,6 @@ using RevertMark = std::pair<std::optional<std::string>, std::string>;
 /// Most saved versions kept in `Editing::versions`.
 inline constexpr std::size_t MAX_VERSIONS = 500;
 
-/// Steps whose `Editing::took` is kept.
-inline constexpr std::size_t KEPT_TOOK = 8;
-
 /// The editing state of the open project. The editor sets `snapping`, `magnet` and `linkage` from the
 /// preferences and loads `versions` when it opens a project.
 struct Editing {
@@ -108,10 +104,6 @@ struct Editing {
     TrackSet hidden;
     TrackSet muted;
     std::uint64_t edit_count = 0;  ///< installed snapshots
-    /// What the newest undo steps took from the layers, sounds and captions, by the step's index in the undo list
-    /// (oldest first, at most `KEPT_TOOK`): the transaction keeps it for each step it records or merges into, a step
-    /// folded from several gathers theirs, and the answers about a step read it.
-    std::vector<std::pair<std::size_t, Took>> took;
     bool magnet = kavro_core::edit_rules::MAGNET.fallback;
     bool snapping = kavro_core::edit_rules::SNAPPING.fallback;
     bool linkage = kavro_core::edit_rules::LINKAGE.fallback;
@@ -119,12 +111,5 @@ struct Editing {
     bool axis_audio = false;  ///< the preview axis plays sound too
     Tool tool = Tool::Select;
 };
-
-/// Keeps what the undo step at `step` took, in place of what was kept for it or any later step.
-void keep_took(Editing& editing, std::size_t step, Took took);
-/// What the steps from `mark` on took, gathered (as a fold of them into one step takes it).
-[[nodiscard]] Took took_since(const Editing& editing, std::size_t mark);
-/// What the newest undo step took; nothing when no step is kept or it took nothing.
-[[nodiscard]] Took newest_took(const Editing& editing);
 
 }  // namespace kavro_editor::editor::edit

@@ -3,6 +3,7 @@
 // treats the main track and what its own label names already. Every caller writes the step in one line,
 // `session.edit({.label = "Split cut 2", .main = edit::Main::LaidOut}, change)`, and gets back how it ended.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -38,13 +39,16 @@ enum class Main : std::uint8_t {
 /// installed in between, folds into the step the first call made. `asked` names (by id) the clips the step was asked
 /// to remove or make into something else: its own label names them, so what it took leaves them out. With
 /// `even_if_same`, a step is made even when the lists stay as they are (a revert that changes more of the document
-/// than its lists). What the views point to must outlive the call.
+/// than its lists). `joins`, for the last change of a gesture made of several: the length of the undo list before
+/// the first, whose steps fold with this one into one step `label` that names all they took. What the views point
+/// to must outlive the call.
 struct Step {
     std::string_view label{};
     std::optional<std::string_view> merge{};
     Main main = Main::Any;
     std::span<const std::string> asked{};
     bool even_if_same = false;
+    std::optional<std::size_t> joins{};
 };
 
 /// How a step ended: not run (a lyric project), nothing changed, refused by a lock, refused for taking the video past
