@@ -1,7 +1,8 @@
 #pragma once
 // One edit step as the edit transaction is given it: what it is called, which repeats fold into it, how its change
 // treats the main track and what its own label names already. Every caller writes the step in one line,
-// `session.edit({.label = "Split cut 2", .main = edit::Main::LaidOut}, change)`, and gets back how it ended.
+// `session.edit({.label = "Deleted cut 2", .main = edit::laid_out_when_rippling(rules)}, change)`, and gets back how
+// it ended.
 
 #include <cstddef>
 #include <cstdint>
