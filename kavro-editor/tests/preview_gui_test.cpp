@@ -451,7 +451,7 @@ TEST_F(Preview, AnOlderTextLayerWithoutItsPictureDrawsItsWords) {
     const std::string older_text =
         R"({"id":"o1","lane":0,"start":0,"end":4,"visual":{"id":"words","kind":"image","pexelsId":0,)"
         R"("sourceUrl":"","thumbnailUrl":"","localPath":"","width":512,"height":512,"creatorName":"Hello",)"
-        R"("graphic":{"kind":"text","text":"HELLO","color":"#ffffff"}},"videoOffset":0})";
+        R"("graphic":{"kind":"text","text":"HELLO","color":"#ffff00"}},"videoOffset":0})";
     kavro_text::live::install_graphic_reader();
     kavro_text::live::set_world(support::world_with_motions());
     open(cut(0, 0, 4, "blue", "blue.mp4"), 4, {{"blue.mp4", "blue"}}, older_text);
@@ -459,7 +459,7 @@ TEST_F(Preview, AnOlderTextLayerWithoutItsPictureDrawsItsWords) {
     settle();
     EXPECT_TRUE(state->player.missing().empty());
     EXPECT_EQ(app->a11y().find_label("A media file of this frame is missing."), nullptr);
-    EXPECT_GT(ink(0, 1), 200) << "the words are drawn in white over the blue clip";
+    EXPECT_GT(ink(0, 1, true), 200) << "the words are drawn in their yellow over the blue clip";
     kavro_text::live::set_world(nullptr);
 }
 

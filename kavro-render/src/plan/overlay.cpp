@@ -135,7 +135,7 @@ std::optional<json::Value> words_of_older_text(const model::Visual& visual, Medi
     }
     json::Object look;
     if (const json::Value* colour = graphic->get_object().if_contains("color"); colour && colour->is_string()) {
-        look["fill"] = *colour;
+        look["fill"] = json::Object{{"kind", "solid"}, {"color", *colour}};
     }
     return json::Value(json::Object{
         {"kind", "glyphworks"}, {"text", *words}, {"typography", json::Object{}}, {"look", std::move(look)}});
