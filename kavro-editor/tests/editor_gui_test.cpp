@@ -7,6 +7,7 @@
 
 #include "editor_fixture.h"
 #include "kavro_core/json.h"
+#include "kavro_core/utc.h"
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/editor/audio_tab.h"
 #include "kavro_editor/editor/keys.h"
@@ -19,6 +20,7 @@
 #include "kavro_os/headless.h"
 #include "kavro_text/backgrounds.h"
 #include "support/app_on_project.h"
+#include "support/frames_until.h"
 
 namespace fs = std::filesystem;
 using namespace kavro_editor;
@@ -319,6 +321,34 @@ TEST_F(EditorScreen, OpeningAProjectTheEditorSavedChangesNothingWithTheMagnetOff
         frame();
         EXPECT_EQ(editor_fixture::read(projects / "trip-1" / "project.json"), saved) << "after closing";
     }
+}
+
+// The top bar says when this editor saved the project, never the time a file brought from elsewhere carries.
+TEST_F(EditorScreen, TheTopBarSaysASaveOnlyOnceTheEditorMadeOne) {
+    auto saved_label = [&]() -> std::string {
+        for (const auto& n : app->a11y().nodes()) {
+            if (n.label.rfind("Auto saved", 0) == 0) return n.label;
+        }
+        return {};
+    };
+    open_trip();  // its file says it was saved on 2 January 2026
+    frame();
+    EXPECT_EQ(saved_label(), "") << "nothing was saved yet";
+    state->touch();
+    ASSERT_TRUE(state->save_now());
+    ASSERT_TRUE(support::frames_until([&] { frame(); }, [&] { return !saved_label().empty(); }));
+    const auto now = std::chrono::system_clock::now();
+    EXPECT_EQ(saved_label(), "Auto saved: " + editor::view::saved_words(*state->editing.saved_at, now));
+    EXPECT_EQ(saved_label().find("2026"), std::string::npos);
+
+    using std::chrono::hours;
+    const auto long_ago = now - hours(24 * 400);
+    const std::string clock = editor::view::clock_words(kavro_core::utc::rfc3339_ms(long_ago));
+    const std::string dated = editor::view::saved_words(long_ago, now);
+    EXPECT_EQ(dated, editor::view::day_words_at(kavro_core::utc::rfc3339_ms(long_ago), now) + " " + clock)
+        << "a save of another day comes with its date";
+    EXPECT_NE(dated, clock);
+    EXPECT_EQ(editor::view::saved_words(now, now).size(), 8u) << "one of today is its time alone";
 }
 
 TEST_F(EditorScreen, TheLastOpenedCardFallsBackToTheNewestEditLaterOnTies) {

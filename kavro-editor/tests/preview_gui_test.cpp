@@ -445,6 +445,24 @@ TEST_F(Preview, AMissingFileIsSaidAndTheOtherClipsStillShow) {
     EXPECT_EQ(app->a11y().find_label("A media file of this frame is missing."), nullptr);
 }
 
+// A text layer of the older kind keeps its words as well as the picture made of them; without the picture its words
+// are drawn, and nothing is said to be missing.
+TEST_F(Preview, AnOlderTextLayerWithoutItsPictureDrawsItsWords) {
+    const std::string older_text =
+        R"({"id":"o1","lane":0,"start":0,"end":4,"visual":{"id":"words","kind":"image","pexelsId":0,)"
+        R"("sourceUrl":"","thumbnailUrl":"","localPath":"","width":512,"height":512,"creatorName":"Hello",)"
+        R"("graphic":{"kind":"text","text":"HELLO","color":"#ffff00"}},"videoOffset":0})";
+    kavro_text::live::install_graphic_reader();
+    kavro_text::live::set_world(support::world_with_motions());
+    open(cut(0, 0, 4, "blue", "blue.mp4"), 4, {{"blue.mp4", "blue"}}, older_text);
+    state->seek(1);
+    settle();
+    EXPECT_TRUE(state->player.missing().empty());
+    EXPECT_EQ(app->a11y().find_label("A media file of this frame is missing."), nullptr);
+    EXPECT_GT(ink(0, 1, true), 200) << "the words are drawn in their yellow over the blue clip";
+    kavro_text::live::set_world(nullptr);
+}
+
 // A file that comes back while its frame shows (its folder moved back, a copy put in place) is drawn in within a few
 // seconds, with no seek; a frame with all its files is not drawn again.
 TEST_F(Preview, AFileThatComesBackIsDrawnInWithoutASeek) {

@@ -261,8 +261,9 @@ void KavroApp::handle(Done done) {
                                toast(fmt::format("Couldn\u2019t save: {}", *failed), true);
                            } else if (s.what == done::Saved::What::Save && !s.error) {
                                // The top bar's "Auto saved" time: the store stamped the file about now.
-                               session()->doc.project.updated_at =
-                                   kavro_core::utc::rfc3339_ms(std::chrono::system_clock::now());
+                               const auto now = std::chrono::system_clock::now();
+                               session()->doc.project.updated_at = kavro_core::utc::rfc3339_ms(now);
+                               session()->editing.saved_at = now;
                            }
                        } else if (s.error) {
                            toast(fmt::format("Couldn\u2019t save: {}", *s.error), true);

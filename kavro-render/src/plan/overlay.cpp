@@ -68,9 +68,9 @@ Planned media_layer(const Overlay& o, Family family, const json::Object& kept, c
     return l;
 }
 
-Planned live_layer(const Overlay& o, const kavro_core::looks::Look& look, double t, double W, double H) {
-    const json::Value* stored = model::graphic(o.visual);
-    if (stored == nullptr) return PlannedNothing{};
+Planned live_layer(const Overlay& o, const json::Value& stored_graphic, const kavro_core::looks::Look& look, double t,
+                   double W, double H) {
+    const json::Value* stored = &stored_graphic;
     std::optional<json::Value> keyed = keys::keyed_graphic(o.extra, *stored, t - o.start);
     const json::Value& graphic = keyed ? *keyed : *stored;
     if (!graphic.is_object()) return PlannedNothing{};
@@ -120,6 +120,27 @@ Planned live_layer(const Overlay& o, const kavro_core::looks::Look& look, double
     return l;
 }
 
+/// A text layer of the older kind is a picture of its words made when it was added ({"kind": "text", "text": …,
+/// "color": …}). Without that picture its words are still known: they are drawn as a live text in the default type,
+/// in the layer's colour, rather than shown as a missing file over nothing.
+std::optional<json::Value> words_of_older_text(const model::Visual& visual, Media& media) {
+    if (model::graphic_kind(visual) != std::optional<std::string_view>("text") || media.file(visual)) {
+        return std::nullopt;
+    }
+    const json::Value* graphic = model::graphic(visual);
+    const json::Value* words =
+        graphic != nullptr && graphic->is_object() ? graphic->get_object().if_contains("text") : nullptr;
+    if (words == nullptr || !words->is_string() || words->get_string().empty()) {
+        return std::nullopt;
+    }
+    json::Object look;
+    if (const json::Value* colour = graphic->get_object().if_contains("color"); colour && colour->is_string()) {
+        look["fill"] = json::Object{{"kind", "solid"}, {"color", *colour}};
+    }
+    return json::Value(json::Object{
+        {"kind", "glyphworks"}, {"text", *words}, {"typography", json::Object{}}, {"look", std::move(look)}});
+}
+
 }  // namespace
 
 Planned overlay_layer(const Overlay& overlay, Media& media, double frame, double rate, double W, double H) {
@@ -139,9 +160,15 @@ Planned overlay_layer(const Overlay& overlay, Media& media, double frame, double
     switch (family) {
         case Family::None:
             return PlannedNothing{};
-        case Family::Live:
-            return live_layer(overlay, props.look, t, W, H);
+        case Family::Live: {
+            const json::Value* graphic = model::graphic(overlay.visual);
+            if (graphic == nullptr) return PlannedNothing{};
+            return live_layer(overlay, *graphic, props.look, t, W, H);
+        }
         default:
+            if (const auto words = words_of_older_text(overlay.visual, media)) {
+                return live_layer(overlay, *words, props.look, t, W, H);
+            }
             return media_layer(overlay, family, kept, props, media, frame, rate, W, H);
     }
 }

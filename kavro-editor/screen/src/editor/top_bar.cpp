@@ -30,9 +30,11 @@ bool top_bar(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, const
         // Where the person looks for whether the work is kept: a failed save shows here until a save succeeds.
         text(ui, widgets::LEFT_CENTER, "Not saved \u00b7 trying again", 510, ed.red_text, title.left + title.width + 8,
              mid, 11.5f);
-    } else if (const std::string at = clock_words(session.doc.project.updated_at); !at.empty()) {
-        text(ui, widgets::LEFT_CENTER, fmt::format("Auto saved: {}", at), 400, ed.text_muted,
-             title.left + title.width + 8, mid, 11.5f);
+    } else if (session.editing.saved_at) {
+        // Only a save this editor made: a project written by hand or restored carries the time of a save elsewhere.
+        text(ui, widgets::LEFT_CENTER,
+             fmt::format("Auto saved: {}", saved_words(*session.editing.saved_at, std::chrono::system_clock::now())),
+             400, ed.text_muted, title.left + title.width + 8, mid, 11.5f);
     }
 
     // Right to left: the theme switch, the keyboard shortcuts, then the layout menu's button. The export window, the

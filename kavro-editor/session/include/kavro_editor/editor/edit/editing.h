@@ -89,7 +89,10 @@ struct Editing {
     /// puts the one it leaves back.
     std::vector<kavro_core::editor_doc::EditorDoc> version_undo;
     std::vector<kavro_core::editor_doc::EditorDoc> version_redo;
-    std::optional<std::string> save_error;       ///< the message of the last failed save
+    std::optional<std::string> save_error;  ///< the message of the last failed save
+    /// When this editor last wrote the project file, none until it has: the top bar says it, never the file's own
+    /// `updatedAt`, which a file written by hand or restored from elsewhere carries from another save.
+    std::optional<std::chrono::system_clock::time_point> saved_at;
     std::optional<std::string> current_version;  ///< the saved version the project is known to equal
     // The merge record; `merge_at` and `merge_edits` mean nothing while `merge_key` is absent.
     std::optional<std::string> merge_key;
