@@ -6,15 +6,7 @@
 namespace kavro_editor::editor::actions::detail {
 
 void name_what_went(SessionCore& s, std::size_t mark, std::string_view label) {
-    auto& editing = s.editing;
-    auto& history = editing.history;
-    if (history.undo_steps().size() <= mark) {
-        return;
-    }
-    // Each transaction of the step worked out what it took; the step says all of it.
-    edit::Took took = edit::took_since(editing, mark);
-    history.fold_since(mark, edit::took_label(label, took));
-    edit::keep_took(editing, mark, std::move(took));
+    edit::fold_with_took(s.editing, mark, label);
 }
 
 }  // namespace kavro_editor::editor::actions::detail

@@ -6,6 +6,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -72,6 +73,16 @@ Took took_since(const Editing& editing, std::size_t mark) {
 Took newest_took(const Editing& editing) {
     const std::size_t steps = editing.history.undo_steps().size();
     return steps == 0 ? Took{} : took_since(editing, steps - 1);
+}
+
+void fold_with_took(Editing& editing, std::size_t mark, std::string_view label) {
+    if (editing.history.undo_steps().size() <= mark) {
+        return;
+    }
+    // Each transaction of the step worked out what it took; the step says all of it.
+    Took took = took_since(editing, mark);
+    editing.history.fold_since(mark, took_label(label, took));
+    keep_took(editing, mark, std::move(took));
 }
 
 }  // namespace kavro_editor::editor::edit

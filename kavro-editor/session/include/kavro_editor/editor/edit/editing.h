@@ -129,5 +129,9 @@ void keep_took(Editing& editing, std::size_t step, Took took);
 [[nodiscard]] Took took_since(const Editing& editing, std::size_t mark);
 /// What the newest undo step took; nothing when no step is kept or it took nothing.
 [[nodiscard]] Took newest_took(const Editing& editing);
+/// Folds the undo steps from `mark` (the length of the undo list before them) into one step labelled `label` with what
+/// they took (`took_label`), and keeps that for the answers about it: a step made of several names all they took.
+/// Nothing when no step was made.
+void fold_with_took(Editing& editing, std::size_t mark, std::string_view label);
 
 }  // namespace kavro_editor::editor::edit
