@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <map>
 #include <set>
 #include <string_view>
@@ -116,9 +115,10 @@ void clips_further_past(const List<Clip>& before, const List<Clip>& after, EndsO
     for (const Clip& c : before) {
         was.emplace(c.id, c.end);
     }
+    // A clip the step put in is named by the step's own label.
     for (const Clip& c : after) {
         const auto it = was.find(c.id);
-        if (further_past(it != was.end() ? it->second : -std::numeric_limits<double>::infinity(), c.end, ends)) {
+        if (it != was.end() && further_past(it->second, c.end, ends)) {
             add_names(took.past_end, {clip_words(c)});
         }
     }
@@ -260,12 +260,13 @@ void captions_past_end(std::span<const Cue> before, std::span<const Cue> after, 
     for (const Cue& c : before) {
         by_text[c.text].ends.push_back(c.end);
     }
+    // A caption whose words were not there before is one the step set itself.
     for (const Cue& c : after) {
-        double was = -std::numeric_limits<double>::infinity();
-        if (const auto it = by_text.find(c.text); it != by_text.end() && it->second.taken < it->second.ends.size()) {
-            was = it->second.ends[it->second.taken++];
+        const auto it = by_text.find(c.text);
+        if (it == by_text.end() || it->second.taken == it->second.ends.size()) {
+            continue;
         }
-        if (further_past(was, c.end, ends)) {
+        if (further_past(it->second.ends[it->second.taken++], c.end, ends)) {
             add_names(took.past_end, {caption_words(c.text)});
         }
     }

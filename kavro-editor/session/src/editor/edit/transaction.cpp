@@ -364,7 +364,8 @@ class SessionCore::Transaction {
         const auto black = [](const Snapshot& s, double pictures) {
             return s.items.empty() ? 0.0 : std::max(s.items.back().end - pictures, 0.0);
         };
-        const double grew = black(after, ends.after) - black(before_, ends.before);
+        // Only an own video keeps black at its end for what runs past its pictures; another keeps its length.
+        const double grew = own_ ? black(after, ends.after) - black(before_, ends.before) : 0.0;
         if (grew > kavro_core::frame_grid::TIME_TOLERANCE) {
             taking.ends = ends;
             taking.black = grew;

@@ -61,11 +61,12 @@ struct EndsOfPictures {
 };
 
 /// The layers, music clips and effect clips that run further past the pictures' end after the step than before it
-/// (matched by id), and the black that grew. Read only for a step that grew the black at the end.
+/// (matched by id; a clip the step put in is left out, its label names it). Read only for a step that grew the black at
+/// the end.
 void clips_past_end(const Snapshot& before, const Snapshot& after, EndsOfPictures ends, Took& took);
 
 /// The captions of one track that run further past the pictures' end after the step than before it, told apart by
-/// their words as `captions_taken` does them.
+/// their words as `captions_taken` does them (words not there before are the step's own, and left out).
 void captions_past_end(std::span<const kavro_text::captions::files::Cue> before,
                        std::span<const kavro_text::captions::files::Cue> after, EndsOfPictures ends, Took& took);
 
