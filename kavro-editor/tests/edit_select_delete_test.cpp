@@ -355,7 +355,7 @@ TEST_F(Commands, DeletingTheSelectionTakesEveryKindInOneStep) {
              p.cut = 1;
              return p;
          },
-         "Remove picture on track 3"},
+         "Deleted the text on track 3"},
         {"one music clip", [] { return Pick::of_music("m2"); }, "Deleted the sound on music track 1"},
         {"an effect clip before the cuts",
          [] {

@@ -1468,6 +1468,92 @@ TEST_F(McpApp, EffectsAndFiltersGoOnAsTheirTilesPutThemInOneStepEach) {
     }
 }
 
+// A length or start past where a clip may go is taken at that end, and the answer says so in a sentence naming the
+// value and what was taken; a value that fits is taken unsaid. Before, a text stopped at the latest end unsaid, an
+// effect kept its first 3 s (its length refused by the edit unsaid) and a song moved to the video's end unsaid.
+TEST_F(McpApp, AValueTakenAtTheLatestEndIsSaid) {
+    RingPreset ring;
+    const fs::path own =
+        support::ffmpeg(root.path(), "own.wav",
+                        {"-f", "lavfi", "-i", "sine=frequency=660:sample_rate=48000:duration=2", "-c:a", "pcm_s16le"});
+    open();
+    ASSERT_NEAR(ed().length(), 6, 1e-6);
+    struct Case {
+        std::string tool;
+        std::string args;
+        double start;
+        double end;
+        std::string said;  ///< what follows the answer's first sentence
+    };
+    const std::string song = fmt::format(R"("path":"{}")", own.string());
+    const std::vector<Case> cases = {
+        {"add_text", R"({"text":"Long","at":1,"length":35999.9})", 1, 36000,
+         " length: 35999.9 s would run past the latest end (600:00.0); the text ends there, 35999.0 s long."},
+        {"add_text", R"({"text":"Long","at":1,"length":35999})", 1, 36000, ""},
+        {"apply_effect", R"({"name":"Red ring","at":1,"length":35999.9})", 1, 36000,
+         " length: 35999.9 s would run past the latest end (600:00.0); the effect ends there, 35999.0 s long."},
+        {"apply_effect", R"({"name":"Red ring","at":1,"length":36000})", 1, 36000,
+         " length: 36000 s would run past the latest end (600:00.0); the effect ends there, 35999.0 s long."},
+        {"apply_effect", R"({"name":"Red ring","at":1,"length":35999})", 1, 36000, ""},
+        // A sound goes on the frame shown at its start: the last one, at the video's end.
+        {"add_music", "{" + song + R"(,"at":35999.9})", 6 - 1.0 / 30, 8 - 1.0 / 30,
+         " at: 35999.9 s is past the video's end (0:06.0); the music clip starts on its last frame."},
+        {"add_music", "{" + song + R"(,"at":6})", 6 - 1.0 / 30, 8 - 1.0 / 30, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tool + " " + c.args);
+        const std::size_t before = steps();
+        const Reply r = call(c.tool, c.args);
+        ASSERT_FALSE(r.error) << text(r);
+        EXPECT_EQ(steps(), before + 1);
+        const std::string answer = text(r);
+        const std::size_t first = answer.find("). ");
+        EXPECT_EQ(first == std::string::npos ? std::string() : answer.substr(first + 2), c.said) << answer;
+        const auto span = [&](const auto& list) {
+            return list.empty() ? std::pair(-1.0, -1.0) : std::pair(list.back().start, list.back().end);
+        };
+        const auto [start, end] = c.tool == "add_text"       ? span(ed().doc.overlays)
+                                  : c.tool == "apply_effect" ? span(ed().doc.effects)
+                                                             : span(ed().doc.music);
+        EXPECT_NEAR(start, c.start, 1e-5);
+        EXPECT_NEAR(end, c.end, 1e-5);
+        ASSERT_FALSE(call("undo").error);
+        EXPECT_EQ(steps(), before);
+    }
+}
+
+// A speed change of a cut squeezes the caption over it: the answer and the step name it. Deleting a text names it by
+// its words.
+TEST_F(McpApp, ASpeedChangeAndADeleteNameWhatTheyChanged) {
+    // The second cut is a video, whose speed can change.
+    std::string saved = editor_fixture::saved_project("speed-1", "Speed", "own", 3, [](int) { return false; }, {});
+    const std::string picture = R"({"id":"c1","kind":"image","pexelsId":0,"sourceUrl":""})";
+    ASSERT_NE(saved.find(picture), std::string::npos);
+    saved.replace(saved.find(picture), picture.size(),
+                  R"({"id":"c1","kind":"video","source":"local","localPath":"media/clip.mp4","durationSeconds":20,)"
+                  R"("pexelsId":0,"sourceUrl":""})");
+    editor_fixture::write_project(root / "projects", "speed-1", saved);
+    fs::create_directories(root / "projects" / "speed-1" / "media");
+    std::ofstream(root / "projects" / "speed-1" / "media" / "clip.mp4") << "x";
+    open("speed-1");
+    const std::vector<kavro_editor::editor::captions::Cue> cues = {{2.5, 3.5, "Over the middle"}};
+    ASSERT_TRUE(kavro_editor::editor::captions::import_cues(ed(), 0, cues));
+    const Reply sped = call("set_clip", R"({"cut":1,"speed":2})");
+    ASSERT_FALSE(sped.error) << text(sped);
+    EXPECT_EQ(text(sped), "Changed cut 2: speed 2\u00d7. Shortened the caption \u201cOver the middle\u201d.");
+    EXPECT_EQ(ed().editing.history.undo_steps().back().label,
+              "Changed cut 2 and shortened the caption \u201cOver the middle\u201d");
+    ASSERT_FALSE(call("undo").error);
+
+    const Reply added = call("add_text", R"({"text":"T1","at":1,"length":1})");
+    ASSERT_FALSE(added.error) << text(added);
+    ASSERT_EQ(ed().doc.overlays.size(), 1u);
+    ASSERT_FALSE(call("select", fmt::format(R"({{"kind":"overlay","id":"{}"}})", ed().doc.overlays.front().id)).error);
+    const Reply deleted = call("run_action", R"({"id":"delete"})");
+    EXPECT_EQ(text(deleted), "Done: Deleted the text \u201cT1\u201d.");
+    EXPECT_TRUE(ed().doc.overlays.empty());
+}
+
 // An effect that this computer does not keep is asked of the library as its tile's click does; with no library
 // service running (nobody signed in to the maker's server) the editor says it isn't downloaded, and the tool answers
 // with that sentence at once, the project unchanged.

@@ -21,6 +21,7 @@
 #include "kavro_editor/editor/edit/rules.h"
 #include "kavro_editor/editor/edit/took.h"
 #include "kavro_editor/editor/session.h"
+#include "kavro_editor/editor/speed_tab.h"
 #include "kavro_text/captions/cues.h"
 #include "support/own_session.h"
 #include "support/project_text.h"
@@ -288,6 +289,91 @@ TEST_F(StepTook, NoStepTakesWithoutNamingIt) {
                 EXPECT_TRUE(s->snapshot() == before) << "undo is exact";
             }
         }
+    }
+}
+
+// A still of the project's folder for the freeze.
+const kavro_core::model::Visual& still() {
+    static const auto v = kavro_core::model::read_visual_text(
+                              R"({"id":"still","kind":"image","source":"local","localPath":"media/still.png"})")
+                              .value();
+    return v;
+}
+
+// A speed change and a freeze squeeze or stretch what lies on the cut, and with Linkage off a step that shortens the
+// pictures leaves what lay at their end past it, over black the video now ends with: each step names what it did so,
+// in its label and in the sentence the answers give.
+TEST_F(StepTook, SqueezedStretchedAndLeftPastTheEndAreNamed) {
+    namespace speed_tab = kavro_editor::editor::speed_tab;
+    struct Case {
+        const char* how;
+        bool linkage;
+        std::function<bool(Session&)> step;
+        const char* label;
+    };
+    const Case cases[] = {
+        {"2x on the second cut", true,
+         [](Session& s) {
+             return speed_tab::set_clip_speed(s, kavro_editor::editor::details::Cut{1}, std::nullopt, 2);
+         },
+         "Speed of cut 2 and shortened the caption \u201cOver the middle\u201d"},
+        {"0.5x on the second cut", true,
+         [](Session& s) {
+             return speed_tab::set_clip_speed(s, kavro_editor::editor::details::Cut{1}, std::nullopt, 0.5);
+         },
+         "Speed of cut 2 and stretched the caption \u201cOver the middle\u201d"},
+        {"a freeze inside the caption", true,
+         [](Session& s) {
+             s.playhead = 7.5;
+             auto ask = speed_tab::freeze_ask(s);
+             return ask && speed_tab::put_freeze(s, *ask, still());
+         },
+         "Froze cut 2 at 0:07.50 and stretched the caption \u201cOver the middle\u201d"},
+        {"Delete of cut 2 with Linkage off", false,
+         [](Session& s) {
+             s.editing.pick = {};
+             s.editing.pick.cut = 1;
+             return s.delete_picked_cuts(nullptr);
+         },
+         "Deleted cut 2 and left the caption \u201cAt the end\u201d past the pictures\u2019 end, over 3 s of black"},
+        {"2x on cut 2 with Linkage off", false,
+         [](Session& s) {
+             return speed_tab::set_clip_speed(s, kavro_editor::editor::details::Cut{1}, std::nullopt, 2);
+         },
+         "Speed of cut 2 and left the caption \u201cAt the end\u201d past the pictures\u2019 end, over 1.5 s of "
+         "black"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        open({{cut(0, 0, 6, 0), cut(1, 6, 9, 6), cut(2, 9, 12, 9)},
+              {},
+              {},
+              12,
+              30,
+              {{7, 8.6, "Over the middle"}, {11, 12, "At the end"}}});
+        kavro_test::put(dir->path() / "media/still.png", "x");
+        s->editing.linkage = c.linkage;
+        const auto before = s->snapshot();
+        ASSERT_TRUE(c.step(*s));
+        EXPECT_EQ(last_label(), c.label);
+        std::string sentence = std::string(c.label).substr(std::string_view(c.label).find(" and ") + 5) + ".";
+        sentence[0] = static_cast<char>(sentence[0] - 'a' + 'A');
+        EXPECT_EQ(edit::took_sentence(s->newest_took()), sentence);
+        ASSERT_TRUE(s->undo().has_value());
+        EXPECT_TRUE(s->snapshot() == before) << "undo gives it back";
+    }
+}
+
+// Deleting a layer alone names it by its words, as deleting a sound names it by its title.
+TEST_F(StepTook, DeletingALayerNamesItByItsWords) {
+    const std::pair<const char*, const char*> cases[] = {{"t1", "Deleted the text \u201cT1\u201d"},
+                                                         {"st", "Deleted the sticker on track 2"}};
+    for (const auto& [id, label] : cases) {
+        SCOPED_TRACE(id);
+        open({{cut(0, 0, 6, 0)}, {text("t1", 0, 1, 2, "T1"), pt::layer("st", 1, 1, 2, "sticker")}, {}, 6});
+        s->editing.pick = kavro_editor::editor::Pick::of_overlay(id);
+        ASSERT_TRUE(s->delete_selection());
+        EXPECT_EQ(last_label(), label);
     }
 }
 

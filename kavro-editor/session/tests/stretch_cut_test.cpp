@@ -393,9 +393,12 @@ TEST_F(StretchCut, WhatGoesWithAStepIsNamedInItsLabel) {
         const double next_start = magnet ? 6 : 18;
         EXPECT_NEAR(sound_of("tone")->start, next_start, 1e-9);
         EXPECT_NEAR(sound_of("tone")->end, next_start + 1.9, 1e-9);
+        // The song does not follow the pictures: with the magnet on, it now holds 12 s of black open at the end.
         EXPECT_EQ(last_label(),
-                  "Deleted cut 2, removed the text on track 1 and the sound \u201cPing\u201d, and shortened the sound "
-                  "\u201cTone\u201d");
+                  std::string("Deleted cut 2, removed the text on track 1 and the sound \u201cPing\u201d, ") +
+                      (magnet ? "shortened the sound \u201cTone\u201d, and left the sound \u201cSong\u201d past the "
+                                "pictures\u2019 end, over 12 s of black"
+                              : "and shortened the sound \u201cTone\u201d"));
         ASSERT_TRUE(s->undo().has_value());
         EXPECT_NE(layer_of("title"), nullptr);
         EXPECT_NE(sound_of("ping"), nullptr);

@@ -58,7 +58,7 @@ Reply caption_look(editor::EditorState& ed, const Call& call, const settings::Ca
         look["highlight_color"] = *c;
     }
     (void)run_row(ed, "captionLook", kavro_core::json::to_text(look));
-    ed.editing.history.fold_since(mark, "Captions (AI)");
+    ed.fold_steps(mark, "Captions (AI)");
     const auto now_set = editor::captions::settings_of(ed, ed.captions_ui.track);
     const std::string place = now_set.y
                                   ? fmt::format("at {:.0f} % from the top", kavro_core::format::spoken(*now_set.y))

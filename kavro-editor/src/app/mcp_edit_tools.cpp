@@ -28,6 +28,11 @@ using kavro_os::window::Context;
 using mcp::Call;
 using mcp::Reply;
 
+std::string took_said(const editor::EditorState& ed) {
+    const std::string said = editor::edit::took_sentence(ed.newest_took());
+    return said.empty() ? said : " " + said;
+}
+
 namespace track_edits {
 namespace {
 
@@ -73,12 +78,6 @@ bool ends_in_gap(const editor::EditorState& ed) {
     return !items.empty() && kavro_core::model::is_gap(items[items.size() - 1]);
 }
 
-// What the step just made took from what lies on the pictures, as a sentence after a space; empty when it took nothing.
-std::string took(const editor::EditorState& ed) {
-    const std::string said = editor::edit::took_sentence(ed.newest_took());
-    return said.empty() ? said : " " + said;
-}
-
 std::optional<Wait> close_gaps(KavroApp& app, Context&, Call call) {
     auto* ed = app.editor();
     if (ed == nullptr) {
@@ -112,7 +111,7 @@ std::optional<Wait> close_gaps(KavroApp& app, Context&, Call call) {
                                 : std::string();
     return after_frames(std::move(call),
                         Reply::text(fmt::format("Closed {} gap(s); {} left.{}{}{}", before - std::min(before, left),
-                                                left, end, held.empty() ? std::string() : " " + held, took(*ed))));
+                                                left, end, held.empty() ? std::string() : " " + held, took_said(*ed))));
 }
 
 // The `spans` of a call, in its order: the check took only objects of numbers `start` and `end`; `spans_to_cut`
@@ -169,9 +168,9 @@ std::optional<Wait> cut_spans(KavroApp& app, Call call, Take how) {
     // What left the pictures, which every track lost with them: the stretches go to the frame grid, and an edge
     // within a frame of where two cuts meet goes there.
     const double taken = std::max(0.0, length_before - ed->length());
-    return after_frames(std::move(call),
-                        Reply::text(fmt::format("{}: {:.1f} s taken out; the video is {} now (one undo step).{}{}",
-                                                label, taken, mcp::watch::clock(ed->length()), take->note, took(*ed))));
+    return after_frames(std::move(call), Reply::text(fmt::format(
+                                             "{}: {:.1f} s taken out; the video is {} now (one undo step).{}{}", label,
+                                             taken, mcp::watch::clock(ed->length()), take->note, took_said(*ed))));
 }
 
 constexpr Tool TOOLS[] = {

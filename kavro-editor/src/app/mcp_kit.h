@@ -71,6 +71,18 @@ std::optional<Wait> now(mcp::Call& call, mcp::Reply reply);
 /// A reply made once the screen has shown the change: `frames` frames from now.
 [[nodiscard]] Wait after_frames(mcp::Call call, mcp::Reply reply, int frames = SHOWN_AFTER);
 
+/// The length a clip starting at `start` takes of a call's `length` (`given` seconds): as given, or what is left
+/// before the latest end a clip may have (`rules().latest_end()`: the latest end of an own-footage video, else the
+/// video's end) when it would run past it; `said` is then the answer's sentence naming the value and what was taken
+/// ("length: 35999.9 s would run past the latest end (600:00.0); the text ends there, 35999.0 s long."), empty when
+/// the length was taken as given.
+struct TakenLength {
+    double length = 0;
+    std::string said;
+};
+[[nodiscard]] TakenLength length_before(const editor::EditorState& ed, double given, double start,
+                                        std::string_view what);
+
 /// Runs row `id` of the editor's command table with `tail` as its argument ("closeGap:3" → "3"), as its keys or
 /// menu row would: refused with one sentence when there is no project, no such row or the row can't run now;
 /// answered with what the command said, else `done`, once the screen has shown it.
@@ -101,6 +113,9 @@ struct NamedFiles {
 /// import_files: adds the files the call names to the open project's media (and to its main track unless `to_track`
 /// is false), refused with one sentence naming each path that is no file, answered once the import has ended.
 [[nodiscard]] std::optional<Wait> import_files(KavroApp& app, mcp::Call call);
+/// What the newest undo step took from what lies on the pictures (removed, shortened, stretched, left past the
+/// pictures' end), as a sentence after a space; empty when it took nothing.
+[[nodiscard]] std::string took_said(const editor::EditorState& ed);
 /// The editor's newest message when it said something after the first `notes`, else `otherwise`.
 [[nodiscard]] std::string newest_or(const editor::EditorState& ed, std::size_t notes, std::string_view otherwise);
 

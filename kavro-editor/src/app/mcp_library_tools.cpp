@@ -17,6 +17,7 @@
 
 #include "kavro_core/edits/transitions.h"
 #include "kavro_core/filter.h"
+#include "kavro_core/frame_grid.h"
 #include "kavro_core/spoken.h"
 #include "kavro_core/utf8.h"
 #include "kavro_editor/app/app.h"
@@ -204,7 +205,7 @@ std::optional<Wait> apply_transition(KavroApp& app, Context&, Call call) {
         (void)ed->change_transition_length(*seconds, *point);
     }
     const std::string place = fmt::format("cut point {} \u2192 {}", *point, *point + 1);
-    ed->editing.history.fold_since(mark, fmt::format("{} on {}", entry->name, place));
+    ed->fold_steps(mark, fmt::format("{} on {}", entry->name, place));
     const auto now_there = kavro_core::edits::transitions::CutTransition::of(ed->doc.project.items.at(*point));
     return after_frames(std::move(call),
                         Reply::text(fmt::format("{} on {} ({:.1f} s).", entry->name, place,
@@ -226,8 +227,12 @@ std::optional<Reply> effect_added(editor::EditorState& ed, const std::set<std::s
         return std::nullopt;
     }
     const std::string id = added->id;
+    std::string cut_short;
     if (length) {
-        (void)ed.edit({.label = "Effect length"}, [id, length = *length](editor::edit::Snapshot s) {
+        // A length past the latest end is cut short there and said, rather than refused by the edit unsaid.
+        TakenLength taken = length_before(ed, *length, added->start, "effect");
+        cut_short = std::move(taken.said);
+        (void)ed.edit({.label = "Effect length"}, [id, length = taken.length](editor::edit::Snapshot s) {
             for (std::size_t k = 0; k < s.effects.size(); ++k) {
                 if (s.effects[k].id == id) {
                     auto& e = s.effects.edit(k);
@@ -237,13 +242,13 @@ std::optional<Reply> effect_added(editor::EditorState& ed, const std::set<std::s
             return s;
         });
     }
-    ed.editing.history.fold_since(mark, fmt::format("Added {}", name));
+    ed.fold_steps(mark, fmt::format("Added {}", name));
     const auto it =
         std::find_if(ed.doc.effects.begin(), ed.doc.effects.end(), [&](const auto& e) { return e.id == id; });
     const double start = it == ed.doc.effects.end() ? 0.0 : std::max(0.0, it->start);
     const double end = it == ed.doc.effects.end() ? 0.0 : std::max(0.0, it->end);
-    return Reply::text(
-        fmt::format("Added {} as effect {} ({}\u2013{}).", name, id, mcp::watch::clock(start), mcp::watch::clock(end)));
+    return Reply::text(fmt::format("Added {} as effect {} ({}\u2013{}).{}{}", name, id, mcp::watch::clock(start),
+                                   mcp::watch::clock(end), cut_short.empty() ? "" : " ", cut_short));
 }
 
 // Waits for what an item's download leads to: `check` gives the answer once the item is in place (answered two
@@ -483,6 +488,7 @@ struct SoundWatch {
     std::uint64_t adds_ended = 0;
     std::size_t mark = 0;
     bool sound = false;
+    std::string moved;  ///< the sentence saying the start was moved to the video's end; empty when it was not
 };
 
 // A refused add changes nothing: the playhead goes back to where it was, unless it was moved since.
@@ -506,11 +512,11 @@ std::optional<Reply> sound_added(KavroApp& a, const SoundWatch& w, std::optional
     const auto added =
         std::find_if(e->doc.music.begin(), e->doc.music.end(), [&](const auto& m) { return !w.before.contains(m.id); });
     if (added != e->doc.music.end()) {
-        e->editing.history.fold_since(w.mark, fmt::format("Added \u201c{}\u201d", added->track.title));
+        e->fold_steps(w.mark, fmt::format("Added \u201c{}\u201d", added->track.title));
         // Answered two frames on, once the timeline shows the clip.
-        answer = Reply::text(fmt::format("Added \u201c{}\u201d as {} {} ({}\u2013{}).", added->track.title,
+        answer = Reply::text(fmt::format("Added \u201c{}\u201d as {} {} ({}\u2013{}).{}{}", added->track.title,
                                          w.sound ? "sound" : "music clip", added->id, mcp::watch::clock(added->start),
-                                         mcp::watch::clock(added->end)));
+                                         mcp::watch::clock(added->end), w.moved.empty() ? "" : " ", w.moved));
         return std::nullopt;
     }
     if (auto why = e->download_refused.since(w.refused)) {
@@ -530,8 +536,15 @@ std::optional<Wait> add_music(KavroApp& app, Context&, Call call) {
     }
     const bool sound = word_arg(call, "kind") == std::optional<std::string>("sound");
     const std::string kind = sound ? "sound" : "music";
-    const double at = start_of(call, *ed);
+    // A sound starts on the video (the playhead goes no further than its end, and the sound goes on the frame shown
+    // there): a later start is moved to the end, and the answer says so.
+    const double at = std::min(start_of(call, *ed), ed->length());
     SoundWatch watch;
+    if (const auto given = number_arg(call, "at"); given && *given > at + kavro_core::frame_grid::TIME_TOLERANCE) {
+        watch.moved =
+            fmt::format("at: {} s is past the video's end ({}); the {} starts on its last frame.",
+                        kavro_core::format::spoken(*given), mcp::watch::clock(at), sound ? "sound" : "music clip");
+    }
     for (const auto& m : ed->doc.music) {
         watch.before.insert(m.id);
     }

@@ -214,12 +214,14 @@ std::optional<Wait> set_clip(KavroApp& app, Context&, Call call) {
                             Reply::text(fmt::format(
                                 "Nothing changed on {} (the same values, or the project is read only).", aim.name)));
     }
-    ed->editing.history.fold_since(mark, fmt::format("Changed {}", aim.name));
+    // A change of a cut's speed squeezes or stretches what lies on it: the step and the answer name that too.
+    ed->fold_steps(mark, fmt::format("Changed {}", aim.name));
     std::string parts;
     for (const auto& s : said) {
         parts += parts.empty() ? s : ", " + s;
     }
-    return after_frames(std::move(call), Reply::text(fmt::format("Changed {}: {}.", aim.name, parts)));
+    return after_frames(std::move(call),
+                        Reply::text(fmt::format("Changed {}: {}.{}", aim.name, parts, took_said(*ed))));
 }
 
 constexpr Tool TOOLS[] = {

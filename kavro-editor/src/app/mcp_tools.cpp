@@ -12,6 +12,7 @@
 
 #include "detail/overloaded.h"
 #include "kavro_core/edits/live_text.h"
+#include "kavro_core/frame_grid.h"
 #include "kavro_core/json.h"
 #include "kavro_core/spoken.h"
 #include "kavro_core/utf8.h"
@@ -107,6 +108,20 @@ std::optional<bool> bool_arg(const mcp::Call& c, std::string_view key) {
 
 Reply fail(std::string_view sentence) { return Reply::text(sentence).failed(); }
 
+TakenLength length_before(const editor::EditorState& ed, double given, double start, std::string_view what) {
+    const kavro_core::edit_rules::Rules rules = ed.rules();
+    const double latest = rules.latest_end();
+    if (start + given <= latest + kavro_core::frame_grid::TIME_TOLERANCE) {
+        return {given, {}};
+    }
+    const double left = std::max(latest - start, 0.0);
+    return {left, fmt::format("length: {} s would run past {} ({}); the {} ends there, {:.1f} s long.",
+                              kavro_core::format::spoken(given),
+                              rules.main_track() != kavro_core::edit_rules::MainTrack::Script ? "the latest end"
+                                                                                              : "the video's end",
+                              mcp::watch::clock(latest), what, kavro_core::format::spoken(left))};
+}
+
 std::optional<Wait> now(mcp::Call& call, Reply reply) {
     call.reply.send(std::move(reply));
     return std::nullopt;
@@ -156,6 +171,7 @@ using kit::bool_arg;
 using kit::export_state;
 using kit::export_video;
 using kit::fail;
+using kit::length_before;
 using kit::LONG_WAIT_FRAMES;
 using kit::NO_PROJECT;
 using kit::number_arg;
@@ -255,15 +271,21 @@ std::string text_refused_why(const editor::EditorState& ed, const mcp::Call& cal
     return "The text couldn't be added at the playhead.";
 }
 
-// The length and place a call asks of the text just added as layer `id`.
-void shape_added_text(editor::EditorState& ed, const mcp::Call& call, const std::string& id) {
+// The length and place a call asks of the text just added as layer `id`; the sentence saying the length was cut short
+// at the latest end, when it was.
+std::string shape_added_text(editor::EditorState& ed, const mcp::Call& call, const std::string& id) {
     const editor::details::Target layer = editor::details::Layer{id};
+    std::string said;
     if (const auto length = number_arg(call, "length")) {
+        const auto added = std::find_if(ed.doc.overlays.begin(), ed.doc.overlays.end(),
+                                        [&](const kavro_core::overlays::Overlay& o) { return o.id == id; });
         // A layer of an own-footage video may run past the main track; elsewhere the video's length ends it.
-        const double cap = ed.rules().latest_end();
-        ed.edit({.label = "Text length"}, [id, length = *length, cap](editor::Snapshot s) {
+        const double start = added != ed.doc.overlays.end() ? added->start : 0.0;
+        kit::TakenLength taken = length_before(ed, *length, start, "text");
+        said = std::move(taken.said);
+        ed.edit({.label = "Text length"}, [id, length = taken.length](editor::Snapshot s) {
             s.overlays.edit_if([&](const kavro_core::overlays::Overlay& o) { return o.id == id; },
-                               [&](kavro_core::overlays::Overlay& o) { o.end = std::min(o.start + length, cap); });
+                               [&](kavro_core::overlays::Overlay& o) { o.end = o.start + length; });
             return s;
         });
     }
@@ -275,6 +297,7 @@ void shape_added_text(editor::EditorState& ed, const mcp::Call& call, const std:
         box.y = y.value_or(box.y);
         ed.write_box(layer, box, "Place the text", "mcp-place");
     }
+    return said;
 }
 
 std::optional<Wait> add_text_now(KavroApp& app, mcp::Call call) {
@@ -309,8 +332,8 @@ std::optional<Wait> add_text_now(KavroApp& app, mcp::Call call) {
         auto refused = fail(text_refused_why(*ed, call, said_before));
         return after_frames(std::move(call), std::move(refused), 0);
     }
-    shape_added_text(*ed, call, *id);
-    ed->editing.history.fold_since(mark, fmt::format("Added a text: {}", kavro_core::utf8::first(*words, 40)));
+    const std::string cut_short = shape_added_text(*ed, call, *id);
+    ed->fold_steps(mark, fmt::format("Added a text: {}", kavro_core::utf8::first(*words, 40)));
     double start = 0;
     double end = 0;
     for (const auto& o : ed->doc.overlays) {
@@ -321,8 +344,9 @@ std::optional<Wait> add_text_now(KavroApp& app, mcp::Call call) {
     }
     return after_frames(
         std::move(call),
-        Reply::text(fmt::format("Added the text \u201c{}\u201d as layer {} ({}\u2013{}).", *words, *id,
-                                mcp::watch::clock(std::max(0.0, start)), mcp::watch::clock(std::max(0.0, end)))));
+        Reply::text(fmt::format("Added the text \u201c{}\u201d as layer {} ({}\u2013{}).{}{}", *words, *id,
+                                mcp::watch::clock(std::max(0.0, start)), mcp::watch::clock(std::max(0.0, end)),
+                                cut_short.empty() ? "" : " ", cut_short)));
 }
 
 // A text asked for while the fonts still load (just after the editor starts) waits for them, then is added.

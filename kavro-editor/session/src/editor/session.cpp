@@ -34,6 +34,16 @@ edit::Took SessionCore::newest_took() const {
     return steps == 0 ? edit::Took{} : took.since(steps - 1);
 }
 
+void SessionCore::fold_steps(std::size_t mark, std::string_view label) {
+    if (editing.history.undo_steps().size() <= mark) {
+        return;
+    }
+    // Each transaction of the step worked out what it took; the step says all of it.
+    edit::Took all = took.since(mark);
+    editing.history.fold_since(mark, edit::took_label(label, all));
+    took.keep(mark, std::move(all));
+}
+
 kavro_core::edit_rules::Rules SessionCore::rules() const {
     return kavro_core::edit_rules::Rules({.own = kavro_core::model::is_own(doc.project),
                                           .magnet = editing.magnet,

@@ -78,6 +78,9 @@ class SessionCore {
     std::optional<std::string> redo();
     /// What the newest undo step took; nothing when none is kept or it took nothing.
     [[nodiscard]] edit::Took newest_took() const;
+    /// Folds the undo steps from `mark` (the length of the undo list before them) into one step labelled `label` with
+    /// all they took, kept for the answers about it. Nothing when no step was made.
+    void fold_steps(std::size_t mark, std::string_view label);
     /// The present state, sharing the document's lists.
     [[nodiscard]] Snapshot snapshot() const;
     /// Work left over from edits, done a piece at a time in frames without an edit: frees what only dropped undo

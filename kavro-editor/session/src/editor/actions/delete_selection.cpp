@@ -165,7 +165,8 @@ bool delete_single(Session& session, const Pick& pick) {
     }
     if (pick.overlay) {
         const auto* layer = find_id(session.doc.overlays, *pick.overlay);
-        return single(fmt::format("Remove picture on track {}", layer ? layer->lane + 1 : 1),
+        // Named by its words, as a sound is by its title: "Deleted the text “T1”".
+        return single(layer ? fmt::format("Deleted {}", edit::clip_words(*layer)) : std::string("Deleted the layer"),
                       [id = *pick.overlay](Snapshot s) {
                           remove_picked(s, {id}, {});
                           return s;

@@ -3,11 +3,13 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <set>
 #include <string_view>
 #include <unordered_map>
 
+#include "kavro_core/format.h"
 #include "kavro_core/frame_grid.h"
 #include "kavro_core/utf8.h"
 #include "kavro_editor/editor/edit/rules.h"
@@ -65,6 +67,8 @@ void take_clips(const List<Clip>& before, const List<Clip>& after, std::span<con
         }
         if (length < c.end - c.start - TIME_TOLERANCE) {
             took.shortened.push_back(std::move(name));
+        } else if (length > c.end - c.start + TIME_TOLERANCE) {
+            took.stretched.push_back(std::move(name));
         }
     }
 }
@@ -96,6 +100,48 @@ void add_names(std::vector<std::string>& to, const std::vector<std::string>& nam
     }
 }
 
+// How far `end` runs past the pictures' end `pictures`; 0 when it ends before.
+double past(double end, double pictures) { return std::isfinite(end) && end > pictures ? end - pictures : 0.0; }
+
+// Whether a clip or caption ending at `before` and then at `after` runs further past the pictures' end after the step.
+bool further_past(double before, double after, EndsOfPictures ends) {
+    const double now = past(after, ends.after);
+    return now > TIME_TOLERANCE && now > past(before, ends.before) + TIME_TOLERANCE;
+}
+
+template <class Clip>
+void clips_further_past(const List<Clip>& before, const List<Clip>& after, EndsOfPictures ends, Took& took) {
+    std::unordered_map<std::string_view, double> was;
+    for (const Clip& c : before) {
+        was.emplace(c.id, c.end);
+    }
+    // A clip the step put in is named by the step's own label.
+    for (const Clip& c : after) {
+        const auto it = was.find(c.id);
+        if (it != was.end() && further_past(it->second, c.end, ends)) {
+            add_names(took.past_end, {clip_words(c)});
+        }
+    }
+}
+
+// What a step shortened or stretched is named for that: that it now runs past the last picture is part of it (the
+// stretch kept at the end of a video cut down to its start).
+void drop_resized_from_past_end(Took& took) {
+    std::erase_if(took.past_end, [&](const std::string& n) {
+        return std::find(took.shortened.begin(), took.shortened.end(), n) != took.shortened.end() ||
+               std::find(took.stretched.begin(), took.stretched.end(), n) != took.stretched.end();
+    });
+}
+
+// "3 s", "1.5 s".
+std::string seconds_words(double seconds) {
+    std::string n = kavro_core::format::to_fixed(1, seconds);
+    if (n.ends_with(".0")) {
+        n.resize(n.size() - 2);
+    }
+    return n + " s";
+}
+
 // "A", "A and B", "A, B and C", "A, B, C and 2 more".
 std::string listed(const std::vector<std::string>& names) {
     const std::size_t named = names.size() > NAMED_TOOK ? NAMED_TOOK : names.size();
@@ -117,8 +163,16 @@ std::string listed(const std::vector<std::string>& names) {
 void Took::add(const Took& other) {
     add_names(removed, other.removed);
     add_names(shortened, other.shortened);
-    std::erase_if(shortened,
-                  [&](const std::string& n) { return std::find(removed.begin(), removed.end(), n) != removed.end(); });
+    add_names(stretched, other.stretched);
+    add_names(past_end, other.past_end);
+    black += other.black;
+    const auto gone = [&](const std::string& n) {
+        return std::find(removed.begin(), removed.end(), n) != removed.end();
+    };
+    std::erase_if(shortened, gone);
+    std::erase_if(stretched, gone);
+    std::erase_if(past_end, gone);
+    drop_resized_from_past_end(*this);
 }
 
 Took clips_taken(const Snapshot& before, const Snapshot& after, std::span<const std::string> asked) {
@@ -169,12 +223,54 @@ void captions_taken(std::span<const Cue> before, std::span<const Cue> after, Too
             unmatched.push_back(&was);
         } else if (now->end - now->start < was.end - was.start - TIME_TOLERANCE) {
             add_names(took.shortened, {caption_words(was.text)});
+        } else if (now->end - now->start > was.end - was.start + TIME_TOLERANCE) {
+            add_names(took.stretched, {caption_words(was.text)});
         }
     }
     for (const Cue* was : unmatched) {
         const Cue* part = match([&](const Cue& c) { return words_within(c.text, was->text); });
         add_names(part != nullptr ? took.shortened : took.removed, {caption_words(was->text)});
     }
+}
+
+double pictures_end(const Snapshot& s) {
+    // Only the black at the end is walked past: the last picture is near the back.
+    for (std::size_t i = s.items.size(); i-- > 0;) {
+        if (!kavro_core::model::is_gap(s.items[i])) {
+            return s.items[i].end;
+        }
+    }
+    return 0;
+}
+
+void clips_past_end(const Snapshot& before, const Snapshot& after, EndsOfPictures ends, Took& took) {
+    clips_further_past(before.overlays, after.overlays, ends, took);
+    clips_further_past(before.music, after.music, ends, took);
+    clips_further_past(before.effects, after.effects, ends, took);
+    drop_resized_from_past_end(took);
+}
+
+void captions_past_end(std::span<const Cue> before, std::span<const Cue> after, EndsOfPictures ends, Took& took) {
+    // The captions before with each text, in order: a caption after stands for the first of its text not yet taken.
+    struct SameText {
+        std::vector<double> ends;
+        std::size_t taken = 0;
+    };
+    std::unordered_map<std::string_view, SameText> by_text;
+    for (const Cue& c : before) {
+        by_text[c.text].ends.push_back(c.end);
+    }
+    // A caption whose words were not there before is one the step set itself.
+    for (const Cue& c : after) {
+        const auto it = by_text.find(c.text);
+        if (it == by_text.end() || it->second.taken == it->second.ends.size()) {
+            continue;
+        }
+        if (further_past(it->second.ends[it->second.taken++], c.end, ends)) {
+            add_names(took.past_end, {caption_words(c.text)});
+        }
+    }
+    drop_resized_from_past_end(took);
 }
 
 std::vector<std::vector<Cue>> caption_cues(const kavro_core::model::Project& project) {
@@ -186,25 +282,44 @@ std::vector<std::vector<Cue>> caption_cues(const kavro_core::model::Project& pro
     return tracks;
 }
 
+namespace {
+
+// Each kind of change the step made to what lies on the pictures, in words, in the order they are said.
+std::vector<std::string> took_parts(const Took& took) {
+    std::vector<std::string> parts;
+    if (!took.removed.empty()) {
+        parts.push_back(fmt::format("removed {}", listed(took.removed)));
+    }
+    if (!took.shortened.empty()) {
+        parts.push_back(fmt::format("shortened {}", listed(took.shortened)));
+    }
+    if (!took.stretched.empty()) {
+        parts.push_back(fmt::format("stretched {}", listed(took.stretched)));
+    }
+    if (!took.past_end.empty()) {
+        parts.push_back(fmt::format("left {} past the pictures\u2019 end, over {} of black", listed(took.past_end),
+                                    seconds_words(took.black)));
+    }
+    return parts;
+}
+
+}  // namespace
+
 std::string took_words(const Took& took) {
-    if (took.removed.empty() && took.shortened.empty()) {
-        return {};
+    const std::vector<std::string> parts = took_parts(took);
+    std::string out;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        out += i == 0 ? "" : i + 1 == parts.size() ? ", and " : ", ";
+        out += parts[i];
     }
-    if (took.shortened.empty()) {
-        return fmt::format("removed {}", listed(took.removed));
-    }
-    if (took.removed.empty()) {
-        return fmt::format("shortened {}", listed(took.shortened));
-    }
-    return fmt::format("removed {}, and shortened {}", listed(took.removed), listed(took.shortened));
+    return out;
 }
 
 std::string took_label(std::string_view label, const Took& took) {
     if (took.empty()) {
         return std::string(label);
     }
-    return fmt::format("{}{} {}", label, took.removed.empty() || took.shortened.empty() ? " and" : ",",
-                       took_words(took));
+    return fmt::format("{}{} {}", label, took_parts(took).size() == 1 ? " and" : ",", took_words(took));
 }
 
 std::string took_sentence(const Took& took) {

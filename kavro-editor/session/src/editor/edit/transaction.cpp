@@ -328,16 +328,30 @@ class SessionCore::Transaction {
 
     // What a step that changes the main track takes from what lies on it: the clips, read from
     // the snapshots, and the captions as the project showed them before (they are paged from the project, so the ones
-    // after are read once it is installed).
+    // after are read once it is installed). A step that grows the black at the end of the video also names what now
+    // runs further past the pictures over it; only such a step reads the clip lists and captions for that.
     struct Taking {
         edit::Took took;
         std::optional<std::vector<std::vector<kavro_text::captions::files::Cue>>> captions;
+        std::optional<edit::EndsOfPictures> ends;
+        double black = 0;
     };
     Taking taking_of(const Snapshot& after) const {
         Taking taking;
         taking.took = edit::clips_taken(before_, after, step_.asked);
         if (!(after.captions == before_.captions) || !(after.caption_languages == before_.caption_languages)) {
             taking.captions = edit::caption_cues(ed_.doc.project);
+        }
+        const edit::EndsOfPictures ends{edit::pictures_end(before_), edit::pictures_end(after)};
+        const auto black = [](const Snapshot& s, double pictures) {
+            return s.items.empty() ? 0.0 : std::max(s.items.back().end - pictures, 0.0);
+        };
+        // Only an own video keeps black at its end for what runs past its pictures; another keeps its length.
+        const double grew = own_ ? black(after, ends.after) - black(before_, ends.before) : 0.0;
+        if (grew > kavro_core::frame_grid::TIME_TOLERANCE) {
+            taking.ends = ends;
+            taking.black = grew;
+            edit::clips_past_end(before_, after, ends, taking.took);
         }
         return taking;
     }
@@ -346,12 +360,21 @@ class SessionCore::Transaction {
     // gesture merged into the last step adds to what that step took; the last change of a gesture made of several
     // folds their steps into one that names all they took. Every step's label is named here.
     void name_step(Taking taking, bool merged) {
-        if (taking.captions) {
+        if (taking.captions || taking.ends) {
             const auto now = edit::caption_cues(ed_.doc.project);
-            for (std::size_t n = 0; n < taking.captions->size(); ++n) {
-                const std::vector<kavro_text::captions::files::Cue> none;
+            const std::vector<kavro_text::captions::files::Cue> none;
+            for (std::size_t n = 0; taking.captions && n < taking.captions->size(); ++n) {
                 edit::captions_taken((*taking.captions)[n], n < now.size() ? now[n] : none, taking.took);
             }
+            // Captions the step left alone are the same before and after: only the pictures' end moved from them.
+            for (std::size_t n = 0; taking.ends && n < now.size(); ++n) {
+                const auto& was =
+                    taking.captions ? (n < taking.captions->size() ? (*taking.captions)[n] : none) : now[n];
+                edit::captions_past_end(was, now[n], *taking.ends, taking.took);
+            }
+        }
+        if (!taking.took.past_end.empty()) {
+            taking.took.black = taking.black;
         }
         auto& editing = ed_.editing;
         const std::size_t steps = editing.history.undo_steps().size();

@@ -1,7 +1,8 @@
 #pragma once
-// What a step took from what lies on the pictures: the layers, sounds, effect clips and captions it removed and
-// those it shortened, each in words. The edit transaction works it out for every step that moves or removes a stretch
-// of the main track, and the step's undo label and every answer about the step say it the same way.
+// What a step took from what lies on the pictures: the layers, sounds, effect clips and captions it removed, those it
+// shortened or stretched, and those it left running past the pictures' end over new black, each in words. The edit
+// transaction works it out for every step that moves or removes a stretch of the main track, and the step's undo label
+// and every answer about the step say it the same way.
 
 #include <cstddef>
 #include <span>
@@ -15,13 +16,22 @@
 
 namespace kavro_editor::editor::edit {
 
-/// Names of what a step removed and what it shortened, in the order found: layers, sounds, effect clips, captions.
+/// Names of what a step removed, shortened, stretched and left past the pictures' end, in the order found: layers,
+/// sounds, effect clips, captions.
 struct Took {
     std::vector<std::string> removed;
     std::vector<std::string> shortened;
+    std::vector<std::string> stretched;
+    /// What the step left running further past the last picture than before: the black it now holds open at the
+    /// end of the video grew by `black` seconds.
+    std::vector<std::string> past_end;
+    double black = 0;
 
-    [[nodiscard]] bool empty() const { return removed.empty() && shortened.empty(); }
-    /// Adds the names of `other` that this does not hold yet; a name it removes is no longer shortened.
+    [[nodiscard]] bool empty() const {
+        return removed.empty() && shortened.empty() && stretched.empty() && past_end.empty();
+    }
+    /// Adds the names of `other` that this does not hold yet, and its black; a name it removes is no longer
+    /// shortened, stretched or past the end.
     void add(const Took& other);
     bool operator==(const Took&) const = default;
 };
@@ -29,22 +39,43 @@ struct Took {
 /// How many names a label gives before it counts the rest ("… and 3 more").
 inline constexpr std::size_t NAMED_TOOK = 3;
 
-/// The layers, music clips and effect clips of `before` that `after` lacks (removed) or holds shorter (shortened):
-/// a clip is shorter when its length, with the pieces the step split off it (new clips of the same name), lost more
-/// than the time tolerance. The clips `asked` names (by id) are left out: the step was asked to change them.
+/// The layers, music clips and effect clips of `before` that `after` lacks (removed), holds shorter (shortened) or
+/// longer (stretched): a clip is shorter when its length, with the pieces the step split off it (new clips of the same
+/// name), lost more than the time tolerance. The clips `asked` names (by id) are left out: the step was asked to change
+/// them.
 [[nodiscard]] Took clips_taken(const Snapshot& before, const Snapshot& after, std::span<const std::string> asked = {});
 
 /// The captions of one track's cues `before` that `after` lacks, by their words ("the caption “Bikes at the end”"), and
-/// those it holds shorter: the same words for less time, or only a part of their words.
+/// those it holds shorter (the same words for less time, or only a part of their words) or longer.
 void captions_taken(std::span<const kavro_text::captions::files::Cue> before,
                     std::span<const kavro_text::captions::files::Cue> after, Took& took);
+
+/// Where the pictures of `s` end: the end of its last cut that is not a gap (0 without one). What runs later holds
+/// black open at the end of the video.
+[[nodiscard]] double pictures_end(const Snapshot& s);
+
+/// The pictures' ends before and after a step that grew the black at the end of the video.
+struct EndsOfPictures {
+    double before = 0;
+    double after = 0;
+};
+
+/// The layers, music clips and effect clips that run further past the pictures' end after the step than before it
+/// (matched by id; a clip the step put in is left out, its label names it). Read only for a step that grew the black at
+/// the end.
+void clips_past_end(const Snapshot& before, const Snapshot& after, EndsOfPictures ends, Took& took);
+
+/// The captions of one track that run further past the pictures' end after the step than before it, told apart by
+/// their words as `captions_taken` does them (words not there before are the step's own, and left out).
+void captions_past_end(std::span<const kavro_text::captions::files::Cue> before,
+                       std::span<const kavro_text::captions::files::Cue> after, EndsOfPictures ends, Took& took);
 
 /// The captions of every caption track of `project` (the main one, then each language), one cue list per track.
 [[nodiscard]] std::vector<std::vector<kavro_text::captions::files::Cue>> caption_cues(
     const kavro_core::model::Project& project);
 
-/// "removed the text “A”, the sound “B”, the caption “C” and 2 more, and shortened the sound “D”"; empty when the
-/// step took nothing.
+/// "removed the text “A”, the sound “B”, the caption “C” and 2 more, and shortened the sound “D”", "stretched the
+/// caption “E”", "left the caption “F” past the pictures’ end, over 3 s of black"; empty when the step took nothing.
 [[nodiscard]] std::string took_words(const Took& took);
 
 /// The step's label with what it took: "Closed a gap and removed the text “A”", "Deleted cut 2, removed 2 texts …,
