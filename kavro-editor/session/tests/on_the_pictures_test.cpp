@@ -351,8 +351,13 @@ TEST(OnThePictures, ClosingAGapKeepsWhatLiesOnItWhereItClosed) {
         s->editing.linkage = c.linkage;
         s->editing.link_kinds.music = c.music_follows;
         const auto before = s->snapshot();
+        s->messages.clear();
         ASSERT_TRUE(c.close(*s));
         EXPECT_EQ(last_label(*s), c.label) << "nothing on the gap is removed or shortened";
+        if (std::string_view(c.how).starts_with("the magnet")) {
+            EXPECT_EQ(s->messages, std::vector<std::string>{c.label + std::string(".")})
+                << "the switch says what it did where the person looks";
+        }
         EXPECT_NEAR(start_showing(*s, 6), 6, 1e-6) << "the cut after the gap moves up to where it began";
         expect_at(layer_of(*s, "title"), {6, 10.12}, "the title on the gap");
         expect_at(layer_of(*s, "sticker"), c.linkage ? Where{7.88, 8.88} : Where{12, 13},
