@@ -421,9 +421,9 @@ TEST_F(Commands, ATransitionIsRemovedAloneAndThePickedCutsStay) {
 }
 
 // A project with clips on every other track: the text layers (two of them grouped) and the sound effect follow the
-// cut they lie over when a delete closes up the track, the effect clip (not linked) stays; closing the gaps the cuts
-// left takes their stretches out of every track, so the linked clips land where the delete put them and the effect
-// clip moves up with the rest; undo and redo give back each state exactly.
+// cut they lie over when a delete closes up the track, the effect clip (not linked) stays; deleting into gaps and
+// closing them gives the very same track and clips, as closing a gap is a ripple Delete of it; undo and redo give
+// back each state exactly.
 TEST_F(Commands, RippleDeletesAndClosedGapsMoveTheLinkedClipsWithTheirCuts) {
     const auto grouped = [](kavro_core::overlays::Overlay layer) {
         layer.extra["group"] = "group-0000000a";
@@ -443,31 +443,23 @@ TEST_F(Commands, RippleDeletesAndClosedGapsMoveTheLinkedClipsWithTheirCuts) {
         Pick pick;
         Spans want;
         std::map<std::string, std::pair<double, double>> clips;  ///< id: where the layer or clip lies after
-        Spans closed;                                            ///< the track once the gaps are closed
-        std::pair<double, double> effect_closed;                 ///< where the effect clip lies then
     };
     const Case cases[] = {
         {"one cut, closed up",
          true,
          cuts_pick(1),
          {{0, 2}, {2, 3.5}, {3.5, 5}, {5, 7}, {7, 8}},
-         {{"t0", {0.5, 1}}, {"t2", {2.2, 3}}, {"t4", {5.5, 6.5}}, {"s5", {7.2, 7.8}}, {"e4", {6.2, 7}}},
-         {{0, 2}, {2, 3.5}, {3.5, 5}, {5, 7}, {7, 8}},
-         {5.2, 6}},
+         {{"t0", {0.5, 1}}, {"t2", {2.2, 3}}, {"t4", {5.5, 6.5}}, {"s5", {7.2, 7.8}}, {"e4", {6.2, 7}}}},
         {"two cuts apart, closed up",
          true,
          cuts_pick(3, {1}),
          {{0, 2}, {2, 3.5}, {3.5, 5.5}, {5.5, 6.5}, {6.5, 7}},  // room for the effect clip that stays
-         {{"t0", {0.5, 1}}, {"t2", {2.2, 3}}, {"t4", {4, 5}}, {"s5", {5.7, 6.3}}, {"e4", {6.2, 7}}},
-         {{0, 2}, {2, 3.5}, {3.5, 5.5}, {5.5, 6.5}},
-         {3.7, 4.5}},
+         {{"t0", {0.5, 1}}, {"t2", {2.2, 3}}, {"t4", {4, 5}}, {"s5", {5.7, 6.3}}, {"e4", {6.2, 7}}}},
         {"the first cut, closed up",
          true,
          cuts_pick(0),
          {{0, 1}, {1, 2.5}, {2.5, 4}, {4, 6}, {6, 7}},
-         {{"t2", {1.2, 2}}, {"t4", {4.5, 5.5}}, {"s5", {6.2, 6.8}}, {"e4", {6.2, 7}}},
-         {{0, 1}, {1, 2.5}, {2.5, 4}, {4, 6}, {6, 7}},
-         {4.2, 5}},
+         {{"t2", {1.2, 2}}, {"t4", {4.5, 5.5}}, {"s5", {6.2, 6.8}}, {"e4", {6.2, 7}}}},
     };
     // With the facts of the opened track and the indexes of its clip lists known (as the opening's job hands them
     // over), a ripple marks only the cuts it moves for the clips to follow, and following reads no clip to index the
@@ -489,12 +481,11 @@ TEST_F(Commands, RippleDeletesAndClosedGapsMoveTheLinkedClipsWithTheirCuts) {
                        : id[0] == 's' ? std::pair{clips::by_id(d.music, id).start, clips::by_id(d.music, id).end}
                                       : std::pair{clips::by_id(d.effects, id).start, clips::by_id(d.effects, id).end};
             };
-            const auto expect_clips = [&](bool closed) {
+            const auto expect_clips = [&] {
                 for (const auto& [id, span] : c.clips) {
                     SCOPED_TRACE(id);
-                    const auto want = closed && id == "e4" ? c.effect_closed : span;
-                    EXPECT_NEAR(span_of(id).first, want.first, 1e-9);
-                    EXPECT_NEAR(span_of(id).second, want.second, 1e-9);
+                    EXPECT_NEAR(span_of(id).first, span.first, 1e-9);
+                    EXPECT_NEAR(span_of(id).second, span.second, 1e-9);
                 }
                 EXPECT_EQ(clips::by_id(state->doc.overlays, "t4").group(), "group-0000000a");
             };
@@ -505,9 +496,9 @@ TEST_F(Commands, RippleDeletesAndClosedGapsMoveTheLinkedClipsWithTheirCuts) {
             ASSERT_TRUE(state->delete_selection());
             expect_undo_redo_exact(opened);
             EXPECT_EQ(spans(*state), c.want);
-            expect_clips(false);
+            expect_clips();
 
-            // Deleted into a gap and the gaps then closed: the linked clips land where the delete put them.
+            // Deleted into a gap and the gaps then closed: the same track, the clips where the delete put them.
             open(track());
             state->editing.magnet = false;
             state->editing.pick = c.pick;
@@ -518,8 +509,8 @@ TEST_F(Commands, RippleDeletesAndClosedGapsMoveTheLinkedClipsWithTheirCuts) {
             }
             ASSERT_TRUE(state->close_every_gap());
             expect_undo_redo_exact(with_gaps);
-            EXPECT_EQ(spans(*state), c.closed);
-            expect_clips(true);
+            EXPECT_EQ(spans(*state), c.want);
+            expect_clips();
 
             // Back to the project as it was opened, step by step.
             while (state->undo()) {

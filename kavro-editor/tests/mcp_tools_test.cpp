@@ -925,8 +925,9 @@ TEST_F(McpApp, TheGapAtTheEndClosesAsTheOthersDo) {
     }
 }
 
-// A title and a caption lying on a gap go with it by every step that takes the gap's stretch out, and every answer
-// names them, the caption by its words, as the step's undo label does.
+// A title and a caption lying on a gap go with it by every step that takes the gap's stretch out of the whole video,
+// and every answer names them, the caption by its words, as the step's undo label does. Closing the gap keeps them
+// where it closed, and its answer says it took nothing.
 TEST_F(McpApp, TheAnswersNameWhatAStepTookWithIt) {
     open();
     ed().editing.magnet = false;
@@ -945,8 +946,6 @@ TEST_F(McpApp, TheAnswersNameWhatAStepTookWithIt) {
         std::string label;
     };
     const Case cases[] = {
-        {"close_gaps", R"({"index":1})", "Closed 1 gap(s); 0 left." + took,
-         "Closed a gap and removed the text \u201cCHAPTER TWO\u201d and the caption \u201cBikes at the end\u201d"},
         {"cut_out", R"({"spans":[{"start":2,"end":4}]})",
          "Cut stretches out: 2.0 s taken out; the video is 0:04.0 now (one undo step)." + took,
          "Cut stretches out and removed the text \u201cCHAPTER TWO\u201d and the caption \u201cBikes at the end\u201d"},
@@ -968,6 +967,18 @@ TEST_F(McpApp, TheAnswersNameWhatAStepTookWithIt) {
         ASSERT_FALSE(call("undo").error);
         ASSERT_EQ(ed().doc.overlays.size(), 1u);
     }
+    const Reply r = call("close_gaps", R"({"index":1})");
+    EXPECT_FALSE(r.error) << text(r);
+    EXPECT_EQ(text(r), "Closed 1 gap(s); 0 left.");
+    EXPECT_EQ(ed().editing.history.undo_steps().back().label, "Closed a gap");
+    ASSERT_EQ(ed().doc.overlays.size(), 1u) << "the title on the gap is kept";
+    EXPECT_NEAR(ed().doc.overlays.front().start, 2, 1e-6) << "where the gap closed";
+    EXPECT_NEAR(ed().doc.overlays.front().end, 3, 1e-6);
+    const auto rows = *kavro_core::json::parse(text(call("get_captions", R"({"lang":"main"})")));
+    ASSERT_EQ(rows.as_array().size(), 2u) << "the caption on the gap is kept";
+    EXPECT_EQ(rows.at(1).at("text"), bj::value("Bikes at the end"));
+    EXPECT_NEAR(rows.at(1).at("start").to_number<double>(), 2, 1e-6);
+    EXPECT_NEAR(rows.at(1).at("end").to_number<double>(), 3.4, 1e-6);
 }
 
 // A text asked for near the end of an own video starts where it was asked for when nothing is there: it runs past
@@ -984,8 +995,9 @@ TEST_F(McpApp, ATextAskedForNearTheEndStartsThere) {
     EXPECT_NEAR(ed().length(), 10.8, 1e-6) << "the video keeps room for the text after its pictures";
 }
 
-// cut_out and close_gaps take stretches out of every track by one rule: at any frame time, over a song, with what
-// holds a stretch named in the answer, and a gap inside the track closed counted as closed.
+// cut_out takes stretches out of every track by one rule: at any frame time, over a song, with what holds a stretch
+// named in the answer. close_gaps closes a gap inside the track as a ripple Delete would: the song (Music does not
+// follow) stays whole, the gap counts as closed, and the black left after the pictures under the song is said.
 TEST_F(McpApp, CutOutAndCloseGapsCutEveryTrackByOneRule) {
     open();
     ASSERT_NEAR(ed().length(), 6, 1e-6);
@@ -1026,19 +1038,24 @@ TEST_F(McpApp, CutOutAndCloseGapsCutEveryTrackByOneRule) {
     EXPECT_EQ(kavro_core::json::to_text(ed().doc.data()), kept);
     EXPECT_FALSE(call("undo").error);
 
-    // A gap 2–4 inside the track, under the song and a text 3–6: closing it closes it, with no black end after.
+    // A gap 2–4 inside the track, under the song and a text 3–4: closing it keeps the text where it closed.
     ed().editing.magnet = false;
     ASSERT_FALSE(call("select", R"({"kind":"cut","index":1})").error);
     ASSERT_FALSE(call("run_action", R"({"id":"delete"})").error);
-    ASSERT_FALSE(call("add_text", R"({"text":"Hello","at":3,"length":3})").error);
+    ASSERT_FALSE(call("add_text", R"({"text":"Hello","at":3,"length":1})").error);
     ASSERT_TRUE(kavro_core::model::is_gap(ed().doc.project.items[1]));
     r = call("close_gaps", R"({"index":1})");
     EXPECT_FALSE(r.error) << text(r);
-    EXPECT_EQ(text(r), "Closed 1 gap(s); 0 left. Shortened the text \u201cHello\u201d and the sound \u201cSong\u201d.");
-    EXPECT_NEAR(ed().length(), 4, 1e-6);
+    EXPECT_EQ(text(r),
+              "Closed 1 gap(s); 1 left. Left the sound \u201cSong\u201d past the pictures\u2019 end, over 2 s of "
+              "black.");
+    EXPECT_NEAR(ed().length(), 6, 1e-6) << "the song stays whole";
     ASSERT_EQ(ed().doc.overlays.size(), 1u);
     EXPECT_NEAR(ed().doc.overlays.front().start, 2, 1e-6);
-    EXPECT_NEAR(ed().doc.overlays.front().end, 4, 1e-6);
+    EXPECT_NEAR(ed().doc.overlays.front().end, 3, 1e-6);
+    ASSERT_EQ(ed().doc.music.size(), 1u);
+    EXPECT_NEAR(ed().doc.music.front().start, 0, 1e-6);
+    EXPECT_NEAR(ed().doc.music.front().end, 6, 1e-6);
 }
 
 // Cuts whose ends lie off the frame grid (a 29.97 fps camera's in a 30 fps project): keeping one cut's exact

@@ -305,8 +305,8 @@ TEST_F(MenuGui, CaptionsAndTheEmptyTimeline) {
     const std::size_t before = steps();
     choose("Close all gaps");
     EXPECT_EQ(steps(), before + 1);
-    EXPECT_EQ(state->editing.history.undo_steps().back().label,
-              "Closed every gap and shortened the picture on track 1 and the sound on music track 1");
+    EXPECT_EQ(state->editing.history.undo_steps().back().label, "Closed every gap")
+        << "what lies on the gaps is kept where they closed";
 }
 
 }  // namespace menus_gui_test

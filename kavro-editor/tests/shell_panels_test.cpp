@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "editor_fixture.h"
+#include "kavro_core/model.h"
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/editor/details.h"
 #include "kavro_editor/editor/layout_menu.h"
@@ -186,6 +187,42 @@ TEST_F(EditorChrome, TheHistoryPanelListsVersionsAndRevertsToOne) {
     EXPECT_EQ(state.editing.current_version, first);
     EXPECT_TRUE(state.undo().has_value()) << "a revert is a step that undo takes back";
     EXPECT_EQ(state.doc.project.items.size(), cuts);
+}
+
+// Turning the magnet on with a gap between the pictures changes the video: a toast says what the step did. The
+// History row of a version whose step's words are longer than the row gives the whole of them as its hover text.
+TEST_F(EditorChrome, TheMagnetSaysWhatItDidAndTheHistoryRowGivesTheWholeLabel) {
+    auto& state = open(R"({"editor": {"mainMagnet": false}})");
+    ASSERT_TRUE(kavro_core::model::is_gap(state.doc.project.items[1])) << "the project is saved with a gap 4\u20136";
+    frame();
+    click("Main track magnet");
+    frame();
+    ASSERT_TRUE(state.editing.magnet);
+    EXPECT_FALSE(kavro_core::model::is_gap(state.doc.project.items[1])) << "the gap closed";
+    ASSERT_FALSE(app->toasts().empty());
+    EXPECT_EQ(app->toasts().back().text, "Magnet on: gaps closed.");
+    ASSERT_TRUE(state.save_now());
+    frame();
+
+    const std::string label =
+        "Magnet on: gaps closed, removed the text \u201cSUNDAY: THE LAKE\u201d, and shortened the sound "
+        "\u201csong.mp3\u201d";
+    ASSERT_TRUE(state.edit({.label = label}, [](editor::Snapshot s) {
+        s.items.pop_back();
+        return s;
+    }));
+    ASSERT_TRUE(state.save_now());
+    frame();
+    click("History");
+    frame();
+    const Node* row = node(label);
+    ASSERT_NE(row, nullptr) << "the row is named by the whole label";
+    window.move_pointer(row->bounds.min_x + 60, row->bounds.center_y());
+    frame();
+    frame();
+    const auto& told = app->gui().tip();
+    ASSERT_TRUE(told.has_value()) << "the row has a hover text";
+    EXPECT_EQ(told->text, label);
 }
 
 // What the details panel says of a project on the account: its backup's state, or why no backup will come.

@@ -193,6 +193,8 @@ class Touched {
         return shared_marked && (b < ends.front || b >= before_size - ends.back);
     }
     [[nodiscard]] bool empty() const { return size() == 0 && !shared_marked; }
+    // The changed track; none when the segments were given.
+    [[nodiscard]] const lists::List<model::Item>* after() const { return after_; }
     // The segment of the shared cut `b` of the track before (`kept`): itself where it stands; none without a finite
     // start, as for a marked cut.
     [[nodiscard]] std::optional<Segment> kept_segment(std::size_t b) const {
@@ -273,8 +275,16 @@ class Placer {
     // as far as the gap under it moved; none when the change took the footage under it away.
     [[nodiscard]] std::optional<std::pair<double, double>> point(double t) const {
         if (const auto anchor = anchor_of(t)) return point_of(*anchor, t);
-        if (const auto shift = gap_shift(t)) return std::pair(t + *shift, 1.0);
+        if (const auto move = gap_move(t)) return std::pair(std::max(t + move->shift, 0.0), 1.0);
         return std::pair(t, 1.0);
+    }
+
+    // The gap of the track before under `t`, when the change took it away: its start and where it closed.
+    [[nodiscard]] std::optional<std::pair<double, double>> closed_gap(double t) const {
+        if (anchor_of(t)) return std::nullopt;
+        const auto move = gap_move(t);
+        if (!move || !move->closed_at) return std::nullopt;
+        return std::pair(move->gap_start, *move->closed_at);
     }
 
     // The stretch of clip starts where a clip can be placed by a touched cut, when the track before is in order
@@ -294,9 +304,9 @@ class Placer {
     // none when every touched cut lies where it lay, whole (a split).
     [[nodiscard]] std::optional<double> first_moved() const {
         if (!touched_starts()) return -std::numeric_limits<double>::infinity();
+        // A gap counts as a cut here: what lies on it moves with it.
         for (std::size_t b = touched_.ends.front; b + touched_.ends.back < before_.size(); ++b) {
             const model::Item& cut = before_[b];
-            if (model::is_gap(cut)) continue;
             double covered = 0;
             bool in_place = true;
             each_segment(b, [&](const Segment& s) {
@@ -369,9 +379,10 @@ class Placer {
                 start = std::max(nearest->new_start + (a - nearest->old_start), 0.0);
             }
             start = json::round_us(start);
-        } else if (const auto shift = gap_shift(a)) {
-            // A clip over a gap moves with it.
-            start = json::round_us(a + *shift);
+        } else if (const auto move = gap_move(a)) {
+            // A clip over a gap moves with it; one over a gap the change took away starts where the gap closed.
+            // Never before the timeline's start.
+            start = json::round_us(std::max(move->closed_at.value_or(a + move->shift), 0.0));
         }
         return placed(a, b, start, start + len, min_length);
     }
@@ -405,43 +416,94 @@ class Placer {
         return placed(a, b, start, start + (b - first->old_start), min_length);
     }
 
-    // How far the gap of the track before under time `a` moved: as far as the end of the cut before it, which it
-    // follows, or, when that cut's last frame went (the cut deleted or its tail cut off), as the first frame of the
-    // cut after it. None when `a` lies on no gap, or neither neighbour says.
-    [[nodiscard]] std::optional<double> gap_shift(double a) const {
+    // How what lies on a gap of the track before moved.
+    struct GapMove {
+        double shift = 0;                 ///< how far a time on the gap moved
+        double gap_start = 0;             ///< the gap's start before the change
+        std::optional<double> closed_at;  ///< where the gap closed, when the change took it away
+    };
+
+    // How what lies at time `a` on a gap of the track before moved: as far as the gap did, where the change kept it
+    // (moved, shortened or grown; a time past what is left of it keeps its distance from the gap's start). A gap
+    // the change took away closed where the cut before it still ends or, when that cut's last frame went too, where
+    // the cut after it now starts; times on it keep their distance from the gap's start, which is that point now. A
+    // gap the change merged into another keeps its times beside the cut before it (else after it). None when `a`
+    // lies on no gap, or neither neighbour says.
+    [[nodiscard]] std::optional<GapMove> gap_move(double a) const {
+        const auto gap = gap_under(a);
+        if (!gap) return std::nullopt;
+        const double g0 = before_[*gap].start;
+        if (const auto own = own_gap_shift(*gap, a)) return GapMove{*own, g0, std::nullopt};
+        for (std::size_t k = *gap; k-- > 0;) {
+            if (model::is_gap(before_[k])) continue;
+            // The piece that still ends on the cut's last frame: the gap now starts where it ends.
+            const double t = before_[k].end;
+            std::optional<double> end;
+            each_segment(k, [&](const Segment& s) {
+                if (!end && s.old_start < t - NEAR && t <= s.old_end + NEAR) end = s.new_end;
+            });
+            if (!end) break;
+            if (gap_at(*end, GapEdge::Starts)) return GapMove{*end - t, g0, std::nullopt};
+            return GapMove{*end - g0, g0, *end};
+        }
+        for (std::size_t k = *gap + 1; k < before_.size(); ++k) {
+            if (model::is_gap(before_[k])) continue;
+            const auto p = point_of(k, before_[k].start);
+            if (!p) break;
+            if (gap_at(p->first, GapEdge::Ends)) return GapMove{p->first - before_[k].start, g0, std::nullopt};
+            return GapMove{p->first - g0, g0, p->first};
+        }
+        return std::nullopt;
+    }
+
+    // The gap of the track before under time `a`.
+    [[nodiscard]] std::optional<std::size_t> gap_under(double a) const {
         const auto holds_gap = [&](std::size_t i) {
             return model::is_gap(before_[i]) && before_[i].start <= a + NEAR && a < before_[i].end - NEAR;
         };
-        std::optional<std::size_t> gap;
         if (sorted_) {
             // Starts and ends both rise: only the last cut starting by `a` can hold it.
             const auto it = std::partition_point(before_.begin(), before_.end(),
                                                  [&](const model::Item& c) { return c.start <= a + NEAR; });
             const auto i = static_cast<std::size_t>(it - before_.begin());
-            if (i > 0 && holds_gap(i - 1)) gap = i - 1;
-        } else {
-            for (std::size_t i = 0; i < before_.size() && !gap; ++i) {
-                if (holds_gap(i)) gap = i;
-            }
+            if (i > 0 && holds_gap(i - 1)) return i - 1;
+            return std::nullopt;
         }
-        if (!gap) return std::nullopt;
-        for (std::size_t k = *gap; k-- > 0;) {
-            if (model::is_gap(before_[k])) continue;
-            // The piece that still ends on the cut's last frame: the gap now starts where it ends.
-            const double t = before_[k].end;
-            std::optional<double> shift;
-            each_segment(k, [&](const Segment& s) {
-                if (!shift && s.old_start < t - NEAR && t <= s.old_end + NEAR) shift = s.new_end - t;
-            });
-            if (shift) return shift;
-            break;
-        }
-        for (std::size_t k = *gap + 1; k < before_.size(); ++k) {
-            if (model::is_gap(before_[k])) continue;
-            if (const auto p = point_of(k, before_[k].start)) return p->first - before_[k].start;
-            break;
+        for (std::size_t i = 0; i < before_.size(); ++i) {
+            if (holds_gap(i)) return i;
         }
         return std::nullopt;
+    }
+
+    // How far the gap `gap` of the track before moved, by the pieces the change made of it: the piece `a` lies in,
+    // else the last that starts before `a`, else the first. None when the change kept no piece of it.
+    [[nodiscard]] std::optional<double> own_gap_shift(std::size_t gap, double a) const {
+        std::optional<Segment> inside;
+        std::optional<Segment> before_a;
+        std::optional<Segment> first;
+        each_segment(gap, [&](const Segment& s) {
+            if (!first) first = s;
+            if (!inside && s.old_start <= a + NEAR && a < s.old_end - NEAR) inside = s;
+            if (s.old_start <= a + NEAR && (!before_a || s.old_start > before_a->old_start)) before_a = s;
+        });
+        const std::optional<Segment>& by = inside ? inside : (before_a ? before_a : first);
+        if (!by) return std::nullopt;
+        return by->new_start - by->old_start;
+    }
+
+    enum class GapEdge { Starts, Ends };
+    // Whether the changed track holds a gap that starts (or ends) at `t`; true when the changed track is not known.
+    [[nodiscard]] bool gap_at(double t, GapEdge side) const {
+        const lists::List<model::Item>* after = touched_.after();
+        if (after == nullptr) return true;
+        const auto it = std::partition_point(after->begin(), after->end(),
+                                             [&](const model::Item& c) { return c.start < t - NEAR; });
+        if (side == GapEdge::Starts) {
+            return it != after->end() && model::is_gap(*it) && std::abs(it->start - t) <= NEAR;
+        }
+        if (it == after->begin()) return false;
+        const model::Item& last = *(it - 1);
+        return model::is_gap(last) && std::abs(last.end - t) <= NEAR;
     }
 
     // The cut of the track before that shows recording `name` with its start nearest to `a` (the first of two as
@@ -769,6 +831,11 @@ std::optional<std::pair<double, double>> Points::moving() const {
 std::optional<std::pair<double, double>> Points::at(double t) const {
     if (none_moved() || !std::isfinite(t)) return std::pair(t, 1.0);
     return state_->placer.point(t);
+}
+
+std::optional<std::pair<double, double>> Points::closed_gap(double t) const {
+    if (none_moved() || !std::isfinite(t)) return std::nullopt;
+    return state_->placer.closed_gap(t);
 }
 
 }  // namespace kavro_core::edits::link

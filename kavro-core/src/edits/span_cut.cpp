@@ -324,20 +324,6 @@ Cut cut_spans(const Tracks& tracks, const std::vector<Span>& spans, const side::
     return Cut{std::move(out), std::nullopt};
 }
 
-Cut cut_gaps(const Tracks& tracks, const std::vector<Span>& gaps, const side::IdMaker& new_id, double fps) {
-    Tracks out = tracks;
-    for (auto g = gaps.rbegin(); g != gaps.rend(); ++g) {
-        if (!(g->end - g->start > SAME)) continue;
-        // A gap's edges are the edges of the cuts beside it: the main track is split nowhere, and not read.
-        if (auto held = prepare(out, new_id, g->start, g->end, fps, Main::Leave)) {
-            return Cut{std::nullopt, std::move(held)};
-        }
-        close_beside(out, g->start, g->end);
-    }
-    if (out == tracks) return {};
-    return Cut{std::move(out), std::nullopt};
-}
-
 std::optional<Holder> holder(const Tracks& tracks, const side::IdMaker& new_id, double start, double end, double fps) {
     if (!(end - start > SAME)) return std::nullopt;
     Tracks out = tracks;

@@ -422,13 +422,13 @@ TEST(FollowLinked, OverAGapAClipMovesWithTheGap) {
                   t.edit(2).end = 17;
               }),
               shifted(0));
-    // The gap goes and the cut before stays: so does what lay on it.
+    // The gap goes and the cut before stays: what lay on it is kept where the gap closed, its length as it was.
     EXPECT_EQ(moved([](auto& t) {
                   t.erase(t.begin() + 1);
                   t.edit(1).start = 10;
                   t.edit(1).end = 16;
               }),
-              shifted(0));
+              std::pair(std::vector<Span>{{"title", 0, 10, 11}}, std::vector<Span>{{"sound", 0, 10, 11.5}}));
     // The cut before goes and the rest moves 10 s earlier: the gap, and what lies on it, with the cut after it.
     EXPECT_EQ(moved([&](auto& t) {
                   t.erase(t.begin());
@@ -449,6 +449,26 @@ TEST(FollowLinked, OverAGapAClipMovesWithTheGap) {
                   t.edit(2).end = 15;
               }),
               shifted(-5));
+    // The cut before moves after the gap: the gap, now 0–4, takes what lies on it along, not the cut before.
+    EXPECT_EQ(moved([](auto& t) { t = own_track::move_own_cut(t, 0, 1); }), shifted(-10));
+    // The cut after moves before the gap: the gap and what lies on it move 6 s later.
+    EXPECT_EQ(moved([](auto& t) { t = own_track::move_own_cut(t, 2, 1); }), shifted(6));
+}
+
+// A gap at the start of the track: moved, what lies on it goes with it; taken away, it starts where the gap closed,
+// at 0. Nothing is placed before the timeline's start.
+TEST(FollowLinked, OverAGapAtTheStartAClipMovesWithTheGapAndNeverBeforeZero) {
+    Change c;
+    c.before = clips::track({clips::gap(0, 6), clips::cut(6, 11), clips::cut(11, 16)});
+    c.layers = {clips::layer("title", 0, 2, 3)};
+    const auto moved = [&](std::function<void(kavro_core::lists::List<Item>&)> change) {
+        kavro_core::lists::List<Item> changed = c.tagged();
+        change(changed);
+        return spans(c.follow(changed).overlays);
+    };
+    // The cut after it moved before it: 0–5, the gap 5–11 (it followed that cut to −4 once).
+    EXPECT_EQ(moved([](auto& t) { t = own_track::move_own_cut(t, 1, 0); }), (std::vector<Span>{{"title", 0, 7, 8}}));
+    EXPECT_EQ(moved([](auto& t) { t = own_track::ripple_delete(t, {0}); }), (std::vector<Span>{{"title", 0, 0, 1}}));
 }
 
 TEST(FollowLinked, UntaggedCutsLeaveEverythingAsItWas) {

@@ -292,5 +292,176 @@ TEST(OnThePictures, DeletingOneSideKeepsWhatLiesOnKeptFootage) {
     }
 }
 
+// The first and last heard word of a caption track, as (first start, last end); (-1, -1) when it holds none.
+std::pair<double, double> caption_span(const Session& s) {
+    const auto words = cap::transcript::words(s, 0);
+    if (words.empty()) return {-1, -1};
+    return {words.front().start, words.back().end};
+}
+
+// Where a clip of each kind lies after a step, and whether it is there at all.
+struct Where {
+    double start = 0, end = 0;
+};
+void expect_at(const kavro_core::overlays::Overlay* o, Where w, std::string_view what) {
+    ASSERT_NE(o, nullptr) << what << " is kept";
+    EXPECT_NEAR(o->start, w.start, 1e-6) << what;
+    EXPECT_NEAR(o->end, w.end, 1e-6) << what;
+}
+
+// A 4.12 s gap 6–10.12 with the title "SUNDAY: THE LAKE" exactly on it, the caption "CAP ON GAP" 7–8 and a sound
+// 8–9 on it, a sticker over the cut after it and a song 2–15 across: every way of closing the gap closes it as a
+// ripple Delete would, keeping what lies on the gap where it closed, the sticker on its pictures and the song whole.
+TEST(OnThePictures, ClosingAGapKeepsWhatLiesOnItWhereItClosed) {
+    struct Case {
+        const char* how;
+        std::function<bool(Session&)> close;
+        std::string label;
+        bool linkage = true;
+        bool music_follows = false;
+        double song_end = 15;  ///< a song that follows is cut where the pictures now end, as a ripple Delete cuts it
+    };
+    const auto close_gap = [](Session& s) { return s.close_gap_at(1); };
+    const auto magnet = [](Session& s) {
+        s.toggle_magnet();
+        return s.editing.magnet;
+    };
+    // The song that stays whole now runs 3 s past the pictures: the step says so.
+    const std::string past = " and left the sound \u201csong.mp3\u201d past the pictures\u2019 end, over 3 s of black";
+    const Case cases[] = {
+        {"Close gap", close_gap, "Closed a gap" + past},
+        {"Close all gaps", [](Session& s) { return s.close_every_gap(); }, "Closed every gap" + past},
+        {"Delete on the gap", [](Session& s) { return pick_and_delete(s, 1); }, "Closed a gap" + past},
+        {"the magnet", magnet, "Magnet on: gaps closed" + past},
+        {"the magnet, Music following", magnet, "Magnet on: gaps closed and shortened the sound \u201csong.mp3\u201d",
+         true, true, 12},
+        {"Close gap, linkage off", close_gap,
+         "Closed a gap and left the sticker on track 1 and the sound \u201csong.mp3\u201d past the pictures\u2019 "
+         "end, over 3 s of black",
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        kavro_test::TempDir dir;
+        auto s =
+            pt::open({{pt::cut(0, 0, 6, 0), pt::gap(1, 6, 10.12), pt::cut(2, 10.12, 16.12, 6)},
+                      {pt::text("title", 0, 6, 10.12, "SUNDAY: THE LAKE"), pt::layer("sticker", 0, 12, 13, "sticker")},
+                      {pt::sound("song", 0, 2, 15, "song.mp3", false), pt::sound("whoosh", 1, 8, 9, "Whoosh")},
+                      16.12,
+                      30,
+                      {{7.0, 8.0, "CAP ON GAP"}}},
+                     dir.path());
+        ASSERT_NE(s, nullptr);
+        s->editing.magnet = false;
+        s->editing.linkage = c.linkage;
+        s->editing.link_kinds.music = c.music_follows;
+        const auto before = s->snapshot();
+        s->messages.clear();
+        ASSERT_TRUE(c.close(*s));
+        EXPECT_EQ(last_label(*s), c.label) << "nothing on the gap is removed or shortened";
+        if (std::string_view(c.how).starts_with("the magnet")) {
+            EXPECT_EQ(s->messages, std::vector<std::string>{c.label + "."})
+                << "the switch says what it did where the person looks";
+        }
+        EXPECT_NEAR(start_showing(*s, 6), 6, 1e-6) << "the cut after the gap moves up to where it began";
+        expect_at(layer_of(*s, "title"), {6, 10.12}, "the title on the gap");
+        expect_at(layer_of(*s, "sticker"), c.linkage ? Where{7.88, 8.88} : Where{12, 13},
+                  "the sticker over the last cut");
+        ASSERT_EQ(s->doc.music.size(), 2u) << "the song is not cut in two";
+        EXPECT_NEAR(sound_of(*s, "song")->start, 2, 1e-6);
+        EXPECT_NEAR(sound_of(*s, "song")->end, c.song_end, 1e-6) << "no stretch is cut out of the song";
+        const auto [first, last] = caption_span(*s);
+        EXPECT_NEAR(first, c.linkage ? 6 : 7, 1e-6) << "the caption on the gap is kept where it closed";
+        EXPECT_NEAR(last, c.linkage ? 7 : 8, 1e-6);
+        ASSERT_NE(sound_of(*s, "whoosh"), nullptr) << "the sound on the gap is kept";
+        EXPECT_NEAR(sound_of(*s, "whoosh")->start, c.linkage ? 6 : 8, 1e-6) << "where the gap closed";
+        EXPECT_NEAR(sound_of(*s, "whoosh")->end, c.linkage ? 7 : 9, 1e-6);
+        ASSERT_TRUE(s->undo().has_value());
+        EXPECT_TRUE(s->snapshot() == before) << "undo gives the gap back with everything on it";
+    }
+}
+
+// A gap at the very start closes at 0, where the first cut now starts: what lay on it starts there.
+TEST(OnThePictures, ClosingAGapAtTheStartKeepsWhatLiesOnIt) {
+    for (const bool magnet : {false, true}) {
+        SCOPED_TRACE(magnet ? "the magnet" : "Close gap");
+        kavro_test::TempDir dir;
+        auto s = pt::open({{pt::gap(0, 0, 6), pt::cut(1, 6, 10, 0), pt::cut(2, 10, 14, 4)},
+                           {pt::text("on-gap", 0, 2, 3, "ON GAP")},
+                           {},
+                           14},
+                          dir.path());
+        s->editing.magnet = false;
+        if (magnet) {
+            s->toggle_magnet();
+        } else {
+            ASSERT_TRUE(s->close_gap_at(0));
+        }
+        ASSERT_FALSE(kavro_core::model::is_gap(s->doc.project.items[0]));
+        EXPECT_NEAR(start_showing(*s, 0), 0, 1e-6);
+        expect_at(layer_of(*s, "on-gap"), {0, 1}, "the text on the gap");
+    }
+}
+
+// With the magnet off and Linkage on, a gap holding the text "ON GAP" and the caption "CAP ON GAP" moves with
+// whatever step moves it, and takes them along; nothing goes before the timeline's start.
+TEST(OnThePictures, MovingAGapMovesWhatLiesOnIt) {
+    struct Case {
+        const char* what;
+        pt::Doc doc;
+        std::size_t pick;
+        int step;
+        Where gap, text, caption;
+    };
+    const std::vector<std::string> middle = {pt::cut(0, 0, 6, 0), pt::gap(1, 6, 11), pt::cut(2, 11, 16, 6)};
+    const std::vector<std::string> on_gap = {pt::text("on-gap", 0, 7, 8, "ON GAP")};
+    const cap::Cue caption{8.5, 9.5, "CAP ON GAP"};
+    const Case cases[] = {
+        {"the cut before swapped right", {middle, on_gap, {}, 16, 30, {caption}}, 0, 1, {0, 5}, {1, 2}, {2.5, 3.5}},
+        // At the end the gap is the room kept under what lies on it.
+        {"the last cut swapped left",
+         {middle, on_gap, {}, 16, 30, {caption}},
+         2,
+         -1,
+         {11, 14.5},
+         {12, 13},
+         {13.5, 14.5}},
+        {"the cut after a gap at the start moved left",
+         {{pt::gap(0, 0, 6), pt::cut(1, 6, 11, 0), pt::cut(2, 11, 16, 5)},
+          {pt::text("on-gap", 0, 2, 3, "ON GAP")},
+          {},
+          16,
+          30,
+          {{3.5, 4.5, "CAP ON GAP"}}},
+         1,
+         -1,
+         {5, 11},
+         {7, 8},
+         {8.5, 9.5}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        kavro_test::TempDir dir;
+        auto s = pt::open(c.doc, dir.path());
+        ASSERT_NE(s, nullptr);
+        s->editing.magnet = false;
+        ASSERT_TRUE(s->editing.linkage);
+        s->editing.pick = {};
+        s->editing.pick.cut = c.pick;
+        ASSERT_TRUE(s->swap_picked(c.step));
+        const auto& items = s->doc.project.items;
+        const auto gap =
+            std::find_if(items.begin(), items.end(), [](const auto& i) { return kavro_core::model::is_gap(i); });
+        ASSERT_NE(gap, items.end());
+        EXPECT_NEAR(gap->start, c.gap.start, 1e-6);
+        EXPECT_NEAR(gap->end, c.gap.end, 1e-6);
+        expect_at(layer_of(*s, "on-gap"), c.text, "the text on the gap");
+        const auto [first, last] = caption_span(*s);
+        EXPECT_NEAR(first, c.caption.start, 1e-6) << "the caption on the gap";
+        EXPECT_NEAR(last, c.caption.end, 1e-6);
+        for (const auto& o : s->doc.overlays) EXPECT_GE(o.start, 0) << o.id;
+    }
+}
+
 }  // namespace
 }  // namespace on_the_pictures_test

@@ -95,13 +95,15 @@ void expect_named(const std::map<std::string, double>& before, const std::map<st
     }
 }
 
-// Each way of closing the gap (and of cutting a stretch out) removes the sound and the caption on it and shortens the
-// title across its start: the label says so, and so does the sentence the answers give.
-TEST_F(StepTook, ClosingAGapNamesWhatItRemovedAndShortened) {
+// Cutting a stretch out removes the sound and the caption on the gap and shortens the title across its start: the
+// label says so, and so does the sentence the answers give. Each way of closing the gap keeps them (where it closed)
+// and says nothing was taken.
+TEST_F(StepTook, ClosingAGapTakesNothingWhereCuttingItOutNamesWhatItTook) {
     struct Case {
         const char* how;
         std::function<bool(Session&)> step;
         const char* label;
+        bool takes = false;
     };
     const std::string took =
         ", removed the sound \u201cTone\u201d and the caption \u201c"
@@ -127,7 +129,7 @@ TEST_F(StepTook, ClosingAGapNamesWhatItRemovedAndShortened) {
          [](Session& s) {
              return cap::transcript::cut_out_spans(s, "Cut stretches out", {{7, 17}});
          },
-         "Cut stretches out"},
+         "Cut stretches out", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.how);
@@ -135,10 +137,11 @@ TEST_F(StepTook, ClosingAGapNamesWhatItRemovedAndShortened) {
         const auto before = s->snapshot();
         const auto covered_before = covered(*s);
         ASSERT_TRUE(c.step(*s));
-        EXPECT_EQ(last_label(), c.label + took);
+        EXPECT_EQ(last_label(), c.takes ? c.label + took : std::string(c.label));
         EXPECT_EQ(edit::took_sentence(s->newest_took()),
-                  "Removed the sound \u201cTone\u201d and the caption \u201cBikes at the end\u201d, and shortened the "
-                  "text \u201cCHAPTER TWO\u201d.");
+                  c.takes ? "Removed the sound \u201cTone\u201d and the caption \u201cBikes at the end\u201d, and "
+                            "shortened the text \u201cCHAPTER TWO\u201d."
+                          : "");
         expect_named(covered_before, covered(*s), last_label());
         ASSERT_TRUE(s->undo().has_value());
         EXPECT_TRUE(s->snapshot() == before) << "undo gives back what the step took";

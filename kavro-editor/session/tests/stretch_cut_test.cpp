@@ -1,7 +1,7 @@
 // Stretches of time taken out of every track at once, by one rule whichever way in: the end gap closed, `cut_out`,
-// a gap inside the track closed (Delete, Close gap, Close all gaps, the magnet). What lies in the stretch goes, what
-// crosses an edge is trimmed there (or split, when it crosses both), what comes after moves earlier; it works at
-// every frame of every rate, names what holds a stretch only when it really does, and undoes to the same document.
+// `keep_only`. What lies in the stretch goes, what crosses an edge is trimmed there (or split, when it crosses both),
+// what comes after moves earlier; it works at every frame of every rate, names what holds a stretch only when it
+// really does, and undoes to the same document.
 #include <gtest/gtest.h>
 
 #include <fmt/format.h>
@@ -241,77 +241,9 @@ TEST_F(StretchCut, AStretchThatLeavesAPieceTooShortNamesWhatHoldsIt) {
     }
 }
 
-// A gap 4–8.1 (a 12 s clip split at 4 and 8.1, its middle deleted with the magnet off) under a text 6–9, a sound
-// effect 6–10 fading in and a song 0–12 (put there after the gap was made, or they would have gone with the cut): every
-// way of closing it takes the stretch out of every track, so no black end appears and nothing over the gap is cut
-// short.
-TEST_F(StretchCut, ClosingAGapInsideTheTrackTakesItsStretchOutOfEveryTrack) {
-    struct Case {
-        const char* how;
-        std::function<bool(Session&)> close;
-        const char* label;
-    };
-    const Case cases[] = {
-        {"Delete on the gap",
-         [](Session& s) {
-             s.editing.pick = {};
-             s.editing.pick.cut = 1;
-             return s.delete_picked_cuts(nullptr);
-         },
-         "Closed a gap and shortened the text on track 1, the sound \u201cSong\u201d and the sound \u201cTone\u201d"},
-        {"Close gap", [](Session& s) { return s.close_gap_at(1); },
-         "Closed a gap and shortened the text on track 1, the sound \u201cSong\u201d and the sound \u201cTone\u201d"},
-        {"Close all gaps", [](Session& s) { return s.close_every_gap(); },
-         "Closed every gap and shortened the text on track 1, the sound \u201cSong\u201d and the sound "
-         "\u201cTone\u201d"},
-        {"the magnet",
-         [](Session& s) {
-             s.toggle_magnet();
-             return s.editing.magnet;
-         },
-         "Magnet on: gaps closed and shortened the text on track 1, the sound \u201cSong\u201d and the sound "
-         "\u201cTone\u201d"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.how);
-        open({{cut(0, 0, 4, 0), gap(1, 4, 8.1), cut(2, 8.1, 12, 8.1)},
-              {layer("text", 0, 6, 9, "text")},
-              {sound("song", 0, 0, 12, "Song", false), sound("tone", 1, 6, 10, "Tone", true, 1)},
-              12});
-        s->editing.magnet = false;
-        ASSERT_EQ(s->doc.project.items.size(), 3u);
-        ASSERT_TRUE(kavro_core::model::is_gap(s->doc.project.items[1]));
-        ASSERT_NE(layer_of("text"), nullptr);
-        ASSERT_NE(sound_of("tone"), nullptr);
-
-        const auto before = s->snapshot();
-        const std::size_t made = steps();
-        s->messages.clear();
-        ASSERT_TRUE(c.close(*s));
-        EXPECT_TRUE(s->messages.empty()) << s->messages.front();
-        EXPECT_EQ(steps(), made + 1);
-        EXPECT_EQ(last_label(), c.label);
-        const auto& items = s->doc.project.items;
-        ASSERT_EQ(items.size(), 2u) << "no black end appears";
-        EXPECT_NEAR(items[1].start, 4, 1e-6);
-        EXPECT_NEAR(items[1].end, 7.9, 1e-6);
-        EXPECT_NEAR(s->doc.project.duration, 7.9, 1e-6);
-        ASSERT_NE(layer_of("text"), nullptr);
-        EXPECT_NEAR(layer_of("text")->start, 4, 1e-6);
-        EXPECT_NEAR(layer_of("text")->end, 4.9, 1e-6);
-        ASSERT_NE(sound_of("tone"), nullptr);
-        EXPECT_NEAR(sound_of("tone")->start, 4, 1e-6);
-        EXPECT_NEAR(sound_of("tone")->end, 5.9, 1e-6);
-        EXPECT_EQ(sound_of("tone")->fade_in, 1);
-        expect_pieces(pieces_of("Song"), {{0, 4}, {4, 7.9}});
-        ASSERT_TRUE(s->undo().has_value());
-        EXPECT_TRUE(s->snapshot() == before) << "undo gives the gap back with everything over it";
-    }
-}
-
 // Closing every gap of a track with a gap inside and room at its end closes the inner gap and then the room, and the
-// two closings are one step that names what each took: the text over the inner gap, and the sound lying wholly in
-// the room.
+// two closings are one step that names what both took: the sound lying wholly in the room, and the song cut where
+// the pictures end (the text over the inner gap moves up whole).
 TEST_F(StretchCut, ClosingTheGapsAndTheRoomIsOneStepNamingWhatBothTook) {
     open({{cut(0, 0, 4, 0), gap(1, 4, 8.1), cut(2, 8.1, 12, 8.1), gap(3, 12, 15)},
           {layer("text", 0, 6, 9, "text")},
@@ -325,24 +257,11 @@ TEST_F(StretchCut, ClosingTheGapsAndTheRoomIsOneStepNamingWhatBothTook) {
     EXPECT_TRUE(s->messages.empty()) << s->messages.front();
     EXPECT_EQ(steps(), made + 1);
     EXPECT_EQ(last_label(),
-              "Closed every gap, removed the sound \u201cBeep\u201d, and shortened the text on track 1 and the sound "
-              "\u201cSong\u201d");
+              "Closed every gap, removed the sound \u201cBeep\u201d, and shortened the sound \u201cSong\u201d");
     EXPECT_EQ(sound_of("beep"), nullptr);
     EXPECT_NEAR(s->doc.project.duration, 7.9, 1e-6);
     ASSERT_TRUE(s->undo().has_value());
     EXPECT_TRUE(s->snapshot() == before) << "one undo gives back both gaps with everything over them";
-}
-
-// A sound across the gap's start with too little of it before the gap holds the gap: closing is refused, naming it.
-TEST_F(StretchCut, AGapASoundHoldsIsNamedAndStays) {
-    open({{cut(0, 0, 4, 0), gap(1, 4, 8), cut(2, 8, 12, 8)}, {}, {sound("hum", 0, 3.8, 9, "Hum", true)}, 12});
-    s->editing.magnet = false;
-    const auto before = s->snapshot();
-    s->messages.clear();
-    EXPECT_FALSE(s->close_gap_at(1));
-    EXPECT_EQ(s->messages, std::vector<std::string>{"The gap can't be closed: the sound \u201cHum\u201d starts too "
-                                                    "close before 0:04.00 to be cut there. Trim or move it first."});
-    EXPECT_TRUE(s->snapshot() == before);
 }
 
 // What a close or a trim takes away with it is said in the step's words: a sound lying wholly in the gap at the end,
@@ -522,14 +441,10 @@ TEST_F(StretchCut, AGapTheEditDidNotMakeStaysWithTheMagnetOn) {
             s->toggle_magnet();
             s->toggle_magnet();
             ASSERT_TRUE(s->editing.magnet);
-            EXPECT_EQ(last_label(),
-                      "Magnet on: gaps closed, removed the text on track 1 and the sound \u201cTone\u201d, and "
-                      "shortened the sound \u201cSong\u201d");
+            EXPECT_EQ(last_label(), "Magnet on: gaps closed") << "what lay on the gap is kept where it closed";
             EXPECT_NEAR(s->doc.project.duration, 12, 1e-6);
-            expect_pieces(pieces_of("Song"), {{0, 6}});
-            ASSERT_EQ(s->undo(),
-                      "Magnet on: gaps closed, removed the text on track 1 and the sound \u201cTone\u201d, and "
-                      "shortened the sound \u201cSong\u201d");
+            expect_pieces(pieces_of("Song"), {{0, 12}});
+            ASSERT_EQ(s->undo(), "Magnet on: gaps closed");
             ASSERT_TRUE(s->editing.magnet) << "undo leaves the magnet as it was";
         }
         const std::size_t made = steps();

@@ -78,6 +78,17 @@ bool ends_in_gap(const editor::EditorState& ed) {
     return !items.empty() && kavro_core::model::is_gap(items[items.size() - 1]);
 }
 
+// The gaps before the last picture of the main track.
+std::size_t inner_gap_count(const editor::EditorState& ed) {
+    const auto& items = ed.doc.project.items;
+    std::size_t end = items.size();
+    while (end > 0 && kavro_core::model::is_gap(items[end - 1])) {
+        --end;
+    }
+    return static_cast<std::size_t>(
+        std::count_if(items.begin(), items.begin() + static_cast<std::ptrdiff_t>(end), kavro_core::model::is_gap));
+}
+
 std::optional<Wait> close_gaps(KavroApp& app, Context&, Call call) {
     auto* ed = app.editor();
     if (ed == nullptr) {
@@ -89,6 +100,7 @@ std::optional<Wait> close_gaps(KavroApp& app, Context&, Call call) {
     }
     // The rows the timeline's gap menu and its keys run; the gap at the end closes as the others do.
     const bool ended_in_gap = ends_in_gap(*ed);
+    const std::size_t inner_before = inner_gap_count(*ed);
     const auto index = whole_arg(call, "index");
     const std::string tail = index ? fmt::format("{}", *index) : std::string();
     editor::commands::Args args;
@@ -103,15 +115,21 @@ std::optional<Wait> close_gaps(KavroApp& app, Context&, Call call) {
     // The gaps inside closed while the room at the end stayed: what holds it, as the editor said it.
     const std::string held = ed->said.since(said).value_or("");
     const std::size_t left = gap_count(*ed);
-    const std::string end = ended_in_gap && !ends_in_gap(*ed)
-                                ? fmt::format(
-                                      " The gap at the end was closed: the video ends with its last picture "
-                                      "now, at {}, and what ran past it ends there too.",
-                                      mcp::watch::clock(ed->length()))
-                                : std::string();
+    const bool end_closed = ended_in_gap && !ends_in_gap(*ed);
+    // What follows the main track moved up with it; what does not (a song with Music off) stays whole where it
+    // was, and may now reach past the pictures: the room kept under it is no gap that was closed (what the step
+    // left past the pictures' end is named with what it took).
+    const std::size_t closed = inner_before - std::min(inner_before, inner_gap_count(*ed)) + (end_closed ? 1 : 0);
+    std::string end;
+    if (end_closed) {
+        end = fmt::format(
+            " The gap at the end was closed: the video ends with its last picture now, at {}, and what ran past it "
+            "ends there too.",
+            mcp::watch::clock(ed->length()));
+    }
     return after_frames(std::move(call),
-                        Reply::text(fmt::format("Closed {} gap(s); {} left.{}{}{}", before - std::min(before, left),
-                                                left, end, held.empty() ? std::string() : " " + held, took_said(*ed))));
+                        Reply::text(fmt::format("Closed {} gap(s); {} left.{}{}{}", closed, left, end,
+                                                held.empty() ? std::string() : " " + held, took_said(*ed))));
 }
 
 // The `spans` of a call, in its order: the check took only objects of numbers `start` and `end`; `spans_to_cut`

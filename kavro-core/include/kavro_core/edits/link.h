@@ -148,8 +148,9 @@ void move_tag(kavro_core::model::Item& piece, double w);
                                                const kavro_core::lists::List<kavro_core::model::Item>& before);
 
 /// Where a clip over [a, b] goes: placed by the cut of `before` under its start and the segments that cut
-/// became; cut at `track_end` (the end of the changed track); removed when it ends up shorter than
-/// `min_length` seconds or its cut is gone. Times it computes are rounded to the microsecond.
+/// became or, when it starts on a gap, moved as far as the gap's segment moved (with no segment of the gap, as far as
+/// the end of the cut before it; never before 0); cut at `track_end` (the end of the changed track); removed when it
+/// ends up shorter than `min_length` seconds or its cut is gone. Times it computes are rounded to the microsecond.
 [[nodiscard]] Placement place_of(const kavro_core::lists::List<kavro_core::model::Item>& before,
                                  const std::vector<Segment>& segments, double track_end, double a, double b,
                                  double min_length);
@@ -190,6 +191,10 @@ class Points {
     /// cut under it, or as far as the gap under it moved; a time over neither stays. None when the change took the
     /// footage under `t` out.
     [[nodiscard]] std::optional<std::pair<double, double>> at(double t) const;
+    /// When `t` lies on a gap the change took away (closed): the gap's start before the change and the point where
+    /// it closed. Times on such a gap keep their distance from its start (`at`); what lies on it as a whole is
+    /// kept at that point.
+    [[nodiscard]] std::optional<std::pair<double, double>> closed_gap(double t) const;
 
   private:
     struct State;

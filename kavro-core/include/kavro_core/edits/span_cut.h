@@ -84,11 +84,4 @@ struct Cut {
 [[nodiscard]] Cut cut_spans(const Tracks& tracks, const std::vector<Span>& spans, const side::IdMaker& new_id,
                             double fps);
 
-/// The stretches of gaps of the main track (sorted by start, apart, each exactly a gap's start and end) taken out
-/// of the layers, music, effect clips and markers by the rule of `cut_span`, the last first; the main track is left
-/// as it is, for the caller to close up by removing those gaps. Nothing when a clip across a gap's edge can't be
-/// cut there.
-[[nodiscard]] Cut cut_gaps(const Tracks& tracks, const std::vector<Span>& gaps, const side::IdMaker& new_id,
-                           double fps);
-
 }  // namespace kavro_core::edits::span_cut

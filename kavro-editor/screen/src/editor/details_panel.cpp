@@ -213,8 +213,17 @@ bool version_row(const ui::Ui& in, const tokens::Ed& ed, const edit::Version& v,
     const float tx = cx + 22;
     const float room = std::max(row.max_x - 82 - tx, 40.0f);
     // A step's words may hold an emoji (a sticker's name): the kit draws it as a picture.
-    (void)widgets::text(in, widgets::LEFT_CENTER, title, fonts::sf(590, 12.5f), later ? ed.text_strong : ed.text_muted,
-                        tx, mid - 8, room);
+    const auto font = fonts::sf(590, 12.5f);
+    (void)widgets::text(in, widgets::LEFT_CENTER, title, font, later ? ed.text_strong : ed.text_muted, tx, mid - 8,
+                        room);
+    // The row has room for one line: a long step's words are cut there, and a version of many steps names only
+    // the first. The whole of them is the row's hover text.
+    if (hit.hovered) {
+        const std::string whole = view::step_list(v.labels);
+        if (whole.find('\n') != std::string::npos || widgets::text_width(in, title, font) > room) {
+            ui::tooltip_by(in, row, whole);
+        }
+    }
     const std::string layers =
         v.layers > 0 ? fmt::format(" \u00B7 {} layer{}", v.layers, v.layers == 1 ? "" : "s") : std::string();
     const std::string sub = fmt::format("{} \u00B7 {} clip{} \u00B7 {}{}", view::time_words(v.at), v.clips,

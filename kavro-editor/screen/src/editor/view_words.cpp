@@ -91,7 +91,10 @@ std::string short_text(std::string_view text, std::size_t n) {
     return out;
 }
 
-std::pair<std::string_view, std::string> step_words(const std::vector<std::string>& names) {
+namespace {
+
+// The names of a version's steps with repeats side by side as one: each with how many times it came.
+std::vector<std::pair<std::string_view, std::size_t>> step_groups(const std::vector<std::string>& names) {
     std::vector<std::pair<std::string_view, std::size_t>> groups;
     for (const auto& name : names) {
         if (!groups.empty() && groups.back().first == name) {
@@ -100,24 +103,40 @@ std::pair<std::string_view, std::string> step_words(const std::vector<std::strin
             groups.emplace_back(name, 1);
         }
     }
-    auto wording = [](const std::pair<std::string_view, std::size_t>& g) {
-        return g.second == 1 ? std::string(g.first) : fmt::format("{} \u00D7{}", g.first, g.second);
-    };
+    return groups;
+}
+
+std::string group_words(const std::pair<std::string_view, std::size_t>& g) {
+    return g.second == 1 ? std::string(g.first) : fmt::format("{} \u00D7{}", g.first, g.second);
+}
+
+}  // namespace
+
+std::pair<std::string_view, std::string> step_words(const std::vector<std::string>& names) {
+    const auto groups = step_groups(names);
     std::string title;
     if (groups.empty()) {
         title = "Saved";
     } else if (groups.size() <= 2) {
-        title = wording(groups[0]);
+        title = group_words(groups[0]);
         if (groups.size() == 2) {
-            title += " \u00B7 " + wording(groups[1]);
+            title += " \u00B7 " + group_words(groups[1]);
         }
     } else {
-        title = fmt::format("{} \u00B7 {} more changes", wording(groups[0]), groups.size() - 1);
+        title = fmt::format("{} \u00B7 {} more changes", group_words(groups[0]), groups.size() - 1);
     }
     if (title == "Opened") {
         title = "Opened the project";
     }
     return {icon_of(names.empty() ? std::string_view() : std::string_view(names.front())), std::move(title)};
+}
+
+std::string step_list(const std::vector<std::string>& names) {
+    std::string out;
+    for (const auto& g : step_groups(names)) {
+        out += out.empty() ? group_words(g) : "\n" + group_words(g);
+    }
+    return out;
 }
 
 std::string time_words(std::string_view rfc3339) {

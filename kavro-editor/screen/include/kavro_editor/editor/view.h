@@ -113,6 +113,9 @@ Painted text(const ui::Ui& ui, widgets::Anchor anchor, std::string_view text, st
 [[nodiscard]] std::string short_text(std::string_view text, std::size_t n);
 /// The icon name and title of a saved version made of these edit steps.
 [[nodiscard]] std::pair<std::string_view, std::string> step_words(const std::vector<std::string>& names);
+/// Every step of a saved version in full, one a line (repeats side by side as one, "×n"): what its row's title may
+/// shorten. Empty for a version of no steps.
+[[nodiscard]] std::string step_list(const std::vector<std::string>& names);
 /// The local time of an RFC 3339 text as "3:04:05 PM"; empty when unreadable.
 [[nodiscard]] std::string time_words(std::string_view rfc3339);
 /// The local time of an RFC 3339 text on the 24-hour clock, "15:04:05"; empty when unreadable.

@@ -69,19 +69,31 @@ bool close_end_room(Session& s, std::string_view label, std::optional<std::size_
     return true;
 }
 
-// The gaps at `gaps` (ascending positions of gaps before the room at the end) closed as one step `label`, by taking
-// their stretches out of every track: what lies in a gap goes, what crosses its edge is trimmed there, what comes
-// after moves earlier. False when there is none or it is refused (said).
+// The gaps at `gaps` (ascending positions of gaps before the room at the end) closed as one step `label`, as a ripple
+// Delete takes cuts out: the cuts after each gap move up to where it began, and what follows the main track by the
+// link kinds follows them. What lies on a gap keeps its distance from the gap's start, which is where it closed; what
+// does not follow (a song with Music off) stays whole where it is. The playhead stays over the same picture. False
+// when there is none or the edit refuses (said by the edit).
 bool close_inner_gaps(Session& s, std::string_view label, const std::vector<std::size_t>& gaps) {
-    if (gaps.empty()) {
+    const auto& items = s.doc.project.items;
+    std::vector<transcript::Span> spans;
+    for (const std::size_t i : gaps) {
+        if (i < items.size() && actions::detail::gap(items[i])) {
+            spans.push_back({items[i].start, items[i].end});
+        }
+    }
+    if (spans.empty() || spans.size() != gaps.size()) {
         return false;
     }
-    const auto cut = transcript::close_gap_stretches(s, label, gaps);
-    if (cut.held) {
-        s.say(transcript::held_sentence(s, gaps.size() == 1 ? "The gap can't be closed" : "The gaps can't be closed",
-                                        *cut.held));
+    const double playhead = s.playhead;
+    const bool done = s.edit({.label = label, .main = edit::Main::LaidOut}, [&s, &gaps](Snapshot snap) {
+        snap.items = s.ripple_delete(snap.items, gaps);
+        return snap;
+    });
+    if (done) {
+        s.seek(transcript::playhead_after(playhead, spans));
     }
-    return cut.done;
+    return done;
 }
 
 // The inner gaps of an own video closed (`inner`, ascending), then the room at its end when `with_end`, as one step
@@ -113,6 +125,16 @@ std::vector<std::size_t> gaps_before(const kavro_core::lists::List<Item>& items,
         }
     }
     return gaps;
+}
+
+// The gaps between the pictures of an own video closed because its magnet is on, as one step; whether one was made.
+bool close_gaps_by_magnet(Session& s) {
+    const auto& items = s.doc.project.items;
+    if (!s.rules().ripples() || !edit::content_gaps(items)) {
+        return false;
+    }
+    const std::size_t room = end_room(items).value_or(items.size());
+    return close_own_gaps(s, "Magnet on: gaps closed", gaps_before(items, 0, room, std::nullopt), false);
 }
 
 }  // namespace
@@ -182,21 +204,17 @@ bool Session::close_every_gap() {
     });
 }
 
-void Session::close_gaps_if_magnet() {
-    if (!rules().ripples() || !edit::content_gaps(doc.project.items)) {
-        return;
-    }
-    const auto& items = doc.project.items;
-    const std::size_t room = end_room(items).value_or(items.size());
-    (void)close_own_gaps(*this, "Magnet on: gaps closed", gaps_before(items, 0, room, std::nullopt), false);
-}
+void Session::close_gaps_if_magnet() { (void)close_gaps_by_magnet(*this); }
 
 void Session::toggle_magnet() {
     if (!kavro_core::model::is_own(doc.project)) {
         return;
     }
     editing.magnet = !editing.magnet;
-    close_gaps_if_magnet();
+    // A switch that changes the video says so where the person looks, not only in the undo list.
+    if (close_gaps_by_magnet(*this) && !editing.history.undo_steps().empty()) {
+        say(fmt::format("{}.", editing.history.undo_steps().back().label));
+    }
 }
 
 }  // namespace kavro_editor::editor

@@ -25,20 +25,6 @@ namespace tw = kavro_text::captions::track_words;
 constexpr std::array<std::string_view, 12> FILLERS = {"um",  "uh",  "er",  "ah",  "hm",  "mm",
                                                       "umm", "uhh", "uhm", "erm", "hmm", "mhm"};
 
-// The playhead after the spans (cleaned, in order) are cut: back by what was cut before it, and by the part of a
-// span it stood in.
-double playhead_after(double t, std::span<const Span> spans) {
-    double out = t;
-    for (const Span& s : spans) {
-        if (t >= s.end) {
-            out -= s.end - s.start;
-        } else if (t > s.start) {
-            out -= t - s.start;
-        }
-    }
-    return std::max(0.0, out);
-}
-
 // A new id for a piece a cut makes: "ov-…", "music-…" or "fx-…".
 std::string new_piece_id(std::string_view kind) {
     const std::string_view prefix = kind == "music" ? "music-" : (kind == "ov" ? "ov-" : "fx-");
@@ -64,6 +50,18 @@ void take_beside(Snapshot& s, span_cut::Tracks&& cut) {
 }
 
 }  // namespace
+
+double playhead_after(double t, std::span<const Span> spans) {
+    double out = t;
+    for (const Span& s : spans) {
+        if (t >= s.end) {
+            out -= s.end - s.start;
+        } else if (t > s.start) {
+            out -= t - s.start;
+        }
+    }
+    return std::max(0.0, out);
+}
 
 std::vector<TimedWord> words(const SessionCore& session, std::size_t track) {
     if (!kavro_core::model::is_own(session.doc.project)) {
@@ -157,39 +155,6 @@ SpansCut cut_spans_out(SessionCore& session, edit::Step step, std::vector<Span> 
         session.seek(playhead_after(before, spans));
     }
     return {done, std::move(held)};
-}
-
-SpansCut close_gap_stretches(SessionCore& session, std::string_view label, const std::vector<std::size_t>& gaps) {
-    const auto& doc = session.doc;
-    const auto& items = doc.project.items;
-    std::vector<Span> spans;
-    for (const std::size_t i : gaps) {
-        if (i < items.size() && kavro_core::model::is_gap(items[i])) {
-            spans.push_back({items[i].start, items[i].end});
-        }
-    }
-    if (spans.empty() || spans.size() != gaps.size() || !kavro_core::model::is_own(doc.project)) {
-        return {};
-    }
-    const span_cut::Tracks tracks{items, doc.overlays, doc.music, doc.effects, doc.markers};
-    auto cut = span_cut::cut_gaps(tracks, spans, new_piece_id, doc.frame_rate());
-    if (cut.held) {
-        return {false, std::move(cut.held)};
-    }
-    const double before = session.playhead;
-    const bool done =
-        session.edit({.label = label, .main = edit::Main::EveryTrack}, [&session, &gaps, &spans, &cut](Snapshot s) {
-            s.items = session.ripple_delete(s.items, gaps);
-            if (cut.tracks) {
-                take_beside(s, std::move(*cut.tracks));
-            }
-            cut_captions(s, spans);
-            return s;
-        });
-    if (done) {
-        session.seek(playhead_after(before, spans));
-    }
-    return {done, std::nullopt};
 }
 
 bool cut_out_spans(SessionCore& session, std::string_view label, std::vector<Span> spans) {

@@ -67,8 +67,11 @@ void switch_row(Table& t, std::string_view id, std::string_view name, std::funct
            label_of(id),
            {},
            [name = std::string(name), flip = std::move(flip)](Session& s, const Args&) -> Result {
+               const std::size_t before = s.messages.size();
                const bool on = flip(s);
-               return Done{std::nullopt, fmt::format("{} is {}.", name, on ? "on" : "off")};
+               // What the switch changed in the video, when it did, follows.
+               const std::string changed = s.messages.size() > before ? " " + s.messages.back() : std::string();
+               return Done{std::nullopt, fmt::format("{} is {}.{}", name, on ? "on" : "off", changed)};
            }});
 }
 

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -274,10 +275,19 @@ class SessionCore::Transaction {
         if (points.none_moved()) {
             return;
         }
-        // A word lies where its middle lies, its length changed by the rate there.
+        // A word lies where its middle lies, its length changed by the rate there. The words on a gap the change
+        // took away are kept where it closed, as the clips on it are: the first read there starts at that point and
+        // the others keep their distance from it, in every language alike.
+        std::map<double, double> first_on_closed;  // by the gap's start: the start of the first word read on it
         const kavro_text::captions::track_words::WordTimes times =
-            [&points](double start, double end) -> std::optional<std::pair<double, double>> {
+            [&points, &first_on_closed](double start, double end) -> std::optional<std::pair<double, double>> {
             const double middle = (start + end) / 2;
+            if (const auto closed = points.closed_gap(middle)) {
+                const auto [gap_start, at] = *closed;
+                const double first = first_on_closed.try_emplace(gap_start, start).first->second;
+                return std::pair(json::round_us(std::max(at + (start - first), 0.0)),
+                                 json::round_us(std::max(at + (end - first), 0.0)));
+            }
             const auto at = points.at(middle);
             if (!at) {
                 return std::nullopt;

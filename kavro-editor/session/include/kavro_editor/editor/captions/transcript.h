@@ -67,12 +67,9 @@ struct SpansCut {
 /// a stretch a clip holds (handed back, not said).
 [[nodiscard]] SpansCut cut_spans_out(SessionCore& session, edit::Step step, std::vector<Span> spans);
 
-/// Takes the stretches of the main track's gaps at `gaps` (ascending positions of gap items, each once) out of every
-/// other track by the rule of `span_cut::cut_gaps` and removes those gaps, the later cuts closing up, as one step
-/// `label`; the caption tracks keep in step and the playhead stays over the same picture. Nothing changes when a
-/// clip across a gap's edge can't be cut there (handed back, not said) or the edit refuses (said by the edit).
-[[nodiscard]] SpansCut close_gap_stretches(SessionCore& session, std::string_view label,
-                                           const std::vector<std::size_t>& gaps);
+/// The playhead `t` after `spans` (in order, apart) are taken out of the timeline: back by the time taken out
+/// before it, and by the part of a span it stood in; never before 0.
+[[nodiscard]] double playhead_after(double t, std::span<const Span> spans);
 
 /// `cut_spans_out`, saying what holds a stretch ("Nothing was cut: …"). True when a step was made.
 bool cut_out_spans(SessionCore& session, std::string_view label, std::vector<Span> spans);
