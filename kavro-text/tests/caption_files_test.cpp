@@ -54,7 +54,8 @@ TEST(ToSrt, EveryCueReadsBackAsItWasWritten) {
          "marks held already: <\u2060\u2060b> {\u2060\u2060x} --\u2060\u2060>"},
         {"a <", "a <"},
         {"{plain} braces", "{plain} braces"},
-        {"00:00:01,000 --> 00:00:02,000", "00:00:01,000 --\u2060> 00:00:02,000"},
+        {"00:00:01,000 --> 00:00:02,000", "00:\u206000:01,000 --\u2060> 00:\u206000:02,000"},
+        {"at 10:30 and 1:2:3,4 then 00:\u206001:02.5", "at 10:30 and 1:\u20602:3,4 then 00:\u2060\u206001:02.5"},
         {"\u05E9\u05DC\u05D5\u05DD <\u05E9>", "\u05E9\u05DC\u05D5\u05DD <\u2060\u05E9>"},
     };
     std::vector<Cue> cues;
@@ -291,7 +292,21 @@ TEST(ReadCaptionBytes, WhatAFileHoldsComesInAsWritten) {
          "1\n00:00:01,000 --> 00:00:02,000\n5 < 6 and 7 > 3\n\n2\n00:00:03,000 --> 00:00:04,000\n<i>a</i> <.> <3 "
          "you>\n",
          "x.srt",
-         {{1, 2, "5 < 6 and 7 > 3"}, {3, 4, "a <.>"}}},
+         {{1, 2, "5 < 6 and 7 > 3"}, {3, 4, "a <.> <3 you>"}}},
+        {"Tags that format nothing are words",
+         "1\n00:00:01,000 --> 00:00:02,000\n<stuff> & more\n\n2\n00:00:03,000 --> 00:00:04,000\n<<double>> <b>x</b>\n",
+         "x.srt",
+         {{1, 2, "<stuff> & more"}, {3, 4, "<<double>> x"}}},
+        {"WebVTT tags that format nothing are words",
+         "WEBVTT\n\n00:00:01.000 --> 00:00:02.000\n<stuff> &amp; more\n\n00:00:03.000 --> 00:00:04.000\n"
+         "<<double>> <i>x</i>\n",
+         "x.vtt",
+         {{1, 2, "<stuff> & more"}, {3, 4, "<<double>> x"}}},
+        {"TTML braces are words",
+         "<?xml version=\"1.0\"?><tt xmlns=\"http://www.w3.org/ns/ttml\"><body><div><p begin=\"00:00:01.000\" "
+         "end=\"00:00:02.000\">{\\an8} is not an override</p></div></body></tt>",
+         "x.ttml",
+         {{1, 2, "{\\an8} is not an override"}}},
         {"SCC brackets",
          "Scenarist_SCC V1.0\n\n00:00:00:00\t9420 9420 94ae 94ae 9452 9452 97a1 97a1 bcc8 493e 942f 942f\n\n"
          "00:00:02:00\t942c 942c\n",
