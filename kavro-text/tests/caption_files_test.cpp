@@ -105,6 +105,26 @@ TEST(WriteCaptionFile, ExtensionChoosesTheWriter) {
     EXPECT_EQ(xml->find("c2"), std::string::npos);
 }
 
+// What was typed reads back word for word from every format that can hold its characters, brackets, braces and
+// clocks included, and a brace goes into WebVTT as itself rather than as a reference few readers take.
+TEST(WriteCaptionFile, TypedWordsReadBackFromEveryFormat) {
+    const std::vector<Cue> typed = {{1, 2, "{\\an8}top words"}, {3, 4, "00:00:01,000 --> 00:00:02,000"},
+                                    {5, 6, "<stuff> & more"},   {7, 8, "<<double>>"},
+                                    {9, 10, "say it again"},    {10, 11, "say it again"}};
+    for (const char* ext : {"srt", "vtt", "ttml"}) {
+        SCOPED_TRACE(ext);
+        const auto bytes = write_caption_file(typed, ext, 30);
+        ASSERT_TRUE(bytes);
+        const auto back = read_caption_bytes(*bytes, fmt::format("x.{}", ext));
+        ASSERT_TRUE(back);
+        ASSERT_EQ(back->cues.size(), typed.size());
+        for (std::size_t k = 0; k < typed.size(); ++k) EXPECT_EQ(back->cues[k].text, typed[k].text);
+        EXPECT_EQ(bytes->find("&#123;"), std::string::npos);
+    }
+    const auto vtt = write_caption_file(typed, "vtt", 30);
+    EXPECT_NE(vtt->find("\n{\\an8}top words\n"), std::string::npos);
+}
+
 TEST(WriteCaptionFile, FrameRateReachesTheLibraryWriters) {
     const std::vector<Cue> cues = {{1, 2, "x"}};
     const std::pair<double, std::string> cases[] = {
@@ -302,6 +322,10 @@ TEST(ReadCaptionBytes, WhatAFileHoldsComesInAsWritten) {
          "<<double>> <i>x</i>\n",
          "x.vtt",
          {{1, 2, "<stuff> & more"}, {3, 4, "<<double>> x"}}},
+        {"WebVTT braces are words",
+         "WEBVTT\n\n00:00:01.000 --> 00:00:02.000\n{\\an8} is not an override\n",
+         "x.vtt",
+         {{1, 2, "{\\an8} is not an override"}}},
         {"TTML braces are words",
          "<?xml version=\"1.0\"?><tt xmlns=\"http://www.w3.org/ns/ttml\"><body><div><p begin=\"00:00:01.000\" "
          "end=\"00:00:02.000\">{\\an8} is not an override</p></div></body></tt>",
