@@ -232,14 +232,29 @@ std::optional<double> sound_seconds(const std::filesystem::path& path, std::opti
         if (const auto it = kept.lengths.find(key); it != kept.lengths.end()) return it->second;
         kept.counting.insert(key);
     }
-    const std::optional<double> seconds = counted_seconds(path, stream);
-    {
-        const std::lock_guard lock(kept.mutex);
-        kept.counting.erase(key);
-        if (kept.lengths.size() >= KEPT) kept.lengths.clear();
-        kept.lengths.emplace(std::move(key), seconds);
+    std::optional<double> seconds;
+    bool counted = false;
+    // However the count ends (a decoder's allocation can throw), the file is no longer being counted: those waiting
+    // for it go on, and count it themselves when no length was kept.
+    const auto ended = [&] {
+        {
+            const std::lock_guard lock(kept.mutex);
+            kept.counting.erase(key);
+            if (counted) {
+                if (kept.lengths.size() >= KEPT) kept.lengths.clear();
+                kept.lengths.emplace(key, seconds);
+            }
+        }
+        kept.counted.notify_all();
+    };
+    try {
+        seconds = counted_seconds(path, stream);
+        counted = true;
+    } catch (...) {
+        ended();
+        throw;
     }
-    kept.counted.notify_all();
+    ended();
     return seconds;
 }
 
