@@ -11,7 +11,10 @@
 
 #include "edit_fixture.h"
 #include "fake_audio.h"
+#include "kavro_export/sound_cache.h"
 #include "kavro_os/folders.h"
+#include "kavro_os/process.h"
+#include "kavro_test/ffmpeg.h"
 
 namespace sound_test {
 
@@ -194,9 +197,11 @@ TEST(SoundMix, AProjectTooLongToHoldItsSoundPlaysWithoutItAndSaysSoOnce) {
     ASSERT_TRUE(sound.ready());
 
     sound.remix(too_long, {});
+    // The voiceover's length is measured on a job; the check that takes it finds the project too long.
+    std::optional<std::string> said;
+    ASSERT_TRUE(eventually([&] { return (said = sound.check(too_long, {}).gone).has_value(); }));
+    EXPECT_EQ(said, "This project is too long for the editor to hold its sound, so it plays on without sound.");
     EXPECT_FALSE(sound.ready()) << "the shorter project's premix is not played against the longer one";
-    EXPECT_EQ(sound.check(too_long, {}).gone,
-              "This project is too long for the editor to hold its sound, so it plays on without sound.");
     sound.remix(too_long, {});  // a later edit of the still too long project
     EXPECT_EQ(sound.check(too_long, {}).gone, std::nullopt) << "said once";
     EXPECT_EQ(calls, 1) << "no mix was started for it";
@@ -206,6 +211,78 @@ TEST(SoundMix, AProjectTooLongToHoldItsSoundPlaysWithoutItAndSaysSoOnce) {
     EXPECT_TRUE(sound.ready());
     EXPECT_EQ(calls, 2);
     EXPECT_EQ(sound.check(doc, {}).gone, std::nullopt);
+    fs::remove_all(folder);
+}
+
+// A song whose file states no length (Matroska written to a pipe) is decoded whole to count it: a job counts it
+// while the remix waits, the editor's call returns at once, and the newest remix asked for meanwhile runs once the
+// count lands. The count is kept: the next remix waits for nothing.
+TEST(SoundMix, ASongThatStatesNoLengthIsCountedOnAJobWhileItsRemixWaits) {
+    const fs::path folder = kavro_os::folders::fresh_temp_dir("kavro-unstated");
+    fs::create_directories(folder / "media");
+    const auto made = kavro_os::process::run_output(
+        kavro_test::ffmpeg::reproducible({"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-f", "lavfi",
+                                          "-i", "sine=frequency=440:sample_rate=48000:duration=3", "-c:a", "aac",
+                                          "-b:a", "64k", "-f", "matroska", "pipe:1"}),
+        1 << 22);
+    ASSERT_TRUE(made && made->exit_code == 0 && !made->out.empty());
+    const fs::path song = folder / "media" / "song.m4a";
+    std::ofstream(song, std::ios::binary) << made->out;
+    ASSERT_EQ(kavro_export::sound::measured_sound_seconds(song), std::nullopt) << "not measured yet";
+
+    auto doc = editor_of(cuts({clips::cut(0, 2)}))->doc;
+    doc.folder = folder;
+    kavro_core::music::MusicClip m;
+    m.id = "m";
+    m.start = 0;
+    m.end = 10;
+    m.track.source = "file";
+    m.track.url = "media/song.m4a";
+    doc.music.push_back(m);
+    auto edited = doc;
+    m.id = "m2";
+    edited.music.push_back(m);
+
+    sound::Sound sound(true);
+    std::atomic<std::size_t> mixed_songs{0};
+    sound.set_mixdown([&](const kavro_core::editor_doc::EditorDoc& d, std::uint32_t, const sound::TrackSet&) {
+        mixed_songs = d.music.size();
+        return Channels{{0.5f}};
+    });
+    std::promise<void> release;
+    auto held = release.get_future().share();
+    std::atomic<int> measures{0};
+    sound.set_measure(
+        [&, held](const kavro_core::editor_doc::EditorDoc& d, std::uint32_t rate, const sound::TrackSet& silenced) {
+            ++measures;
+            held.wait();
+            return kavro_export::sound::premix_frames(d, rate, silenced);
+        });
+
+    sound.remix(doc, {});  // returns while the count is held
+    EXPECT_TRUE(sound.measuring());
+    EXPECT_FALSE(sound.mixing()) << "the premix waits for the song's length";
+    sound.remix(edited, {});  // an edit meanwhile waits behind the same count
+    (void)sound.check(edited, {});
+    EXPECT_TRUE(sound.measuring());
+    EXPECT_EQ(sound.finished_mixes(), 0U);
+    release.set_value();
+
+    ASSERT_TRUE(eventually([&] {
+        (void)sound.check(edited, {});
+        return sound.finished_mixes() == 1;
+    }));
+    EXPECT_EQ(measures, 1);
+    EXPECT_EQ(mixed_songs, 2U) << "the newest remix asked for is the one mixed";
+    EXPECT_FALSE(sound.measuring());
+    const auto counted = kavro_export::sound::measured_sound_seconds(song);
+    ASSERT_TRUE(counted && *counted);
+    EXPECT_NEAR(**counted, 3, 0.05) << "the count is kept for every asker: the waveforms' too";
+
+    sound.remix(doc, {});
+    EXPECT_FALSE(sound.measuring()) << "a counted file is not counted again";
+    ASSERT_TRUE(eventually([&] { return sound.finished_mixes() == 2; }));
+    EXPECT_EQ(measures, 1);
     fs::remove_all(folder);
 }
 

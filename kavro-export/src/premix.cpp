@@ -504,12 +504,20 @@ Premixer::~Premixer() = default;
 void Premixer::forget() { state_.reset(); }
 
 std::size_t premix_frames(const EditorDoc& doc, std::uint32_t rate, const TrackSet& muted) {
-    return detail::heard_frames(doc, rate, muted);
+    detail::Lengths lengths;
+    return detail::heard_frames(doc, rate, muted, lengths);
+}
+
+std::optional<std::size_t> measured_premix_frames(const EditorDoc& doc, std::uint32_t rate, const TrackSet& muted) {
+    detail::Lengths lengths{.measured_only = true};
+    const std::size_t n = detail::heard_frames(doc, rate, muted, lengths);
+    if (lengths.unmeasured) return std::nullopt;
+    return n;
 }
 
 Premixer::Mixed Premixer::mix(const EditorDoc& doc, std::uint32_t rate, const TrackSet& muted) {
     Inputs inputs = inputs_of(doc, rate, muted);
-    const std::size_t n = detail::heard_frames(doc, rate, muted);
+    const std::size_t n = premix_frames(doc, rate, muted);
     State* s = state_.get();
     const auto whole = [&] {
         state_.reset();  // its buffers go before the new one is made

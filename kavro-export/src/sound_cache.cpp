@@ -15,12 +15,14 @@
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <fstream>
 #include <map>
 #include <mutex>
 #include <random>
+#include <set>
 #include <system_error>
 
 namespace kavro_export::sound {
@@ -170,36 +172,89 @@ FileKey file_key(const std::filesystem::path& path) {
     return key;
 }
 
+namespace {
+
+// The lengths `sound_seconds` has found, and the files it is counting now.
+struct KeptLengths {
+    using Key = std::pair<std::string, std::optional<std::uint64_t>>;
+    std::mutex mutex;
+    std::condition_variable counted;  // a count in `counting` ended
+    std::map<Key, std::optional<double>> lengths;
+    std::set<Key> counting;
+};
+
+KeptLengths& kept_lengths() {
+    static KeptLengths kept;
+    return kept;
+}
+
+// How long the file's sound is, from what it states or else by decoding it all.
+std::optional<double> counted_seconds(const std::filesystem::path& path, std::optional<std::uint64_t> stream) {
+    // Counting needs no fidelity: the waveforms' rate, little work per second of sound.
+    constexpr std::uint32_t COUNT_RATE = 8000;
+    const auto track = stream ? std::optional<std::size_t>(*stream) : std::nullopt;
+    const auto info = kavro_media::audio::sound_info(path, track);
+    if (info && *info && (**info).duration && std::isfinite(*(**info).duration))
+        return std::max(0.0, *(**info).duration);
+    if (info && !*info) return std::nullopt;
+    std::uint64_t samples = 0;
+    const auto counted = kavro_media::audio::stream_sound_track(
+        path, COUNT_RATE, track,
+        [&](std::span<const std::span<const float>> channels) { samples += channels.front().size(); });
+    if (counted && *counted) return static_cast<double>(samples) / COUNT_RATE;
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::optional<double>> measured_sound_seconds(const std::filesystem::path& path,
+                                                            std::optional<std::uint64_t> stream) {
+    auto& kept = kept_lengths();
+    const FileKey file = file_key(path);
+    // A file that is missing or empty has no sound: nothing to count.
+    if (file.size == 0) return std::optional<double>();
+    const auto key = std::pair(file.text(), stream);
+    const std::lock_guard lock(kept.mutex);
+    if (const auto it = kept.lengths.find(key); it != kept.lengths.end()) return it->second;
+    return std::nullopt;
+}
+
 std::optional<double> sound_seconds(const std::filesystem::path& path, std::optional<std::uint64_t> stream) {
     // A project's files, many times over; past it the list starts again rather than grow without end.
     constexpr std::size_t KEPT = 4096;
-    // Counting needs no fidelity: the waveforms' rate, little work per second of sound.
-    constexpr std::uint32_t COUNT_RATE = 8000;
-    struct Kept {
-        std::mutex mutex;
-        std::map<std::pair<std::string, std::optional<std::uint64_t>>, std::optional<double>> lengths;
-    };
-    static Kept kept;
+    auto& kept = kept_lengths();
     auto key = std::pair(file_key(path).text(), stream);
     {
-        const std::lock_guard lock(kept.mutex);
+        // A file with no stated length takes seconds to count (an hour of AAC about two): the premix's measure and
+        // the waveform worker asking for it together wait for the one count.
+        std::unique_lock lock(kept.mutex);
+        kept.counted.wait(lock, [&] { return !kept.counting.contains(key); });
         if (const auto it = kept.lengths.find(key); it != kept.lengths.end()) return it->second;
+        kept.counting.insert(key);
     }
-    const auto track = stream ? std::optional<std::size_t>(*stream) : std::nullopt;
     std::optional<double> seconds;
-    const auto info = kavro_media::audio::sound_info(path, track);
-    if (info && *info && (**info).duration && std::isfinite(*(**info).duration)) {
-        seconds = std::max(0.0, *(**info).duration);
-    } else if (!info || *info) {
-        std::uint64_t samples = 0;
-        const auto counted = kavro_media::audio::stream_sound_track(
-            path, COUNT_RATE, track,
-            [&](std::span<const std::span<const float>> channels) { samples += channels.front().size(); });
-        if (counted && *counted) seconds = static_cast<double>(samples) / COUNT_RATE;
+    bool counted = false;
+    // However the count ends (a decoder's allocation can throw), the file is no longer being counted: those waiting
+    // for it go on, and count it themselves when no length was kept.
+    const auto ended = [&] {
+        {
+            const std::lock_guard lock(kept.mutex);
+            kept.counting.erase(key);
+            if (counted) {
+                if (kept.lengths.size() >= KEPT) kept.lengths.clear();
+                kept.lengths.emplace(key, seconds);
+            }
+        }
+        kept.counted.notify_all();
+    };
+    try {
+        seconds = counted_seconds(path, stream);
+        counted = true;
+    } catch (...) {
+        ended();
+        throw;
     }
-    const std::lock_guard lock(kept.mutex);
-    if (kept.lengths.size() >= KEPT) kept.lengths.clear();
-    kept.lengths.emplace(std::move(key), seconds);
+    ended();
     return seconds;
 }
 

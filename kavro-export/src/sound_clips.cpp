@@ -115,10 +115,10 @@ double stated_end(const std::filesystem::path& path, std::optional<std::uint64_t
 // Where a cut's or layer's sound can last be heard on the timeline: its end, or sooner where the sound of its file
 // ends, mapped through its speed or curve; none when it has no sound to mix.
 template <class Clip>
-std::optional<double> heard_end(const EditorDoc& doc, const Clip& clip) {
+std::optional<double> heard_end(const EditorDoc& doc, const Clip& clip, Lengths& lengths) {
     const auto s = sounding_of(doc, clip);
     if (!s) return std::nullopt;
-    const auto seconds = sound_seconds(s->path, s->stream);
+    const auto seconds = lengths(s->path, s->stream);
     if (!seconds) return std::nullopt;
     const double left = std::max(*seconds - s->shown.video_offset(), 0.0);
     return s->shown.start() + kavro_core::speed::clip_time_at(s->shown, left);
@@ -126,12 +126,12 @@ std::optional<double> heard_end(const EditorDoc& doc, const Clip& clip) {
 
 // Where a music clip's song can last be heard: its end, or sooner where the song's file ends (the mix plays a song
 // at its own speed); none when it has no file to play.
-std::optional<double> heard_end(const EditorDoc& doc, const kavro_core::music::MusicClip& clip) {
+std::optional<double> heard_end(const EditorDoc& doc, const kavro_core::music::MusicClip& clip, Lengths& lengths) {
     if (clip.off) return std::nullopt;
     const auto file = kavro_core::media_files::music_file(doc.folder, clip.track.source, clip.track.url);
     if (!file) return std::nullopt;
     const auto settings = kavro_core::clip_sound::sound_settings_of(clip.extra);
-    const auto seconds = sound_seconds(sound_source(doc.folder, *file, settings).first, std::nullopt);
+    const auto seconds = lengths(sound_source(doc.folder, *file, settings).first, std::nullopt);
     if (!seconds) return std::nullopt;
     return std::min(clip.end, clip.start + std::max(*seconds - clip.offset, 0.0));
 }
@@ -243,7 +243,14 @@ std::size_t frames_of(const EditorDoc& doc, std::uint32_t rate) {
     return static_cast<std::size_t>(std::round(duration * rate));
 }
 
-std::size_t heard_frames(const EditorDoc& doc, std::uint32_t rate, const TrackSet& muted) {
+std::optional<double> Lengths::operator()(const std::filesystem::path& path, std::optional<std::uint64_t> stream) {
+    if (!measured_only) return sound_seconds(path, stream);
+    const auto measured = measured_sound_seconds(path, stream);
+    if (!measured) unmeasured = true;
+    return measured ? *measured : std::nullopt;
+}
+
+std::size_t heard_frames(const EditorDoc& doc, std::uint32_t rate, const TrackSet& muted, Lengths& lengths) {
     // Past its clips' ends a sound's effects may still ring (an echo, a reverb's tail): the mix goes on this long.
     constexpr double TAIL = 10;
     const std::size_t all = frames_of(doc, rate);
@@ -253,10 +260,10 @@ std::size_t heard_frames(const EditorDoc& doc, std::uint32_t rate, const TrackSe
     const auto reaches = [&](std::optional<double> end) {
         if (end) reach = std::max(reach, *end);
     };
-    if (voice_played(doc, muted)) reaches(sound_seconds(doc.folder / "voiceover.wav", std::nullopt));
-    for (const model::Item& cut : doc.project.items) reaches(heard_end(doc, cut));
-    for (const auto& layer : doc.overlays) reaches(heard_end(doc, layer));
-    for (const auto& clip : doc.music) reaches(heard_end(doc, clip));
+    if (voice_played(doc, muted)) reaches(lengths(doc.folder / "voiceover.wav", std::nullopt));
+    for (const model::Item& cut : doc.project.items) reaches(heard_end(doc, cut, lengths));
+    for (const auto& layer : doc.overlays) reaches(heard_end(doc, layer, lengths));
+    for (const auto& clip : doc.music) reaches(heard_end(doc, clip, lengths));
     const double heard = std::ceil((reach + TAIL) * rate);
     return heard < static_cast<double>(all) ? static_cast<std::size_t>(heard) : all;
 }

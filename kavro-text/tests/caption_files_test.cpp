@@ -54,7 +54,8 @@ TEST(ToSrt, EveryCueReadsBackAsItWasWritten) {
          "marks held already: <\u2060\u2060b> {\u2060\u2060x} --\u2060\u2060>"},
         {"a <", "a <"},
         {"{plain} braces", "{plain} braces"},
-        {"00:00:01,000 --> 00:00:02,000", "00:00:01,000 --\u2060> 00:00:02,000"},
+        {"00:00:01,000 --> 00:00:02,000", "00:\u206000:01,000 --\u2060> 00:\u206000:02,000"},
+        {"at 10:30 and 1:2:3,4 then 00:\u206001:02.5", "at 10:30 and 1:\u20602:3,4 then 00:\u2060\u206001:02.5"},
         {"\u05E9\u05DC\u05D5\u05DD <\u05E9>", "\u05E9\u05DC\u05D5\u05DD <\u2060\u05E9>"},
     };
     std::vector<Cue> cues;
@@ -102,6 +103,26 @@ TEST(WriteCaptionFile, ExtensionChoosesTheWriter) {
     EXPECT_NE(xml->find("ttp:profile=\"http://www.w3.org/ns/ttml/profile/imsc1/text\""), std::string::npos);
     EXPECT_NE(xml->find("<p xml:id=\"c1\" begin=\"25f\" end=\"50f\">a b</p>"), std::string::npos);
     EXPECT_EQ(xml->find("c2"), std::string::npos);
+}
+
+// What was typed reads back word for word from every format that can hold its characters, brackets, braces and
+// clocks included, and a brace goes into WebVTT as itself rather than as a reference few readers take.
+TEST(WriteCaptionFile, TypedWordsReadBackFromEveryFormat) {
+    const std::vector<Cue> typed = {{1, 2, "{\\an8}top words"}, {3, 4, "00:00:01,000 --> 00:00:02,000"},
+                                    {5, 6, "<stuff> & more"},   {7, 8, "<<double>>"},
+                                    {9, 10, "say it again"},    {10, 11, "say it again"}};
+    for (const char* ext : {"srt", "vtt", "ttml"}) {
+        SCOPED_TRACE(ext);
+        const auto bytes = write_caption_file(typed, ext, 30);
+        ASSERT_TRUE(bytes);
+        const auto back = read_caption_bytes(*bytes, fmt::format("x.{}", ext));
+        ASSERT_TRUE(back);
+        ASSERT_EQ(back->cues.size(), typed.size());
+        for (std::size_t k = 0; k < typed.size(); ++k) EXPECT_EQ(back->cues[k].text, typed[k].text);
+        EXPECT_EQ(bytes->find("&#123;"), std::string::npos);
+    }
+    const auto vtt = write_caption_file(typed, "vtt", 30);
+    EXPECT_NE(vtt->find("\n{\\an8}top words\n"), std::string::npos);
 }
 
 TEST(WriteCaptionFile, FrameRateReachesTheLibraryWriters) {
@@ -291,7 +312,25 @@ TEST(ReadCaptionBytes, WhatAFileHoldsComesInAsWritten) {
          "1\n00:00:01,000 --> 00:00:02,000\n5 < 6 and 7 > 3\n\n2\n00:00:03,000 --> 00:00:04,000\n<i>a</i> <.> <3 "
          "you>\n",
          "x.srt",
-         {{1, 2, "5 < 6 and 7 > 3"}, {3, 4, "a <.>"}}},
+         {{1, 2, "5 < 6 and 7 > 3"}, {3, 4, "a <.> <3 you>"}}},
+        {"Tags that format nothing are words",
+         "1\n00:00:01,000 --> 00:00:02,000\n<stuff> & more\n\n2\n00:00:03,000 --> 00:00:04,000\n<<double>> <b>x</b>\n",
+         "x.srt",
+         {{1, 2, "<stuff> & more"}, {3, 4, "<<double>> x"}}},
+        {"WebVTT tags that format nothing are words",
+         "WEBVTT\n\n00:00:01.000 --> 00:00:02.000\n<stuff> &amp; more\n\n00:00:03.000 --> 00:00:04.000\n"
+         "<<double>> <i>x</i>\n",
+         "x.vtt",
+         {{1, 2, "<stuff> & more"}, {3, 4, "<<double>> x"}}},
+        {"WebVTT braces are words",
+         "WEBVTT\n\n00:00:01.000 --> 00:00:02.000\n{\\an8} is not an override\n",
+         "x.vtt",
+         {{1, 2, "{\\an8} is not an override"}}},
+        {"TTML braces are words",
+         "<?xml version=\"1.0\"?><tt xmlns=\"http://www.w3.org/ns/ttml\"><body><div><p begin=\"00:00:01.000\" "
+         "end=\"00:00:02.000\">{\\an8} is not an override</p></div></body></tt>",
+         "x.ttml",
+         {{1, 2, "{\\an8} is not an override"}}},
         {"SCC brackets",
          "Scenarist_SCC V1.0\n\n00:00:00:00\t9420 9420 94ae 94ae 9452 9452 97a1 97a1 bcc8 493e 942f 942f\n\n"
          "00:00:02:00\t942c 942c\n",

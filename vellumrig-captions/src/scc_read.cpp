@@ -87,8 +87,9 @@ void Decoder::write_char(char32_t c) {
 }
 
 void CueTimeline::show(std::int64_t frame, std::string text, Shown how) {
-    if (open_cue_ ? open_cue_->second == text : text.empty()) return;
-    const bool grows = open_cue_ && text.starts_with(open_cue_->second);
+    const bool anew = how == Shown::Anew;
+    if (open_cue_ ? !anew && open_cue_->second == text : text.empty()) return;
+    const bool grows = !anew && open_cue_ && text.starts_with(open_cue_->second);
     close(frame);
     if (text.empty()) return;
     if (!grows) ++shown_;
@@ -193,7 +194,12 @@ void Decoder::control(std::uint8_t raw, std::uint8_t c2, std::int64_t frame) {
         if (mode_ != Mode::PopOn) sync(frame);
     } else if ((c1 == 0x14 || c1 == 0x15) && c2 >= 0x20 && c2 <= 0x2F) {
         misc(c2);
-        sync(frame);
+        // A caption flipped on screen is one of its own, also when it repeats the one it replaces: merged into it,
+        // its words were lost to every count.
+        if (c2 == 0x2F)
+            flipped(frame);
+        else
+            sync(frame);
     } else if (c1 == 0x17 && c2 >= 0x21 && c2 <= 0x23) {
         column_ = std::min(column_ + (c2 - 0x20u), LAST_COLUMN);
     } else if (c2 >= 0x40) {

@@ -149,9 +149,9 @@ std::optional<Entity> entity_at(std::string_view text) {
 std::string cue_text(std::string_view bare) {
     std::string out;
     out.reserve(bare.size());
-    // The three are ASCII: no byte of another character's UTF-8 form is one of them.
+    // The four are ASCII: no byte of another character's UTF-8 form is one of them.
     for (const char c : bare) {
-        if (c == '<' || c == '>' || c == '&')
+        if (c == '<' || c == '>' || c == '&' || c == '{')
             detail::append_text_char(out, c);
         else
             out.push_back(c);

@@ -196,9 +196,9 @@ void collect(const Tree& tree, std::size_t node, const Styles& styles, Fmt f, Te
                     continue;
                 }
                 buf.flush_space();
-                // The text's own "<", ">" and "&" are kept as references: the cue's text holds tags beside them,
-                // and a bracket read as text would be taken for one.
-                if (const char ch = child.text[i++]; ch == '<' || ch == '>' || ch == '&')
+                // The text's own "<", ">", "&" and "{" are kept as references: the cue's text holds tags beside
+                // them, and a bracket read as text would be taken for one (or for an override block).
+                if (const char ch = child.text[i++]; ch == '<' || ch == '>' || ch == '&' || ch == '{')
                     detail::append_text_char(buf.text, ch);
                 else
                     buf.text.push_back(ch);

@@ -142,7 +142,9 @@ tl::expected<Document, CaptionError> parse(std::string_view text) {
         Cue cue;
         cue.start = timing->start;
         cue.end = timing->end;
-        cue.text = std::move(body);
+        // WebVTT has no override blocks: a "{" is the cue's words, held as a reference so that no reader of the
+        // cue's text takes "{\an8}" for one.
+        cue.text = body.find('{') == std::string::npos ? std::move(body) : detail::replace_all(body, "{", "&#123;");
         cue.settings = std::string(timing->settings);
         cue.speaker = std::move(speaker);
         cue.id = std::move(id);
@@ -170,7 +172,8 @@ std::string write(const Document& doc) {
         out.push_back('\n');
         std::string payload;
         if (cue.speaker && !cue.speaker->empty()) payload = fmt::format("<v {}>", *cue.speaker);
-        payload += cue.text;
+        // A brace goes out as itself: it formats nothing in WebVTT, and few readers take its reference.
+        payload += detail::replace_all(cue.text, "&#123;", "{");
         for (const std::string_view line : detail::lines(payload))
             if (!detail::trim(line).empty()) out.append(detail::replace_all(line, "-->", "--&gt;")).push_back('\n');
         out.push_back('\n');

@@ -333,6 +333,32 @@ TEST(SccDecoder, DoublingChannelsRollUpAndExtended) {
     }
 }
 
+// A pop-on caption flipped on screen is one of its own, also when its words repeat the caption it replaces: each
+// keeps its words and its time, as other readers count them.
+TEST(SccRoundTrip, RepeatingCaptionsEachReadBack) {
+    const struct Case {
+        const char* what;
+        Document doc;
+    } cases[] = {
+        {"back to back", doc_of({cue(S, 2 * S, "Again"), cue(2 * S, 3 * S, "Again"), cue(3 * S, 4 * S, "Once"),
+                                 cue(4 * S, 5 * S, "Once")})},
+        {"with a gap", doc_of({cue(S, 2 * S, "Again"), cue(3 * S, 4 * S, "Again"), cue(5 * S, 6 * S, "Again"),
+                               cue(7 * S, 8 * S, "Done")})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto back = parse(scc::write(c.doc, vellumrig_time::Drop::Yes), Format::Scc);
+        ASSERT_TRUE(back);
+        ASSERT_EQ(back->cues.size(), c.doc.cues.size());
+        for (std::size_t k = 0; k < c.doc.cues.size(); ++k) {
+            SCOPED_TRACE(k);
+            EXPECT_EQ(back->cues[k].text, c.doc.cues[k].text);
+            EXPECT_NEAR(static_cast<double>(back->cues[k].start), static_cast<double>(c.doc.cues[k].start),
+                        static_cast<double>(FRAME));
+        }
+    }
+}
+
 TEST(SccRoundTrip, WrittenFilesReadBackAtFrameTimes) {
     const Document d = doc_of({cue(S, 3 * S, "Caf\u00E9 <b>ol\u00E9</b> \u266A"),
                                cue(4 * S, 6 * S, "A rather long caption that has to wrap onto a second row"),
@@ -346,7 +372,7 @@ TEST(SccRoundTrip, WrittenFilesReadBackAtFrameTimes) {
     EXPECT_EQ(back->cues[1].text, "A rather long caption that has\nto wrap onto a second row");
     EXPECT_EQ(back->cues[1].start, 120 * FRAME);
     EXPECT_EQ(back->cues[1].end, 180 * FRAME);
-    EXPECT_EQ(back->cues[2].text, "\u00DCber \u00AB1\u00BB {x}");
+    EXPECT_EQ(back->cues[2].text, "\u00DCber \u00AB1\u00BB &#123;x}") << "a brace is text, not an override";
     EXPECT_EQ(back->cues[2].end, 210 * FRAME);
 }
 

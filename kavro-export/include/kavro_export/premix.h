@@ -25,6 +25,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 namespace kavro_export::sound {
 
@@ -61,5 +62,10 @@ class Premixer {
 /// How many samples per channel the premix of `doc` holds: the soundtrack's up to where its last sound can be heard.
 [[nodiscard]] std::size_t premix_frames(const kavro_core::editor_doc::EditorDoc& doc, std::uint32_t rate,
                                         const kavro_core::timeline::scene::TrackSet& muted);
+/// `premix_frames` when every file it needs has been measured (`measured_sound_seconds`); none while one has not,
+/// so that the UI thread never waits on a file's length: a worker measures it with `premix_frames`.
+[[nodiscard]] std::optional<std::size_t> measured_premix_frames(const kavro_core::editor_doc::EditorDoc& doc,
+                                                                std::uint32_t rate,
+                                                                const kavro_core::timeline::scene::TrackSet& muted);
 
 }  // namespace kavro_export::sound

@@ -45,8 +45,14 @@ struct FileKey {
 /// How long the sound of the file's stream `stream` (the best one when none) is, in seconds, as its decoder finds
 /// it: the length the file states, or counted by decoding it once when it states none. Kept per file (its `file_key`)
 /// and stream, so asking again opens nothing; none when the file has no sound or cannot be read. Any thread.
+/// A file another thread is counting is waited for rather than counted twice.
 [[nodiscard]] std::optional<double> sound_seconds(const std::filesystem::path& path,
                                                   std::optional<std::uint64_t> stream = std::nullopt);
+/// `sound_seconds` as far as it is known without opening the file: the kept length (itself none for a file with no
+/// sound, as for a file that is missing or empty), or none while the file has not been measured (or is being
+/// measured). Any thread; never opens the file, so the UI thread may ask it.
+[[nodiscard]] std::optional<std::optional<double>> measured_sound_seconds(
+    const std::filesystem::path& path, std::optional<std::uint64_t> stream = std::nullopt);
 
 /// Sets (or clears) the folder of the disk cache. Without one, results are kept in memory only.
 void set_sound_cache(std::optional<std::filesystem::path> folder);

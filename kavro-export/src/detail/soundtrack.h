@@ -40,9 +40,19 @@ using MusicFiles = std::map<std::string, std::optional<Channels>>;
 /// not silenced.
 [[nodiscard]] bool voice_played(const kavro_core::editor_doc::EditorDoc& doc, const TrackSet& muted);
 
-/// Samples of the soundtrack up to where its last sound can be heard (`premix_frames`).
+/// Where the soundtrack's lengths of files come from: `sound_seconds`, which counts a file that states no length,
+/// or (`measured_only`) only the lengths measured already, noting in `unmeasured` a file that was not.
+struct Lengths {
+    bool measured_only = false;
+    bool unmeasured = false;
+    [[nodiscard]] std::optional<double> operator()(const std::filesystem::path& path,
+                                                   std::optional<std::uint64_t> stream);
+};
+
+/// Samples of the soundtrack up to where its last sound can be heard (`premix_frames`), with the files' lengths
+/// from `lengths`.
 [[nodiscard]] std::size_t heard_frames(const kavro_core::editor_doc::EditorDoc& doc, std::uint32_t rate,
-                                       const TrackSet& muted);
+                                       const TrackSet& muted, Lengths& lengths);
 
 /// The prepared voiceover as long as it is (one silent channel without one).
 [[nodiscard]] Channels voice_bed(const kavro_core::editor_doc::EditorDoc& doc, std::uint32_t rate,

@@ -45,7 +45,10 @@ std::string without_text_marks(std::string_view text) {
         const std::string_view after = text.substr(k + 1 + SRT_TEXT_MARK.size());
         const bool arrow = text[k] == '-' && k > 0 && text[k - 1] == '-' &&
                            (after.starts_with('>') || after.starts_with(SRT_TEXT_MARK));
-        if (text[k] == '<' || text[k] == '{' || arrow) k += SRT_TEXT_MARK.size();
+        const bool digit_before = k > 0 && text[k - 1] >= '0' && text[k - 1] <= '9';
+        const bool clock = text[k] == ':' && digit_before &&
+                           (opens_clock(text.substr(0, k), after) || after.starts_with(SRT_TEXT_MARK));
+        if (text[k] == '<' || text[k] == '{' || arrow || clock) k += SRT_TEXT_MARK.size();
     }
     return out;
 }
@@ -223,14 +226,15 @@ std::optional<Cue> srt_cue(const Pattern::Match& timing, std::string_view line, 
     // Most cues hold no markup: without a '<' or '{' the tags cannot match.
     const bool markup = body.find_first_of("<{") != std::string_view::npos;
     const bool marks = body.find(SRT_TEXT_MARK) != std::string_view::npos;
-    const std::string bare = markup  ? without_text_marks(tags().replace_all(body, ""))
+    // Only the markup that formats comes out: "<stuff>" in "<stuff> & more" is words, as every other reader keeps it.
+    const std::string bare = markup  ? without_text_marks(written_text(body))
                              : marks ? without_text_marks(body)
                                      : std::string();
     std::string words = collapsed(markup || marks ? std::string_view(bare) : body);
-    // A cue whose text is all tags that format nothing ("<LAUGHING & WHOOPS!>") was written to be read: taking its
-    // brackets for markup would leave it empty, so its text comes in as written.
-    const bool as_written = words.empty() && markup;
-    if (as_written) words = collapsed(without_text_marks(written_text(body)));
+    // A cue whose text is all tags that format nothing ("<LAUGHING & WHOOPS!>") is counted as kept as written: a
+    // reader that takes every bracket for markup would leave it empty.
+    const bool as_written =
+        markup && !words.empty() && collapsed(without_text_marks(tags().replace_all(body, ""))).empty();
     if (words.empty()) {
         ++left_out.no_words;
         return std::nullopt;
@@ -296,9 +300,10 @@ CaptionRead from_library(const vc::Document& doc, std::string format) {
             round_ms(static_cast<double>(cue.start) / static_cast<double>(vellumrig_time::TICKS_PER_SECOND));
         const double e = round_ms(static_cast<double>(cue.end) / static_cast<double>(vellumrig_time::TICKS_PER_SECOND));
         std::string bare(kavro_core::text::trim(vc::plain::plain_text(cue.text)));
-        // Text that is all tags formatting nothing comes in as written, as our SubRip reader takes it.
+        // Text that is all tags formatting nothing comes in as written, as our SubRip reader takes it; WebVTT's
+        // tags that format nothing ("<stuff> & more") are its words always, as other readers keep them.
         const bool as_written = bare.empty();
-        if (as_written) bare = vc::plain::written_text(cue.text);
+        if (as_written || read.format == "vtt") bare = vc::plain::written_text(cue.text);
         if (bare.empty()) {
             ++read.left_out.no_words;
             continue;

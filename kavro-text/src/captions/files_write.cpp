@@ -167,6 +167,19 @@ bool opens_tag(std::string_view after) {
 
 }  // namespace
 
+bool opens_clock(std::string_view before, std::string_view after) {
+    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+    if (before.empty() || !digit(before.back())) return false;
+    std::size_t i = 0;
+    const auto digits = [&] {
+        std::size_t n = 0;
+        while (n < 2 && i < after.size() && digit(after[i])) ++n, ++i;
+        return n > 0;
+    };
+    if (!digits() || i >= after.size() || after[i++] != ':' || !digits()) return false;
+    return i + 1 < after.size() && (after[i] == ',' || after[i] == '.') && digit(after[i + 1]);
+}
+
 std::string srt_text(std::string_view text) {
     std::string out;
     out.reserve(text.size());
@@ -179,7 +192,9 @@ std::string srt_text(std::string_view text) {
             (text[k] == '<' && opens_tag(after)) || (text[k] == '{' && (after.starts_with('\\') || marked));
         // An arrow in the text would make a line of it read as a cue's timing.
         const bool arrow = text[k] == '-' && k > 0 && text[k - 1] == '-' && (after.starts_with('>') || marked);
-        if (tag_like || arrow) out.append(SRT_TEXT_MARK);
+        const bool clock = text[k] == ':' && (opens_clock(text.substr(0, k), after) ||
+                                              (marked && k > 0 && text[k - 1] >= '0' && text[k - 1] <= '9'));
+        if (tag_like || arrow || clock) out.append(SRT_TEXT_MARK);
     }
     return out;
 }

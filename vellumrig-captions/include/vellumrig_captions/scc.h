@@ -69,10 +69,12 @@ class CueTimeline {
     enum class Shown {
         Whole,   ///< shown at once (a pop-on caption, a window made visible)
         Builds,  ///< written on while shown (roll-up, paint-on, text written into a shown window)
+        Anew,    ///< a pop-on caption flipped on screen: a caption of its own, even one repeating the text shown
     };
 
-    /// The display shows `text` from `frame` on. When that differs from the open cue's text, the open cue closes
-    /// (kept only when it began before `frame`) and a new one opens unless the text is empty; `how` is the new one's.
+    /// The display shows `text` from `frame` on. When that differs from the open cue's text (or is shown `Anew`),
+    /// the open cue closes (kept only when it began before `frame`) and a new one opens unless the text is empty;
+    /// `how` is the new one's.
     void show(std::int64_t frame, std::string text, Shown how);
     /// Closes the open cue, if any, at `frame` (kept only when it began before `frame`).
     void close(std::int64_t frame);
@@ -109,6 +111,8 @@ class Decoder {
         cues_.show(frame, memory_text(displayed_),
                    mode_ == Mode::PopOn ? CueTimeline::Shown::Whole : CueTimeline::Shown::Builds);
     }
+    /// Opens a cue for the caption just flipped on screen (end of caption), whatever the display showed before.
+    void flipped(std::int64_t frame) { cues_.show(frame, memory_text(displayed_), CueTimeline::Shown::Anew); }
     /// The cues closed so far, in closing order.
     [[nodiscard]] const std::vector<Closed>& finished() const { return cues_.finished(); }
     /// The cue on screen: its start frame and text.

@@ -45,8 +45,8 @@ struct Entity {
 /// "<", ">" and "&" as text only so; a writer decodes them before it escapes what its own format needs.
 [[nodiscard]] std::optional<Entity> entity_at(std::string_view text);
 
-/// Bare text as a cue's text: "<", ">" and "&" as the references `plain_text` reads back, so that none is taken for
-/// markup by a writer.
+/// Bare text as a cue's text: "<", ">", "&" and "{" as the references `plain_text` reads back, so that none is taken
+/// for markup or an override block by a writer.
 [[nodiscard]] std::string cue_text(std::string_view bare);
 
 /// The cue text without tags ("<i>"), override blocks ("{\an8}") and with its character references decoded

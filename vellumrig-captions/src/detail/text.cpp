@@ -59,6 +59,10 @@ void append_text_char(std::string& out, std::int32_t c) {
         case '&':
             out += "&amp;";
             return;
+        case '{':
+            // Cue text takes "{\an8}" for an override block; in these formats it is the words of the file.
+            out += "&#123;";
+            return;
         default:
             append_utf8(out, c);
     }

@@ -20,8 +20,8 @@ namespace vellumrig_captions::detail {
 [[nodiscard]] std::vector<std::string_view> words(std::string_view s);
 /// Appends the UTF-8 form of the code point `c` to `out`.
 void append_utf8(std::string& out, std::int32_t c);
-/// Appends a character of a caption's own text to a cue's text: "<", ">" and "&" as references, so that they are
-/// never taken for markup, anything else as UTF-8.
+/// Appends a character of a caption's own text to a cue's text: "<", ">", "&" and "{" as references, so that they
+/// are never taken for markup or an override block, anything else as UTF-8.
 void append_text_char(std::string& out, std::int32_t c);
 /// `s` with every invalid UTF-8 sequence replaced by U+FFFD.
 [[nodiscard]] std::string utf8_repaired(std::string_view s);

@@ -26,10 +26,10 @@ constexpr double NO_VALUE = -std::numeric_limits<double>::infinity();
 // (`premix_frames`): the mix, the voice bed and the ducking curve, and a second mix while a remix brings it up to
 // date — about 32 bytes per sample frame of stereo — and may take at most half of the machine's memory. A longer
 // one would fail its allocation on the worker (or be killed for want of memory) instead of playing.
-bool premix_fits(const kavro_core::editor_doc::EditorDoc& doc, std::uint32_t rate, const TrackSet& silenced) {
+bool premix_fits(std::size_t premix_frames) {
     constexpr double BYTES_PER_FRAME = 32;
     constexpr double UNKNOWN_MEMORY = 8.0 * 1024 * 1024 * 1024;
-    const auto frames = static_cast<double>(kavro_export::sound::premix_frames(doc, rate, silenced));
+    const auto frames = static_cast<double>(premix_frames);
     const auto physical = kavro_os::process::physical_bytes();
     const double budget = (physical ? static_cast<double>(*physical) : UNKNOWN_MEMORY) / 2;
     return frames * BYTES_PER_FRAME <= budget;
@@ -149,7 +149,15 @@ void Sound::remix_from_files(const kavro_core::editor_doc::EditorDoc& doc, const
 
 void Sound::remix(const kavro_core::editor_doc::EditorDoc& doc, const TrackSet& silenced) {
     const std::uint64_t n = shared_->wanted_mix.fetch_add(1) + 1;
-    if (!premix_fits(doc, rate_, silenced)) {
+    // The premix's length needs every file's: one that states none is decoded whole to count it (2 s for an hour of
+    // AAC), which no frame may wait for.
+    const auto frames = kavro_export::sound::measured_premix_frames(doc, rate_, silenced);
+    if (!frames) {
+        measure_first(doc, silenced);
+        return;
+    }
+    waiting_.reset();
+    if (!premix_fits(*frames)) {
         // Older remixes still running install nothing (the number moved on); the premix of a shorter version of
         // the project is not played against this one.
         {
@@ -205,6 +213,34 @@ void Sound::remix(const kavro_core::editor_doc::EditorDoc& doc, const TrackSet& 
         shared_->working = false;
         shared_->next_job.reset();
     }
+}
+
+void Sound::measure_first(const kavro_core::editor_doc::EditorDoc& doc, const TrackSet& silenced) {
+    waiting_.emplace(kavro_export::sound::mix_part(doc), silenced);
+    if (measure_running_) return;  // the running measure's result asks for the newest waiting remix
+    Measure measure = measure_ ? measure_ : Measure(kavro_export::sound::premix_frames);
+    try {
+        measurer_ = kavro_core::work::start(
+            measured_,
+            [measure = std::move(measure), doc = waiting_->first, silenced, rate = rate_] {
+                return measure(doc, rate, silenced);
+            },
+            [shared = shared_] { shared->wake(); });
+        measure_running_ = true;
+    } catch (const std::system_error&) {
+        // No thread to be had: the old premix keeps playing; the next change asks again.
+    }
+}
+
+void Sound::take_measured() {
+    if (!measure_running_ || !measured_->try_receive()) return;
+    measure_running_ = false;
+    measurer_.join();  // it sent its one message: it has ended or is ending
+    if (!waiting_) return;
+    auto [doc, silenced] = std::move(*waiting_);
+    waiting_.reset();
+    // Measured now, unless the files changed meanwhile: then they are measured again.
+    remix(doc, silenced);
 }
 
 bool Sound::ready() const { return premix_of(*shared_) != nullptr; }

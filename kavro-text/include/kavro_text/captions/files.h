@@ -82,9 +82,14 @@ inline constexpr std::string_view SRT_TEXT_MARK = "\u2060";
 
 /// A cue's text as SubRip text: `SRT_TEXT_MARK` after every "<" followed by other than white space or by white
 /// space and a letter or "/" (a reader takes "< b >" for a tag, "5 < 6" for text), every "{"
-/// followed by a backslash and inside every "-->" (after its "--"), which would read as a timing line; nothing else
-/// changes.
+/// followed by a backslash, inside every "-->" (after its "--") and after the first colon of every clock
+/// (`opens_clock`), each of which would read as a timing line; nothing else changes.
 [[nodiscard]] std::string srt_text(std::string_view text);
+
+/// Whether a ":" between `before` and `after` is the first colon of what a reader takes for a cue's time: a digit
+/// before it and one or two digits, ":", one or two digits, "," or "." and a digit after it ("00:00:01,000"). Some
+/// readers take a line with two such times for a timing line, arrow or not.
+[[nodiscard]] bool opens_clock(std::string_view before, std::string_view after);
 
 /// SubRip of the cues with text and a positive length, numbered from 1, each text on one line (`srt_text`).
 [[nodiscard]] std::string to_srt(std::span<const Cue> cues);
