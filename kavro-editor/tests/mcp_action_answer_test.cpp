@@ -224,7 +224,7 @@ TEST_F(McpActionAnswer, ACancelledFreezeLandsNothing) {
     state->freezing.finish();  // the dropped read has ended
     frames(5);
     EXPECT_EQ(freeze->said(), "(unanswered)");
-    EXPECT_EQ(kavro_core::json::to_text(state->doc.data()), before);
+    EXPECT_TRUE(kavro_core::json::to_text(state->doc.data()) == before) << "the project is as it was";
     EXPECT_EQ(last_label(), "Added a text: KEEP ME");
     EXPECT_EQ(said("undo"), "Undid Added a text: KEEP ME.");
 }
@@ -234,35 +234,33 @@ TEST_F(McpActionAnswer, ACancelledFreezeLandsNothing) {
 TEST_F(McpActionAnswer, TheCallsSentWithADragComeAfterItsEdit) {
     ASSERT_NO_FATAL_FAILURE(text_then_playhead_on_the_cut());
     ASSERT_EQ(said("select", R"({"kind":"none"})"), "Selected.");
-    struct Case {
-        std::string name;
-        std::string tool;
-    };
-    const std::vector<Case> cases = {{"undo", "undo"}, {"a read of the project", "get_project_json"}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+    const std::vector<std::string> sent_with = {"get_project_json", "undo"};
+    for (const std::string& tool : sent_with) {
+        SCOPED_TRACE(tool);
         const auto* cut = node("Cut 1");
         ASSERT_NE(cut, nullptr);
         const float x = cut->bounds.max_x - 2;
         const float y = cut->bounds.center_y();
         const std::size_t steps_before = steps();
+        const double end_before = state->doc.project.items[0].end;
         const auto drag = send(
             1, "drag", fmt::format(R"({{"from_x":{},"from_y":{},"to_x":{},"to_y":{},"see":false}})", x, y, x - 20, y));
-        const auto next = send(1, c.tool);
+        const auto next = send(1, tool);
         ASSERT_NO_FATAL_FAILURE(answered({drag, next}));
-        EXPECT_EQ(drag->said(), "drag done.") << next->said() << " / " << toasts();
-        ASSERT_EQ(steps(), c.tool == "undo" ? steps_before : steps_before + 1)
-            << next->said() << " / " << toasts() << " / end " << state->doc.project.items[0].end << " x " << x;
-        if (c.tool == "undo") {
-            ASSERT_FALSE(state->editing.history.redo_steps().empty()) << next->said();
-            EXPECT_EQ(next->said(), fmt::format("Undid {}.", state->editing.history.redo_steps().back().label));
-            EXPECT_EQ(state->doc.project.items[0].end, 14) << "the trim is undone";
+        EXPECT_EQ(drag->said(), "drag done.");
+        const auto& redo = state->editing.history.redo_steps();
+        if (tool == "undo") {
+            EXPECT_EQ(steps(), steps_before) << next->said();
+            EXPECT_EQ(next->said(), fmt::format("Undid {}.", redo.empty() ? "" : redo.back().label));
+            EXPECT_EQ(state->doc.project.items[0].end, end_before) << "the trim is undone";
             EXPECT_EQ(state->doc.overlays.size(), 1U) << "the text stays";
         } else {
+            EXPECT_EQ(steps(), steps_before + 1) << toasts();
+            EXPECT_LT(state->doc.project.items[0].end, end_before) << "the drag trimmed the cut";
             const auto project = kavro_core::json::parse(next->said());
-            ASSERT_TRUE(project) << next->said();
-            EXPECT_LT(project->at("items").at(0).at("end").to_number<double>(), 14) << "the read shows the trim";
-            EXPECT_EQ(project->at("items").at(0).at("end").to_number<double>(), state->doc.project.items[0].end);
+            ASSERT_TRUE(project);
+            EXPECT_EQ(project->at("items").at(0).at("end").to_number<double>(), state->doc.project.items[0].end)
+                << "the read shows the trim";
         }
     }
 }
