@@ -8,8 +8,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
-#include <mutex>
-#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -21,6 +19,7 @@
 #include "support/dejavu_book.h"
 #include "support/drive.h"
 #include "support/editor_gui.h"
+#include "support/handed_call.h"
 
 namespace {
 
@@ -42,38 +41,6 @@ std::string long_clip_project() {
            R"("license":null,"duration":6},"volumeDb":-10,"fadeIn":0,"fadeOut":0,"duck":false}],)"
            R"("markers":[],"overlays":[],"duration":14})";
 }
-
-// What one call is answered, as its connection's reader hands it on and takes its answer back without waiting.
-class Answered final : public kavro_editor::mcp::Answerer {
-  public:
-    bool take(std::optional<Reply> reply) override {
-        const std::lock_guard lock(mutex_);
-        got_ = true;
-        reply_ = std::move(reply);
-        return true;
-    }
-    [[nodiscard]] bool waiting() const override {
-        const std::lock_guard lock(mutex_);
-        return !got_;
-    }
-    /// The answer as "error: " and its text, "(unanswered)" for a call let go of without one, "" before either.
-    [[nodiscard]] std::string said() const {
-        const std::lock_guard lock(mutex_);
-        if (!got_) return "";
-        if (!reply_) return "(unanswered)";
-        return fmt::format("{}{}", reply_->error ? "error: " : "",
-                           std::string(reply_->content.at(0).at("text").as_string()));
-    }
-    [[nodiscard]] std::optional<Reply> reply() const {
-        const std::lock_guard lock(mutex_);
-        return reply_;
-    }
-
-  private:
-    mutable std::mutex mutex_;
-    bool got_ = false;
-    std::optional<Reply> reply_;
-};
 
 class McpActionAnswer : public support::EditorGui {
   protected:
@@ -104,21 +71,13 @@ class McpActionAnswer : public support::EditorGui {
     /// The test fonts, so that a text is added at once.
     kavro_text::test::WithTextWorld fonts{kavro_text::test::dejavu_book()};
 
-    /// Hands a call on connection `connection` as its reader does: calls handed one after another without a frame
-    /// between them came in one write.
-    std::shared_ptr<Answered> send(std::uint64_t connection, std::string_view tool, std::string_view args = "{}",
-                                   std::shared_ptr<const std::atomic<bool>> cancel = {}) {
-        auto answer = std::make_shared<Answered>();
-        const auto handed = app->mcp().hub().shared()->hand(
-            {"Test Client", std::string(tool), *kavro_core::json::parse(args), std::move(cancel), connection, answer});
-        EXPECT_FALSE(handed.refused);
-        return answer;
+    std::shared_ptr<support::Answered> send(std::uint64_t connection, std::string_view tool,
+                                            std::string_view args = "{}",
+                                            std::shared_ptr<const std::atomic<bool>> cancel = {}) {
+        return support::hand_call(*app, connection, tool, args, std::move(cancel));
     }
-    /// Runs frames until every answer is in.
-    void answered(const std::vector<std::shared_ptr<Answered>>& answers) {
-        ASSERT_TRUE(frames_until([&] {
-            return std::all_of(answers.begin(), answers.end(), [](const auto& a) { return !a->waiting(); });
-        })) << "no answer within a minute";
+    void answered(const std::vector<std::shared_ptr<support::Answered>>& answers) {
+        ASSERT_TRUE(frames_until([&] { return support::all_answered(answers); })) << "no answer within a minute";
     }
     /// A text "KEEP ME" added as the step before, the playhead at 11 s over the one cut, which is picked.
     void text_then_playhead_on_the_cut() {
