@@ -71,7 +71,7 @@ class Freezing {
     /// True when the read started.
     bool start(Session& s);
     /// Whether a frame is being read whose step is still to land (a dropped read no longer counts).
-    [[nodiscard]] bool busy() const { return job_.started(); }
+    [[nodiscard]] bool busy() const { return pending_; }
     /// Waits for a read under way, and those dropped, to end (tests, and a session that goes away).
     void finish();
     /// Takes a read that ended: makes the step, or says why not. Whether one ended. UI thread.
@@ -88,7 +88,8 @@ class Freezing {
     };
     std::shared_ptr<kavro_core::work::Channel<Read>> done_ = std::make_shared<kavro_core::work::Channel<Read>>();
     kavro_core::work::Job job_;
-    std::uint64_t serial_ = 0;
+    std::uint64_t serial_ = 0;  ///< of the latest start; a drop moves it on, so that no read answers it
+    bool pending_ = false;      ///< a read started whose step has neither landed nor been dropped
     /// Dropped reads still running, joined once they have returned.
     std::vector<kavro_core::work::Job> leaving_;
 };

@@ -213,6 +213,7 @@ bool Freezing::start(Session& s) {
             done->send(Read{serial, std::move(ask), std::move(still)});
         },
         wake);
+    pending_ = true;
     return true;
 }
 
@@ -228,7 +229,8 @@ bool Freezing::poll(Session& s) {
         return true;
     });
     while (auto read = done_->try_receive()) {
-        if (read->serial != serial_ || !job_.started()) continue;  // the read of a dropped freeze
+        if (!pending_ || read->serial != serial_) continue;  // the read of a dropped freeze
+        pending_ = false;
         job_.join();
         job_ = {};
         if (!read->still) {
@@ -242,7 +244,9 @@ bool Freezing::poll(Session& s) {
 }
 
 bool Freezing::drop() {
-    if (!job_.started()) return false;
+    if (!pending_) return false;
+    pending_ = false;
+    ++serial_;
     job_.request_stop();
     // Moved aside rather than joined: the UI thread never waits for the read.
     leaving_.push_back(std::move(job_));
