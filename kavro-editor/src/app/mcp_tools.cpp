@@ -546,10 +546,6 @@ const kit::Tool* tool_of(std::string_view name) {
     return nullptr;
 }
 
-}  // namespace
-
-namespace {
-
 // Whether a tool only looks: it changes nothing, so it need not wait for a step another caller made.
 bool looks_only(std::string_view tool) {
     return tool == "watch_video" || tool == "screenshot" || tool.starts_with("get_") || tool.starts_with("list_");
