@@ -4,16 +4,22 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kavro_core/json.h"
 #include "kavro_core/model.h"
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/editor/state.h"
+#include "support/dejavu_book.h"
 #include "support/drive.h"
 #include "support/editor_gui.h"
+#include "support/handed_call.h"
 
 namespace {
 
@@ -61,6 +67,25 @@ class McpActionAnswer : public support::EditorGui {
         return fmt::format("{}{}", r.error ? "error: " : "", reply_text(r));
     }
     [[nodiscard]] std::size_t cuts() const { return state->doc.project.items.size(); }
+
+    /// The test fonts, so that a text is added at once.
+    kavro_text::test::WithTextWorld fonts{kavro_text::test::dejavu_book()};
+
+    std::shared_ptr<support::Answered> send(std::uint64_t connection, std::string_view tool,
+                                            std::string_view args = "{}",
+                                            std::shared_ptr<const std::atomic<bool>> cancel = {}) {
+        return support::hand_call(*app, connection, tool, args, std::move(cancel));
+    }
+    void answered(const std::vector<std::shared_ptr<support::Answered>>& answers) {
+        ASSERT_TRUE(frames_until([&] { return support::all_answered(answers); })) << "no answer within a minute";
+    }
+    /// A text "KEEP ME" added as the step before, the playhead at 11 s over the one cut, which is picked.
+    void text_then_playhead_on_the_cut() {
+        ASSERT_EQ(said("add_text", R"({"text":"KEEP ME","at":1,"length":2})").rfind("Added the text", 0), 0U);
+        ASSERT_EQ(said("set_playhead", R"({"seconds":11})"), "Playhead at 11.00 s.");
+        ASSERT_EQ(said("select", R"({"kind":"cut","index":0})"), "Selected.");
+        ASSERT_EQ(last_label(), "Added a text: KEEP ME");
+    }
 };
 
 TEST_F(McpActionAnswer, AFreezeAnswersOnceItsStillIsOnTheTrackAndUndoTakesTheFreeze) {
@@ -107,6 +132,112 @@ TEST_F(McpActionAnswer, EachActionSaysWhatItDid) {
         EXPECT_EQ(said("run_action", fmt::format(R"({{"id":"{}"}})", c.action)), c.answer);
     }
     EXPECT_TRUE(state->doc.music.empty());
+}
+
+// An undo that comes while a freeze reads its frame, in the same write or from another connection, waits for the
+// freeze and takes it: before, it ran at once and took the text added before, and the freeze landed after it.
+TEST_F(McpActionAnswer, AnUndoSentDuringAFreezeWaitsForItAndTakesIt) {
+    ASSERT_NO_FATAL_FAILURE(text_then_playhead_on_the_cut());
+    struct Case {
+        std::string name;
+        std::uint64_t undo_connection;
+        bool frame_between;  ///< a frame drawn (the read under way) before the undo is sent
+    };
+    const std::vector<Case> cases = {
+        {"in the same write", 1, false},
+        {"from a second connection while the frame is read", 2, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(said("set_playhead", R"({"seconds":11})"), "Playhead at 11.00 s.");
+        ASSERT_EQ(said("select", R"({"kind":"cut","index":0})"), "Selected.");
+        const auto freeze = send(1, "run_action", R"({"id":"freeze"})");
+        if (c.frame_between) {
+            frame();
+            ASSERT_TRUE(state->step_under_way());
+        }
+        const auto undo = send(c.undo_connection, "undo");
+        ASSERT_NO_FATAL_FAILURE(answered({freeze, undo}));
+        EXPECT_EQ(freeze->said(), "Done: Froze cut 1 at 0:11.00.");
+        EXPECT_EQ(undo->said(), "Undid Froze cut 1 at 0:11.00.");
+        EXPECT_EQ(cuts(), 1U) << "the freeze is undone";
+        EXPECT_EQ(state->doc.overlays.size(), 1U) << "the text stays";
+        EXPECT_EQ(last_label(), "Added a text: KEEP ME");
+        frames(10);
+        EXPECT_EQ(cuts(), 1U) << "nothing lands later";
+    }
+}
+
+// A freeze its caller cancels while its frame is read lands nothing, then or later, and is not answered; the calls
+// after it run on the project as it was. Before, the still landed once the read ended, without a word.
+TEST_F(McpActionAnswer, ACancelledFreezeLandsNothing) {
+    ASSERT_NO_FATAL_FAILURE(text_then_playhead_on_the_cut());
+    const std::string before = kavro_core::json::to_text(state->doc.data());
+    auto cancel = std::make_shared<std::atomic<bool>>(false);
+    const auto freeze = send(1, "run_action", R"({"id":"freeze"})", cancel);
+    frame();
+    ASSERT_TRUE(state->step_under_way());
+    cancel->store(true);
+    frame();
+    EXPECT_FALSE(state->step_under_way()) << "the dropped read holds nothing back";
+    state->freezing.finish();  // the dropped read has ended
+    frames(5);
+    EXPECT_EQ(freeze->said(), "(unanswered)");
+    EXPECT_TRUE(kavro_core::json::to_text(state->doc.data()) == before) << "the project is as it was";
+    EXPECT_EQ(last_label(), "Added a text: KEEP ME");
+    EXPECT_EQ(said("undo"), "Undid Added a text: KEEP ME.");
+}
+
+// The calls sent with a drag come after what the drag did: an undo takes the trim, a read shows it. Before, both ran
+// as soon as the drag was queued, ahead of its input.
+TEST_F(McpActionAnswer, TheCallsSentWithADragComeAfterItsEdit) {
+    ASSERT_NO_FATAL_FAILURE(text_then_playhead_on_the_cut());
+    ASSERT_EQ(said("select", R"({"kind":"none"})"), "Selected.");
+    const std::vector<std::string> sent_with = {"get_project_json", "undo"};
+    for (const std::string& tool : sent_with) {
+        SCOPED_TRACE(tool);
+        const auto* cut = node("Cut 1");
+        ASSERT_NE(cut, nullptr);
+        const float x = cut->bounds.max_x - 2;
+        const float y = cut->bounds.center_y();
+        const std::size_t steps_before = steps();
+        const double end_before = state->doc.project.items[0].end;
+        const auto drag = send(
+            1, "drag", fmt::format(R"({{"from_x":{},"from_y":{},"to_x":{},"to_y":{},"see":false}})", x, y, x - 20, y));
+        const auto next = send(1, tool);
+        ASSERT_NO_FATAL_FAILURE(answered({drag, next}));
+        EXPECT_EQ(drag->said(), "drag done.");
+        const auto& redo = state->editing.history.redo_steps();
+        if (tool == "undo") {
+            EXPECT_EQ(steps(), steps_before) << next->said();
+            EXPECT_EQ(next->said(), fmt::format("Undid {}.", redo.empty() ? "" : redo.back().label));
+            EXPECT_EQ(state->doc.project.items[0].end, end_before) << "the trim is undone";
+            EXPECT_EQ(state->doc.overlays.size(), 1U) << "the text stays";
+        } else {
+            EXPECT_EQ(steps(), steps_before + 1) << toasts();
+            EXPECT_LT(state->doc.project.items[0].end, end_before) << "the drag trimmed the cut";
+            const auto project = kavro_core::json::parse(next->said());
+            ASSERT_TRUE(project);
+            EXPECT_EQ(project->at("items").at(0).at("end").to_number<double>(), state->doc.project.items[0].end)
+                << "the read shows the trim";
+        }
+    }
+}
+
+// Ctrl+Z pressed while Alt+F's freeze reads its frame undoes the freeze once it lands. Before, it undid the text
+// added before, and the freeze landed after it.
+TEST_F(McpActionAnswer, CtrlZDuringAFreezeUndoesTheFreeze) {
+    ASSERT_NO_FATAL_FAILURE(text_then_playhead_on_the_cut());
+    window.press_combo(drive, "Alt+KeyF");
+    ASSERT_TRUE(state->step_under_way());
+    window.press_combo(drive, "Mod+KeyZ");
+    ASSERT_TRUE(frames_until([&] { return !state->step_under_way(); }));
+    frames(2);
+    EXPECT_EQ(cuts(), 1U) << "the freeze is undone";
+    EXPECT_EQ(state->doc.overlays.size(), 1U) << "the text stays";
+    EXPECT_EQ(last_label(), "Added a text: KEEP ME");
+    ASSERT_FALSE(state->editing.history.redo_steps().empty());
+    EXPECT_EQ(state->editing.history.redo_steps().back().label, "Froze cut 1 at 0:11.00");
 }
 
 }  // namespace

@@ -177,39 +177,45 @@ Reply after_input(const kavro_os::window::Image& image, std::uint32_t width_limi
     return Reply::image_jpeg(*jpeg, caption);
 }
 
-// Answers an input tool once its steps have played and the window has drawn two more frames, with a picture of
-// the window unless `see` is false.
+// Answers an input tool once its steps have played and the window has drawn two more frames after the one that took
+// the last of them, with a picture of the window unless `see` is false. A step given to the window in one frame
+// reaches the widgets in the next (the frame under way has read its input already), so counting from the frame
+// that gave it answered a drag before its release reached the timeline: its edit landed after the answer and after
+// the calls sent with it.
 Wait after_steps(mcp::Call call, std::string said, bool see, std::uint32_t width) {
     struct Progress {
-        int frames_left = SHOWN_AFTER;
+        int frames_left = SHOWN_AFTER + 1;
         std::shared_ptr<std::optional<kavro_os::window::Image>> picture;
         float ppp = 1;
     };
     auto progress = std::make_shared<Progress>();
-    return Wait{std::move(call),
-                [progress, said = std::move(said), see, width](KavroApp& a,
-                                                               kavro_os::window::Context& ctx) -> std::optional<Reply> {
-                    auto& pr = *progress;
-                    if (pr.picture) {
-                        if (!pr.picture->has_value()) {
-                            return std::nullopt;
-                        }
-                        return after_input(**pr.picture, width, said, pr.ppp);
-                    }
-                    if (!a.mcp().plugin().idle() || --pr.frames_left > 0) {
-                        return std::nullopt;
-                    }
-                    if (!see) {
-                        return Reply::text(said);
-                    }
-                    pr.picture = std::make_shared<std::optional<kavro_os::window::Image>>();
-                    pr.ppp = ctx.pixels_per_point();
-                    ctx.request_screenshot(
-                        [picture = pr.picture](kavro_os::window::Image image) { *picture = std::move(image); });
-                    ctx.repaint_after(std::chrono::milliseconds(0));
-                    return std::nullopt;
-                },
-                LONG_WAIT_FRAMES, "The input didn't finish playing (is the window showing?)."};
+    Wait wait{std::move(call),
+              [progress, said = std::move(said), see, width](KavroApp& a,
+                                                             kavro_os::window::Context& ctx) -> std::optional<Reply> {
+                  auto& pr = *progress;
+                  if (pr.picture) {
+                      if (!pr.picture->has_value()) {
+                          return std::nullopt;
+                      }
+                      return after_input(**pr.picture, width, said, pr.ppp);
+                  }
+                  if (!a.mcp().plugin().idle() || --pr.frames_left > 0) {
+                      return std::nullopt;
+                  }
+                  if (!see) {
+                      return Reply::text(said);
+                  }
+                  pr.picture = std::make_shared<std::optional<kavro_os::window::Image>>();
+                  pr.ppp = ctx.pixels_per_point();
+                  ctx.request_screenshot(
+                      [picture = pr.picture](kavro_os::window::Image image) { *picture = std::move(image); });
+                  ctx.repaint_after(std::chrono::milliseconds(0));
+                  return std::nullopt;
+              },
+              LONG_WAIT_FRAMES, "The input didn't finish playing (is the window showing?)."};
+    // What the input does (a drag's trim, a key's step) lands as it plays: the calls after it wait for it.
+    wait.holds_later = true;
+    return wait;
 }
 
 std::optional<Wait> input_tool(KavroApp& app, kavro_os::window::Context& ctx, mcp::Call call) {

@@ -74,11 +74,12 @@ std::optional<std::string> moved_step(const editor::EditorState& ed, std::string
     }
     // A change is told by the count of changes installed: one merged into the step before it, or a new step with
     // the label of the one before, leaves the newest label as it was.
+    // A history left with no step made none (it was emptied under the call): never an empty "Done".
     const auto after = newest_undo(ed);
-    if (after == before.newest && ed.editing.edit_count == before.edits) {
+    if (!after || (after == before.newest && ed.editing.edit_count == before.edits)) {
         return std::nullopt;
     }
-    return after.value_or("");
+    return after;
 }
 
 // Waits until project `id` is open in the editor, then a few frames so that it has drawn itself.
@@ -193,21 +194,29 @@ Reply answer_of(const editor::EditorState& ed, std::string_view id, const Histor
 }
 
 // Waits for the step a command makes on a job (a freeze reads its frame from the file), then answers as
-// `answer_of`: so that whatever the caller sends next (reading the project, undo) comes after the step.
+// `answer_of`, or with what the editor said when the step did not land. Every call that acts, and whatever its
+// caller sends next (reading the project, undo), waits for it; a cancelled call's step is dropped and never lands.
 Wait step_then(Call call, std::string project, std::string id, HistoryMark before, std::uint64_t said,
                std::string label) {
-    auto poll = [project = std::move(project), id = std::move(id), before = std::move(before), said, label](
+    auto poll = [project, id = std::move(id), before = std::move(before), said, label](
                     KavroApp& a, Context&) -> std::optional<Reply> {
         const auto* ed = a.editor();
         if (ed == nullptr || ed->id != project) {
             return fail(fmt::format("{} didn't finish: the project was closed first.", label));
         }
         if (ed->step_under_way()) return std::nullopt;
-        return answer_of(*ed, id, before, said, {}, label);
+        if (const auto moved = moved_step(*ed, id, before)) return Reply::text(fmt::format("Done: {}.", *moved));
+        if (const auto sentence = ed->said.since(said)) return fail(*sentence);
+        return fail(fmt::format("{} changed nothing.", label));
     };
-    return Wait{
+    Wait wait{
         std::move(call), std::move(poll), LONG_WAIT_FRAMES,
         fmt::format("{} is still at work; its step lands when it ends (get_state gives the newest step).", label)};
+    wait.cancel = [project = std::move(project)](KavroApp& a) {
+        if (auto* ed = a.editor(); ed != nullptr && ed->id == project) (void)ed->drop_step();
+    };
+    wait.holds_later = true;
+    return wait;
 }
 
 // `run_action`, `undo` and `redo`: a row of the command table, answered with the undo step it made or moved, once

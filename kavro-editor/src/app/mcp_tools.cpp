@@ -570,14 +570,22 @@ const kit::Tool* tool_of(std::string_view name) {
     return nullptr;
 }
 
+// Whether a tool only looks: it changes nothing, so it need not wait for a step another caller made.
+bool looks_only(std::string_view tool) {
+    return tool == "watch_video" || tool == "screenshot" || tool.starts_with("get_") || tool.starts_with("list_");
+}
+
+// Whose calls keep their order among themselves: the connection's, else (the web link, a call of the editor's own)
+// the application's.
+std::string party_of(const mcp::Call& call) {
+    return call.connection ? fmt::format("#{}", *call.connection) : fmt::format("@{}", call.app);
+}
+
 }  // namespace
 
 std::optional<Wait> run(KavroApp& app, kavro_os::window::Context& ctx, mcp::Call call) {
     // Calls that act show on the connection chip for a moment; those that only look don't.
-    const std::string_view tool_name = call.tool;
-    const bool observes = tool_name == "watch_video" || tool_name == "screenshot" || tool_name.starts_with("get_") ||
-                          tool_name.starts_with("list_");
-    if (!observes) {
+    if (!looks_only(call.tool)) {
         app.mcp().hub().shared()->set_last_call({call.app, call.tool, std::chrono::steady_clock::now()});
     }
     // The names are the caller's: a log line or an answer repeats them short and escaped.
@@ -651,13 +659,47 @@ void Server::frame(KavroApp& app, kavro_os::window::Context& ctx) {
     }
     waits_ = std::move(still);
 
-    // Every queued call runs in this frame, whatever is open: a tool that can't act while the settings sheet is
-    // open says so itself, so the caller always gets an answer.
+    // Every queued call runs in this frame, whatever is open (a tool that can't act while the settings sheet is
+    // open says so itself, so the caller always gets an answer), unless a step is under way: one that lands over
+    // frames (a freeze reads its frame, a drag plays its input) holds every call that acts, from any connection,
+    // and every later call of the connection that sent it, until it has landed. Each then runs in the order sent,
+    // so an undo sent with a freeze undoes the freeze. Calls that only look, from elsewhere, run meanwhile.
+    const auto now = std::chrono::steady_clock::now();
+    auto calls = std::exchange(held_, {});
     for (auto& call : hub_.take_calls()) {
+        // Its tool's sentence is given before the connection gives up on the call, however long it was held.
+        calls.emplace_back(std::move(call), now + mcp::TOOL_WAIT_LIMIT);
+    }
+    std::vector<std::string> behind;  // whose later calls wait for an earlier one
+    for (const auto& [w, until] : waits_) {
+        if (w.holds_later) behind.push_back(party_of(w.call));
+    }
+    const auto stepping = [&] {
+        const auto* ed = app.editor();
+        return (ed != nullptr && ed->step_under_way()) ||
+               std::any_of(waits_.begin(), waits_.end(), [](const auto& w) { return w.first.holds_later; });
+    };
+    for (auto& [call, until] : calls) {
+        if (call.cancelled() || !call.reply.waiting()) {
+            continue;  // its caller has stopped it or gone: it never runs
+        }
+        std::string party = party_of(call);
+        if (std::find(behind.begin(), behind.end(), party) != behind.end() || (!looks_only(call.tool) && stepping())) {
+            if (now >= until) {
+                call.reply.send(
+                    fail(fmt::format("{} waited for the step before it, which was still being made; "
+                                     "it didn't run, and nothing changed.",
+                                     kavro_core::utf8::quotable(call.tool))));
+                continue;
+            }
+            behind.push_back(std::move(party));
+            held_.emplace_back(std::move(call), until);
+            continue;
+        }
         last_app_ = call.app;
         if (auto w = run(app, ctx, std::move(call))) {
-            // Its tool's sentence is given before the connection gives up on the call.
-            waits_.emplace_back(std::move(*w), std::chrono::steady_clock::now() + mcp::TOOL_WAIT_LIMIT);
+            if (w->holds_later) behind.push_back(std::move(party));
+            waits_.emplace_back(std::move(*w), until);
         }
     }
     if (busy()) {

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <chrono>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -61,6 +62,9 @@ struct Wait {
     int frames = 0;
     std::string late;
     std::function<void(KavroApp&)> cancel{};
+    /// Whether what it waits for is a step still to land (a freeze's read, the input tools' steps): until it is
+    /// answered, the calls its connection sends after it, and every call from anywhere that acts, wait to run.
+    bool holds_later = false;
 };
 
 /// The `get_state` report: page, window, settings sheet, and with a project open its id, name, length, playhead,
@@ -86,7 +90,9 @@ class Server {
     /// After a frame: records the parts on screen for `get_ui` and clicks by label, once they are wanted.
     void frame_done(const ui::a11y::Tree& tree);
     /// Whether calls wait (the application then asks for quick frames).
-    [[nodiscard]] bool busy() const { return !waits_.empty() || hub_.shared()->queued() > 0 || !plugin_.idle(); }
+    [[nodiscard]] bool busy() const {
+        return !waits_.empty() || !held_.empty() || hub_.shared()->queued() > 0 || !plugin_.idle();
+    }
     /// The input replay of the input tools and the pointer it moves.
     [[nodiscard]] mcp::plugin::McpPlugin& plugin() { return plugin_; }
     /// While a system dialog is open (`open`), every outside call is answered at once with `FILE_DIALOG_OPEN`, as
@@ -122,6 +128,9 @@ class Server {
     mcp::web_link::WebLink web_link_;
     /// The waiting calls, each with the time by which it is answered.
     std::vector<std::pair<Wait, std::chrono::steady_clock::time_point>> waits_;
+    /// The calls that wait to run behind a step under way, in the order sent, each with the time by which it is
+    /// answered.
+    std::deque<std::pair<mcp::Call, std::chrono::steady_clock::time_point>> held_;
     mcp::plugin::McpPlugin plugin_;
     std::string last_app_;
 };

@@ -616,11 +616,11 @@ void serve_requests(const Services& host) {
     yours::take_colour_add(host, *state, state->yours_ui);
     all_media::serve(host, *state, state->all_media_ui);
     text::serve_font_import(host, *state, state->text_ui);
-    // A freeze frame read on its job becomes its step here.
+    // A freeze frame read on its job becomes its step here, and what waited for it (Ctrl+Z pressed meanwhile) runs.
     if (!state->freezing.wake) {
         state->freezing.wake = host.gui.window().waker();
     }
-    if (state->freezing.poll(*state)) {
+    if (state->land_step()) {
         host.gui.window().repaint_after(std::chrono::milliseconds(0));
     }
     if (clip_tools::poll(state->clip_tool_parts())) {

@@ -92,7 +92,10 @@ class Table {
     /// Every row, in the order added.
     [[nodiscard]] std::span<const Command> all() const { return rows_; }
     /// Runs command `id` on `session`: refused with "There is no action \"{id}\"." when the table has no such row.
-    /// A run that did its work carries the last sentence the session said meanwhile.
+    /// A run that did its work carries the last sentence the session said meanwhile. While a step is being made on
+    /// a job (`Session::step_under_way`), a row that may edit (all but playing, the player's view, the panels and
+    /// copying) waits for it and runs once it lands (`Session::after_step`), with no menu target; its result is then
+    /// an empty `Done`.
     Result run(Session& session, std::string_view id, const Args& args = {}) const;
     /// Runs command `id` with no project open: a row that needs none runs, a row of the open project is refused
     /// with "No project is open in the editor.", an id without a row as `run` refuses it.

@@ -7,12 +7,14 @@
 #include "kavro_editor/error.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <tl/expected.hpp>
 
@@ -68,20 +70,28 @@ class Freezing {
     /// Starts freezing the frame under the playhead: says why when it cannot, or while a freeze is being read.
     /// True when the read started.
     bool start(Session& s);
-    /// Whether a frame is being read.
-    [[nodiscard]] bool busy() const { return job_.started(); }
-    /// Waits for a read under way to end (tests, and a session that goes away).
+    /// Whether a frame is being read whose step is still to land (a dropped read no longer counts).
+    [[nodiscard]] bool busy() const { return pending_; }
+    /// Waits for a read under way, and those dropped, to end (tests, and a session that goes away).
     void finish();
     /// Takes a read that ended: makes the step, or says why not. Whether one ended. UI thread.
     bool poll(Session& s);
+    /// Drops the read under way: its step never lands, and `busy` is false at once. The read itself is asked to
+    /// stop and let go of without waiting for it. False when none was under way.
+    bool drop();
 
   private:
     struct Read {
+        std::uint64_t serial = 0;  ///< which start it answers: a dropped one's read is let go of unused
         FreezeAsk ask;
         tl::expected<kavro_core::model::Visual, EditorError> still;
     };
     std::shared_ptr<kavro_core::work::Channel<Read>> done_ = std::make_shared<kavro_core::work::Channel<Read>>();
     kavro_core::work::Job job_;
+    std::uint64_t serial_ = 0;  ///< of the latest start; a drop moves it on, so that no read answers it
+    bool pending_ = false;      ///< a read started whose step has neither landed nor been dropped
+    /// Dropped reads still running, joined once they have returned.
+    std::vector<kavro_core::work::Job> leaving_;
 };
 
 }  // namespace kavro_editor::editor::speed_tab

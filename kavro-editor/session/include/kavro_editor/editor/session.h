@@ -7,6 +7,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -266,12 +268,24 @@ class Session : public SessionMarkers {
     /// Whether the step of a command is still being made on a job (a freeze frame being read): it lands in a later
     /// frame, once the screen takes what the job read. A caller that answers for the command waits while this holds.
     [[nodiscard]] bool step_under_way() const { return freezing.busy(); }
+    /// Runs `run` now when no step is under way, else once that step has landed or been dropped, after whatever
+    /// came before it: an edit, undo or redo that arrives while a step is being made takes effect after that step,
+    /// in the order it came.
+    void after_step(std::function<void(Session&)> run);
+    /// Lands the step whose job ended (the freeze's still goes on the track), then runs what waited for it. Whether a
+    /// job ended. UI thread, once a frame.
+    bool land_step();
+    /// Drops the step under way (its caller cancelled it): it never lands, and what waited for it runs now. False
+    /// when none was under way.
+    bool drop_step();
     /// A layer the player draws in place of the stored layer with its id while a panel previews a change (a font
     /// hovered in a list); the project is not changed. `layer_preview_serial` counts every setting and clearing.
     std::optional<kavro_core::overlays::Overlay> layer_preview;
     std::uint64_t layer_preview_serial = 0;
 
   private:
+    void run_after_step();
+    std::deque<std::function<void(Session&)>> after_step_;
     // Says why files were not added: one line per file, or one per reason that many share.
     void say_failures(const std::vector<kavro_media::import::Failure>& failed);
     void paste_onto_cuts(const clipboard::Cuts& cuts, Look look);

@@ -29,6 +29,18 @@ bool Table::enabled(const Session& session, std::string_view id) const {
     return command != nullptr && (!command->enabled || command->enabled(session));
 }
 
+namespace {
+
+// Whether row `id` may run while a step is being made on a job: playing, the player's view, the panels and
+// copying touch no document, so they need not wait for it; every other row may edit, and waits.
+bool runs_during_step(std::string_view id) {
+    if (id == "copy" || id == "copyAttrs" || id == "find") return true;
+    const auto* def = keymap::def(id);
+    return def != nullptr && (def->group == 0 || def->group == 5 || def->group == 6);
+}
+
+}  // namespace
+
 Result Table::run(Session& session, std::string_view id, const Args& args) const {
     const Command* command = find(id);
     if (command == nullptr) {
@@ -36,6 +48,14 @@ Result Table::run(Session& session, std::string_view id, const Args& args) const
     }
     if (const auto* free = std::get_if<AppRun>(&command->run)) {
         return (*free)(args);
+    }
+    if (session.step_under_way() && !runs_during_step(id)) {
+        // Ctrl+Z pressed while a freeze reads its frame undoes the freeze once it lands, not the step before it.
+        // The menu a run came from is gone by then: the row runs on what the session picks.
+        session.after_step([this, id = std::string(id), tail = std::string(args.tail), now = args.now](Session& s) {
+            (void)run(s, id, {now, tail, nullptr});
+        });
+        return Done{};
     }
     const std::size_t said_before = session.messages.size();
     Result result = std::get<SessionRun>(command->run)(session, args);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <stop_token>
 #include <utility>
 
 #include "kavro_core/edits/freeze.h"
@@ -203,26 +204,53 @@ bool Freezing::start(Session& s) {
         return false;
     }
     job_ = kavro_core::work::Job(
-        [done = done_, ask = std::move(*ask)]() mutable {
-            auto still = frozen_picture(ask);
-            done->send(Read{std::move(ask), std::move(still)});
+        [done = done_, serial = ++serial_, ask = std::move(*ask)](const std::stop_token& stop) mutable {
+            // A read dropped before it began stores no picture.
+            tl::expected<model::Visual, EditorError> still =
+                stop.stop_requested() ? tl::expected<model::Visual, EditorError>(
+                                            tl::make_unexpected(EditorError{std::string(FREEZE_UNREAD)}))
+                                      : frozen_picture(ask);
+            done->send(Read{serial, std::move(ask), std::move(still)});
         },
         wake);
+    pending_ = true;
     return true;
 }
 
-void Freezing::finish() { job_.join(); }
+void Freezing::finish() {
+    job_.join();
+    for (auto& j : leaving_) j.join();
+}
 
 bool Freezing::poll(Session& s) {
-    auto read = done_->try_receive();
-    if (!read) return false;
-    job_.join();
-    job_ = {};
-    if (!read->still) {
-        s.say(read->still.error().message);
-    } else {
-        put_freeze(s, read->ask, std::move(*read->still));
+    std::erase_if(leaving_, [](kavro_core::work::Job& j) {
+        if (j.running()) return false;
+        j.join();
+        return true;
+    });
+    while (auto read = done_->try_receive()) {
+        if (!pending_ || read->serial != serial_) continue;  // the read of a dropped freeze
+        pending_ = false;
+        job_.join();
+        job_ = {};
+        if (!read->still) {
+            s.say(read->still.error().message);
+        } else {
+            put_freeze(s, read->ask, std::move(*read->still));
+        }
+        return true;
     }
+    return false;
+}
+
+bool Freezing::drop() {
+    if (!pending_) return false;
+    pending_ = false;
+    ++serial_;
+    job_.request_stop();
+    // Moved aside rather than joined: the UI thread never waits for the read.
+    leaving_.push_back(std::move(job_));
+    job_ = {};
     return true;
 }
 
