@@ -159,7 +159,7 @@ TEST(SoundMix, PremixesRunOneAtATimeAndAClosedEditorsIsNeverMade) {
 
 // The premix holds the soundtrack as far as it sounds: a project whose samples would not fit in memory plays without
 // sound and says so once, instead of the worker failing its allocation; once the project is short enough again it is
-// mixed.
+// mixed. The worker measures it, so that an edit of a long project reads none of its clips' files.
 TEST(SoundMix, AProjectTooLongToHoldItsSoundPlaysWithoutItAndSaysSoOnce) {
     auto doc = editor_of(cuts({clips::cut(0, 2)}))->doc;
     auto too_long = doc;
@@ -194,15 +194,17 @@ TEST(SoundMix, AProjectTooLongToHoldItsSoundPlaysWithoutItAndSaysSoOnce) {
     ASSERT_TRUE(sound.ready());
 
     sound.remix(too_long, {});
+    ASSERT_TRUE(eventually([&] { return sound.finished_mixes() == 2; }));
     EXPECT_FALSE(sound.ready()) << "the shorter project's premix is not played against the longer one";
     EXPECT_EQ(sound.check(too_long, {}).gone,
               "This project is too long for the editor to hold its sound, so it plays on without sound.");
     sound.remix(too_long, {});  // a later edit of the still too long project
+    ASSERT_TRUE(eventually([&] { return sound.finished_mixes() == 3; }));
     EXPECT_EQ(sound.check(too_long, {}).gone, std::nullopt) << "said once";
     EXPECT_EQ(calls, 1) << "no mix was started for it";
 
     sound.remix(doc, {});
-    ASSERT_TRUE(eventually([&] { return sound.finished_mixes() == 2; }));
+    ASSERT_TRUE(eventually([&] { return sound.finished_mixes() == 4; }));
     EXPECT_TRUE(sound.ready());
     EXPECT_EQ(calls, 2);
     EXPECT_EQ(sound.check(doc, {}).gone, std::nullopt);

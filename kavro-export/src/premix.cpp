@@ -507,6 +507,8 @@ std::size_t premix_frames(const EditorDoc& doc, std::uint32_t rate, const TrackS
     return detail::heard_frames(doc, rate, muted);
 }
 
+std::size_t premix_frames_at_most(const EditorDoc& doc, std::uint32_t rate) { return detail::frames_of(doc, rate); }
+
 Premixer::Mixed Premixer::mix(const EditorDoc& doc, std::uint32_t rate, const TrackSet& muted) {
     Inputs inputs = inputs_of(doc, rate, muted);
     const std::size_t n = detail::heard_frames(doc, rate, muted);

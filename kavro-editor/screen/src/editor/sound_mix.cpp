@@ -26,13 +26,17 @@ constexpr double NO_VALUE = -std::numeric_limits<double>::infinity();
 // (`premix_frames`): the mix, the voice bed and the ducking curve, and a second mix while a remix brings it up to
 // date — about 32 bytes per sample frame of stereo — and may take at most half of the machine's memory. A longer
 // one would fail its allocation on the worker (or be killed for want of memory) instead of playing.
+// The premix never runs past the project's end: a project whose whole length fits is not read clip by clip. Asked
+// by the worker, not by the edit: finding where each of thousands of clips' files end took three times what an edit
+// or an undo of a long project takes itself.
 bool premix_fits(const kavro_core::editor_doc::EditorDoc& doc, std::uint32_t rate, const TrackSet& silenced) {
     constexpr double BYTES_PER_FRAME = 32;
     constexpr double UNKNOWN_MEMORY = 8.0 * 1024 * 1024 * 1024;
-    const auto frames = static_cast<double>(kavro_export::sound::premix_frames(doc, rate, silenced));
     const auto physical = kavro_os::process::physical_bytes();
     const double budget = (physical ? static_cast<double>(*physical) : UNKNOWN_MEMORY) / 2;
-    return frames * BYTES_PER_FRAME <= budget;
+    const auto fits = [&](std::size_t frames) { return static_cast<double>(frames) * BYTES_PER_FRAME <= budget; };
+    return fits(kavro_export::sound::premix_frames_at_most(doc, rate)) ||
+           fits(kavro_export::sound::premix_frames(doc, rate, silenced));
 }
 
 std::shared_ptr<const Channels> premix_of(Shared& shared) {
@@ -44,6 +48,17 @@ std::shared_ptr<const Channels> premix_of(Shared& shared) {
 void mix_worker(const std::shared_ptr<Shared>& shared, const Mixdown& mixdown,
                 const kavro_core::editor_doc::EditorDoc& doc, std::uint32_t rate, const TrackSet& silenced,
                 std::uint64_t n) {
+    if (!premix_fits(doc, rate, silenced)) {
+        // Older premixes install nothing (the number moved on), and the one of a shorter version of the project is
+        // not played against this one. Said once until a project that fits is mixed.
+        const std::lock_guard lock(shared->premix_lock);
+        if (shared->wanted_mix.load() == n) {
+            shared->premix.reset();
+            int fits = 0;
+            shared->too_long.compare_exchange_strong(fits, 1);
+        }
+        return;
+    }
     std::shared_ptr<const Channels> mixed;
     bool changed = true;
     if (mixdown) {
@@ -62,6 +77,7 @@ void mix_worker(const std::shared_ptr<Shared>& shared, const Mixdown& mixdown,
             return;
         }
         shared->premix = mixed;
+        shared->too_long.store(0);
     }
     {
         const std::lock_guard lock(shared->missing_lock);
@@ -149,19 +165,6 @@ void Sound::remix_from_files(const kavro_core::editor_doc::EditorDoc& doc, const
 
 void Sound::remix(const kavro_core::editor_doc::EditorDoc& doc, const TrackSet& silenced) {
     const std::uint64_t n = shared_->wanted_mix.fetch_add(1) + 1;
-    if (!premix_fits(doc, rate_, silenced)) {
-        // Older remixes still running install nothing (the number moved on); the premix of a shorter version of
-        // the project is not played against this one.
-        {
-            const std::lock_guard lock(shared_->premix_lock);
-            shared_->premix.reset();
-        }
-        last_mix_.reset();
-        int fits = 0;
-        shared_->too_long.compare_exchange_strong(fits, 1);
-        return;
-    }
-    shared_->too_long.store(0);
     {
         const std::lock_guard lock(shared_->work_lock);
         // A job still waiting is older than this one: it is dropped unmixed. The job keeps only what the mix
