@@ -313,8 +313,11 @@ class SessionCore::Transaction {
             within = {stretch->first, stretch->second};
         }
         if (after.captions) {
-            if (auto moved = kavro_text::captions::track_words::moved_caption_words(*after.captions, times, within)) {
+            kavro_text::captions::track_words::MovedEdits edits;
+            if (auto moved =
+                    kavro_text::captions::track_words::moved_caption_words(*after.captions, times, within, &edits)) {
                 after.captions = std::move(*moved);
+                moved_edits_ = edits;
             }
         }
         if (after.caption_languages) {
@@ -344,18 +347,30 @@ class SessionCore::Transaction {
         }
     }
 
-    // What a step that changes the main track takes from what lies on it: the clips, read from
-    // the snapshots, and the captions as the project showed them before (they are paged from the project, so the ones
-    // after are read once it is installed).
+    // What a step that changes the main track takes from what lies on it: the clips, read from the snapshots, and
+    // the captions. Those of the main track whose words the step moved are read over the stretch it moved them in;
+    // the others as the project showed them before (they are paged from the project, so the ones after are read once
+    // it is installed). A track the step left as it was is not read.
     struct Taking {
         edit::Took took;
+        edit::CaptionTracks paged{false, false};
         std::optional<std::vector<std::vector<kavro_text::captions::files::Cue>>> captions;
     };
     Taking taking_of(const Snapshot& after) const {
         Taking taking;
         taking.took = edit::clips_taken(before_, after, ed_.editing.asked);
-        if (!(after.captions == before_.captions) || !(after.caption_languages == before_.caption_languages)) {
-            taking.captions = edit::caption_cues(ed_.doc.project);
+        const auto& project = ed_.doc.project;
+        taking.paged = {!(after.captions == before_.captions), !(after.caption_languages == before_.caption_languages)};
+        // A long track's words are tens of thousands: paging it whole before and after each step took most of a
+        // ripple's time.
+        if (taking.paged.main && moved_edits_ && project.words.empty() && before_.captions && after.captions &&
+            edit::moved_captions_taken({*before_.captions, project.duration},
+                                       {*after.captions, edit::duration_once_installed(project, after)}, *moved_edits_,
+                                       taking.took)) {
+            taking.paged.main = false;
+        }
+        if (taking.paged.main || taking.paged.languages) {
+            taking.captions = edit::caption_cues(project, taking.paged);
         }
         return taking;
     }
@@ -364,7 +379,7 @@ class SessionCore::Transaction {
     // gesture merged into the last step adds to what that step took.
     void name_step(Taking taking, bool merged) {
         if (taking.captions) {
-            const auto now = edit::caption_cues(ed_.doc.project);
+            const auto now = edit::caption_cues(ed_.doc.project, taking.paged);
             for (std::size_t n = 0; n < taking.captions->size(); ++n) {
                 const std::vector<kavro_text::captions::files::Cue> none;
                 edit::captions_taken((*taking.captions)[n], n < now.size() ? now[n] : none, taking.took);
@@ -431,6 +446,8 @@ class SessionCore::Transaction {
     bool follow_ = false;
     Snapshot before_;
     link::Tags tags_;
+    /// Where following moved the main caption track's edited words, when it did.
+    std::optional<kavro_text::captions::track_words::MovedEdits> moved_edits_;
     /// The track the magnet read and left as it was, with its facts.
     std::optional<std::pair<edit::List<kavro_core::model::Item>, kavro_core::own_track::TrackFacts>> magnet_read_;
 };
