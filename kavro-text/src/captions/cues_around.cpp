@@ -117,7 +117,9 @@ std::optional<std::vector<files::Cue>> cues_of(const Entries& list, std::size_t 
         breaks.push_back(w->page);
         opens = opens || list.opens(k);
     }
-    if (!opens) {
+    // Paged by their caption starts, as the whole track is: a stretch with words holds one (it starts at one, or
+    // at the track's start before any).
+    if (!words.empty() && !opens) {
         return std::nullopt;
     }
     std::vector<files::Cue> cues;
@@ -149,7 +151,7 @@ std::optional<CuesAround> cues_around(const TrackSide& before, const TrackSide& 
     }
     // From the caption before the one the first change lies in: that caption ends where the next one starts.
     std::size_t from = std::min(moved.same, was.size());
-    for (int starts = 0; from > 0 && starts < 2;) {
+    for (int starts = from < was.size() && was.opens(from) ? 1 : 0; from > 0 && starts < 2;) {
         --from;
         starts += was.opens(from) ? 1 : 0;
     }
