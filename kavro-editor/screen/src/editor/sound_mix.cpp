@@ -169,23 +169,31 @@ void Sound::remix(const kavro_core::editor_doc::EditorDoc& doc, const TrackSet& 
         const std::lock_guard lock(shared_->work_lock);
         // A job still waiting is older than this one: it is dropped unmixed. The job keeps only what the mix
         // reads, with the lists shared, so asking for a remix after an edit copies no other part of the document.
-        shared_->next_job = Shared::Job{kavro_export::sound::mix_part(doc), silenced, rate_, n};
+        shared_->next_job = Shared::Job{kavro_export::sound::mix_part(doc), silenced, rate_, n, mixdown_};
         last_mix_.emplace(shared_->next_job->doc, silenced);
         if (shared_->working) {
             return;
         }
         shared_->working = true;
     }
-    mixer_.join();  // the last mixer has ended or is ending: it found no job left
+    // The mixer stays for the editor's life, waiting for the next remix: starting a thread for each edit's remix took
+    // a good part of what an edit of a long project costs.
+    if (mixer_.started()) {
+        shared_->work_wake.notify_one();
+        return;
+    }
     try {
-        mixer_ = kavro_core::work::Job([shared = shared_, mixdown = mixdown_] {
+        mixer_ = kavro_core::work::Job([shared = shared_](std::stop_token stop) {
             for (;;) {
                 std::optional<Shared::Job> job;
                 {
-                    const std::lock_guard lock(shared->work_lock);
+                    std::unique_lock lock(shared->work_lock);
                     if (!shared->next_job) {
                         shared->working = false;
-                        return;
+                    }
+                    shared->work_wake.wait(lock, stop, [&] { return shared->next_job.has_value(); });
+                    if (!shared->next_job) {
+                        return;  // the editor's sound is gone
                     }
                     job = std::move(shared->next_job);
                     shared->next_job.reset();
@@ -196,7 +204,7 @@ void Sound::remix(const kavro_core::editor_doc::EditorDoc& doc, const TrackSet& 
                     static std::mutex one_at_a_time;
                     const std::lock_guard gate(one_at_a_time);
                     if (!shared->dropped.load() && shared->wanted_mix.load() == job->n) {
-                        mix_worker(shared, mixdown, job->doc, job->rate, job->silenced, job->n);
+                        mix_worker(shared, job->mixdown, job->doc, job->rate, job->silenced, job->n);
                     }
                 }
                 shared->finished_mix.fetch_add(1);

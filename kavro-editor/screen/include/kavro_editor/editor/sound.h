@@ -9,6 +9,7 @@
 // clock without sound, and a stream that arrives during play joins at the playhead.
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -66,10 +67,13 @@ struct Shared {
         TrackSet silenced;
         std::uint32_t rate = 0;
         std::uint64_t n = 0;
+        Mixdown mixdown;  ///< the mix a test stands in for the premixer's, when set
     };
     std::mutex work_lock;
     std::optional<Job> next_job;
     bool working = false;
+    /// Wakes the mixer, which waits for the next job (with `work_lock`) while none is waiting.
+    std::condition_variable_any work_wake;
     std::atomic<bool> dropped{false};  ///< the editor's sound is gone: waiting remixes are not mixed
     /// Someone reads the loudness figures (`Sound::loudness`): each premix is measured once it is installed. Until
     /// then none is: measuring minutes of sound costs far more than mixing the span an edit touched.
