@@ -129,6 +129,54 @@ std::optional<std::vector<files::Cue>> cues_of(const Entries& list, std::size_t 
     return cues;
 }
 
+// The entries read: from the caption before the one the first change lies in (that caption ends where the next one
+// starts) to the first caption that starts among the entries that only moved (it and all after it are as they were,
+// moved by the shift), and where that caption stands in the list after.
+struct Stretch {
+    std::size_t from = 0;
+    std::size_t to = 0;
+    std::size_t to_now = 0;
+};
+
+Stretch stretch_of(const Entries& was, const track_words::MovedEdits& moved) {
+    Stretch out;
+    out.from = std::min(moved.same, was.size());
+    for (int starts = out.from < was.size() && was.opens(out.from) ? 1 : 0; out.from > 0 && starts < 2;) {
+        --out.from;
+        starts += was.opens(out.from) ? 1 : 0;
+    }
+    out.to = moved.tail_before;
+    while (out.to < was.size() && !was.opens(out.to)) {
+        ++out.to;
+    }
+    out.to_now = out.to - moved.tail_before + moved.tail_after;
+    return out;
+}
+
+// Where the stretch's last caption ends: at the start of the caption after it (entry `at`), or at the project's end.
+// None when a word before that caption starts later than it (the reader would move its start, and those after it).
+std::optional<std::optional<double>> stretch_end(const Entries& list, std::size_t at, double duration) {
+    if (at == list.size()) {
+        return duration > 0 ? std::optional(duration) : std::nullopt;
+    }
+    const double start = list.word(at)->start;
+    const auto latest_before = list.latest_start_before(at);
+    if (!latest_before || *latest_before > start || !std::isfinite(start)) {
+        return std::nullopt;
+    }
+    return std::optional(start);
+}
+
+// Whether the project's end moved with the captions past the stretch (or neither side has one), so that the last
+// caption of the track is as it was, moved by the shift.
+bool end_follows(const TrackSide& before, const TrackSide& after, double shift) {
+    if (!(before.duration > 0) && !(after.duration > 0)) {
+        return true;
+    }
+    return before.duration > 0 && after.duration > 0 &&
+           std::abs((after.duration - before.duration) - shift) <= TIME_TOLERANCE;
+}
+
 }  // namespace
 
 std::optional<CuesAround> cues_around(const TrackSide& before, const TrackSide& after,
@@ -149,48 +197,18 @@ std::optional<CuesAround> cues_around(const TrackSide& before, const TrackSide& 
         was.size() - moved.tail_before != now.size() - moved.tail_after) {
         return std::nullopt;
     }
-    // From the caption before the one the first change lies in: that caption ends where the next one starts.
-    std::size_t from = std::min(moved.same, was.size());
-    for (int starts = from < was.size() && was.opens(from) ? 1 : 0; from > 0 && starts < 2;) {
-        --from;
-        starts += was.opens(from) ? 1 : 0;
-    }
-    // To the first caption that starts among the entries that only moved: it and all after it are as they were,
-    // moved by the shift, and so is the project's end.
-    std::size_t to = moved.tail_before;
-    while (to < was.size() && !was.opens(to)) {
-        ++to;
-    }
-    const std::size_t to_now = to - moved.tail_before + moved.tail_after;
-    // Past the stretch the captions are as they were, moved by the shift, the last one too: its end is the project's.
-    const bool no_end = !(before.duration > 0) && !(after.duration > 0);
-    const bool end_moved = before.duration > 0 && after.duration > 0 &&
-                           std::abs((after.duration - before.duration) - moved.shift) <= TIME_TOLERANCE;
-    if (to < was.size() && !no_end && !end_moved) {
+    const Stretch stretch = stretch_of(was, moved);
+    if (stretch.to < was.size() && !end_follows(before, after, moved.shift)) {
         return std::nullopt;
     }
-    const auto latest = was.latest_start_before(from);
-    // Where the stretch's last caption ends: at the start of the caption after it, or at the project's end. None when
-    // a word before that caption starts later than it (the reader would move its start, and those after it).
-    const auto end_at = [](const Entries& list, std::size_t at,
-                           double duration) -> std::optional<std::optional<double>> {
-        if (at == list.size()) {
-            return duration > 0 ? std::optional(duration) : std::nullopt;
-        }
-        const double start = list.word(at)->start;
-        const auto latest_before = list.latest_start_before(at);
-        if (!latest_before || *latest_before > start || !std::isfinite(start)) {
-            return std::nullopt;
-        }
-        return std::optional(start);
-    };
-    const auto end_was = end_at(was, to, before.duration);
-    const auto end_now = end_at(now, to_now, after.duration);
+    const auto latest = was.latest_start_before(stretch.from);
+    const auto end_was = stretch_end(was, stretch.to, before.duration);
+    const auto end_now = stretch_end(now, stretch.to_now, after.duration);
     if (!latest || !end_was || !end_now) {
         return std::nullopt;
     }
-    auto cues_was = cues_of(was, from, to, *latest, *end_was, rules);
-    auto cues_now = cues_of(now, from, to_now, *latest, *end_now, rules);
+    auto cues_was = cues_of(was, stretch.from, stretch.to, *latest, *end_was, rules);
+    auto cues_now = cues_of(now, stretch.from, stretch.to_now, *latest, *end_now, rules);
     if (!cues_was || !cues_now) {
         return std::nullopt;
     }
