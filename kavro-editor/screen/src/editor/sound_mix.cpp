@@ -9,6 +9,7 @@
 #include "kavro_os/process.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <mutex>
@@ -21,6 +22,9 @@ namespace {
 namespace meter = kavro_core::sound::meter;
 
 constexpr double NO_VALUE = -std::numeric_limits<double>::infinity();
+
+/// How long the mixer lets edits settle before it mixes the newest.
+constexpr auto MIX_SETTLE = std::chrono::milliseconds(20);
 
 // Whether the premix of this project fits in memory. It holds the soundtrack up to where its last sound is heard
 // (`premix_frames`): the mix, the voice bed and the ducking curve, and a second mix while a remix brings it up to
@@ -192,7 +196,12 @@ void Sound::remix(const kavro_core::editor_doc::EditorDoc& doc, const TrackSet& 
                         shared->working = false;
                     }
                     shared->work_wake.wait(lock, stop, [&] { return shared->next_job.has_value(); });
-                    if (!shared->next_job) {
+                    // The mix starts a moment after it is asked for, with the newest remix asked meanwhile: so it
+                    // runs after the edit that asked rather than beside it (beside it, an edit of a long project
+                    // took half as long again), and a burst of edits (a drag's steps, an edit and its undo) is
+                    // mixed once.
+                    shared->work_wake.wait_for(lock, stop, MIX_SETTLE, [] { return false; });
+                    if (!shared->next_job || stop.stop_requested()) {
                         return;  // the editor's sound is gone
                     }
                     job = std::move(shared->next_job);
