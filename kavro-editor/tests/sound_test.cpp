@@ -162,7 +162,7 @@ TEST(SoundMix, PremixesRunOneAtATimeAndAClosedEditorsIsNeverMade) {
 
 // The premix holds the soundtrack as far as it sounds: a project whose samples would not fit in memory plays without
 // sound and says so once, instead of the worker failing its allocation; once the project is short enough again it is
-// mixed.
+// mixed. The worker measures it, so that an edit of a long project reads none of its clips' files.
 TEST(SoundMix, AProjectTooLongToHoldItsSoundPlaysWithoutItAndSaysSoOnce) {
     auto doc = editor_of(cuts({clips::cut(0, 2)}))->doc;
     auto too_long = doc;
@@ -197,17 +197,17 @@ TEST(SoundMix, AProjectTooLongToHoldItsSoundPlaysWithoutItAndSaysSoOnce) {
     ASSERT_TRUE(sound.ready());
 
     sound.remix(too_long, {});
-    // The voiceover's length is measured on a job; the check that takes it finds the project too long.
-    std::optional<std::string> said;
-    ASSERT_TRUE(eventually([&] { return (said = sound.check(too_long, {}).gone).has_value(); }));
-    EXPECT_EQ(said, "This project is too long for the editor to hold its sound, so it plays on without sound.");
+    ASSERT_TRUE(eventually([&] { return sound.finished_mixes() == 2; }));
     EXPECT_FALSE(sound.ready()) << "the shorter project's premix is not played against the longer one";
+    EXPECT_EQ(sound.check(too_long, {}).gone,
+              "This project is too long for the editor to hold its sound, so it plays on without sound.");
     sound.remix(too_long, {});  // a later edit of the still too long project
+    ASSERT_TRUE(eventually([&] { return sound.finished_mixes() == 3; }));
     EXPECT_EQ(sound.check(too_long, {}).gone, std::nullopt) << "said once";
     EXPECT_EQ(calls, 1) << "no mix was started for it";
 
     sound.remix(doc, {});
-    ASSERT_TRUE(eventually([&] { return sound.finished_mixes() == 2; }));
+    ASSERT_TRUE(eventually([&] { return sound.finished_mixes() == 4; }));
     EXPECT_TRUE(sound.ready());
     EXPECT_EQ(calls, 2);
     EXPECT_EQ(sound.check(doc, {}).gone, std::nullopt);
@@ -216,8 +216,10 @@ TEST(SoundMix, AProjectTooLongToHoldItsSoundPlaysWithoutItAndSaysSoOnce) {
 
 // A song whose file states no length (Matroska written to a pipe) is decoded whole to count it: a job counts it
 // while the remix waits, the editor's call returns at once, and the newest remix asked for meanwhile runs once the
-// count lands. The count is kept: the next remix waits for nothing.
-TEST(SoundMix, ASongThatStatesNoLengthIsCountedOnAJobWhileItsRemixWaits) {
+// A song whose file states no length is counted by decoding it whole (seconds for an hour of AAC). A remix asks for
+// nothing of the files: whether the premix fits is first asked of the project's length, on the mixer. With the mix
+// stood in for, nobody counts the song at all; the window never did.
+TEST(SoundMix, ARemixCountsNoFilesSoundOnTheWindowsThread) {
     const fs::path folder = kavro_os::folders::fresh_temp_dir("kavro-unstated");
     fs::create_directories(folder / "media");
     const auto made = kavro_os::process::run_output(
@@ -239,9 +241,6 @@ TEST(SoundMix, ASongThatStatesNoLengthIsCountedOnAJobWhileItsRemixWaits) {
     m.track.source = "file";
     m.track.url = "media/song.m4a";
     doc.music.push_back(m);
-    auto edited = doc;
-    m.id = "m2";
-    edited.music.push_back(m);
 
     sound::Sound sound(true);
     std::atomic<std::size_t> mixed_songs{0};
@@ -249,40 +248,20 @@ TEST(SoundMix, ASongThatStatesNoLengthIsCountedOnAJobWhileItsRemixWaits) {
         mixed_songs = d.music.size();
         return Channels{{0.5f}};
     });
-    std::promise<void> release;
-    auto held = release.get_future().share();
-    std::atomic<int> measures{0};
-    sound.set_measure(
-        [&, held](const kavro_core::editor_doc::EditorDoc& d, std::uint32_t rate, const sound::TrackSet& silenced) {
-            ++measures;
-            held.wait();
-            return kavro_export::sound::premix_frames(d, rate, silenced);
-        });
-
-    sound.remix(doc, {});  // returns while the count is held
-    EXPECT_TRUE(sound.measuring());
-    EXPECT_FALSE(sound.mixing()) << "the premix waits for the song's length";
-    sound.remix(edited, {});  // an edit meanwhile waits behind the same count
-    (void)sound.check(edited, {});
-    EXPECT_TRUE(sound.measuring());
-    EXPECT_EQ(sound.finished_mixes(), 0U);
-    release.set_value();
-
+    sound.remix(doc, {});
     ASSERT_TRUE(eventually([&] {
-        (void)sound.check(edited, {});
+        (void)sound.check(doc, {});
         return sound.finished_mixes() == 1;
     }));
-    EXPECT_EQ(measures, 1);
-    EXPECT_EQ(mixed_songs, 2U) << "the newest remix asked for is the one mixed";
-    EXPECT_FALSE(sound.measuring());
-    const auto counted = kavro_export::sound::measured_sound_seconds(song);
-    ASSERT_TRUE(counted && *counted);
-    EXPECT_NEAR(**counted, 3, 0.05) << "the count is kept for every asker: the waveforms' too";
-
-    sound.remix(doc, {});
-    EXPECT_FALSE(sound.measuring()) << "a counted file is not counted again";
-    ASSERT_TRUE(eventually([&] { return sound.finished_mixes() == 2; }));
-    EXPECT_EQ(measures, 1);
+    EXPECT_EQ(mixed_songs, 1U);
+    EXPECT_TRUE(sound.ready());
+    EXPECT_EQ(kavro_export::sound::measured_sound_seconds(song), std::nullopt)
+        << "neither the remix nor the check of whether it fits counted the song";
+    // The count, when a reader needs it (the waveforms, the premixer), is made once and kept for every asker.
+    const auto counted = kavro_export::sound::sound_seconds(song);
+    ASSERT_TRUE(counted.has_value());
+    EXPECT_NEAR(*counted, 3, 0.05);
+    ASSERT_TRUE(kavro_export::sound::measured_sound_seconds(song).has_value());
     fs::remove_all(folder);
 }
 

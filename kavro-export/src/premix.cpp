@@ -515,6 +515,8 @@ std::optional<std::size_t> measured_premix_frames(const EditorDoc& doc, std::uin
     return n;
 }
 
+std::size_t premix_frames_at_most(const EditorDoc& doc, std::uint32_t rate) { return detail::frames_of(doc, rate); }
+
 Premixer::Mixed Premixer::mix(const EditorDoc& doc, std::uint32_t rate, const TrackSet& muted) {
     Inputs inputs = inputs_of(doc, rate, muted);
     const std::size_t n = premix_frames(doc, rate, muted);

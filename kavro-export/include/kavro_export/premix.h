@@ -68,4 +68,8 @@ class Premixer {
                                                                 std::uint32_t rate,
                                                                 const kavro_core::timeline::scene::TrackSet& muted);
 
+/// The most samples per channel the premix of `doc` can hold, whatever its clips' files: the project's whole length.
+/// Read from the document alone, without looking at a clip.
+[[nodiscard]] std::size_t premix_frames_at_most(const kavro_core::editor_doc::EditorDoc& doc, std::uint32_t rate);
+
 }  // namespace kavro_export::sound

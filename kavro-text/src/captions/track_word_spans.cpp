@@ -15,6 +15,7 @@
 #include "kavro_core/caption_settings.h"
 #include "kavro_core/caption_tracks.h"
 #include "kavro_core/caption_words.h"
+#include "kavro_core/frame_grid.h"
 #include "kavro_core/text.h"
 #include "kavro_text/captions/checks.h"
 #include "kavro_text/captions/cues.h"
@@ -46,125 +47,182 @@ double shifted(double v, std::span<const Span> spans) {
 const json::Value& entry(const json::Value& v) { return v; }
 const json::Value& entry(const json::Value* v) { return *v; }
 
-// The entries of `list[from, to)` given anew: the rest of the list stays as it is.
-struct MovedStretch {
-    json::Array entries;
-    std::size_t from = 0;
-    std::size_t to = 0;
-};
+using kavro_core::caption_words::StoredWord;
 
-// The stored words with new times: words `times` gives none go, entries that are no word stay as they are; a
-// caption start that goes passes to the next word kept. Only the words meeting `within` are read, found by halving
-// in the list's time order. What changed is given as a stretch that starts at `first_copied(lo)`, an index no later
-// than the first entry that may move (`lo`), and ends after the last that did. None when no entry changed: the list
-// is read, not copied.
-template <class List, class FirstCopied>
-std::optional<MovedStretch> moved_stretch(const List& list, const WordTimes& times, MovingTimes within,
-                                          FirstCopied first_copied) {
-    // The window of entries that may move: from the first ending at or after its start to the last starting by its
-    // end. An entry that is no word counts as inside, so the window only ever grows for it.
-    const auto lo =
-        static_cast<std::size_t>(std::partition_point(list.begin(), list.end(),
-                                                      [&](const auto& v) {
-                                                          const auto w =
-                                                              kavro_core::caption_words::stored_word_of(entry(v));
-                                                          return w && w->end < within.from;
-                                                      }) -
-                                 list.begin());
+// The entries `[lo, hi)` of a list in which words may move: from the first ending at or after the stretch's start to
+// the last starting by its end, found by halving in the list's time order. An entry that is no word counts as
+// inside, so the window only ever grows for it.
+template <class List>
+std::pair<std::size_t, std::size_t> moving_window(const List& list, MovingTimes within) {
+    const auto word_of = [](const auto& v) { return kavro_core::caption_words::stored_word_of(entry(v)); };
+    const auto lo = static_cast<std::size_t>(std::partition_point(list.begin(), list.end(),
+                                                                  [&](const auto& v) {
+                                                                      const auto w = word_of(v);
+                                                                      return w && w->end < within.from;
+                                                                  }) -
+                                             list.begin());
     const auto hi =
         static_cast<std::size_t>(std::partition_point(list.begin() + static_cast<std::ptrdiff_t>(lo), list.end(),
                                                       [&](const auto& v) {
-                                                          const auto w =
-                                                              kavro_core::caption_words::stored_word_of(entry(v));
+                                                          const auto w = word_of(v);
                                                           return !w || w->start <= within.to;
                                                       }) -
                                  list.begin());
-    std::optional<MovedStretch> out;
-    // The entries before the first change, copied once one is made.
-    const auto start_out = [&](std::size_t upto) {
-        out.emplace();
-        out->from = first_copied(lo);
-        out->to = hi;
-        out->entries.reserve(hi - out->from);
-        for (std::size_t k = out->from; k < upto; ++k) {
-            out->entries.push_back(entry(list[k]));
-        }
-    };
-    // A caption whose first words are cut starts at its first word left, with its look.
+    return {lo, hi};
+}
+
+// An entry of the window that stays, as it is to be written: in place when nothing of it changed, else made anew
+// with its new times, or starting a caption in place of the first words cut from it (taking that caption's look).
+struct Kept {
+    std::size_t at = 0;                           ///< its index in the list
+    std::optional<StoredWord> word;               ///< none: an entry the captions can't read, kept as it stands
+    std::optional<std::pair<double, double>> to;  ///< its new times, when they changed
+    const json::Object* takes_page = nullptr;     ///< the entry whose caption it now starts
+    /// The start it is ordered by: its own, or for an entry that is no word the start of the word before it.
+    double order = 0;
+
+    [[nodiscard]] bool changed() const { return to || takes_page != nullptr; }
+};
+
+// The window's entries that stay, with their new times: words `times` gives none go, and a caption whose first words
+// go starts at its first word left, with its look. `changed` tells whether anything changed (a word went, moved or
+// took a caption's start).
+template <class List>
+std::vector<Kept> retimed_window(const List& list, std::size_t lo, std::size_t hi, const WordTimes& times,
+                                 bool& changed) {
+    std::vector<Kept> kept;
+    kept.reserve(hi - lo);
+    changed = false;
     const json::Object* cut_start = nullptr;
+    double last = -std::numeric_limits<double>::infinity();
     for (std::size_t k = lo; k < hi; ++k) {
         const json::Value& v = entry(list[k]);
-        const auto w = kavro_core::caption_words::stored_word_of(v);
-        if (!w) {
-            // An entry the captions can't read is kept as it stands: it is no word of theirs to move.
-            if (out) {
-                out->entries.push_back(v);
-            }
+        Kept e{k, kavro_core::caption_words::stored_word_of(v), std::nullopt, nullptr, last};
+        if (!e.word) {
+            kept.push_back(e);
             continue;
         }
-        const auto moved = times(w->start, w->end);
+        const auto moved = times(e.word->start, e.word->end);
         if (!moved) {
-            if (!out) {
-                start_out(k);
-            }
-            if (w->page) {
+            changed = true;
+            if (e.word->page) {
                 cut_start = &v.get_object();
             }
             continue;
         }
-        const bool retimed = moved->first != w->start || moved->second != w->end;
-        const bool takes_page = cut_start != nullptr && !w->page;
-        if (!retimed && !takes_page) {
-            cut_start = nullptr;
-            if (out) {
-                out->entries.push_back(v);
-            }
-            continue;
+        if (moved->first != e.word->start || moved->second != e.word->end) {
+            e.to = moved;
         }
-        if (!out) {
-            start_out(k);
-        }
-        json::Object o = v.get_object();
-        if (takes_page) {
-            kavro_core::caption_words::start_page(o, *cut_start);
+        if (cut_start != nullptr && !e.word->page) {
+            e.takes_page = cut_start;
         }
         cut_start = nullptr;
-        if (retimed) {
-            kavro_core::caption_words::set_entry_times(o, moved->first, moved->second);
-        }
-        out->entries.push_back(std::move(o));
+        changed = changed || e.changed();
+        last = e.to ? e.to->first : e.word->start;
+        e.order = last;
+        kept.push_back(e);
     }
-    if (!out) {
+    return kept;
+}
+
+// Words that moved past others (a cut moved along the track takes its words with it) go back into time order; each
+// keeps whether it starts a page. They moved within the window: the words around it stay where they were.
+void in_time_order(std::vector<Kept>& kept) {
+    if (!std::is_sorted(kept.begin(), kept.end(), [](const Kept& x, const Kept& y) { return x.order < y.order; })) {
+        std::stable_sort(kept.begin(), kept.end(), [](const Kept& x, const Kept& y) { return x.order < y.order; });
+    }
+}
+
+// The entry `e` as written once moved, made in `sp`: its members in their order, the times new where they changed,
+// and, when it starts a caption in place of a cut one, a page start and the colours of that caption it has none of.
+json::Value written(const json::Value& was, const Kept& e, const json::Storage& sp) {
+    if (!e.changed()) {
+        return json::Value(was, sp);
+    }
+    const json::Object& o = was.get_object();
+    const bool page = e.takes_page != nullptr;
+    json::Object out(o.size() + (page ? 3 : 0), sp);
+    for (const auto& kv : o) {
+        const std::string_view key = kv.key();
+        if (e.to && key == "s") {
+            out.emplace(key, json::num(e.to->first));
+        } else if (e.to && key == "e") {
+            out.emplace(key, json::num(e.to->second));
+        } else if (page && key == "p") {
+            out.emplace(key, 1);
+        } else {
+            out.emplace(key, kv.value());
+        }
+    }
+    if (page) {
+        out.emplace("p", 1);  // kept where the entry had one already
+        for (const char* key : {"c", "h"}) {
+            if (const json::Value* look = e.takes_page->if_contains(key); look != nullptr) {
+                out.emplace(key, *look);
+            }
+        }
+    }
+    return json::Value(std::move(out));
+}
+
+// What a move gives anew of a list: the entries `[from, to)`, as `entries` say. The rest of the list stays as it is.
+struct MovedStretch {
+    std::size_t from = 0;
+    std::size_t to = 0;
+    std::size_t lo = 0;  ///< the first entry that may move: those from `from` are kept as they stand
+    std::vector<Kept> window;
+};
+
+// The stored words with new times: words `times` gives none go, entries that are no word stay as they are; a
+// caption start that goes passes to the next word kept. Only the words meeting `within` are read. What changed is
+// given as a stretch that starts at `first_copied(lo)`, an index no later than the first entry that may move
+// (`lo`), and ends after the last that did. None when no entry changed: the list is read, not copied.
+template <class List, class FirstCopied>
+std::optional<MovedStretch> moved_stretch(const List& list, const WordTimes& times, MovingTimes within,
+                                          FirstCopied first_copied) {
+    const auto [lo, hi] = moving_window(list, within);
+    bool changed = false;
+    std::vector<Kept> window = retimed_window(list, lo, hi, times, changed);
+    if (!changed) {
         return std::nullopt;
     }
-    // Words that moved past others (a cut moved along the track takes its words with it) go back into time order;
-    // each keeps whether it starts a page. They moved within the window: the words around it stay where they were.
-    json::Array& moved = out->entries;
-    const std::size_t window = lo - out->from;
-    std::vector<double> starts;
-    starts.reserve(moved.size() - window);
-    double last = -std::numeric_limits<double>::infinity();
-    for (std::size_t k = window; k < moved.size(); ++k) {
-        // An entry that is no word keeps its place after the word before it.
-        const auto w = kavro_core::caption_words::stored_word_of(moved[k]);
-        last = w ? w->start : last;
-        starts.push_back(last);
+    in_time_order(window);
+    return MovedStretch{first_copied(lo), hi, lo, std::move(window)};
+}
+
+// Calls `put(entry, kept)` for every entry of the stretch in its new order: those before the window as they stand
+// (with no `kept`), then the window's.
+template <class List, class Put>
+void each_written(const List& list, const MovedStretch& stretch, Put&& put) {
+    for (std::size_t k = stretch.from; k < stretch.lo; ++k) {
+        put(entry(list[k]), nullptr);
     }
-    if (!std::is_sorted(starts.begin(), starts.end())) {
-        std::vector<std::size_t> order(starts.size());
-        for (std::size_t k = 0; k < order.size(); ++k) {
-            order[k] = k;
+    for (const Kept& e : stretch.window) {
+        put(entry(list[e.at]), &e);
+    }
+}
+
+// Where the stretch left the list of `size` entries as it was, or only moved its entries by one shift.
+MovedEdits moved_edits(const MovedStretch& stretch, std::size_t size) {
+    using kavro_core::frame_grid::TIME_TOLERANCE;
+    MovedEdits out{stretch.lo, stretch.to, stretch.lo + stretch.window.size(), 0};
+    // The entries past the window stayed: the shift is nought wherever they follow it.
+    bool shifted = stretch.to < size;
+    for (auto e = stretch.window.rbegin(); e != stretch.window.rend(); ++e) {
+        if (!e->word || e->takes_page != nullptr || e->at + 1 != out.tail_before) {
+            break;
         }
-        std::stable_sort(order.begin(), order.end(),
-                         [&](std::size_t x, std::size_t y) { return starts[x] < starts[y]; });
-        std::vector<json::Value> sorted;
-        sorted.reserve(order.size());
-        for (const std::size_t k : order) {
-            sorted.push_back(std::move(moved[window + k]));
+        const double by_start = e->to ? e->to->first - e->word->start : 0;
+        const double by_end = e->to ? e->to->second - e->word->end : 0;
+        if (!shifted) {
+            out.shift = by_start;
+            shifted = true;
         }
-        for (std::size_t k = 0; k < sorted.size(); ++k) {
-            moved[window + k] = std::move(sorted[k]);
+        if (std::abs(by_start - out.shift) > TIME_TOLERANCE || std::abs(by_end - out.shift) > TIME_TOLERANCE) {
+            break;
         }
+        --out.tail_before;
+        --out.tail_after;
     }
     return out;
 }
@@ -175,18 +233,55 @@ std::optional<json::Array> moved_words(const json::Array& list, const WordTimes&
     if (!stretch) {
         return std::nullopt;
     }
-    json::Array out = std::move(stretch->entries);
-    out.reserve(out.size() + list.size() - stretch->to);
+    json::Array out;
+    out.reserve(stretch->lo + stretch->window.size() + list.size() - stretch->to);
+    const json::Storage& sp = out.storage();
+    each_written(list, *stretch,
+                 [&](const json::Value& v, const Kept* e) { out.push_back(e != nullptr ? written(v, *e, sp) : v); });
     for (std::size_t k = stretch->to; k < list.size(); ++k) {
         out.push_back(list[k]);
     }
     return out;
 }
 
+// The new runs of the entries `[from, to)` of a list held in runs, as `put_each(put)` gives them (`put(entry,
+// kept)`). Each entry is made once, in the memory of the run it goes into, with what its run keeps of it; entries
+// the captions can't read are cut into runs as they are.
+template <class PutEach>
+std::vector<kavro_core::caption_runs::RunPtr> made_runs(std::size_t count, PutEach&& put_each) {
+    namespace runs = kavro_core::caption_runs;
+    bool all_words = true;
+    put_each([&](const json::Value& v, const Kept* e) {
+        all_words = all_words &&
+                    (e != nullptr ? e->word.has_value() : kavro_core::caption_words::stored_word_of(v).has_value());
+    });
+    if (!all_words) {
+        json::Array entries;
+        entries.reserve(count);
+        put_each([&](const json::Value& v, const Kept* e) {
+            entries.push_back(e != nullptr ? written(v, *e, entries.storage()) : v);
+        });
+        std::vector<runs::RunPtr> out;
+        runs::add_runs(out, std::move(entries));
+        return out;
+    }
+    runs::RunsMaker maker(count);
+    put_each([&](const json::Value& v, const Kept* e) {
+        StoredWord w = e != nullptr ? *e->word : *kavro_core::caption_words::stored_word_of(v);
+        if (e != nullptr && e->to) {
+            std::tie(w.start, w.end) = *e->to;
+        }
+        json::Value made = e != nullptr ? written(v, *e, maker.storage()) : json::Value(v, maker.storage());
+        maker.add(std::move(made), runs::facts_of(w));
+    });
+    return maker.take();
+}
+
 // `moved_stretch` over a list held in runs: the runs wholly before the first entry that may move, and those wholly
-// after the last that moved, are shared; the entries between are cut into new runs.
+// after the last that moved, are shared; the entries between are made into new runs.
 std::optional<kavro_core::caption_runs::WordsPtr> moved_runs(const kavro_core::caption_runs::Words& list,
-                                                             const WordTimes& times, MovingTimes within) {
+                                                             const WordTimes& times, MovingTimes within,
+                                                             MovedEdits* moved = nullptr) {
     namespace runs = kavro_core::caption_runs;
     std::vector<const json::Value*> at;
     at.reserve(list.size());
@@ -210,18 +305,22 @@ std::optional<kavro_core::caption_runs::WordsPtr> moved_runs(const kavro_core::c
     if (!stretch) {
         return std::nullopt;
     }
+    if (moved != nullptr) {
+        *moved = moved_edits(*stretch, at.size());
+    }
     const std::size_t first_run = run_of(stretch->from);
-    // The first run wholly after the stretch; the entries between its end and that run are copied.
+    // The first run wholly after the stretch; the entries between its end and that run are made anew too.
     const auto last_run = static_cast<std::size_t>(std::lower_bound(run_starts.begin(), run_starts.end(), stretch->to) -
                                                    run_starts.begin());
-    json::Array entries = std::move(stretch->entries);
-    for (std::size_t k = stretch->to; k < run_starts[last_run]; ++k) {
-        entries.push_back(*at[k]);
-    }
+    const std::size_t count = stretch->lo - stretch->from + stretch->window.size() + run_starts[last_run] - stretch->to;
+    std::vector<runs::RunPtr> made = made_runs(count, [&](auto&& put) {
+        each_written(at, *stretch, put);
+        for (std::size_t k = stretch->to; k < run_starts[last_run]; ++k) {
+            put(*at[k], nullptr);
+        }
+    });
     std::vector<runs::RunPtr> out(list.runs().begin(), list.runs().begin() + static_cast<std::ptrdiff_t>(first_run));
-    if (!entries.empty()) {
-        runs::add_runs(out, std::move(entries));
-    }
+    out.insert(out.end(), std::make_move_iterator(made.begin()), std::make_move_iterator(made.end()));
     out.insert(out.end(), list.runs().begin() + static_cast<std::ptrdiff_t>(last_run), list.runs().end());
     return std::make_shared<const runs::Words>(std::move(out));
 }
@@ -262,7 +361,8 @@ std::optional<json::Value> moved_caption_words(const json::Value& settings, cons
 }
 
 std::optional<kavro_core::caption_runs::Captions> moved_caption_words(
-    const kavro_core::caption_runs::Captions& settings, const WordTimes& times, MovingTimes within) {
+    const kavro_core::caption_runs::Captions& settings, const WordTimes& times, MovingTimes within,
+    MovedEdits* moved_edits) {
     namespace runs = kavro_core::caption_runs;
     const runs::Words* heard = settings.heard();
     if (heard == nullptr) {
@@ -275,7 +375,10 @@ std::optional<kavro_core::caption_runs::Captions> moved_caption_words(
     const auto edits = kavro_core::caption_words::edits_of(stored);
     const runs::Words* edited_runs = settings.edits();
     const bool edited_list = edits && edited_runs != nullptr;
-    auto edited = edited_list ? moved_runs(*edited_runs, times, within) : std::nullopt;
+    MovedEdits edits_moved{edited_runs != nullptr ? edited_runs->size() : 0,
+                           edited_runs != nullptr ? edited_runs->size() : 0,
+                           edited_runs != nullptr ? edited_runs->size() : 0, 0};
+    auto edited = edited_list ? moved_runs(*edited_runs, times, within, &edits_moved) : std::nullopt;
     if (!words && !edited) {
         return std::nullopt;
     }
@@ -284,6 +387,11 @@ std::optional<kavro_core::caption_runs::Captions> moved_caption_words(
     const bool edits_match = edited_list && edits->signature == signed_on;
     if (!words && !edits_match) {
         return std::nullopt;
+    }
+    if (moved_edits != nullptr && edited_list) {
+        // Edits made on other words stay as they are.
+        const std::size_t n = edited_runs->size();
+        *moved_edits = edits_match && edited ? edits_moved : MovedEdits{n, n, n, 0};
     }
     json::Object o = stored;
     runs::WordsPtr heard_now = words ? std::move(*words) : settings.heard_runs();

@@ -138,7 +138,6 @@ Sound::~Sound() {
     }
     close_elsewhere(std::move(untaken), std::move(opener_));
     join_elsewhere(std::move(mixer_));
-    join_elsewhere(std::move(measurer_));
 }
 
 void Sound::open(std::shared_ptr<kavro_os::audio::Output> output, const std::optional<std::string>& device) {
@@ -197,7 +196,6 @@ void Sound::install(std::unique_ptr<kavro_os::audio::Stream> stream, const kavro
 }
 
 Sound::Checked Sound::check(const kavro_core::editor_doc::EditorDoc& doc, const TrackSet& silenced) {
-    take_measured();
     Checked out = check_output(doc, silenced);
     int refused = 1;
     if (!out.gone && shared_->too_long.compare_exchange_strong(refused, 2)) {

@@ -9,6 +9,7 @@
 #include "kavro_os/process.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <mutex>
@@ -22,17 +23,24 @@ namespace meter = kavro_core::sound::meter;
 
 constexpr double NO_VALUE = -std::numeric_limits<double>::infinity();
 
+/// How long the mixer lets edits settle before it mixes the newest.
+constexpr auto MIX_SETTLE = std::chrono::milliseconds(20);
+
 // Whether the premix of this project fits in memory. It holds the soundtrack up to where its last sound is heard
 // (`premix_frames`): the mix, the voice bed and the ducking curve, and a second mix while a remix brings it up to
 // date — about 32 bytes per sample frame of stereo — and may take at most half of the machine's memory. A longer
 // one would fail its allocation on the worker (or be killed for want of memory) instead of playing.
-bool premix_fits(std::size_t premix_frames) {
+// The premix never runs past the project's end: a project whose whole length fits is not read clip by clip. Asked
+// by the worker, not by the edit: finding where each of thousands of clips' files end took three times what an edit
+// or an undo of a long project takes itself.
+bool premix_fits(const kavro_core::editor_doc::EditorDoc& doc, std::uint32_t rate, const TrackSet& silenced) {
     constexpr double BYTES_PER_FRAME = 32;
     constexpr double UNKNOWN_MEMORY = 8.0 * 1024 * 1024 * 1024;
-    const auto frames = static_cast<double>(premix_frames);
     const auto physical = kavro_os::process::physical_bytes();
     const double budget = (physical ? static_cast<double>(*physical) : UNKNOWN_MEMORY) / 2;
-    return frames * BYTES_PER_FRAME <= budget;
+    const auto fits = [&](std::size_t frames) { return static_cast<double>(frames) * BYTES_PER_FRAME <= budget; };
+    return fits(kavro_export::sound::premix_frames_at_most(doc, rate)) ||
+           fits(kavro_export::sound::premix_frames(doc, rate, silenced));
 }
 
 std::shared_ptr<const Channels> premix_of(Shared& shared) {
@@ -44,6 +52,17 @@ std::shared_ptr<const Channels> premix_of(Shared& shared) {
 void mix_worker(const std::shared_ptr<Shared>& shared, const Mixdown& mixdown,
                 const kavro_core::editor_doc::EditorDoc& doc, std::uint32_t rate, const TrackSet& silenced,
                 std::uint64_t n) {
+    if (!premix_fits(doc, rate, silenced)) {
+        // Older premixes install nothing (the number moved on), and the one of a shorter version of the project is
+        // not played against this one. Said once until a project that fits is mixed.
+        const std::lock_guard lock(shared->premix_lock);
+        if (shared->wanted_mix.load() == n) {
+            shared->premix.reset();
+            int fits = 0;
+            shared->too_long.compare_exchange_strong(fits, 1);
+        }
+        return;
+    }
     std::shared_ptr<const Channels> mixed;
     bool changed = true;
     if (mixdown) {
@@ -62,6 +81,7 @@ void mix_worker(const std::shared_ptr<Shared>& shared, const Mixdown& mixdown,
             return;
         }
         shared->premix = mixed;
+        shared->too_long.store(0);
     }
     {
         const std::lock_guard lock(shared->missing_lock);
@@ -149,48 +169,40 @@ void Sound::remix_from_files(const kavro_core::editor_doc::EditorDoc& doc, const
 
 void Sound::remix(const kavro_core::editor_doc::EditorDoc& doc, const TrackSet& silenced) {
     const std::uint64_t n = shared_->wanted_mix.fetch_add(1) + 1;
-    // The premix's length needs every file's: one that states none is decoded whole to count it (2 s for an hour of
-    // AAC), which no frame may wait for.
-    const auto frames = kavro_export::sound::measured_premix_frames(doc, rate_, silenced);
-    if (!frames) {
-        measure_first(doc, silenced);
-        return;
-    }
-    waiting_.reset();
-    if (!premix_fits(*frames)) {
-        // Older remixes still running install nothing (the number moved on); the premix of a shorter version of
-        // the project is not played against this one.
-        {
-            const std::lock_guard lock(shared_->premix_lock);
-            shared_->premix.reset();
-        }
-        last_mix_.reset();
-        int fits = 0;
-        shared_->too_long.compare_exchange_strong(fits, 1);
-        return;
-    }
-    shared_->too_long.store(0);
     {
         const std::lock_guard lock(shared_->work_lock);
         // A job still waiting is older than this one: it is dropped unmixed. The job keeps only what the mix
         // reads, with the lists shared, so asking for a remix after an edit copies no other part of the document.
-        shared_->next_job = Shared::Job{kavro_export::sound::mix_part(doc), silenced, rate_, n};
+        shared_->next_job = Shared::Job{kavro_export::sound::mix_part(doc), silenced, rate_, n, mixdown_};
         last_mix_.emplace(shared_->next_job->doc, silenced);
         if (shared_->working) {
             return;
         }
         shared_->working = true;
     }
-    mixer_.join();  // the last mixer has ended or is ending: it found no job left
+    // The mixer stays for the editor's life, waiting for the next remix: starting a thread for each edit's remix took
+    // a good part of what an edit of a long project costs.
+    if (mixer_.started()) {
+        shared_->work_wake.notify_one();
+        return;
+    }
     try {
-        mixer_ = kavro_core::work::Job([shared = shared_, mixdown = mixdown_] {
+        mixer_ = kavro_core::work::Job([shared = shared_](std::stop_token stop) {
             for (;;) {
                 std::optional<Shared::Job> job;
                 {
-                    const std::lock_guard lock(shared->work_lock);
+                    std::unique_lock lock(shared->work_lock);
                     if (!shared->next_job) {
                         shared->working = false;
-                        return;
+                    }
+                    shared->work_wake.wait(lock, stop, [&] { return shared->next_job.has_value(); });
+                    // The mix starts a moment after it is asked for, with the newest remix asked meanwhile: so it
+                    // runs after the edit that asked rather than beside it (beside it, an edit of a long project
+                    // took half as long again), and a burst of edits (a drag's steps, an edit and its undo) is
+                    // mixed once.
+                    shared->work_wake.wait_for(lock, stop, MIX_SETTLE, [] { return false; });
+                    if (!shared->next_job || stop.stop_requested()) {
+                        return;  // the editor's sound is gone
                     }
                     job = std::move(shared->next_job);
                     shared->next_job.reset();
@@ -201,7 +213,7 @@ void Sound::remix(const kavro_core::editor_doc::EditorDoc& doc, const TrackSet& 
                     static std::mutex one_at_a_time;
                     const std::lock_guard gate(one_at_a_time);
                     if (!shared->dropped.load() && shared->wanted_mix.load() == job->n) {
-                        mix_worker(shared, mixdown, job->doc, job->rate, job->silenced, job->n);
+                        mix_worker(shared, job->mixdown, job->doc, job->rate, job->silenced, job->n);
                     }
                 }
                 shared->finished_mix.fetch_add(1);
@@ -213,34 +225,6 @@ void Sound::remix(const kavro_core::editor_doc::EditorDoc& doc, const TrackSet& 
         shared_->working = false;
         shared_->next_job.reset();
     }
-}
-
-void Sound::measure_first(const kavro_core::editor_doc::EditorDoc& doc, const TrackSet& silenced) {
-    waiting_.emplace(kavro_export::sound::mix_part(doc), silenced);
-    if (measure_running_) return;  // the running measure's result asks for the newest waiting remix
-    Measure measure = measure_ ? measure_ : Measure(kavro_export::sound::premix_frames);
-    try {
-        measurer_ = kavro_core::work::start(
-            measured_,
-            [measure = std::move(measure), doc = waiting_->first, silenced, rate = rate_] {
-                return measure(doc, rate, silenced);
-            },
-            [shared = shared_] { shared->wake(); });
-        measure_running_ = true;
-    } catch (const std::system_error&) {
-        // No thread to be had: the old premix keeps playing; the next change asks again.
-    }
-}
-
-void Sound::take_measured() {
-    if (!measure_running_ || !measured_->try_receive()) return;
-    measure_running_ = false;
-    measurer_.join();  // it sent its one message: it has ended or is ending
-    if (!waiting_) return;
-    auto [doc, silenced] = std::move(*waiting_);
-    waiting_.reset();
-    // Measured now, unless the files changed meanwhile: then they are measured again.
-    remix(doc, silenced);
 }
 
 bool Sound::ready() const { return premix_of(*shared_) != nullptr; }

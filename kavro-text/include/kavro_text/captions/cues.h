@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "kavro_core/caption_runs.h"
 #include "kavro_core/model.h"
 #include "kavro_text/captions.h"
 #include "kavro_text/captions/files.h"
@@ -88,5 +89,26 @@ struct TrackPaging {
 /// before one is installed), in time order, its text the page's source words joined by spaces. Empty when the track
 /// is missing or off or has no words.
 [[nodiscard]] std::vector<files::Cue> caption_cues_of(const kavro_core::model::Project& project, std::size_t n);
+
+/// One side of a step for `cues_around`: a track's settings held in runs, and the project's length then.
+struct TrackSide {
+    const kavro_core::caption_runs::Captions& settings;
+    double duration = 0;
+};
+
+/// The cues of a track before and after a step, of the same stretch of captions.
+struct CuesAround {
+    std::vector<files::Cue> before;
+    std::vector<files::Cue> after;
+};
+
+/// The cues of a track whose base words are its heard words (not the project's word timings), before and after a
+/// move of its words (`track_words::moved_caption_words`, which says where it changed the edited words in `moved`),
+/// over the captions from the one before the first change to the first that only moved: each as `caption_cues_of`
+/// gives it, and every cue outside them the same on both sides (moved by the shift past them). Only the words there
+/// are read. None when that can't be told from those words alone: the edited words are not what the track shows on
+/// both sides, they hold no caption start there, the paging changed, or the project's end moved by another amount.
+[[nodiscard]] std::optional<CuesAround> cues_around(const TrackSide& before, const TrackSide& after,
+                                                    const track_words::MovedEdits& moved);
 
 }  // namespace kavro_text::captions

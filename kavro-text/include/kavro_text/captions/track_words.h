@@ -187,10 +187,24 @@ struct MovingTimes {
                                                                          const WordTimes& times,
                                                                          MovingTimes within = {});
 
+/// Where a move changed a track's stored edited words: the entries before `same` stayed as they were, and from
+/// `tail_before` on in the list before every entry stands in the list after from `tail_after` on, its times moved by
+/// `shift` seconds (to the frame helper's tolerance) and otherwise as it was.
+struct MovedEdits {
+    std::size_t same = 0;
+    std::size_t tail_before = 0;
+    std::size_t tail_after = 0;
+    double shift = 0;
+
+    bool operator==(const MovedEdits&) const = default;
+};
+
 /// The same for settings held in runs: the runs wholly before the first word that may move, and those wholly after
-/// the last that moved, are shared with `settings`.
+/// the last that moved, are shared with `settings`. `edits`, when given, is told where the edited words changed
+/// when they are held in runs and were moved (or left as they were); it is left alone otherwise.
 [[nodiscard]] std::optional<kavro_core::caption_runs::Captions> moved_caption_words(
-    const kavro_core::caption_runs::Captions& settings, const WordTimes& times, MovingTimes within = {});
+    const kavro_core::caption_runs::Captions& settings, const WordTimes& times, MovingTimes within = {},
+    MovedEdits* edits = nullptr);
 
 /// The caption languages as stored with `moved_caption_words` applied to every entry that has settings; none when
 /// no word of any changed.

@@ -9,6 +9,7 @@
 // clock without sound, and a stream that arrives during play joins at the playhead.
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -35,10 +36,6 @@ using TrackSet = kavro_core::timeline::scene::TrackSet;
 /// remix worker.
 using Mixdown =
     std::function<Channels(const kavro_core::editor_doc::EditorDoc& doc, std::uint32_t rate, const TrackSet& silenced)>;
-/// How many frames per channel the premix of a document copy holds at `rate` (`kavro_export::sound::premix_frames`),
-/// decoding every file that states no length to count it. Runs on the measuring job, never on the UI thread.
-using Measure = std::function<std::size_t(const kavro_core::editor_doc::EditorDoc& doc, std::uint32_t rate,
-                                          const TrackSet& silenced)>;
 
 /// The loudness at a time of play; LUFS, minus infinity without a value.
 struct Loudness {
@@ -70,10 +67,13 @@ struct Shared {
         TrackSet silenced;
         std::uint32_t rate = 0;
         std::uint64_t n = 0;
+        Mixdown mixdown;  ///< the mix a test stands in for the premixer's, when set
     };
     std::mutex work_lock;
     std::optional<Job> next_job;
     bool working = false;
+    /// Wakes the mixer, which waits for the next job (with `work_lock`) while none is waiting.
+    std::condition_variable_any work_wake;
     std::atomic<bool> dropped{false};  ///< the editor's sound is gone: waiting remixes are not mixed
     /// Someone reads the loudness figures (`Sound::loudness`): each premix is measured once it is installed. Until
     /// then none is: measuring minutes of sound costs far more than mixing the span an edit touched.
@@ -140,16 +140,13 @@ class Sound {
     /// `kavro_export::sound::soundtrack_muted`, remixed over the changed span only), so that the preview plays
     /// what an export would write (tests give their own).
     void set_mixdown(Mixdown mixdown) { mixdown_ = std::move(mixdown); }
-    /// Replaces the measure of a premix's length (tests hold it to see what waits for it).
-    void set_measure(Measure measure) { measure_ = std::move(measure); }
     /// Asks the GUI for a repaint when a premix or a loudness programme arrives.
     void set_waker(std::function<void()> waker);
 
     /// Starts a new premix from a copy of the document on a worker thread; returns at once. The last one asked for
     /// wins: an older worker that finishes later installs nothing. A project whose premix would not fit in memory
-    /// (it holds the whole soundtrack) gets none: it plays without sound, and the next `check` says so once. A
-    /// project with a file whose length is not known yet (one that states none is decoded whole to count it) waits:
-    /// a measuring job counts it, and the `check` that takes its result asks for this remix again.
+    /// (it holds the whole soundtrack) gets none: it plays without sound, and the next `check` says so once. Whether
+    /// it fits is asked by the mixer, never here: a file that states no length is decoded whole to count it.
     void remix(const kavro_core::editor_doc::EditorDoc& doc, const TrackSet& silenced);
     /// `remix` made from scratch, for a change of the sound files the mix reads that the document does not show
     /// (an isolated voice written to the project's cache).
@@ -161,8 +158,6 @@ class Sound {
     /// Whether a remix worker runs (a worker mixes with the mixdown it started with, also for the remixes asked
     /// for while it runs).
     [[nodiscard]] bool mixing() const;
-    /// Whether a remix waits for the measuring job to find how long the files' sound is.
-    [[nodiscard]] bool measuring() const { return waiting_.has_value(); }
     /// The number of the remix whose premix plays now (0: none yet); equal to `remixes` once the last change is
     /// heard. The loudness of that premix is measured after it is installed, so this leads `finished_mixes`.
     [[nodiscard]] std::uint64_t installed_mix() const { return shared_->installed_mix.load(); }
@@ -188,8 +183,7 @@ class Sound {
         bool joined = false;              ///< a newly opened stream was taken: play should resume sound from the
                                           ///< playhead
     };
-    /// Once per frame on the UI thread: takes the measuring job's result (and asks for the remix that waited for
-    /// it), and a newly opened stream (remixing when its rate differs); a lost device
+    /// Once per frame on the UI thread: takes a newly opened stream (remixing when its rate differs); a lost device
     /// falls back to the system default, then to no sound. Also says, once, that a project is too long for sound,
     /// and once for each new set of sound files the premix had to leave out (`missing_sentence`).
     [[nodiscard]] Checked check(const kavro_core::editor_doc::EditorDoc& doc, const TrackSet& silenced);
@@ -199,8 +193,6 @@ class Sound {
     void ask_open(const std::optional<std::string>& device, bool fallback);
     void install(std::unique_ptr<kavro_os::audio::Stream> stream, const kavro_core::editor_doc::EditorDoc& doc,
                  const TrackSet& silenced);
-    void measure_first(const kavro_core::editor_doc::EditorDoc& doc, const TrackSet& silenced);
-    void take_measured();
 
     std::shared_ptr<Shared> shared_;
     Mixdown mixdown_;
@@ -210,14 +202,6 @@ class Sound {
     bool silent_;
     kavro_core::work::Job opener_;  ///< the job that opens devices; joined on the closing job once this object goes
     kavro_core::work::Job mixer_;   ///< the job that remixes; joined on a job of its own once this object goes
-    Measure measure_;
-    /// The measuring job's one message: the premix's frames it measured. Shared, as the job may outlive this object.
-    std::shared_ptr<kavro_core::work::Channel<std::size_t>> measured_ =
-        std::make_shared<kavro_core::work::Channel<std::size_t>>();
-    kavro_core::work::Job measurer_;  ///< counts the files' sound; joined on a job of its own once this object goes
-    bool measure_running_ = false;    ///< `measurer_` runs or its message is not taken yet
-    /// The remix asked for last while a file's length was not known, asked for again once the measure lands.
-    std::optional<std::pair<kavro_core::editor_doc::EditorDoc, TrackSet>> waiting_;
     /// The last remix asked for that could be mixed (what the mix reads, and the rows left out), remixed when the
     /// loudness is first read so that its premix is measured.
     std::optional<std::pair<kavro_core::editor_doc::EditorDoc, TrackSet>> last_mix_;

@@ -88,12 +88,10 @@ void SessionCore::install(Snapshot next) {
 
     // The cuts, layers and music are what the sound is mixed from.
     sound |= !(doc.project.items == next.items) || !(doc.overlays == next.overlays) || !(doc.music == next.music);
+    doc.project.duration = edit::duration_once_installed(doc.project, next);
     edit::each_list([&](auto list) { list.of(doc) = std::move(list.of(next)); });
 
     const auto& items = doc.project.items;
-    if (kavro_core::model::is_own(doc.project)) {
-        doc.project.duration = items.empty() ? 0 : items.back().end;
-    }
     doc.refresh_windows();
     // The media file maps follow the sound once the editor keeps them.
     listener().installed(sound);

@@ -31,6 +31,13 @@ Snapshot settings_of(const kavro_core::model::Options& options) {
     return settings_with(options, kavro_core::kept_options::values_of(options));
 }
 
+double duration_once_installed(const kavro_core::model::Project& project, const Snapshot& next) {
+    if (!kavro_core::model::is_own(project)) {
+        return project.duration;
+    }
+    return next.items.empty() ? 0 : next.items.back().end;
+}
+
 Snapshot snapshot_of(const kavro_core::editor_doc::EditorDoc& doc) {
     return snapshot_of(doc, kavro_core::kept_options::values_of(doc.project.options));
 }

@@ -273,13 +273,24 @@ void captions_past_end(std::span<const Cue> before, std::span<const Cue> after, 
     drop_resized_from_past_end(took);
 }
 
-std::vector<std::vector<Cue>> caption_cues(const kavro_core::model::Project& project) {
-    std::vector<std::vector<Cue>> tracks;
+bool moved_captions_taken(const kavro_text::captions::TrackSide& before, const kavro_text::captions::TrackSide& after,
+                          const kavro_text::captions::track_words::MovedEdits& moved, Took& took) {
+    const auto around = kavro_text::captions::cues_around(before, after, moved);
+    if (!around) {
+        return false;
+    }
+    captions_taken(around->before, around->after, took);
+    return true;
+}
+
+std::vector<std::vector<Cue>> caption_cues(const kavro_core::model::Project& project, CaptionTracks tracks) {
+    std::vector<std::vector<Cue>> out;
     const std::size_t languages = kavro_text::captions::language_count(project);
     for (std::size_t n = 0; n <= languages; ++n) {
-        tracks.push_back(kavro_text::captions::caption_cues_of(project, n));
+        const bool paged = n == 0 ? tracks.main : tracks.languages;
+        out.push_back(paged ? kavro_text::captions::caption_cues_of(project, n) : std::vector<Cue>{});
     }
-    return tracks;
+    return out;
 }
 
 namespace {

@@ -305,8 +305,11 @@ class SessionCore::Transaction {
             within = {stretch->first, stretch->second};
         }
         if (after.captions) {
-            if (auto moved = kavro_text::captions::track_words::moved_caption_words(*after.captions, times, within)) {
+            kavro_text::captions::track_words::MovedEdits edits;
+            if (auto moved =
+                    kavro_text::captions::track_words::moved_caption_words(*after.captions, times, within, &edits)) {
                 after.captions = std::move(*moved);
+                moved_edits_ = edits;
             }
         }
         if (after.caption_languages) {
@@ -336,12 +339,15 @@ class SessionCore::Transaction {
         }
     }
 
-    // What a step that changes the main track takes from what lies on it: the clips, read from
-    // the snapshots, and the captions as the project showed them before (they are paged from the project, so the ones
-    // after are read once it is installed). A step that grows the black at the end of the video also names what now
-    // runs further past the pictures over it; only such a step reads the clip lists and captions for that.
+    // What a step that changes the main track takes from what lies on it: the clips, read from the snapshots, and
+    // the captions. Those of the main track whose words the step moved are read over the stretch it moved them in;
+    // the others as the project showed them before (they are paged from the project, so the ones after are read once
+    // it is installed). A track the step left as it was is not read. A step that grows the black at the end of the
+    // video also names what now runs further past the pictures over it; only such a step reads every clip list and
+    // caption track for that.
     struct Taking {
         edit::Took took;
+        edit::CaptionTracks paged{false, false};
         std::optional<std::vector<std::vector<kavro_text::captions::files::Cue>>> captions;
         std::optional<edit::EndsOfPictures> ends;
         double black = 0;
@@ -349,16 +355,28 @@ class SessionCore::Transaction {
     Taking taking_of(const Snapshot& after) const {
         Taking taking;
         taking.took = edit::clips_taken(before_, after, step_.asked);
-        if (!(after.captions == before_.captions) || !(after.caption_languages == before_.caption_languages)) {
-            taking.captions = edit::caption_cues(ed_.doc.project);
-        }
+        const auto& project = ed_.doc.project;
         const edit::EndsOfPictures ends{edit::pictures_end(before_), edit::pictures_end(after)};
         const auto black = [](const Snapshot& s, double pictures) {
             return s.items.empty() ? 0.0 : std::max(s.items.back().end - pictures, 0.0);
         };
         // Only an own video keeps black at its end for what runs past its pictures; another keeps its length.
         const double grew = own_ ? black(after, ends.after) - black(before_, ends.before) : 0.0;
-        if (grew > kavro_core::frame_grid::TIME_TOLERANCE) {
+        const bool black_grew = grew > kavro_core::frame_grid::TIME_TOLERANCE;
+        taking.paged = {!(after.captions == before_.captions), !(after.caption_languages == before_.caption_languages)};
+        // A long track's words are tens of thousands: paging it whole before and after each step took most of a
+        // ripple's time. A step that grew the black reads the track whole, for the captions it left past the end.
+        if (taking.paged.main && !black_grew && moved_edits_ && project.words.empty() && before_.captions &&
+            after.captions &&
+            edit::moved_captions_taken({*before_.captions, project.duration},
+                                       {*after.captions, edit::duration_once_installed(project, after)}, *moved_edits_,
+                                       taking.took)) {
+            taking.paged.main = false;
+        }
+        if (taking.paged.main || taking.paged.languages) {
+            taking.captions = edit::caption_cues(project, taking.paged);
+        }
+        if (black_grew) {
             taking.ends = ends;
             taking.black = grew;
             edit::clips_past_end(before_, after, ends, taking.took);
@@ -371,16 +389,20 @@ class SessionCore::Transaction {
     // folds their steps into one that names all they took. Every step's label is named here.
     void name_step(Taking taking, bool merged) {
         if (taking.captions || taking.ends) {
-            const auto now = edit::caption_cues(ed_.doc.project);
+            // A step that grew the black reads every track after it, for what now runs past the pictures.
+            const auto now = edit::caption_cues(ed_.doc.project, taking.ends ? edit::CaptionTracks{} : taking.paged);
             const std::vector<kavro_text::captions::files::Cue> none;
+            const auto paged = [&](std::size_t n) { return n == 0 ? taking.paged.main : taking.paged.languages; };
             for (std::size_t n = 0; taking.captions && n < taking.captions->size(); ++n) {
-                edit::captions_taken((*taking.captions)[n], n < now.size() ? now[n] : none, taking.took);
+                if (paged(n)) {
+                    edit::captions_taken((*taking.captions)[n], n < now.size() ? now[n] : none, taking.took);
+                }
             }
             // Captions the step left alone are the same before and after: only the pictures' end moved from them.
             for (std::size_t n = 0; taking.ends && n < now.size(); ++n) {
-                const auto& was =
-                    taking.captions ? (n < taking.captions->size() ? (*taking.captions)[n] : none) : now[n];
-                edit::captions_past_end(was, now[n], *taking.ends, taking.took);
+                const bool read_before = taking.captions && paged(n) && n < taking.captions->size();
+                edit::captions_past_end(read_before ? (*taking.captions)[n] : now[n], now[n], *taking.ends,
+                                        taking.took);
             }
         }
         if (!taking.took.past_end.empty()) {
@@ -452,6 +474,8 @@ class SessionCore::Transaction {
     bool follow_ = false;
     Snapshot before_;
     link::Tags tags_;
+    /// Where following moved the main caption track's edited words, when it did.
+    std::optional<kavro_text::captions::track_words::MovedEdits> moved_edits_;
     /// The track the magnet read and left as it was, with its facts.
     std::optional<std::pair<edit::List<kavro_core::model::Item>, kavro_core::own_track::TrackFacts>> magnet_read_;
 };

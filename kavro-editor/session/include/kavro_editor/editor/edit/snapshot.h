@@ -190,6 +190,8 @@ struct Memo;
 
 /// The frame settings and option values of a project's options (the lists left empty).
 [[nodiscard]] Snapshot settings_of(const kavro_core::model::Options& options);
+/// The length of `project` once `next` is installed in it: an own video's is where its pictures end.
+[[nodiscard]] double duration_once_installed(const kavro_core::model::Project& project, const Snapshot& next);
 /// `snapshot_of` with the option values `values` (those of the document, shared).
 [[nodiscard]] Snapshot snapshot_of(const kavro_core::editor_doc::EditorDoc& doc,
                                    kavro_core::kept_options::Values values);

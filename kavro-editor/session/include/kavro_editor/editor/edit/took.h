@@ -12,7 +12,9 @@
 
 #include "kavro_core/model.h"
 #include "kavro_editor/editor/edit/snapshot.h"
+#include "kavro_text/captions/cues.h"
 #include "kavro_text/captions/files.h"
+#include "kavro_text/captions/track_words.h"
 
 namespace kavro_editor::editor::edit {
 
@@ -70,9 +72,22 @@ void clips_past_end(const Snapshot& before, const Snapshot& after, EndsOfPicture
 void captions_past_end(std::span<const kavro_text::captions::files::Cue> before,
                        std::span<const kavro_text::captions::files::Cue> after, EndsOfPictures ends, Took& took);
 
-/// The captions of every caption track of `project` (the main one, then each language), one cue list per track.
+/// What a step that moved the main caption track's words took from its captions, read over the stretch it changed
+/// (`kavro_text::captions::cues_around`): added to `took`. False, adding nothing, when the whole tracks must tell.
+[[nodiscard]] bool moved_captions_taken(const kavro_text::captions::TrackSide& before,
+                                        const kavro_text::captions::TrackSide& after,
+                                        const kavro_text::captions::track_words::MovedEdits& moved, Took& took);
+
+/// Which caption tracks `caption_cues` pages.
+struct CaptionTracks {
+    bool main = true;
+    bool languages = true;
+};
+
+/// The captions of every caption track of `project` (the main one, then each language), one cue list per track; a
+/// track `tracks` leaves out has none.
 [[nodiscard]] std::vector<std::vector<kavro_text::captions::files::Cue>> caption_cues(
-    const kavro_core::model::Project& project);
+    const kavro_core::model::Project& project, CaptionTracks tracks = {});
 
 /// "removed the text “A”, the sound “B”, the caption “C” and 2 more, and shortened the sound “D”", "stretched the
 /// caption “E”", "left the caption “F” past the pictures’ end, over 3 s of black"; empty when the step took nothing.
