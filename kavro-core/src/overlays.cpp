@@ -1,5 +1,6 @@
 #include "kavro_core/overlays.h"
 
+#include "kavro_core/format.h"
 #include "kavro_core/frame_grid.h"
 #include "kavro_core/kept_clips.h"
 
@@ -150,6 +151,7 @@ struct Vetted {
     std::string_view id;
     std::optional<std::uint64_t> lane;  ///< none when the stored lane isn't one a layer can take
     double start, end, video_offset;
+    bool bounded = false;  ///< a stored time past the time limit was taken within it
 };
 
 // The stored lane when it is one lanes are numbered by: a whole number from 0 to below `MAX_STORED_LANE`.
@@ -161,17 +163,29 @@ std::optional<std::uint64_t> usable_lane(const json::Value* stored) {
     return static_cast<std::uint64_t>(*lane);
 }
 
-std::optional<Vetted> vet(const json::Value& stored, double limit) {
+std::optional<Vetted> vet(const json::Value& stored, double limit, bool bound) {
     if (!stored.is_object()) return std::nullopt;
     const json::Object& o = stored.get_object();
 
     const auto id = is_id(member(o, "id"));
     if (!id) return std::nullopt;
 
-    const auto start = finite(member(o, "start"));
+    auto start = finite(member(o, "start"));
     if (!start) return std::nullopt;
-    const auto end = finite(member(o, "end"));
+    auto end = finite(member(o, "end"));
     if (!end) return std::nullopt;
+    // A stored time past the limit is one no tool gives a layer: an end there is taken at the limit, and a start there
+    // (which leaves the layer no time before its end) at the video's start, so that the layer keeps its words and
+    // its look and only the damaged time changes.
+    bool bounded = false;
+    if (bound && *end > limit + END_SLACK && limit > 0) {
+        end = json::round_us(limit);
+        bounded = true;
+    }
+    if (bound && *start > limit + END_SLACK && *start >= *end) {
+        start = 0.0;
+        bounded = true;
+    }
     if (*end > limit + END_SLACK || *start < 0 || *end <= *start) return std::nullopt;
 
     const json::Value* visual = member(o, "visual");
@@ -180,7 +194,7 @@ std::optional<Vetted> vet(const json::Value& stored, double limit) {
     const auto offset = finite(member(o, "videoOffset"));
     if (!offset || *offset < 0) return std::nullopt;
 
-    return Vetted{&stored, &o, *id, usable_lane(member(o, "lane")), *start, *end, *offset};
+    return Vetted{&stored, &o, *id, usable_lane(member(o, "lane")), *start, *end, *offset, bounded};
 }
 
 std::optional<Overlay> build(const Vetted& v, std::uint64_t lane) {
@@ -200,7 +214,7 @@ std::optional<Overlay> build(const Vetted& v, std::uint64_t lane) {
 }  // namespace
 
 std::optional<Overlay> clean_one(const json::Value& stored, double limit) {
-    const auto vetted = vet(stored, limit);
+    const auto vetted = vet(stored, limit, false);
     if (!vetted || !vetted->lane) return std::nullopt;
     return build(*vetted, *vetted->lane);
 }
@@ -218,7 +232,7 @@ SanitizedOverlays sanitize_overlays(const json::Value* stored, double duration) 
     std::vector<Vetted> candidates;
     candidates.reserve(stored_list.size());
     for (const json::Value& element : stored_list) {
-        if (auto v = vet(element, duration)) {
+        if (auto v = vet(element, duration, true)) {
             candidates.push_back(*v);
         } else {
             leave_out(element);
@@ -252,9 +266,20 @@ SanitizedOverlays sanitize_overlays(const json::Value* stored, double duration) 
         out.overlays.push_back(std::move(*layer));
         return true;
     };
+    const auto say_bounds = [&](const Vetted& c) {
+        if (!c.bounded) return;
+        out.said.changes.push_back(
+            fmt::format("{} was saved past the video\u2019s end, so it now lies within it ({}\u2013{}).",
+                        kept_clips::capital(kept_clips::layer_name(*c.element)), format::format_timecode(c.start),
+                        format::format_timecode(c.end)));
+    };
     for (const Vetted& c : candidates) {
         if (!c.lane) continue;
-        if (ids.contains(c.id) || !free_on(*c.lane, c) || !place(c, *c.lane)) leave_out(*c.element);
+        if (ids.contains(c.id) || !free_on(*c.lane, c) || !place(c, *c.lane)) {
+            leave_out(*c.element);
+        } else {
+            say_bounds(c);
+        }
     }
     for (const Vetted& c : candidates) {
         if (c.lane) continue;
@@ -269,6 +294,7 @@ SanitizedOverlays sanitize_overlays(const json::Value* stored, double duration) 
         out.said.changes.push_back(
             fmt::format("{} was saved on a lane that can\u2019t be used, so it is on the lowest lane where it fits.",
                         kept_clips::capital(kept_clips::layer_name(*c.element))));
+        say_bounds(c);
     }
 
     out.overlays = compact_lanes(std::move(out.overlays));

@@ -87,7 +87,7 @@ TEST(CleanOne, RefusesBadIdsLanesTimesVisualsAndOffsets) {
         {"lane text", set("lane", "2"), false},
         {"no lane", drop("lane"), false},
         {"end within slack", set("end", 10.0000005), true},
-        {"end past slack", set("end", 10.00001), false},
+        {"end past slack", set("end", 10.00001), false},  // bounded only when read from a file
         {"start negative", set("start", -0.1), false},
         {"start equals end", set("start", 5), false},
         {"start null", set("start", nullptr), false},
@@ -266,7 +266,8 @@ TEST(SanitizeOverlays, EarlierLayersWinOnIdsAndLaneOverlaps) {
         {"ids are case-sensitive", {{"a", 0, 0, 1}, {"A", 0, 2, 3}}, "a@0 A@0", 0},
         {"repeated id drops the later", {{"a", 0, 0, 1}, {"a", 1, 2, 3}}, "a@0", 1},
         {"id of a dropped layer is free", {{"a", 0, 0, 5}, {"b", 0, 4, 8}, {"b", 1, 4, 8}}, "a@0 b@1", 1},
-        {"refused layers count", {{"a", 0, 0, 1}, {"bad id", 0, 2, 3}, {"c", 0, 50, 200}}, "a@0", 2},
+        {"refused layers count", {{"a", 0, 0, 1}, {"bad id", 0, 2, 3}, {"c", 0, 0.5, 2}}, "a@0", 2},
+        {"an end past the limit is bounded, not refused", {{"a", 0, 0, 1}, {"c", 0, 50, 200}}, "a@0 c@0", 0},
         {"stored lanes 3 and 7", {{"a", 7, 0, 1}, {"b", 3, 0, 1}}, "b@0 a@1", 0},
         {"sorted by lane then start", {{"a", 5, 4, 5}, {"b", 5, 0, 1}, {"c", 2, 9, 10}}, "c@0 b@1 a@1", 0},
     };
@@ -605,4 +606,28 @@ TEST(OverlayRecord, EqualityAndTheShownView) {
     EXPECT_EQ(s.visual(), &a.visual);
     EXPECT_TRUE(s.is_off());
     EXPECT_TRUE(s.is_clip());
+}
+
+TEST(SanitizeOverlays, TimesPastTheEndAreBoundedAndSaid) {
+    struct Case {
+        const char* name;
+        double start, end;
+        double kept_start, kept_end;
+        bool said;
+    };
+    const Case cases[] = {
+        {"within the video", 2, 5, 2, 5, false},
+        {"an end of 1e308", 2, 1e308, 2, 100, true},
+        {"a start of 1e308", 1e308, 5, 0, 5, true},
+        {"both at 1e308", 1e308, 1e308, 0, 100, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto out = sanitize(json::Array{stored("a", 0, c.start, c.end)});
+        ASSERT_EQ(out.overlays.size(), 1u);
+        EXPECT_EQ(out.dropped, 0u);
+        EXPECT_EQ(out.overlays[0].start, c.kept_start);
+        EXPECT_EQ(out.overlays[0].end, c.kept_end);
+        EXPECT_EQ(out.said.changes.size(), c.said ? 1u : 0u);
+    }
 }

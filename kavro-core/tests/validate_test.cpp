@@ -780,9 +780,9 @@ TEST(Validate, RepairsAreListedOnceInAscendingOrder) {
     Repairs all;
     // Of the main track's repairs, a wrong length alone (the others: `ADamagedMainTrackIsMendedWhereItIsWrong`).
     const Repairs other_cut_repairs = {
-        Repair::CutsWithoutLength, Repair::CutsPastLast,      Repair::CutBeforeZero,   Repair::CutsOverlap,
-        Repair::CutsApart,         Repair::CutJoins,          Repair::EndGap,          Repair::CutsOrder,
-        Repair::CutsUnreadable,    Repair::VersionUnreadable, Repair::LengthUnreadable};
+        Repair::CutsWithoutLength, Repair::CutsPastLast,      Repair::CutBeforeZero,    Repair::CutsOverlap,
+        Repair::CutsApart,         Repair::CutJoins,          Repair::EndGap,           Repair::CutsOrder,
+        Repair::CutsUnreadable,    Repair::VersionUnreadable, Repair::LengthUnreadable, Repair::CaptionWords};
     for (std::size_t i = 1; i < validate::REPAIR_COUNT; ++i) {
         const auto r = static_cast<Repair>(i);
         if (std::find(other_cut_repairs.begin(), other_cut_repairs.end(), r) == other_cut_repairs.end()) {
@@ -943,4 +943,57 @@ TEST(Validate, ADocumentHandedOverGivesWhatTheBorrowedFormGives) {
         EXPECT_EQ(from_text->repairs, borrowed->repairs);
         EXPECT_EQ(from_text->data(), borrowed->data());
     }
+}
+
+TEST(Validate, CaptionWordsAreBoundedByTheVideoTheyLieOn) {
+    struct Case {
+        const char* name;
+        const char* captions;   // the options' "captions"
+        const char* languages;  // the options' "captionLanguages", or empty
+        const char* words_after;
+        bool noted;
+    };
+    const Case cases[] = {
+        {"a heard word within the video", R"({"on":true,"heard":{"words":[{"t":"a","s":0.5,"e":1.5}]}})", "",
+         R"([{"t":"a","s":0.5,"e":1.5}])", false},
+        {"a heard word ending at 1e308", R"({"on":true,"heard":{"words":[{"t":"a","s":0.5,"e":1e308}]}})", "",
+         R"([{"t":"a","s":0.5,"e":2}])", true},
+        {"a heard word before the video", R"({"on":true,"heard":{"words":[{"t":"a","s":-3,"e":1}]}})", "",
+         R"([{"t":"a","s":0,"e":1}])", true},
+        {"an edited word past the end",
+         R"({"on":true,"heard":{"words":[]},"edits":{"for":"x","words":[{"t":"b","s":1e300,"e":1e308}]}})", "", R"([])",
+         true},
+        {"a language's words", R"({"on":true})",
+         R"([{"lang":"fr","name":"Fr","captions":{"heard":{"words":[{"t":"c","s":1,"e":1e308}]}}}])", "[]", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        json::Value doc = with(base(), "options.captions", c.captions);
+        if (*c.languages != 0) doc = with(std::move(doc), "options.captionLanguages", c.languages);
+        const std::string text = json::to_text(doc);
+        for (const bool handed_over : {false, true}) {
+            SCOPED_TRACE(handed_over ? "handed over" : "borrowed");
+            auto read = json::parse(text).value();
+            auto v =
+                handed_over ? validate::validate(std::move(read), validate::Origin::Text) : validate::validate(read);
+            ASSERT_TRUE(v.has_value());
+            EXPECT_EQ(std::find(v->repairs.begin(), v->repairs.end(), Repair::CaptionWords) != v->repairs.end(),
+                      c.noted);
+            EXPECT_EQ(v->data().at("duration"), json::Value(2)) << "a word never lengthens the video";
+            const json::Object& options = v->data().at("options").as_object();
+            const json::Value& heard = options.at("captions").as_object().contains("heard")
+                                           ? options.at("captions").at("heard").at("words")
+                                           : json::Value(json::Array());
+            EXPECT_EQ(json::to_text(heard), c.words_after);
+            if (options.contains("captionLanguages")) {
+                const auto& lang = options.at("captionLanguages").at(0).at("captions").at("heard").at("words");
+                EXPECT_EQ(json::to_text(lang), R"([{"t":"c","s":1,"e":2}])");
+            }
+            if (options.at("captions").as_object().contains("edits")) {
+                EXPECT_EQ(json::to_text(options.at("captions").at("edits").at("words")), R"([{"t":"b","s":2,"e":2}])");
+            }
+        }
+    }
+    EXPECT_EQ(validate::note(Repair::CaptionWords),
+              "Some saved caption words lay outside the video, so each now lies within it.");
 }

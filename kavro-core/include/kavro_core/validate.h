@@ -45,13 +45,14 @@ enum class Repair : std::uint8_t {
     EndGap,
     LengthUnreadable,
     TrackLength,
+    CaptionWords,
     Sources,
     LineItems,
     LineParts,
     Lyric,
 };
 
-inline constexpr std::size_t REPAIR_COUNT = 26;
+inline constexpr std::size_t REPAIR_COUNT = 27;
 
 /// The notes shown for the repairs, indexed by the variant's number.
 inline constexpr std::array<std::string_view, REPAIR_COUNT> REPAIR_NOTES = {
@@ -77,6 +78,7 @@ inline constexpr std::array<std::string_view, REPAIR_COUNT> REPAIR_NOTES = {
     "The saved cuts ended before the rest of the video, so the time after them is now a gap.",
     "The saved length of the video couldn't be read, so the video now ends where its cuts and clips end.",
     "The saved length of the video didn't match its cuts, so the video now ends where its last cut ends.",
+    "Some saved caption words lay outside the video, so each now lies within it.",
     "Some saved details were unreadable, so when you send the script again in the chat, the services are asked "
     "again.",
     "The saved item pictures were damaged and were removed. To find them again, send the script again in the chat "

@@ -5,6 +5,7 @@
 #include "kavro_core/edits/effects.h"
 #include "kavro_core/edits/music.h"
 #include "kavro_core/edits/timed.h"
+#include "kavro_core/overlays.h"
 #include "kavro_core/own_track.h"
 
 #include <algorithm>
@@ -192,7 +193,11 @@ std::optional<Holder> prepare(Tracks& out, const side::IdMaker& new_id, double s
 // Every track but the main one closed up behind [start, end], and the markers with it.
 void close_beside(Tracks& out, double start, double end) {
     const double length = end - start;
+    const std::size_t layers = out.overlays.size();
     close_up(out.overlays, start, end);
+    // A lane emptied here is packed as every other step that removes layers packs it: left empty, it would be the
+    // one the next opening packs, and the project reopened would differ from the one saved.
+    if (out.overlays.size() != layers) out.overlays = overlays::compact_lanes(std::move(out.overlays));
     close_up(out.music, start, end);
     close_up(out.effects, start, end);
     out.markers = markers::remove_markers_in(out.markers, start - SAME, end + SAME);

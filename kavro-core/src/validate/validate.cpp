@@ -404,6 +404,59 @@ void rebuild_timeline(const Object& d, Rebuild& keep, Object& out, detail::Notes
     keep.copy_if("music", is_non_empty_array);
 }
 
+// The times of a caption track's word list ({"s", "e"} entries) taken within [0, `latest`]; whether any moved. A word
+// is shown over the video it lies on, so one timed past the video's end is one no tool makes, and left as stored it
+// would make the video that long at the next edit.
+bool bound_words(Value* list, double latest) {
+    if (list == nullptr || !list->is_array()) return false;
+    bool moved = false;
+    for (Value& entry : list->get_array()) {
+        Object* w = entry.if_object();
+        if (w == nullptr) continue;
+        for (std::string_view key : {"s", "e"}) {
+            Value* t = w->if_contains(key);
+            const auto x = t != nullptr ? json::as_number(*t) : std::nullopt;
+            if (!x || (*x >= 0 && *x <= latest)) continue;
+            *t = json::num(*x < 0 ? 0.0 : latest);
+            moved = true;
+        }
+    }
+    return moved;
+}
+
+// The heard and the edited words of one caption track's settings, within the video.
+bool bound_track_words(Value* settings, double latest) {
+    if (settings == nullptr || !settings->is_object()) return false;
+    Object& o = settings->get_object();
+    bool moved = false;
+    if (Value* heard = o.if_contains("heard"); heard != nullptr && heard->is_object()) {
+        moved = bound_words(heard->get_object().if_contains("words"), latest) || moved;
+    }
+    if (Value* edits = o.if_contains("edits"); edits != nullptr && edits->is_object()) {
+        moved = bound_words(edits->get_object().if_contains("words"), latest) || moved;
+    }
+    return moved;
+}
+
+// The caption words of the rebuilt options (the main track's and each language's) within the rebuilt video.
+void bound_caption_words(const Object& d, Object& out, detail::Notes& notes) {
+    Value* options = out.if_contains("options");
+    // A kept length is still the stored one here: a handed-over document's is moved in at the end.
+    auto duration = json::num_of(out, "duration");
+    if (!duration) duration = json::num_of(d, "duration");
+    if (options == nullptr || !options->is_object() || !duration || !(*duration >= 0)) return;
+    const double latest = json::round_us(std::min(*duration, MAX_TRACK_TIME));
+    Object& o = options->get_object();
+    bool moved = bound_track_words(o.if_contains("captions"), latest);
+    if (Value* languages = o.if_contains("captionLanguages"); languages != nullptr && languages->is_array()) {
+        for (Value& language : languages->get_array()) {
+            if (language.is_object())
+                moved = bound_track_words(language.get_object().if_contains("captions"), latest) || moved;
+        }
+    }
+    if (moved) notes.add(Repair::CaptionWords);
+}
+
 // The project's kind: own footage, or a lyric video whose settings are kept when they read.
 void rebuild_kind(const Object& d, Rebuild& keep, Object& out, detail::Notes& notes) {
     const Value* kind = d.if_contains("kind");
@@ -465,6 +518,7 @@ tl::expected<Validated, CoreError> run(const Value& document, Object* owned, Ori
     if (saved.dropped > 0) notes.add(Repair::SavedTimeline);
     rebuild_words(d, keep, out);
     rebuild_timeline(d, keep, out, notes, item_facts, saved);
+    bound_caption_words(d, out, notes);
     rebuild_kind(d, keep, out, notes);
 
     const std::vector<std::string> stored_requires = strings_of(d.if_contains("requires"));
