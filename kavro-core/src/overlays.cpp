@@ -1,5 +1,6 @@
 #include "kavro_core/overlays.h"
 
+#include "kavro_core/clip_bounds.h"
 #include "kavro_core/format.h"
 #include "kavro_core/frame_grid.h"
 #include "kavro_core/kept_clips.h"
@@ -197,10 +198,12 @@ std::optional<Vetted> vet(const json::Value& stored, double limit, bool bound) {
     return Vetted{&stored, &o, *id, usable_lane(member(o, "lane")), *start, *end, *offset, bounded};
 }
 
-std::optional<Overlay> build(const Vetted& v, std::uint64_t lane) {
+// The layer of a vetted stored value. With `parts`, its kept values are bounded as a file's are, and what changed
+// is added there.
+std::optional<Overlay> build(const Vetted& v, std::uint64_t lane, clip_bounds::Parts* parts = nullptr) {
     auto visual = model::read_visual(json::Object(v.stored->at("visual").get_object()));
     if (!visual) return std::nullopt;
-    return Overlay{
+    Overlay layer{
         .id = std::string(v.id),
         .lane = lane,
         .start = v.start,
@@ -209,6 +212,13 @@ std::optional<Overlay> build(const Vetted& v, std::uint64_t lane) {
         .video_offset = v.video_offset,
         .extra = cleaned_kept_keys(*v.stored),
     };
+    if (parts != nullptr) {
+        clip_bounds::Parts found;
+        if (!layer.extra.empty()) clip_bounds::bound_clip(layer.extra.edit(), found);
+        if (!layer.visual.extra.empty()) clip_bounds::bound_visual(layer.visual.extra.edit(), found);
+        parts->insert(parts->end(), found.begin(), found.end());
+    }
+    return layer;
 }
 
 }  // namespace
@@ -261,8 +271,14 @@ SanitizedOverlays sanitize_overlays(const json::Value* stored, double duration) 
         ids.insert(c.id);
         lanes[lane].keep(c.start, c.end);
         // A vetted visual has a text "id" and "kind", so its read cannot fail; were it to, the layer is dropped.
-        auto layer = out.overlays.size() < MAX_OVERLAYS ? build(c, lane) : std::nullopt;
+        clip_bounds::Parts parts;
+        auto layer = out.overlays.size() < MAX_OVERLAYS ? build(c, lane, &parts) : std::nullopt;
         if (!layer) return false;
+        if (!parts.empty()) {
+            out.said.changes.push_back(
+                fmt::format("{} was saved with {} past what the editor allows, so each is now within it.",
+                            kept_clips::capital(kept_clips::layer_name(*c.element)), clip_bounds::joined(parts)));
+        }
         out.overlays.push_back(std::move(*layer));
         return true;
     };

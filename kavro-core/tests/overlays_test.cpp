@@ -631,3 +631,42 @@ TEST(SanitizeOverlays, TimesPastTheEndAreBoundedAndSaid) {
         EXPECT_EQ(out.said.changes.size(), c.said ? 1u : 0u);
     }
 }
+
+TEST(SanitizeOverlays, ValuesPastWhatTheEditorAllowsAreBoundedAndSaid) {
+    struct Case {
+        const char* name;
+        const char* key;  // on the layer, or "visual.<key>" on its visual
+        json::Value stored, kept;
+        const char* part;  // what the sentence names, or empty when nothing changed
+    };
+    const Case cases[] = {
+        {"a usable speed", "speed", 2.0, 2.0, ""},
+        {"a speed of 1e300", "speed", 1e300, 100, "its speed"},
+        {"a speed of 1e-300", "speed", 1e-300, 0.1, "its speed"},
+        {"a key frame at 1e308", "keys", parsed(R"({"scale":[{"t":1e308,"v":2}]})"),
+         parsed(R"({"scale":[{"t":86400,"v":2}]})"), "its key frames"},
+        {"a source length of 1e308", "visual.durationSeconds", 1e308, 86400, "its source length"},
+        {"a height of 1e9", "visual.height", 1e9, 32767, "its picture size"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        json::Object layer = stored("a", 0, 1, 5);
+        const std::string_view key = c.key;
+        const bool on_visual = key.starts_with("visual.");
+        json::Object& holder = on_visual ? layer["visual"].as_object() : layer;
+        const std::string_view name = on_visual ? key.substr(7) : key;
+        holder[name] = c.stored;
+        const auto out = sanitize(json::Array{layer});
+        ASSERT_EQ(out.overlays.size(), 1u);
+        const overlays::Overlay& o = out.overlays[0];
+        const json::Value* kept = on_visual ? o.visual.extra.if_contains(name) : o.extra.if_contains(name);
+        ASSERT_NE(kept, nullptr);
+        EXPECT_EQ(json::to_text(*kept), json::to_text(c.kept));
+        if (*c.part == 0) {
+            EXPECT_TRUE(out.said.changes.empty());
+        } else {
+            ASSERT_EQ(out.said.changes.size(), 1u);
+            EXPECT_NE(out.said.changes[0].find(c.part), std::string::npos) << out.said.changes[0];
+        }
+    }
+}

@@ -782,7 +782,8 @@ TEST(Validate, RepairsAreListedOnceInAscendingOrder) {
     const Repairs other_cut_repairs = {
         Repair::CutsWithoutLength, Repair::CutsPastLast,      Repair::CutBeforeZero,    Repair::CutsOverlap,
         Repair::CutsApart,         Repair::CutJoins,          Repair::EndGap,           Repair::CutsOrder,
-        Repair::CutsUnreadable,    Repair::VersionUnreadable, Repair::LengthUnreadable, Repair::CaptionWords};
+        Repair::CutsUnreadable,    Repair::VersionUnreadable, Repair::LengthUnreadable, Repair::CaptionWords,
+        Repair::CutValues};
     for (std::size_t i = 1; i < validate::REPAIR_COUNT; ++i) {
         const auto r = static_cast<Repair>(i);
         if (std::find(other_cut_repairs.begin(), other_cut_repairs.end(), r) == other_cut_repairs.end()) {
@@ -996,4 +997,47 @@ TEST(Validate, CaptionWordsAreBoundedByTheVideoTheyLieOn) {
     }
     EXPECT_EQ(validate::note(Repair::CaptionWords),
               "Some saved caption words lay outside the video, so each now lies within it.");
+}
+
+TEST(Validate, ACutsValuesPastWhatTheEditorAllowsAreBoundedWhenReadFromAFile) {
+    struct Case {
+        const char* name;
+        const char* path;   // under the first cut
+        const char* value;  // stored there
+        const char* want;   // what the opened document holds there, or empty for nothing
+    };
+    const Case cases[] = {
+        {"a speed of 1e300", "speed", "1e300", "100"},
+        {"a speed of 1e-300", "speed", "1e-300", "0.1"},
+        {"a usable speed", "speed", "2.5", "2.5"},
+        {"speed-curve points of 1e308", "curve", R"({"name":"hero","points":[[0,1e308],[1,1e308]]})",
+         R"({"name":"hero","points":[[0.0,4.0],[1.0,4.0]]})"},
+        {"a speed-curve position of 1e308", "curve", R"({"name":"hero","points":[[0,1],[1e308,2]]})", ""},
+        {"a key frame at 1e308", "keys", R"({"opacity":[{"t":0,"v":1},{"t":1e308,"v":0}]})",
+         R"({"opacity":[{"t":0,"v":1},{"t":86400,"v":0}]})"},
+        {"a source length of 1e308", "visual.durationSeconds", "1e308", "86400"},
+        {"a width of 1e9", "visual.width", "1000000000", "32767"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        json::Value cut = base().at("items").at(0);
+        cut = with(std::move(cut), c.path, c.value);
+        json::Value doc = base();
+        doc.at("items").as_array()[0] = cut;
+        const std::string text = json::to_text(doc);
+        auto read = json::parse(text).value();
+        auto v = validate::validate(std::move(read), validate::Origin::Text);
+        ASSERT_TRUE(v.has_value());
+        const bool changed = std::string_view(c.value) != c.want;
+        EXPECT_EQ(std::find(v->repairs.begin(), v->repairs.end(), Repair::CutValues) != v->repairs.end(), changed);
+        const json::Value* at = &v->data().at("items").at(0);
+        std::string_view path = c.path;
+        for (auto dot = path.find('.'); dot != std::string_view::npos; dot = path.find('.')) {
+            at = &at->at(path.substr(0, dot));
+            path.remove_prefix(dot + 1);
+        }
+        const json::Value* held = at->as_object().if_contains(path);
+        EXPECT_EQ(held != nullptr ? json::to_text(*held) : std::string(), c.want);
+        EXPECT_TRUE(v->project().items.size() == 1);
+    }
 }

@@ -46,13 +46,14 @@ enum class Repair : std::uint8_t {
     LengthUnreadable,
     TrackLength,
     CaptionWords,
+    CutValues,
     Sources,
     LineItems,
     LineParts,
     Lyric,
 };
 
-inline constexpr std::size_t REPAIR_COUNT = 27;
+inline constexpr std::size_t REPAIR_COUNT = 28;
 
 /// The notes shown for the repairs, indexed by the variant's number.
 inline constexpr std::array<std::string_view, REPAIR_COUNT> REPAIR_NOTES = {
@@ -79,6 +80,8 @@ inline constexpr std::array<std::string_view, REPAIR_COUNT> REPAIR_NOTES = {
     "The saved length of the video couldn't be read, so the video now ends where its cuts and clips end.",
     "The saved length of the video didn't match its cuts, so the video now ends where its last cut ends.",
     "Some saved caption words lay outside the video, so each now lies within it.",
+    "Some saved cuts held a speed, a speed curve, key frames, a source length or a picture size past what the "
+    "editor allows, so each was brought within it.",
     "Some saved details were unreadable, so when you send the script again in the chat, the services are asked "
     "again.",
     "The saved item pictures were damaged and were removed. To find them again, send the script again in the chat "

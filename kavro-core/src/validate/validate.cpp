@@ -3,6 +3,7 @@
 #include "validate/steps.h"
 
 #include "detail/whole.h"
+#include "kavro_core/clip_bounds.h"
 #include "kavro_core/requires.h"
 #include "kavro_core/timelines.h"
 
@@ -457,6 +458,25 @@ void bound_caption_words(const Object& d, Object& out, detail::Notes& notes) {
     if (moved) notes.add(Repair::CaptionWords);
 }
 
+// Every cut's speed, curve, keys and visual within what the editor allows; whether any changed.
+bool bound_cut_values(Object& out) {
+    Value* items = out.if_contains("items");
+    if (items == nullptr || !items->is_array()) return false;
+    bool changed = false;
+    clip_bounds::Parts parts;
+    for (Value& entry : items->get_array()) {
+        Object* cut = entry.if_object();
+        if (cut == nullptr) continue;
+        clip_bounds::bound_clip(*cut, parts);
+        if (Value* visual = cut->if_contains("visual"); visual != nullptr && visual->is_object()) {
+            clip_bounds::bound_visual(visual->get_object(), parts);
+        }
+        changed = changed || !parts.empty();
+        parts.clear();
+    }
+    return changed;
+}
+
 // The project's kind: own footage, or a lyric video whose settings are kept when they read.
 void rebuild_kind(const Object& d, Rebuild& keep, Object& out, detail::Notes& notes) {
     const Value* kind = d.if_contains("kind");
@@ -524,6 +544,9 @@ tl::expected<Validated, CoreError> run(const Value& document, Object* owned, Ori
     const std::vector<std::string> stored_requires = strings_of(d.if_contains("requires"));
     // Nothing reads the stored document after this point.
     keep.finish();
+    // A file may hold what no tool makes; a document built in memory holds only what the tools made, and one a save
+    // checks must not be refused for a value the program itself keeps.
+    if (origin == Origin::Text && bound_cut_values(out)) notes.add(Repair::CutValues);
     Object data = with_requires(std::move(out), stored_requires, item_facts, item_features, deferred, keep.mended());
 
     // NaN and the infinities have no JSON form and are written as null. Every value the checks and the typed
