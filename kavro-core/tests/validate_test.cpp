@@ -972,11 +972,14 @@ TEST(Validate, CaptionWordsAreBoundedByTheVideoTheyLieOn) {
         json::Value doc = with(base(), "options.captions", c.captions);
         if (*c.languages != 0) doc = with(std::move(doc), "options.captionLanguages", c.languages);
         const std::string text = json::to_text(doc);
-        for (const bool handed_over : {false, true}) {
-            SCOPED_TRACE(handed_over ? "handed over" : "borrowed");
-            auto read = json::parse(text).value();
-            auto v =
-                handed_over ? validate::validate(std::move(read), validate::Origin::Text) : validate::validate(read);
+        {
+            // Built in memory, a document holds only what the tools made, and is not bounded.
+            auto v = validate::validate(json::parse(text).value(), validate::Origin::Memory);
+            ASSERT_TRUE(v.has_value());
+            EXPECT_EQ(std::find(v->repairs.begin(), v->repairs.end(), Repair::CaptionWords), v->repairs.end());
+        }
+        {
+            auto v = validate::validate(json::parse(text).value(), validate::Origin::Text);
             ASSERT_TRUE(v.has_value());
             EXPECT_EQ(std::find(v->repairs.begin(), v->repairs.end(), Repair::CaptionWords) != v->repairs.end(),
                       c.noted);

@@ -538,14 +538,15 @@ tl::expected<Validated, CoreError> run(const Value& document, Object* owned, Ori
     if (saved.dropped > 0) notes.add(Repair::SavedTimeline);
     rebuild_words(d, keep, out);
     rebuild_timeline(d, keep, out, notes, item_facts, saved);
-    bound_caption_words(d, out, notes);
+    if (origin == Origin::Text) bound_caption_words(d, out, notes);
     rebuild_kind(d, keep, out, notes);
 
     const std::vector<std::string> stored_requires = strings_of(d.if_contains("requires"));
     // Nothing reads the stored document after this point.
     keep.finish();
     // A file may hold what no tool makes; a document built in memory holds only what the tools made, and one a save
-    // checks must not be refused for a value the program itself keeps.
+    // checks must not be refused for a value the program itself keeps. So a file's caption words (above) and its
+    // cuts' values are bounded, and a document in memory's are not.
     if (origin == Origin::Text && bound_cut_values(out)) notes.add(Repair::CutValues);
     Object data = with_requires(std::move(out), stored_requires, item_facts, item_features, deferred, keep.mended());
 
