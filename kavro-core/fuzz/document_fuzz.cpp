@@ -4,6 +4,7 @@
 // may end in a space that the next cleaning trims); what opening left out or changed is said.
 #include "kavro_core/clip_bounds.h"
 #include "kavro_core/editor_doc.h"
+#include "kavro_core/frame_grid.h"
 #include "kavro_core/speed.h"
 
 #include <algorithm>
@@ -57,7 +58,7 @@ bool within_bounds(const editor_doc::EditorDoc& doc) {
         if (!(c.offset <= c.track.duration)) return false;
     }
     for (const edits::markers::Marker& m : doc.markers) {
-        if (!(m.time >= 0 && m.time <= std::max(duration, 0.0))) return false;
+        if (!(m.time >= 0 && m.time <= std::max(duration, 0.0) + frame_grid::TIME_TOLERANCE)) return false;
     }
     return true;
 }

@@ -7,6 +7,7 @@
 
 #include "kavro_core/clip_bounds.h"
 #include "kavro_core/editor_doc.h"
+#include "kavro_core/frame_grid.h"
 #include "kavro_core/json.h"
 #include "kavro_core/model.h"
 #include "kavro_core/project_file.h"
@@ -54,7 +55,7 @@ bool words_within(const json::Value* settings, double duration) {
             if (!w.is_object()) continue;
             for (std::string_view key : {"s", "e"}) {
                 const auto t = number_in(w.get_object(), key);
-                if (t && !(*t >= 0 && *t <= duration)) return false;
+                if (t && !(*t >= 0 && *t <= duration + frame_grid::TIME_TOLERANCE)) return false;
             }
         }
     }

@@ -1,6 +1,7 @@
 #include "kavro_core/edits/markers.h"
 
 #include "detail/text.h"
+#include "kavro_core/frame_grid.h"
 #include "kavro_core/kept_clips.h"
 #include "kavro_core/names.h"
 
@@ -102,7 +103,7 @@ lists::List<Marker> sanitize_markers(const json::Value* stored, double duration,
             continue;
         }
         // A time outside the video is one no tool gives a marker: it is taken at the nearest end of the video.
-        if (*time < 0 || *time > latest) {
+        if (*time < 0 || *time > latest + frame_grid::TIME_TOLERANCE) {
             const double bounded = *time < 0 ? 0.0 : json::round_us(latest);
             if (said != nullptr) {
                 said->changes.push_back(fmt::format(

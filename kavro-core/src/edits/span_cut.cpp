@@ -3,6 +3,7 @@
 #include "kavro_core/frame_grid.h"
 
 #include "kavro_core/edits/effects.h"
+#include "kavro_core/edits/gaps.h"
 #include "kavro_core/edits/music.h"
 #include "kavro_core/edits/timed.h"
 #include "kavro_core/overlays.h"
@@ -251,6 +252,9 @@ std::optional<Holder> cut_into(Tracks& out, const side::IdMaker& new_id, double 
         const bool shortened = shorten_gaps(out.cuts, start, end);
         out.cuts = own_track::ripple_delete(out.cuts, inside);
         if (shortened && inside.empty()) own_track::lay_out(out.cuts);
+        // The cuts taken out from between two gaps leave them side by side: the track holds them as one, as it is
+        // saved and opened again.
+        out.cuts = edits::gaps::tidy_gaps(std::move(out.cuts));
     }
     if (std::abs(pictures_end - track_end(out.cuts) - expected) > 2 * SAME) {
         return picture_holder(out.cuts, start, end, fps);

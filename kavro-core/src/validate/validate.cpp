@@ -4,6 +4,7 @@
 
 #include "detail/whole.h"
 #include "kavro_core/clip_bounds.h"
+#include "kavro_core/frame_grid.h"
 #include "kavro_core/requires.h"
 #include "kavro_core/timelines.h"
 
@@ -417,7 +418,8 @@ bool bound_words(Value* list, double latest) {
         for (std::string_view key : {"s", "e"}) {
             Value* t = w->if_contains(key);
             const auto x = t != nullptr ? json::as_number(*t) : std::nullopt;
-            if (!x || (*x >= 0 && *x <= latest)) continue;
+            // A word the editor ended with the video may end past it by a rounding: that is the same time.
+            if (!x || (*x >= 0 && *x <= latest + frame_grid::TIME_TOLERANCE)) continue;
             *t = json::num(*x < 0 ? 0.0 : latest);
             moved = true;
         }
