@@ -254,7 +254,7 @@ SanitizedOverlays sanitize_overlays(const json::Value* stored, double duration) 
     // fits. Both tests are indexed so that large lists clean in n log n.
     std::array<LaneEnds, static_cast<std::size_t>(MAX_STORED_LANE)> lanes;
     for (const Vetted& c : candidates) {
-        if (c.lane) {
+        if (c.lane && !c.bounded) {
             lanes[*c.lane].add_candidate(c.start);
         } else {
             for (LaneEnds& lane : lanes) lane.add_candidate(c.start);
@@ -290,16 +290,16 @@ SanitizedOverlays sanitize_overlays(const json::Value* stored, double duration) 
                         format::format_timecode(c.end)));
     };
     for (const Vetted& c : candidates) {
-        if (!c.lane) continue;
-        if (ids.contains(c.id) || !free_on(*c.lane, c) || !place(c, *c.lane)) {
-            leave_out(*c.element);
-        } else {
-            say_bounds(c);
-        }
+        if (!c.lane || c.bounded) continue;
+        if (ids.contains(c.id) || !free_on(*c.lane, c) || !place(c, *c.lane)) leave_out(*c.element);
     }
+    // A layer whose times were bounded may now reach over a layer saved beside it: it goes after every layer kept
+    // as saved, on its own lane when that is free there, else on the lowest lane where it fits, so that bounding it
+    // costs no other layer.
     for (const Vetted& c : candidates) {
-        if (c.lane) continue;
+        if (c.lane && !c.bounded) continue;
         std::optional<std::uint64_t> lane;
+        if (c.lane && !ids.contains(c.id) && free_on(*c.lane, c)) lane = c.lane;
         for (std::uint64_t l = 0; l < MAX_STORED_LANE && !lane && !ids.contains(c.id); ++l) {
             if (free_on(l, c)) lane = l;
         }
@@ -307,10 +307,11 @@ SanitizedOverlays sanitize_overlays(const json::Value* stored, double duration) 
             leave_out(*c.element);
             continue;
         }
+        say_bounds(c);
+        if (c.lane) continue;
         out.said.changes.push_back(
             fmt::format("{} was saved on a lane that can\u2019t be used, so it is on the lowest lane where it fits.",
                         kept_clips::capital(kept_clips::layer_name(*c.element))));
-        say_bounds(c);
     }
 
     out.overlays = compact_lanes(std::move(out.overlays));

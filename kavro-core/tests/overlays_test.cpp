@@ -670,3 +670,12 @@ TEST(SanitizeOverlays, ValuesPastWhatTheEditorAllowsAreBoundedAndSaid) {
         }
     }
 }
+
+TEST(SanitizeOverlays, BoundingALayerCostsNoOtherLayer) {
+    // "a" ends at 1e308: bounded to the video's end it would lie over "b", saved after it on its lane.
+    const auto out = sanitize(json::Array{stored("a", 0, 2, 1e308), stored("b", 0, 12, 14)});
+    ASSERT_EQ(out.overlays.size(), 2u);
+    EXPECT_EQ(out.dropped, 0u);
+    EXPECT_EQ(ids_of(out.overlays), "b@0 a@1");
+    EXPECT_EQ(out.said.changes.size(), 1u);
+}
