@@ -1033,6 +1033,9 @@ TEST(Validate, ACutsValuesPastWhatTheEditorAllowsAreBoundedWhenReadFromAFile) {
         ASSERT_TRUE(v.has_value());
         const bool changed = std::string_view(c.value) != c.want;
         EXPECT_EQ(std::find(v->repairs.begin(), v->repairs.end(), Repair::CutValues) != v->repairs.end(), changed);
+        if (changed) {
+            EXPECT_EQ(validate::told(*v).rfind("Saved cut 1 held its ", 0), 0u) << validate::told(*v);
+        }
         const json::Value* at = &v->data().at("items").at(0);
         std::string_view path = c.path;
         for (auto dot = path.find('.'); dot != std::string_view::npos; dot = path.find('.')) {
@@ -1043,4 +1046,23 @@ TEST(Validate, ACutsValuesPastWhatTheEditorAllowsAreBoundedWhenReadFromAFile) {
         EXPECT_EQ(held != nullptr ? json::to_text(*held) : std::string(), c.want);
         EXPECT_TRUE(v->project().items.size() == 1);
     }
+}
+
+TEST(Validate, TheCutsWhoseValuesWereBoundedAreNamed) {
+    json::Value doc = base();
+    json::Array& items = doc.at("items").as_array();
+    json::Value second = items[0];
+    second.as_object()["index"] = 1;
+    second.as_object()["start"] = 2;
+    second.as_object()["end"] = 4;
+    second.as_object()["keys"] = parsed(R"({"opacity":[{"t":1e308,"v":0}]})");
+    items[0].as_object()["speed"] = 1e300;
+    items.push_back(second);
+    doc.as_object()["duration"] = 4;
+    auto v = validate::validate(json::parse(json::to_text(doc)).value(), validate::Origin::Text);
+    ASSERT_TRUE(v.has_value());
+    EXPECT_EQ(v->bounded_cuts, (std::vector<std::size_t>{1, 2}));
+    EXPECT_EQ(validate::told(*v),
+              "Saved cuts 1 and 2 held their speed and their key frames past what the editor allows, so each was "
+              "brought within it.");
 }

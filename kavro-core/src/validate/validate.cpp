@@ -460,23 +460,35 @@ void bound_caption_words(const Object& d, Object& out, detail::Notes& notes) {
     if (moved) notes.add(Repair::CaptionWords);
 }
 
-// Every cut's speed, curve, keys and visual within what the editor allows; whether any changed.
-bool bound_cut_values(Object& out) {
-    Value* items = out.if_contains("items");
-    if (items == nullptr || !items->is_array()) return false;
-    bool changed = false;
+// What bounding the cuts changed: the places of the cuts (from 1) and the parts, each once, in their order.
+struct BoundCuts {
+    std::vector<std::size_t> places;
     clip_bounds::Parts parts;
-    for (Value& entry : items->get_array()) {
-        Object* cut = entry.if_object();
+};
+
+// Every cut's speed, curve, keys and visual within what the editor allows.
+BoundCuts bound_cut_values(Object& out) {
+    BoundCuts bound;
+    Value* items = out.if_contains("items");
+    if (items == nullptr || !items->is_array()) return bound;
+    clip_bounds::Parts parts;
+    Array& cuts = items->get_array();
+    for (std::size_t k = 0; k < cuts.size(); ++k) {
+        Object* cut = cuts[k].if_object();
         if (cut == nullptr) continue;
         clip_bounds::bound_clip(*cut, parts);
         if (Value* visual = cut->if_contains("visual"); visual != nullptr && visual->is_object()) {
             clip_bounds::bound_visual(visual->get_object(), parts);
         }
-        changed = changed || !parts.empty();
+        if (parts.empty()) continue;
+        bound.places.push_back(k + 1);
+        for (std::string_view part : parts) {
+            if (std::find(bound.parts.begin(), bound.parts.end(), part) == bound.parts.end())
+                bound.parts.push_back(part);
+        }
         parts.clear();
     }
-    return changed;
+    return bound;
 }
 
 // The project's kind: own footage, or a lyric video whose settings are kept when they read.
@@ -549,7 +561,8 @@ tl::expected<Validated, CoreError> run(const Value& document, Object* owned, Ori
     // A file may hold what no tool makes; a document built in memory holds only what the tools made, and one a save
     // checks must not be refused for a value the program itself keeps. So a file's caption words (above) and its
     // cuts' values are bounded, and a document in memory's are not.
-    if (origin == Origin::Text && bound_cut_values(out)) notes.add(Repair::CutValues);
+    BoundCuts bound = origin == Origin::Text ? bound_cut_values(out) : BoundCuts{};
+    if (!bound.places.empty()) notes.add(Repair::CutValues);
     Object data = with_requires(std::move(out), stored_requires, item_facts, item_features, deferred, keep.mended());
 
     // NaN and the infinities have no JSON form and are written as null. Every value the checks and the typed
@@ -567,6 +580,8 @@ tl::expected<Validated, CoreError> run(const Value& document, Object* owned, Ori
     }
     Validated validated(std::move(data), notes.list());
     validated.unreadable_cuts = std::move(unreadable.cuts);
+    validated.bounded_cuts = std::move(bound.places);
+    validated.bounded_parts = std::move(bound.parts);
     return validated;
 }
 
@@ -588,6 +603,26 @@ std::string cuts_named(std::span<const std::size_t> places) {
     return out + " couldn't be read, so they were left out.";
 }
 
+// "Saved cut 2 held its speed past what the editor allows, so it was brought within it." For more cuts, their
+// places as `cuts_named` gives them and "their" parts.
+std::string bounds_named(std::span<const std::size_t> places, const clip_bounds::Parts& parts) {
+    if (places.size() == 1) {
+        return fmt::format("Saved cut {} held {} past what the editor allows, so it was brought within it.", places[0],
+                           clip_bounds::joined(parts));
+    }
+    constexpr std::size_t NAMED = 5;
+    const std::size_t named = places.size() > NAMED + 1 ? NAMED : places.size() - 1;
+    std::string list = fmt::format("{}", fmt::join(places.first(named), ", "));
+    list += named < places.size() - 1 ? fmt::format(" and {} more", places.size() - named)
+                                      : fmt::format(" and {}", places.back());
+    std::string what = clip_bounds::joined(parts);
+    // "its speed" of one cut is "their speed" of several.
+    for (std::size_t at = what.find("its "); at != std::string::npos; at = what.find("its ", at + 6)) {
+        what.replace(at, 3, "their");
+    }
+    return fmt::format("Saved cuts {} held {} past what the editor allows, so each was brought within it.", list, what);
+}
+
 }  // namespace
 
 std::string told(const Validated& v) {
@@ -596,6 +631,8 @@ std::string told(const Validated& v) {
         if (!out.empty()) out += ' ';
         if (r == Repair::CutsUnreadable && !v.unreadable_cuts.empty()) {
             out += cuts_named(v.unreadable_cuts);
+        } else if (r == Repair::CutValues && !v.bounded_cuts.empty()) {
+            out += bounds_named(v.bounded_cuts, v.bounded_parts);
         } else {
             out += note(r);
         }
