@@ -78,15 +78,15 @@ void bound_visual(json::Object& visual, Parts& parts) {
         json::set(visual, "durationSeconds", json::num(MAX_SOURCE_SECONDS));
         parts.push_back("its source length");
     }
-    const auto w = number_at(visual, "width");
-    const auto h = number_at(visual, "height");
-    const double largest = std::max(w.value_or(0), h.value_or(0));
-    if (largest > MAX_SIDE) {
-        const double scale = MAX_SIDE / largest;
-        if (w) json::set(visual, "width", json::num(std::max(1.0, std::round(*w * scale))));
-        if (h) json::set(visual, "height", json::num(std::max(1.0, std::round(*h * scale))));
-        parts.push_back("its picture size");
+    // Each side on its own: a side past the bound says nothing of the picture's shape, so the other keeps its value.
+    bool sized = false;
+    for (std::string_view side : {"width", "height"}) {
+        if (const auto x = number_at(visual, side); x && *x > MAX_SIDE) {
+            json::set(visual, side, json::num(MAX_SIDE));
+            sized = true;
+        }
     }
+    if (sized) parts.push_back("its picture size");
 }
 
 std::string joined(const Parts& parts) {

@@ -679,3 +679,13 @@ TEST(SanitizeOverlays, BoundingALayerCostsNoOtherLayer) {
     EXPECT_EQ(ids_of(out.overlays), "b@0 a@1");
     EXPECT_EQ(out.said.changes.size(), 1u);
 }
+
+TEST(SanitizeOverlays, ASidePastTheBoundLeavesTheOtherSide) {
+    json::Object layer = stored("a", 0, 1, 5);
+    layer["visual"].as_object()["width"] = 320;
+    layer["visual"].as_object()["height"] = 1e9;
+    const auto out = sanitize(json::Array{layer});
+    ASSERT_EQ(out.overlays.size(), 1u);
+    EXPECT_EQ(json::to_text(out.overlays[0].visual.extra.at("width")), "320");
+    EXPECT_EQ(json::to_text(out.overlays[0].visual.extra.at("height")), "32767");
+}

@@ -26,7 +26,7 @@ using Parts = std::vector<std::string_view>;
 void bound_clip(json::Object& clip, Parts& parts);
 
 /// Bounds what a clip's visual states of its source: "durationSeconds" within `MAX_SOURCE_SECONDS`, "width" and
-/// "height" within `MAX_SIDE` (both scaled alike, so that the picture keeps its shape). Adds what changed to `parts`.
+/// "height" each within `MAX_SIDE`. Adds what changed to `parts`.
 void bound_visual(json::Object& visual, Parts& parts);
 
 /// "its speed and its key frames": the parts joined for a sentence.
