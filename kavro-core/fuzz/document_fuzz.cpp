@@ -2,7 +2,10 @@
 // indented text. A written document must read and open again, and cleaning what was cleaned changes
 // nothing in the layer, music and effect lists nor the markers' ids and times (a marker name cut at 80 characters
 // may end in a space that the next cleaning trims); what opening left out or changed is said.
+#include "kavro_core/clip_bounds.h"
 #include "kavro_core/editor_doc.h"
+#include "kavro_core/frame_grid.h"
+#include "kavro_core/speed.h"
 
 #include <algorithm>
 #include <cmath>
@@ -30,6 +33,34 @@ bool has_non_finite(const json::Value& v) {
         default:
             return false;
     }
+}
+
+bool number_within(const json::Kept& o, std::string_view key, double low, double high) {
+    const json::Value* v = o.if_contains(key);
+    const auto x = v != nullptr ? json::as_number(*v) : std::nullopt;
+    return !x || (*x >= low && *x <= high);
+}
+
+// What opening kept of the layers, songs and markers lies within the video and within what the tools give.
+bool within_bounds(const editor_doc::EditorDoc& doc) {
+    const double duration = doc.project.duration;
+    const double slack = 0.000001;
+    for (const overlays::Overlay& o : doc.overlays) {
+        if (!(o.start >= 0 && o.end <= duration + slack && o.start < o.end)) return false;
+        if (!number_within(o.extra, "speed", speed::MIN_SPEED, speed::MAX_SPEED)) return false;
+        if (!number_within(o.visual.extra, "durationSeconds", -1e300, clip_bounds::MAX_SOURCE_SECONDS)) return false;
+        for (std::string_view side : {"width", "height"}) {
+            if (!number_within(o.visual.extra, side, -1e300, clip_bounds::MAX_SIDE)) return false;
+        }
+    }
+    for (const music::MusicClip& c : doc.music) {
+        if (!(c.end <= std::max(duration, 0.0) + slack && c.track.duration <= music::MAX_CLIP_TIME)) return false;
+        if (!(c.offset <= c.track.duration)) return false;
+    }
+    for (const edits::markers::Marker& m : doc.markers) {
+        if (!(m.time >= 0 && m.time <= std::max(duration, 0.0) + frame_grid::TIME_TOLERANCE)) return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -63,6 +94,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!non_finite && (second.music != doc.music || second.dropped != 0 || !second.said.changes.empty())) {
         std::abort();
     }
+    // Every value opening kept lies within what the editor's tools allow.
+    if (!within_bounds(doc)) std::abort();
     // Whatever was left out is said, and what is said is no more than was left out.
     const auto said = kept_clips::sentence(doc.dropped, doc.said);
     if (said.has_value() != (doc.dropped > 0 || !doc.said.changes.empty())) std::abort();

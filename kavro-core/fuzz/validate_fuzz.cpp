@@ -5,10 +5,13 @@
 // refusals see damaged values too.
 #include "support/poison.h"
 
+#include "kavro_core/clip_bounds.h"
 #include "kavro_core/editor_doc.h"
+#include "kavro_core/frame_grid.h"
 #include "kavro_core/json.h"
 #include "kavro_core/model.h"
 #include "kavro_core/project_file.h"
+#include "kavro_core/speed.h"
 #include "kavro_core/validate.h"
 
 #include <algorithm>
@@ -16,8 +19,10 @@
 #include <cstdint>
 #include <cstdlib>
 #include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -31,15 +36,78 @@ constexpr std::string_view BASE =
     R"("items":[{"index":0,"start":0,"end":2,"phraseIndex":0,"visual":null,"videoOffset":0,)"
     R"("motion":{"zoomFrom":1,"zoomTo":1,"panX":0,"panY":0},"keyword":""}],"duration":2})";
 
+bool is_bound(validate::Repair r) { return r == validate::Repair::CaptionWords || r == validate::Repair::CutValues; }
+
+std::optional<double> number_in(const json::Object& o, std::string_view key) {
+    const json::Value* v = o.if_contains(key);
+    return v != nullptr ? json::as_number(*v) : std::nullopt;
+}
+
+// Every caption word of the track's settings lies within [0, `duration`].
+bool words_within(const json::Value* settings, double duration) {
+    if (settings == nullptr || !settings->is_object()) return true;
+    for (std::string_view list : {"heard", "edits"}) {
+        const json::Value* holder = settings->get_object().if_contains(list);
+        const json::Value* words =
+            holder != nullptr && holder->is_object() ? holder->get_object().if_contains("words") : nullptr;
+        if (words == nullptr || !words->is_array()) continue;
+        for (const json::Value& w : words->get_array()) {
+            if (!w.is_object()) continue;
+            for (std::string_view key : {"s", "e"}) {
+                const auto t = number_in(w.get_object(), key);
+                if (t && !(*t >= 0 && *t <= duration + frame_grid::TIME_TOLERANCE)) return false;
+            }
+        }
+    }
+    return true;
+}
+
+// What a file's document holds once read: every cut's speed within the speed tools' range and its visual's sizes
+// within bounds, every caption word within the video.
+bool within_bounds(const json::Object& d) {
+    const auto duration = number_in(d, "duration");
+    if (!duration) return false;
+    for (const json::Value& cut : d.at("items").get_array()) {
+        const json::Object& c = cut.get_object();
+        const auto speed = number_in(c, "speed");
+        if (speed && !(*speed >= speed::MIN_SPEED && *speed <= speed::MAX_SPEED)) return false;
+        const json::Value* visual = c.if_contains("visual");
+        if (visual == nullptr || !visual->is_object()) continue;
+        const auto length = number_in(visual->get_object(), "durationSeconds");
+        if (length && *length > clip_bounds::MAX_SOURCE_SECONDS) return false;
+        for (std::string_view side : {"width", "height"}) {
+            const auto x = number_in(visual->get_object(), side);
+            if (x && *x > clip_bounds::MAX_SIDE) return false;
+        }
+    }
+    const json::Object& options = d.at("options").get_object();
+    if (!words_within(options.if_contains("captions"), *duration)) return false;
+    if (const json::Value* languages = options.if_contains("captionLanguages"); languages && languages->is_array()) {
+        for (const json::Value& l : languages->get_array()) {
+            if (l.is_object() && !words_within(l.get_object().if_contains("captions"), *duration)) return false;
+        }
+    }
+    return true;
+}
+
 void check(const json::Value& document, validate::Origin origin) {
     const json::Value before = document;
     auto first = validate::validate(document);
     if (json::to_text(document) != json::to_text(before)) std::abort();  // NaN equals nothing, not even itself
     // A document read from text validates the same without the search for NaN.
+    // Read from a file it is bounded besides, and only that differs.
     if (origin == validate::Origin::Text) {
         auto from_text = validate::validate(json::Value(document), origin);
         if (from_text.has_value() != first.has_value()) std::abort();
-        if (first && (from_text->repairs != first->repairs || !(from_text->data() == first->data()))) std::abort();
+        if (first) {
+            std::vector<validate::Repair> others = from_text->repairs;
+            const bool bounded = std::erase_if(others, is_bound) > 0;
+            if (others != first->repairs || (!bounded && !(from_text->data() == first->data()))) std::abort();
+            if (!within_bounds(from_text->data())) std::abort();
+            // Bounded once, a file is bounded for good: read again, it changes no more.
+            auto again = validate::validate(json::Value(from_text->data()), origin);
+            if (!again || !again->repairs.empty() || !(again->data() == from_text->data())) std::abort();
+        }
     }
     // Handed over, the document gives the same result, rebuilt from its own parts.
     json::Value handed = document;

@@ -33,11 +33,12 @@ EditorDoc EditorDoc::make(model::Project project, std::filesystem::path folder) 
     doc.music = std::move(music.clips);
     auto effects = effects::sanitize_effects(kept(project, "effects"), duration);
     doc.effects = std::move(effects.clips);
-    doc.markers = edits::markers::sanitize_markers(kept(project, "markers"), duration);
     doc.dropped = overlays.dropped + music.dropped + effects.dropped;
     doc.said = std::move(overlays.said);
     doc.said.add(music.said);
     doc.said.add(effects.said);
+    doc.markers =
+        edits::markers::sanitize_markers(kept(project, "markers"), duration, edits::markers::new_marker_id, &doc.said);
 
     doc.words = lines::words_of(project.words);
     doc.phrases = lines::phrases_of(project.phrases);

@@ -1,5 +1,7 @@
 #include "kavro_core/overlays.h"
 
+#include "kavro_core/clip_bounds.h"
+#include "kavro_core/format.h"
 #include "kavro_core/frame_grid.h"
 #include "kavro_core/kept_clips.h"
 
@@ -150,6 +152,7 @@ struct Vetted {
     std::string_view id;
     std::optional<std::uint64_t> lane;  ///< none when the stored lane isn't one a layer can take
     double start, end, video_offset;
+    bool bounded = false;  ///< a stored time past the time limit was taken within it
 };
 
 // The stored lane when it is one lanes are numbered by: a whole number from 0 to below `MAX_STORED_LANE`.
@@ -161,17 +164,29 @@ std::optional<std::uint64_t> usable_lane(const json::Value* stored) {
     return static_cast<std::uint64_t>(*lane);
 }
 
-std::optional<Vetted> vet(const json::Value& stored, double limit) {
+std::optional<Vetted> vet(const json::Value& stored, double limit, bool bound) {
     if (!stored.is_object()) return std::nullopt;
     const json::Object& o = stored.get_object();
 
     const auto id = is_id(member(o, "id"));
     if (!id) return std::nullopt;
 
-    const auto start = finite(member(o, "start"));
+    auto start = finite(member(o, "start"));
     if (!start) return std::nullopt;
-    const auto end = finite(member(o, "end"));
+    auto end = finite(member(o, "end"));
     if (!end) return std::nullopt;
+    // A stored time past the limit is one no tool gives a layer: an end there is taken at the limit, and a start there
+    // (which leaves the layer no time before its end) at the video's start, so that the layer keeps its words and
+    // its look and only the damaged time changes.
+    bool bounded = false;
+    if (bound && *end > limit + END_SLACK && limit > 0) {
+        end = json::round_us(limit);
+        bounded = true;
+    }
+    if (bound && *start > limit + END_SLACK && *start >= *end) {
+        start = 0.0;
+        bounded = true;
+    }
     if (*end > limit + END_SLACK || *start < 0 || *end <= *start) return std::nullopt;
 
     const json::Value* visual = member(o, "visual");
@@ -180,13 +195,15 @@ std::optional<Vetted> vet(const json::Value& stored, double limit) {
     const auto offset = finite(member(o, "videoOffset"));
     if (!offset || *offset < 0) return std::nullopt;
 
-    return Vetted{&stored, &o, *id, usable_lane(member(o, "lane")), *start, *end, *offset};
+    return Vetted{&stored, &o, *id, usable_lane(member(o, "lane")), *start, *end, *offset, bounded};
 }
 
-std::optional<Overlay> build(const Vetted& v, std::uint64_t lane) {
+// The layer of a vetted stored value. With `parts`, its kept values are bounded as a file's are, and what changed
+// is added there.
+std::optional<Overlay> build(const Vetted& v, std::uint64_t lane, clip_bounds::Parts* parts = nullptr) {
     auto visual = model::read_visual(json::Object(v.stored->at("visual").get_object()));
     if (!visual) return std::nullopt;
-    return Overlay{
+    Overlay layer{
         .id = std::string(v.id),
         .lane = lane,
         .start = v.start,
@@ -195,12 +212,19 @@ std::optional<Overlay> build(const Vetted& v, std::uint64_t lane) {
         .video_offset = v.video_offset,
         .extra = cleaned_kept_keys(*v.stored),
     };
+    if (parts != nullptr) {
+        clip_bounds::Parts found;
+        if (!layer.extra.empty()) clip_bounds::bound_clip(layer.extra.edit(), found);
+        if (!layer.visual.extra.empty()) clip_bounds::bound_visual(layer.visual.extra.edit(), found);
+        parts->insert(parts->end(), found.begin(), found.end());
+    }
+    return layer;
 }
 
 }  // namespace
 
 std::optional<Overlay> clean_one(const json::Value& stored, double limit) {
-    const auto vetted = vet(stored, limit);
+    const auto vetted = vet(stored, limit, false);
     if (!vetted || !vetted->lane) return std::nullopt;
     return build(*vetted, *vetted->lane);
 }
@@ -218,7 +242,7 @@ SanitizedOverlays sanitize_overlays(const json::Value* stored, double duration) 
     std::vector<Vetted> candidates;
     candidates.reserve(stored_list.size());
     for (const json::Value& element : stored_list) {
-        if (auto v = vet(element, duration)) {
+        if (auto v = vet(element, duration, true)) {
             candidates.push_back(*v);
         } else {
             leave_out(element);
@@ -230,7 +254,7 @@ SanitizedOverlays sanitize_overlays(const json::Value* stored, double duration) 
     // fits. Both tests are indexed so that large lists clean in n log n.
     std::array<LaneEnds, static_cast<std::size_t>(MAX_STORED_LANE)> lanes;
     for (const Vetted& c : candidates) {
-        if (c.lane) {
+        if (c.lane && !c.bounded) {
             lanes[*c.lane].add_candidate(c.start);
         } else {
             for (LaneEnds& lane : lanes) lane.add_candidate(c.start);
@@ -247,18 +271,35 @@ SanitizedOverlays sanitize_overlays(const json::Value* stored, double duration) 
         ids.insert(c.id);
         lanes[lane].keep(c.start, c.end);
         // A vetted visual has a text "id" and "kind", so its read cannot fail; were it to, the layer is dropped.
-        auto layer = out.overlays.size() < MAX_OVERLAYS ? build(c, lane) : std::nullopt;
+        clip_bounds::Parts parts;
+        auto layer = out.overlays.size() < MAX_OVERLAYS ? build(c, lane, &parts) : std::nullopt;
         if (!layer) return false;
+        if (!parts.empty()) {
+            out.said.changes.push_back(
+                fmt::format("{} was saved with {} past what the editor allows, so each is now within it.",
+                            kept_clips::capital(kept_clips::layer_name(*c.element)), clip_bounds::joined(parts)));
+        }
         out.overlays.push_back(std::move(*layer));
         return true;
     };
+    const auto say_bounds = [&](const Vetted& c) {
+        if (!c.bounded) return;
+        out.said.changes.push_back(
+            fmt::format("{} was saved past the video\u2019s end, so it now lies within it ({}\u2013{}).",
+                        kept_clips::capital(kept_clips::layer_name(*c.element)), format::format_timecode(c.start),
+                        format::format_timecode(c.end)));
+    };
     for (const Vetted& c : candidates) {
-        if (!c.lane) continue;
+        if (!c.lane || c.bounded) continue;
         if (ids.contains(c.id) || !free_on(*c.lane, c) || !place(c, *c.lane)) leave_out(*c.element);
     }
+    // A layer whose times were bounded may now reach over a layer saved beside it: it goes after every layer kept
+    // as saved, on its own lane when that is free there, else on the lowest lane where it fits, so that bounding it
+    // costs no other layer.
     for (const Vetted& c : candidates) {
-        if (c.lane) continue;
+        if (c.lane && !c.bounded) continue;
         std::optional<std::uint64_t> lane;
+        if (c.lane && !ids.contains(c.id) && free_on(*c.lane, c)) lane = c.lane;
         for (std::uint64_t l = 0; l < MAX_STORED_LANE && !lane && !ids.contains(c.id); ++l) {
             if (free_on(l, c)) lane = l;
         }
@@ -266,6 +307,8 @@ SanitizedOverlays sanitize_overlays(const json::Value* stored, double duration) 
             leave_out(*c.element);
             continue;
         }
+        say_bounds(c);
+        if (c.lane) continue;
         out.said.changes.push_back(
             fmt::format("{} was saved on a lane that can\u2019t be used, so it is on the lowest lane where it fits.",
                         kept_clips::capital(kept_clips::layer_name(*c.element))));

@@ -1,5 +1,6 @@
 // Cut edits of an own-footage main track: moving, copying, placing, trimming, inserting media and lowering layers.
 #include "detail/own_times.h"
+#include "kavro_core/edits/gaps.h"
 #include "kavro_core/edits/keys.h"
 #include "kavro_core/edits/link.h"
 #include "kavro_core/own_track.h"
@@ -110,7 +111,9 @@ lists::List<Item> within_latest_end(lists::List<Item> before, lists::List<Item> 
 lists::List<Item> move_own_cut(lists::List<Item> cuts, std::size_t from, std::size_t to) {
     if (from == to || from >= cuts.size() || to >= cuts.size()) return cuts;
     cuts.move(from, to);
-    return laid_out(std::move(cuts));
+    // A cut moved out from between two gaps leaves them side by side: they are one stretch of nothing, and the track
+    // holds them as one, as it is saved and opened again.
+    return edits::gaps::tidy_gaps(laid_out(std::move(cuts)));
 }
 
 lists::List<Item> copy_own_cut(lists::List<Item> cuts, std::size_t from, std::size_t to) {

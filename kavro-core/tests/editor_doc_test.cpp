@@ -54,12 +54,17 @@ TEST(OpenDocument, WritesListsAndDerivedKeysInDocumentKeyOrder) {
 
 TEST(OpenDocument, CleansOverlaysAndCountsWhatItDrops) {
     EditorDoc doc = open_file("project-overlays.json");
-    // A bad id, a layer past the end, a non-object and one broken music clip.
-    EXPECT_EQ(doc.dropped, 4u);
-    ASSERT_EQ(doc.overlays.size(), 1u);
-    EXPECT_EQ(doc.overlays[0].id, "title");
-    EXPECT_EQ(doc.overlays[0].lane, 0u) << "lanes are packed densely";
-    EXPECT_EQ(keys_of(overlays::write_overlay(doc.overlays[0])), "id,lane,start,end,visual,videoOffset,opacity");
+    // A bad id, a non-object and one broken music clip; the layer saved past the end is kept within it.
+    EXPECT_EQ(doc.dropped, 3u);
+    ASSERT_EQ(doc.overlays.size(), 2u);
+    EXPECT_EQ(doc.overlays[0].id, "late");
+    EXPECT_EQ(doc.overlays[0].end, 10);
+    EXPECT_EQ(doc.overlays[1].id, "title");
+    EXPECT_EQ(doc.overlays[1].lane, 1u) << "lanes are packed densely";
+    EXPECT_EQ(doc.said.changes,
+              (std::vector<std::string>{"A clip layer was saved past the video\u2019s end, so it now lies within it "
+                                        "(0:09.00\u20130:10.00)."}));
+    EXPECT_EQ(keys_of(overlays::write_overlay(doc.overlays[1])), "id,lane,start,end,visual,videoOffset,opacity");
     EXPECT_TRUE(doc.music.empty());
     EXPECT_EQ(doc.project.extra.count("music"), 1u) << "the stored lists stay in the project's kept keys";
     EXPECT_EQ(doc.frame(), "9:16");
@@ -172,16 +177,20 @@ TEST(OpenDocument, DerivesWordsPhrasesAndTransitionWindows) {
     EXPECT_EQ(at30.windows.find(1)->frames, 12) << "without a frame rate the windows use 30 fps";
 }
 
-TEST(OpenDocument, MarkersAreCleanedButNotCounted) {
+TEST(OpenDocument, MarkersAreCleanedAndWhatMovedIsSaid) {
     EditorDoc doc = open_file("project-markers.json");
     EXPECT_EQ(doc.dropped, 0u);
-    ASSERT_EQ(doc.markers.size(), 3u);
-    EXPECT_EQ(doc.markers[0].id, "a");
-    EXPECT_EQ(doc.markers[0].time, 1.0);
-    EXPECT_FALSE(doc.markers[0].color.has_value()) << "not one of the six colours";
-    EXPECT_EQ(doc.markers[1].name, "") << "a name that is not text";
-    EXPECT_NE(doc.markers[1].id, "b") << "an id taken by an earlier marker gets a fresh one";
-    EXPECT_EQ(doc.markers[2].name, "Second");
+    ASSERT_EQ(doc.markers.size(), 5u);
+    EXPECT_EQ(doc.markers[0].time, 0.0) << "saved before the video";
+    EXPECT_EQ(doc.markers[1].id, "a");
+    EXPECT_EQ(doc.markers[1].time, 1.0);
+    EXPECT_FALSE(doc.markers[1].color.has_value()) << "not one of the six colours";
+    EXPECT_EQ(doc.markers[2].name, "") << "a name that is not text";
+    EXPECT_NE(doc.markers[2].id, "b") << "an id taken by an earlier marker gets a fresh one";
+    EXPECT_EQ(doc.markers[3].name, "Second");
+    EXPECT_EQ(doc.markers[4].id, "late");
+    EXPECT_EQ(doc.markers[4].time, 8.0) << "saved past the end";
+    EXPECT_EQ(doc.said.changes.size(), 2u);
     expect_stable(doc);
 }
 

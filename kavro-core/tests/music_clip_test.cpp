@@ -138,7 +138,7 @@ TEST(MusicCleaning, ChecksEachElement) {
              o["start"] = 35990;
              o["end"] = 36000.5;
          },
-         40000, nullptr},
+         40000, end_is(36000)},
         {"start past the limit",
          [](Object& o) {
              o["start"] = 36000.5;
@@ -148,7 +148,8 @@ TEST(MusicCleaning, ChecksEachElement) {
         {"end a text", set("end", "12"), 1000, nullptr},
         {"start missing", erase("start"), 1000, nullptr},
         {"offset at track end", set("offset", 60), 1000, end_is(0)},
-        {"offset past track end", set("offset", 60.5), 1000, nullptr},
+        {"offset past track end", set("offset", 60.5), 1000,
+         [](const MusicClip& c) { EXPECT_LE(c.offset + (c.end - c.start), 60.0); }},
         {"offset negative", set("offset", -1), 1000, nullptr},
         {"clamped to the track",
          [](Object& o) {
@@ -520,4 +521,52 @@ TEST(MusicClipEquality, ComparesKeptKeysInAnyOrderAndNeverEqualsNaN) {
     EXPECT_NE(a, b);
     a.start = std::numeric_limits<double>::quiet_NaN();
     EXPECT_NE(a, a);
+}
+
+TEST(MusicCleaning, DamagedTimesAreBoundedAndSaidWhereTheClipStays) {
+    struct Case {
+        const char* name;
+        std::function<void(Object&)> edit;
+        double start, end, offset, track_length;
+        const char* said;  // the change said, or empty for none
+    };
+    const Case cases[] = {
+        {"as saved", [](Object&) {}, 0, 10, 0, 60, ""},
+        {"an end of 1e308", [](Object& o) { o["end"] = 1e308; }, 0, 30, 0, 60,
+         "The song \u201ct\u201d was saved ending past the video or its sound, so it now ends at 0:30.00."},
+        {"an offset of 1e308", [](Object& o) { o["offset"] = 1e308; }, 0, 10, 50, 60,
+         "The song \u201ct\u201d was saved playing from past its sound\u2019s end, so it now plays the last of its "
+         "sound."},
+        {"a track length of 1e308", [](Object& o) { o["track"].as_object()["duration"] = 1e308; }, 0, 10, 0, 36000,
+         "The song \u201ct\u201d was saved with a length past 10 hours, so its length is taken as 10 hours."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Object element = stored_clip("a");
+        element["track"].as_object()["title"] = "t";
+        c.edit(element);
+        const auto got = clean(json::Array{element}, 30);
+        ASSERT_EQ(got.clips.size(), 1u);
+        EXPECT_EQ(got.dropped, 0u);
+        EXPECT_EQ(got.clips[0].start, c.start);
+        EXPECT_EQ(got.clips[0].end, c.end);
+        EXPECT_EQ(got.clips[0].offset, c.offset);
+        EXPECT_EQ(got.clips[0].track.duration, c.track_length);
+        if (*c.said == 0) {
+            EXPECT_TRUE(got.said.changes.empty());
+        } else {
+            EXPECT_EQ(got.said.changes, std::vector<std::string>{c.said});
+        }
+    }
+}
+
+TEST(MusicCleaning, AnEndTheEditorGaveAtTheTrackEndReadsBackAsStored) {
+    // start + (track length - offset) is 7.9929999999999986 in doubles: the stored end is that same time.
+    Object element = stored_clip("a", 2.5, 7.993);
+    element["offset"] = 0.107;
+    element["track"].as_object()["duration"] = 5.6;
+    const auto got = clean(json::Array{element}, 30);
+    ASSERT_EQ(got.clips.size(), 1u);
+    EXPECT_EQ(json::to_text(json::num(got.clips[0].end)), "7.993");
+    EXPECT_TRUE(got.said.changes.empty());
 }

@@ -107,7 +107,7 @@ TEST(TrackOf, AppliesEveryAcceptanceRule) {
         {"from of 61", service_with([](Object& o) { o["from"] = repeat("f", 61); }), false},
         {"from a number", service_with([](Object& o) { o["from"] = 5; }), false},
         {"duration 36000", file_with([](Object& o) { o["duration"] = 36000; }), true},
-        {"duration 36000.5", file_with([](Object& o) { o["duration"] = 36000.5; }), false},
+        {"duration 36000.5", file_with([](Object& o) { o["duration"] = 36000.5; }), true},
         {"duration tiny", file_with([](Object& o) { o["duration"] = 1e-9; }), true},
         {"duration 0", file_with([](Object& o) { o["duration"] = 0; }), false},
         {"duration -0", file_with([](Object& o) { o["duration"] = -0.0; }), false},
@@ -130,8 +130,10 @@ TEST(TrackOf, AppliesEveryAcceptanceRule) {
         const auto track = music::track_of(v);
         EXPECT_EQ(track.has_value(), c.ok);
         EXPECT_EQ(v, before) << "the given value is left unchanged";
-        if (track) {
+        if (track && track->duration == v.at("duration").to_number<double>()) {
             EXPECT_EQ(*track, music::read_track(Value(v)).value());
+        } else if (track) {
+            EXPECT_EQ(track->duration, 36000) << "a length past the longest track is taken at it";
         }
     }
     EXPECT_FALSE(music::track_of(Value("x")).has_value());

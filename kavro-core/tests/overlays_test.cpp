@@ -87,7 +87,7 @@ TEST(CleanOne, RefusesBadIdsLanesTimesVisualsAndOffsets) {
         {"lane text", set("lane", "2"), false},
         {"no lane", drop("lane"), false},
         {"end within slack", set("end", 10.0000005), true},
-        {"end past slack", set("end", 10.00001), false},
+        {"end past slack", set("end", 10.00001), false},  // bounded only when read from a file
         {"start negative", set("start", -0.1), false},
         {"start equals end", set("start", 5), false},
         {"start null", set("start", nullptr), false},
@@ -266,7 +266,8 @@ TEST(SanitizeOverlays, EarlierLayersWinOnIdsAndLaneOverlaps) {
         {"ids are case-sensitive", {{"a", 0, 0, 1}, {"A", 0, 2, 3}}, "a@0 A@0", 0},
         {"repeated id drops the later", {{"a", 0, 0, 1}, {"a", 1, 2, 3}}, "a@0", 1},
         {"id of a dropped layer is free", {{"a", 0, 0, 5}, {"b", 0, 4, 8}, {"b", 1, 4, 8}}, "a@0 b@1", 1},
-        {"refused layers count", {{"a", 0, 0, 1}, {"bad id", 0, 2, 3}, {"c", 0, 50, 200}}, "a@0", 2},
+        {"refused layers count", {{"a", 0, 0, 1}, {"bad id", 0, 2, 3}, {"c", 0, 0.5, 2}}, "a@0", 2},
+        {"an end past the limit is bounded, not refused", {{"a", 0, 0, 1}, {"c", 0, 50, 200}}, "a@0 c@0", 0},
         {"stored lanes 3 and 7", {{"a", 7, 0, 1}, {"b", 3, 0, 1}}, "b@0 a@1", 0},
         {"sorted by lane then start", {{"a", 5, 4, 5}, {"b", 5, 0, 1}, {"c", 2, 9, 10}}, "c@0 b@1 a@1", 0},
     };
@@ -605,4 +606,86 @@ TEST(OverlayRecord, EqualityAndTheShownView) {
     EXPECT_EQ(s.visual(), &a.visual);
     EXPECT_TRUE(s.is_off());
     EXPECT_TRUE(s.is_clip());
+}
+
+TEST(SanitizeOverlays, TimesPastTheEndAreBoundedAndSaid) {
+    struct Case {
+        const char* name;
+        double start, end;
+        double kept_start, kept_end;
+        bool said;
+    };
+    const Case cases[] = {
+        {"within the video", 2, 5, 2, 5, false},
+        {"an end of 1e308", 2, 1e308, 2, 100, true},
+        {"a start of 1e308", 1e308, 5, 0, 5, true},
+        {"both at 1e308", 1e308, 1e308, 0, 100, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto out = sanitize(json::Array{stored("a", 0, c.start, c.end)});
+        ASSERT_EQ(out.overlays.size(), 1u);
+        EXPECT_EQ(out.dropped, 0u);
+        EXPECT_EQ(out.overlays[0].start, c.kept_start);
+        EXPECT_EQ(out.overlays[0].end, c.kept_end);
+        EXPECT_EQ(out.said.changes.size(), c.said ? 1u : 0u);
+    }
+}
+
+TEST(SanitizeOverlays, ValuesPastWhatTheEditorAllowsAreBoundedAndSaid) {
+    struct Case {
+        const char* name;
+        const char* key;  // on the layer, or "visual.<key>" on its visual
+        json::Value stored, kept;
+        const char* part;  // what the sentence names, or empty when nothing changed
+    };
+    const Case cases[] = {
+        {"a usable speed", "speed", 2.0, 2.0, ""},
+        {"a speed of 1e300", "speed", 1e300, 100, "its speed"},
+        {"a speed of 1e-300", "speed", 1e-300, 0.1, "its speed"},
+        {"a key frame at 1e308", "keys", parsed(R"({"scale":[{"t":1e308,"v":2}]})"),
+         parsed(R"({"scale":[{"t":86400,"v":2}]})"), "its key frames"},
+        {"a source length of 1e308", "visual.durationSeconds", 1e308, 86400, "its source length"},
+        {"a height of 1e9", "visual.height", 1e9, 32767, "its picture size"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        json::Object layer = stored("a", 0, 1, 5);
+        const std::string_view key = c.key;
+        const bool on_visual = key.starts_with("visual.");
+        json::Object& holder = on_visual ? layer["visual"].as_object() : layer;
+        const std::string_view name = on_visual ? key.substr(7) : key;
+        holder[name] = c.stored;
+        const auto out = sanitize(json::Array{layer});
+        ASSERT_EQ(out.overlays.size(), 1u);
+        const overlays::Overlay& o = out.overlays[0];
+        const json::Value* kept = on_visual ? o.visual.extra.if_contains(name) : o.extra.if_contains(name);
+        ASSERT_NE(kept, nullptr);
+        EXPECT_EQ(json::to_text(*kept), json::to_text(c.kept));
+        if (*c.part == 0) {
+            EXPECT_TRUE(out.said.changes.empty());
+        } else {
+            ASSERT_EQ(out.said.changes.size(), 1u);
+            EXPECT_NE(out.said.changes[0].find(c.part), std::string::npos) << out.said.changes[0];
+        }
+    }
+}
+
+TEST(SanitizeOverlays, BoundingALayerCostsNoOtherLayer) {
+    // "a" ends at 1e308: bounded to the video's end it would lie over "b", saved after it on its lane.
+    const auto out = sanitize(json::Array{stored("a", 0, 2, 1e308), stored("b", 0, 12, 14)});
+    ASSERT_EQ(out.overlays.size(), 2u);
+    EXPECT_EQ(out.dropped, 0u);
+    EXPECT_EQ(ids_of(out.overlays), "b@0 a@1");
+    EXPECT_EQ(out.said.changes.size(), 1u);
+}
+
+TEST(SanitizeOverlays, ASidePastTheBoundLeavesTheOtherSide) {
+    json::Object layer = stored("a", 0, 1, 5);
+    layer["visual"].as_object()["width"] = 320;
+    layer["visual"].as_object()["height"] = 1e9;
+    const auto out = sanitize(json::Array{layer});
+    ASSERT_EQ(out.overlays.size(), 1u);
+    EXPECT_EQ(json::to_text(out.overlays[0].visual.extra.at("width")), "320");
+    EXPECT_EQ(json::to_text(out.overlays[0].visual.extra.at("height")), "32767");
 }

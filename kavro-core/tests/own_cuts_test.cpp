@@ -68,6 +68,17 @@ TEST(MoveOwnCut, ReordersAndLaysOutOrLeavesTheTrack) {
     }
 }
 
+TEST(MoveOwnCut, GapsLeftSideBySideAreOne) {
+    // A gap 0–3, a cut 3–6 and a gap 6–11: the cut moved first leaves the two gaps touching.
+    const clips::Cuts track = named({clips::scripted_gap(0, 3), clips::scripted_cut(3, 6), clips::scripted_gap(6, 11),
+                                     clips::scripted_cut(11, 12)});
+    const clips::Cuts out = own_track::move_own_cut(track, 1, 0);
+    EXPECT_EQ(order(out), "B_D");
+    EXPECT_EQ(clips::spans(out), (clips::Spans{{0, 3}, {3, 11}, {11, 12}}));
+    clips::expect_contiguous(out);
+    for (std::size_t k = 0; k < out.size(); ++k) EXPECT_EQ(model::index_of(out, k), k);
+}
+
 TEST(CopyOwnCut, CopyLeavesItsCompoundAndGapsAreNotCopied) {
     const clips::Cuts track = named({clips::scripted_cut(0, 2, R"({"compound": {"id": "c1"}, "speed": 2})"),
                                      clips::scripted_gap(2, 3), clips::scripted_cut(3, 4)});

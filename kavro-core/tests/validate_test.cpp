@@ -780,9 +780,10 @@ TEST(Validate, RepairsAreListedOnceInAscendingOrder) {
     Repairs all;
     // Of the main track's repairs, a wrong length alone (the others: `ADamagedMainTrackIsMendedWhereItIsWrong`).
     const Repairs other_cut_repairs = {
-        Repair::CutsWithoutLength, Repair::CutsPastLast,      Repair::CutBeforeZero,   Repair::CutsOverlap,
-        Repair::CutsApart,         Repair::CutJoins,          Repair::EndGap,          Repair::CutsOrder,
-        Repair::CutsUnreadable,    Repair::VersionUnreadable, Repair::LengthUnreadable};
+        Repair::CutsWithoutLength, Repair::CutsPastLast,      Repair::CutBeforeZero,    Repair::CutsOverlap,
+        Repair::CutsApart,         Repair::CutJoins,          Repair::EndGap,           Repair::CutsOrder,
+        Repair::CutsUnreadable,    Repair::VersionUnreadable, Repair::LengthUnreadable, Repair::CaptionWords,
+        Repair::CutValues};
     for (std::size_t i = 1; i < validate::REPAIR_COUNT; ++i) {
         const auto r = static_cast<Repair>(i);
         if (std::find(other_cut_repairs.begin(), other_cut_repairs.end(), r) == other_cut_repairs.end()) {
@@ -943,4 +944,125 @@ TEST(Validate, ADocumentHandedOverGivesWhatTheBorrowedFormGives) {
         EXPECT_EQ(from_text->repairs, borrowed->repairs);
         EXPECT_EQ(from_text->data(), borrowed->data());
     }
+}
+
+TEST(Validate, CaptionWordsAreBoundedByTheVideoTheyLieOn) {
+    struct Case {
+        const char* name;
+        const char* captions;   // the options' "captions"
+        const char* languages;  // the options' "captionLanguages", or empty
+        const char* words_after;
+        bool noted;
+    };
+    const Case cases[] = {
+        {"a heard word within the video", R"({"on":true,"heard":{"words":[{"t":"a","s":0.5,"e":1.5}]}})", "",
+         R"([{"t":"a","s":0.5,"e":1.5}])", false},
+        {"a heard word ending at 1e308", R"({"on":true,"heard":{"words":[{"t":"a","s":0.5,"e":1e308}]}})", "",
+         R"([{"t":"a","s":0.5,"e":2}])", true},
+        {"a heard word before the video", R"({"on":true,"heard":{"words":[{"t":"a","s":-3,"e":1}]}})", "",
+         R"([{"t":"a","s":0,"e":1}])", true},
+        {"an edited word past the end",
+         R"({"on":true,"heard":{"words":[]},"edits":{"for":"x","words":[{"t":"b","s":1e300,"e":1e308}]}})", "", R"([])",
+         true},
+        {"a language's words", R"({"on":true})",
+         R"([{"lang":"fr","name":"Fr","captions":{"heard":{"words":[{"t":"c","s":1,"e":1e308}]}}}])", "[]", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        json::Value doc = with(base(), "options.captions", c.captions);
+        if (*c.languages != 0) doc = with(std::move(doc), "options.captionLanguages", c.languages);
+        const std::string text = json::to_text(doc);
+        {
+            // Built in memory, a document holds only what the tools made, and is not bounded.
+            auto v = validate::validate(json::parse(text).value(), validate::Origin::Memory);
+            ASSERT_TRUE(v.has_value());
+            EXPECT_EQ(std::find(v->repairs.begin(), v->repairs.end(), Repair::CaptionWords), v->repairs.end());
+        }
+        {
+            auto v = validate::validate(json::parse(text).value(), validate::Origin::Text);
+            ASSERT_TRUE(v.has_value());
+            EXPECT_EQ(std::find(v->repairs.begin(), v->repairs.end(), Repair::CaptionWords) != v->repairs.end(),
+                      c.noted);
+            EXPECT_EQ(v->data().at("duration"), json::Value(2)) << "a word never lengthens the video";
+            const json::Object& options = v->data().at("options").as_object();
+            const json::Value& heard = options.at("captions").as_object().contains("heard")
+                                           ? options.at("captions").at("heard").at("words")
+                                           : json::Value(json::Array());
+            EXPECT_EQ(json::to_text(heard), c.words_after);
+            if (options.contains("captionLanguages")) {
+                const auto& lang = options.at("captionLanguages").at(0).at("captions").at("heard").at("words");
+                EXPECT_EQ(json::to_text(lang), R"([{"t":"c","s":1,"e":2}])");
+            }
+            if (options.at("captions").as_object().contains("edits")) {
+                EXPECT_EQ(json::to_text(options.at("captions").at("edits").at("words")), R"([{"t":"b","s":2,"e":2}])");
+            }
+        }
+    }
+    EXPECT_EQ(validate::note(Repair::CaptionWords),
+              "Some saved caption words lay outside the video, so each now lies within it.");
+}
+
+TEST(Validate, ACutsValuesPastWhatTheEditorAllowsAreBoundedWhenReadFromAFile) {
+    struct Case {
+        const char* name;
+        const char* path;   // under the first cut
+        const char* value;  // stored there
+        const char* want;   // what the opened document holds there, or empty for nothing
+    };
+    const Case cases[] = {
+        {"a speed of 1e300", "speed", "1e300", "100"},
+        {"a speed of 1e-300", "speed", "1e-300", "0.1"},
+        {"a usable speed", "speed", "2.5", "2.5"},
+        {"speed-curve points of 1e308", "curve", R"({"name":"hero","points":[[0,1e308],[1,1e308]]})",
+         R"({"name":"hero","points":[[0.0,4.0],[1.0,4.0]]})"},
+        {"a speed-curve position of 1e308", "curve", R"({"name":"hero","points":[[0,1],[1e308,2]]})", ""},
+        {"a key frame at 1e308", "keys", R"({"opacity":[{"t":0,"v":1},{"t":1e308,"v":0}]})",
+         R"({"opacity":[{"t":0,"v":1},{"t":86400,"v":0}]})"},
+        {"a source length of 1e308", "visual.durationSeconds", "1e308", "86400"},
+        {"a width of 1e9", "visual.width", "1000000000", "32767"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        json::Value cut = base().at("items").at(0);
+        cut = with(std::move(cut), c.path, c.value);
+        json::Value doc = base();
+        doc.at("items").as_array()[0] = cut;
+        const std::string text = json::to_text(doc);
+        auto read = json::parse(text).value();
+        auto v = validate::validate(std::move(read), validate::Origin::Text);
+        ASSERT_TRUE(v.has_value());
+        const bool changed = std::string_view(c.value) != c.want;
+        EXPECT_EQ(std::find(v->repairs.begin(), v->repairs.end(), Repair::CutValues) != v->repairs.end(), changed);
+        if (changed) {
+            EXPECT_EQ(validate::told(*v).rfind("Saved cut 1 held its ", 0), 0u) << validate::told(*v);
+        }
+        const json::Value* at = &v->data().at("items").at(0);
+        std::string_view path = c.path;
+        for (auto dot = path.find('.'); dot != std::string_view::npos; dot = path.find('.')) {
+            at = &at->at(path.substr(0, dot));
+            path.remove_prefix(dot + 1);
+        }
+        const json::Value* held = at->as_object().if_contains(path);
+        EXPECT_EQ(held != nullptr ? json::to_text(*held) : std::string(), c.want);
+        EXPECT_TRUE(v->project().items.size() == 1);
+    }
+}
+
+TEST(Validate, TheCutsWhoseValuesWereBoundedAreNamed) {
+    json::Value doc = base();
+    json::Array& items = doc.at("items").as_array();
+    json::Value second = items[0];
+    second.as_object()["index"] = 1;
+    second.as_object()["start"] = 2;
+    second.as_object()["end"] = 4;
+    second.as_object()["keys"] = parsed(R"({"opacity":[{"t":1e308,"v":0}]})");
+    items[0].as_object()["speed"] = 1e300;
+    items.push_back(second);
+    doc.as_object()["duration"] = 4;
+    auto v = validate::validate(json::parse(json::to_text(doc)).value(), validate::Origin::Text);
+    ASSERT_TRUE(v.has_value());
+    EXPECT_EQ(v->bounded_cuts, (std::vector<std::size_t>{1, 2}));
+    EXPECT_EQ(validate::told(*v),
+              "Saved cuts 1 and 2 held their speed and their key frames past what the editor allows, so each was "
+              "brought within it.");
 }

@@ -61,8 +61,8 @@ struct MusicTrack {
 /// The seven declared keys in fixed order ("page" and "license" null when absent), then the kept keys.
 [[nodiscard]] json::Object write_track(const MusicTrack& track);
 
-/// The track when `v` is an acceptable track (allowed address, licence, page, origin, texts and a duration in
-/// (0, 36000] seconds), else none. Reads a copy: `v` is left unchanged.
+/// The track when `v` is an acceptable track (allowed address, licence, page, origin, texts and a duration above 0
+/// seconds; one past 36000 is taken as 36000), else none. Reads a copy: `v` is left unchanged.
 [[nodiscard]] std::optional<MusicTrack> track_of(const json::Value& v);
 
 /// "aud-{hex}" of a track object whose "url" is "media/music-{hex}.{ext}" (a sound file imported into the

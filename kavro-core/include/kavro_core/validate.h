@@ -45,13 +45,15 @@ enum class Repair : std::uint8_t {
     EndGap,
     LengthUnreadable,
     TrackLength,
+    CaptionWords,
+    CutValues,
     Sources,
     LineItems,
     LineParts,
     Lyric,
 };
 
-inline constexpr std::size_t REPAIR_COUNT = 26;
+inline constexpr std::size_t REPAIR_COUNT = 28;
 
 /// The notes shown for the repairs, indexed by the variant's number.
 inline constexpr std::array<std::string_view, REPAIR_COUNT> REPAIR_NOTES = {
@@ -77,6 +79,9 @@ inline constexpr std::array<std::string_view, REPAIR_COUNT> REPAIR_NOTES = {
     "The saved cuts ended before the rest of the video, so the time after them is now a gap.",
     "The saved length of the video couldn't be read, so the video now ends where its cuts and clips end.",
     "The saved length of the video didn't match its cuts, so the video now ends where its last cut ends.",
+    "Some saved caption words lay outside the video, so each now lies within it.",
+    "Some saved cuts held a speed, a speed curve, key frames, a source length or a picture size past what the "
+    "editor allows, so each was brought within it.",
     "Some saved details were unreadable, so when you send the script again in the chat, the services are asked "
     "again.",
     "The saved item pictures were damaged and were removed. To find them again, send the script again in the chat "
@@ -102,7 +107,8 @@ inline constexpr std::array<std::string_view, REPAIR_COUNT> REPAIR_NOTES = {
 class Validated;
 
 /// What opening changed, for the person: the notes of `v.repairs` in their order, the cuts left out named by their
-/// places ("Saved cuts 2 and 5 couldn't be read, so they were left out."); empty for none.
+/// places ("Saved cuts 2 and 5 couldn't be read, so they were left out."), and so the cuts whose values were
+/// bounded ("Saved cut 1 held its speed past what the editor allows, so it was brought within it."); empty for none.
 [[nodiscard]] std::string told(const Validated& v);
 
 /// A document that passed validation: the repairs made and the rebuilt document, which is known to read as a
@@ -118,6 +124,10 @@ class Validated {
     /// The stored main-track entries left out because they couldn't be read, by their place in the file (from 1),
     /// ascending; not empty exactly when `repairs` holds `CutsUnreadable`.
     std::vector<std::size_t> unreadable_cuts;
+    /// The main-track entries whose values were brought within bounds (`Repair::CutValues`), by their place on the
+    /// opened track (from 1), ascending, and what of them was: "its speed" and the others of `clip_bounds`.
+    std::vector<std::size_t> bounded_cuts;
+    std::vector<std::string_view> bounded_parts;
 
     /// The rebuilt document ("schemaVersion" first, "requires" last when present); empty once the project was
     /// taken out of it.

@@ -1,7 +1,11 @@
 #include "kavro_core/edits/markers.h"
 
 #include "detail/text.h"
+#include "kavro_core/frame_grid.h"
+#include "kavro_core/kept_clips.h"
 #include "kavro_core/names.h"
+
+#include <fmt/format.h>
 
 #include <algorithm>
 #include <cmath>
@@ -68,16 +72,46 @@ lists::List<Marker> recolour_marker(const lists::List<Marker>& markers, std::str
     return out;
 }
 
-lists::List<Marker> sanitize_markers(const json::Value* stored, double duration, const NewId& new_id) {
+namespace {
+
+// "the marker “Intro”", or "a marker" when it has no name.
+std::string marker_name(const json::Object& o) {
+    const auto name = json::str_of(o, "name");
+    const std::string clean = name ? clean_name(*name, MAX_NAME_CHARS) : std::string();
+    return clean.empty() ? std::string("a marker") : fmt::format("the marker \u201c{}\u201d", clean);
+}
+
+}  // namespace
+
+lists::List<Marker> sanitize_markers(const json::Value* stored, double duration, const NewId& new_id,
+                                     kept_clips::Said* said) {
     lists::List<Marker> out;
     if (stored == nullptr || !stored->is_array()) return out;
     const json::Array& list = stored->get_array();
     std::unordered_set<std::string> taken;
+    const double latest = std::isfinite(duration) && duration > 0 ? duration : 0.0;
+    std::size_t left_out = 0;
     for (const json::Value& v : list) {
-        if (!v.is_object()) continue;
+        if (!v.is_object()) {
+            ++left_out;
+            continue;
+        }
         const json::Object& o = v.get_object();
         auto time = json::num_of(o, "time");
-        if (!time || !std::isfinite(*time) || *time < 0 || *time > duration) continue;
+        if (!time || !std::isfinite(*time)) {
+            ++left_out;
+            continue;
+        }
+        // A time outside the video is one no tool gives a marker: it is taken at the nearest end of the video.
+        if (*time < 0 || *time > latest + frame_grid::TIME_TOLERANCE) {
+            const double bounded = *time < 0 ? 0.0 : json::round_us(latest);
+            if (said != nullptr) {
+                said->changes.push_back(fmt::format(
+                    "{} was saved {} the video, so it is now at its {}.", kept_clips::capital(marker_name(o)),
+                    *time < 0 ? "before" : "past the end of", *time < 0 ? "start" : "end"));
+            }
+            time = bounded;
+        }
 
         Marker m;
         auto id = json::str_of(o, "id");
@@ -95,7 +129,15 @@ lists::List<Marker> sanitize_markers(const json::Value* stored, double duration,
         out.push_back(std::move(m));
     }
     sort_by_time(out);
-    if (out.size() > MAX_MARKERS) out.erase(out.begin() + MAX_MARKERS, out.end());
+    if (out.size() > MAX_MARKERS) {
+        left_out += out.size() - MAX_MARKERS;
+        out.erase(out.begin() + MAX_MARKERS, out.end());
+    }
+    if (said != nullptr && left_out > 0) {
+        said->changes.push_back(left_out == 1
+                                    ? std::string("A saved marker could not be kept and was left out.")
+                                    : fmt::format("{} saved markers could not be kept and were left out.", left_out));
+    }
     return out;
 }
 

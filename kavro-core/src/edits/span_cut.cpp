@@ -3,8 +3,10 @@
 #include "kavro_core/frame_grid.h"
 
 #include "kavro_core/edits/effects.h"
+#include "kavro_core/edits/gaps.h"
 #include "kavro_core/edits/music.h"
 #include "kavro_core/edits/timed.h"
+#include "kavro_core/overlays.h"
 #include "kavro_core/own_track.h"
 
 #include <algorithm>
@@ -192,7 +194,11 @@ std::optional<Holder> prepare(Tracks& out, const side::IdMaker& new_id, double s
 // Every track but the main one closed up behind [start, end], and the markers with it.
 void close_beside(Tracks& out, double start, double end) {
     const double length = end - start;
+    const std::size_t layers = out.overlays.size();
     close_up(out.overlays, start, end);
+    // A lane emptied here is packed as every other step that removes layers packs it: left empty, it would be the
+    // one the next opening packs, and the project reopened would differ from the one saved.
+    if (out.overlays.size() != layers) out.overlays = overlays::compact_lanes(std::move(out.overlays));
     close_up(out.music, start, end);
     close_up(out.effects, start, end);
     out.markers = markers::remove_markers_in(out.markers, start - SAME, end + SAME);
@@ -246,6 +252,9 @@ std::optional<Holder> cut_into(Tracks& out, const side::IdMaker& new_id, double 
         const bool shortened = shorten_gaps(out.cuts, start, end);
         out.cuts = own_track::ripple_delete(out.cuts, inside);
         if (shortened && inside.empty()) own_track::lay_out(out.cuts);
+        // The cuts taken out from between two gaps leave them side by side: the track holds them as one, as it is
+        // saved and opened again.
+        out.cuts = edits::gaps::tidy_gaps(std::move(out.cuts));
     }
     if (std::abs(pictures_end - track_end(out.cuts) - expected) > 2 * SAME) {
         return picture_holder(out.cuts, start, end, fps);

@@ -1,6 +1,8 @@
 // Load-time cleaning of a project's "music" list.
 #include "detail/music_read.h"
 #include "kavro_core/edit_rules.h"
+#include "kavro_core/format.h"
+#include "kavro_core/frame_grid.h"
 
 #include "kavro_core/kept_clips.h"
 
@@ -9,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 
 namespace kavro_core::music {
 
@@ -67,8 +70,11 @@ bool read_clip_role(const json::Object& o, std::optional<std::string>& role) {
 
 /// The clip's end cut at its track's end and at the project's end; none when the project end leaves too little.
 std::optional<double> clip_end_within(double start, double end, double offset, double track_length, double duration) {
-    // A clip cut short by its track's end stays, however short it becomes; only the project end drops it.
-    end = std::min(end, start + (track_length - offset));
+    // A clip cut short by its track's end stays, however short it becomes; only the project end drops it. The track's
+    // end worked out from three stored times misses the stored end by a rounding when the editor ended the clip there:
+    // the stored end is then the same time, and is kept as stored, so that opening changes no digit of it.
+    const double track_end = start + (track_length - offset);
+    if (end > track_end + frame_grid::TIME_TOLERANCE) end = json::round_us(track_end);
     if (!(end <= duration + TOLERANCE)) {
         const double project_end = json::round_us(duration);
         if (!edit_rules::sound_kept(project_end - start)) return std::nullopt;  // also when the duration is NaN
@@ -111,8 +117,15 @@ std::optional<MusicClip> clip_of(const Value& element, double duration) {
     const double track_length = track->duration;
 
     auto start = num_in(member(o, "start"), -MAX_CLIP_TIME, MAX_CLIP_TIME);
-    const auto end = time_in(member(o, "end"), MAX_CLIP_TIME);
-    auto offset = time_in(member(o, "offset"), track_length);
+    // An end past the latest a clip may reach is cut at the project's end below, as any end past it is; an offset
+    // past the track's end is taken as late as leaves the clip its length of the track (from the track's start when
+    // it is longer), so that only the damaged value changes.
+    auto end = time_in(member(o, "end"), std::numeric_limits<double>::max());
+    if (end && *end > MAX_CLIP_TIME) end = MAX_CLIP_TIME;
+    auto offset = time_in(member(o, "offset"), std::numeric_limits<double>::max());
+    if (offset && *offset > track_length && start && end && *end > *start) {
+        offset = json::round_us(std::max(0.0, track_length - *end + *start));
+    }
     if (start && offset && *start < 0) {
         // Saved starting before the video: it starts with the video, its sound moving on as a trim of its start
         // moves it, so that what is heard at each moment stays.
@@ -150,6 +163,33 @@ std::optional<MusicClip> clip_of(const Value& element, double duration) {
     return clip;
 }
 
+namespace {
+
+// What reading the clip bounded of its stored times, beyond a start before the video (said on its own): a track
+// length past the longest a track has, an offset past the track's end, an end past the project's or the track's.
+void say_bounds(const json::Object& o, const MusicClip& clip, const std::string& name, kept_clips::Said& said) {
+    const Value* track = detail::member(o, "track");
+    const auto saved_length =
+        track != nullptr && track->is_object() ? json::num_of(track->get_object(), "duration") : std::nullopt;
+    if (saved_length && *saved_length != clip.track.duration) {
+        said.changes.push_back(
+            fmt::format("{} was saved with a length past 10 hours, so its length is taken as 10 hours.", name));
+    }
+    const auto saved_offset = json::num_of(o, "offset");
+    const auto saved_start = json::num_of(o, "start");
+    if (saved_offset && saved_start && *saved_start >= 0 && *saved_offset != clip.offset) {
+        said.changes.push_back(fmt::format(
+            "{} was saved playing from past its sound\u2019s end, so it now plays the last of its sound.", name));
+    }
+    const auto saved_end = json::num_of(o, "end");
+    if (saved_end && !(std::abs(*saved_end - clip.end) <= frame_grid::TIME_TOLERANCE)) {
+        said.changes.push_back(fmt::format("{} was saved ending past the video or its sound, so it now ends at {}.",
+                                           name, format::format_timecode(clip.end)));
+    }
+}
+
+}  // namespace
+
 MusicCleaning sanitize_music_clips(const Value* music, double duration) {
     MusicCleaning out;
     if (music == nullptr || !music->is_array()) return out;
@@ -176,6 +216,7 @@ MusicCleaning sanitize_music_clips(const Value* music, double duration) {
             out.said.changes.push_back(
                 fmt::format("{} was saved starting before the video, so it now starts with it.", name));
         }
+        say_bounds(*o, *clip, name, out.said);
         if (!wanted) {
             out.said.changes.push_back(fmt::format(
                 "{} was saved on a lane that can\u2019t be used, so it is on the lowest lane where it fits.", name));

@@ -246,10 +246,11 @@ std::optional<MusicTrack> track_of(const Value& v) {
         if (!text(from, MAX_FROM_CHARS) || from->get_string().empty()) return std::nullopt;
     }
 
+    // A length past the longest track a project holds is one no file has: it is taken at that longest, which costs
+    // nothing of what the track's clips play, rather than the whole track.
     const auto duration = json::num_of(o, "duration");
-    if (!duration || !std::isfinite(*duration) || !(*duration > 0) || *duration > MAX_TRACK_SECONDS) {
-        return std::nullopt;
-    }
+    if (!duration || !std::isfinite(*duration) || !(*duration > 0)) return std::nullopt;
+    const bool bounded = *duration > MAX_TRACK_SECONDS;
 
     if (!text(detail::member(o, "title"), MAX_TITLE_CHARS) || !text(detail::member(o, "author"), MAX_AUTHOR_CHARS)) {
         return std::nullopt;
@@ -258,6 +259,7 @@ std::optional<MusicTrack> track_of(const Value& v) {
     // Every declared key has an accepted type by now, so this read succeeds.
     auto track = detail::read_track(Value(v), detail::From::Value);
     if (!track) return std::nullopt;
+    if (bounded) track->duration = MAX_TRACK_SECONDS;
     return std::move(*track);
 }
 

@@ -3,6 +3,8 @@
 #include "validate/steps.h"
 
 #include "detail/whole.h"
+#include "kavro_core/clip_bounds.h"
+#include "kavro_core/frame_grid.h"
 #include "kavro_core/requires.h"
 #include "kavro_core/timelines.h"
 
@@ -404,6 +406,91 @@ void rebuild_timeline(const Object& d, Rebuild& keep, Object& out, detail::Notes
     keep.copy_if("music", is_non_empty_array);
 }
 
+// The times of a caption track's word list ({"s", "e"} entries) taken within [0, `latest`]; whether any moved. A word
+// is shown over the video it lies on, so one timed past the video's end is one no tool makes, and left as stored it
+// would make the video that long at the next edit.
+bool bound_words(Value* list, double latest) {
+    if (list == nullptr || !list->is_array()) return false;
+    bool moved = false;
+    for (Value& entry : list->get_array()) {
+        Object* w = entry.if_object();
+        if (w == nullptr) continue;
+        for (std::string_view key : {"s", "e"}) {
+            Value* t = w->if_contains(key);
+            const auto x = t != nullptr ? json::as_number(*t) : std::nullopt;
+            // A word the editor ended with the video may end past it by a rounding: that is the same time.
+            if (!x || (*x >= 0 && *x <= latest + frame_grid::TIME_TOLERANCE)) continue;
+            *t = json::num(*x < 0 ? 0.0 : latest);
+            moved = true;
+        }
+    }
+    return moved;
+}
+
+// The heard and the edited words of one caption track's settings, within the video.
+bool bound_track_words(Value* settings, double latest) {
+    if (settings == nullptr || !settings->is_object()) return false;
+    Object& o = settings->get_object();
+    bool moved = false;
+    if (Value* heard = o.if_contains("heard"); heard != nullptr && heard->is_object()) {
+        moved = bound_words(heard->get_object().if_contains("words"), latest) || moved;
+    }
+    if (Value* edits = o.if_contains("edits"); edits != nullptr && edits->is_object()) {
+        moved = bound_words(edits->get_object().if_contains("words"), latest) || moved;
+    }
+    return moved;
+}
+
+// The caption words of the rebuilt options (the main track's and each language's) within the rebuilt video.
+void bound_caption_words(const Object& d, Object& out, detail::Notes& notes) {
+    Value* options = out.if_contains("options");
+    // A kept length is still the stored one here: a handed-over document's is moved in at the end.
+    auto duration = json::num_of(out, "duration");
+    if (!duration) duration = json::num_of(d, "duration");
+    if (options == nullptr || !options->is_object() || !duration || !(*duration >= 0)) return;
+    const double latest = json::round_us(std::min(*duration, MAX_TRACK_TIME));
+    Object& o = options->get_object();
+    bool moved = bound_track_words(o.if_contains("captions"), latest);
+    if (Value* languages = o.if_contains("captionLanguages"); languages != nullptr && languages->is_array()) {
+        for (Value& language : languages->get_array()) {
+            if (language.is_object())
+                moved = bound_track_words(language.get_object().if_contains("captions"), latest) || moved;
+        }
+    }
+    if (moved) notes.add(Repair::CaptionWords);
+}
+
+// What bounding the cuts changed: the places of the cuts (from 1) and the parts, each once, in their order.
+struct BoundCuts {
+    std::vector<std::size_t> places;
+    clip_bounds::Parts parts;
+};
+
+// Every cut's speed, curve, keys and visual within what the editor allows.
+BoundCuts bound_cut_values(Object& out) {
+    BoundCuts bound;
+    Value* items = out.if_contains("items");
+    if (items == nullptr || !items->is_array()) return bound;
+    clip_bounds::Parts parts;
+    Array& cuts = items->get_array();
+    for (std::size_t k = 0; k < cuts.size(); ++k) {
+        Object* cut = cuts[k].if_object();
+        if (cut == nullptr) continue;
+        clip_bounds::bound_clip(*cut, parts);
+        if (Value* visual = cut->if_contains("visual"); visual != nullptr && visual->is_object()) {
+            clip_bounds::bound_visual(visual->get_object(), parts);
+        }
+        if (parts.empty()) continue;
+        bound.places.push_back(k + 1);
+        for (std::string_view part : parts) {
+            if (std::find(bound.parts.begin(), bound.parts.end(), part) == bound.parts.end())
+                bound.parts.push_back(part);
+        }
+        parts.clear();
+    }
+    return bound;
+}
+
 // The project's kind: own footage, or a lyric video whose settings are kept when they read.
 void rebuild_kind(const Object& d, Rebuild& keep, Object& out, detail::Notes& notes) {
     const Value* kind = d.if_contains("kind");
@@ -465,11 +552,17 @@ tl::expected<Validated, CoreError> run(const Value& document, Object* owned, Ori
     if (saved.dropped > 0) notes.add(Repair::SavedTimeline);
     rebuild_words(d, keep, out);
     rebuild_timeline(d, keep, out, notes, item_facts, saved);
+    if (origin == Origin::Text) bound_caption_words(d, out, notes);
     rebuild_kind(d, keep, out, notes);
 
     const std::vector<std::string> stored_requires = strings_of(d.if_contains("requires"));
     // Nothing reads the stored document after this point.
     keep.finish();
+    // A file may hold what no tool makes; a document built in memory holds only what the tools made, and one a save
+    // checks must not be refused for a value the program itself keeps. So a file's caption words (above) and its
+    // cuts' values are bounded, and a document in memory's are not.
+    BoundCuts bound = origin == Origin::Text ? bound_cut_values(out) : BoundCuts{};
+    if (!bound.places.empty()) notes.add(Repair::CutValues);
     Object data = with_requires(std::move(out), stored_requires, item_facts, item_features, deferred, keep.mended());
 
     // NaN and the infinities have no JSON form and are written as null. Every value the checks and the typed
@@ -487,6 +580,8 @@ tl::expected<Validated, CoreError> run(const Value& document, Object* owned, Ori
     }
     Validated validated(std::move(data), notes.list());
     validated.unreadable_cuts = std::move(unreadable.cuts);
+    validated.bounded_cuts = std::move(bound.places);
+    validated.bounded_parts = std::move(bound.parts);
     return validated;
 }
 
@@ -508,6 +603,26 @@ std::string cuts_named(std::span<const std::size_t> places) {
     return out + " couldn't be read, so they were left out.";
 }
 
+// "Saved cut 2 held its speed past what the editor allows, so it was brought within it." For more cuts, their
+// places as `cuts_named` gives them and "their" parts.
+std::string bounds_named(std::span<const std::size_t> places, const clip_bounds::Parts& parts) {
+    if (places.size() == 1) {
+        return fmt::format("Saved cut {} held {} past what the editor allows, so it was brought within it.", places[0],
+                           clip_bounds::joined(parts));
+    }
+    constexpr std::size_t NAMED = 5;
+    const std::size_t named = places.size() > NAMED + 1 ? NAMED : places.size() - 1;
+    std::string list = fmt::format("{}", fmt::join(places.first(named), ", "));
+    list += named < places.size() - 1 ? fmt::format(" and {} more", places.size() - named)
+                                      : fmt::format(" and {}", places.back());
+    std::string what = clip_bounds::joined(parts);
+    // "its speed" of one cut is "their speed" of several.
+    for (std::size_t at = what.find("its "); at != std::string::npos; at = what.find("its ", at + 6)) {
+        what.replace(at, 3, "their");
+    }
+    return fmt::format("Saved cuts {} held {} past what the editor allows, so each was brought within it.", list, what);
+}
+
 }  // namespace
 
 std::string told(const Validated& v) {
@@ -516,6 +631,8 @@ std::string told(const Validated& v) {
         if (!out.empty()) out += ' ';
         if (r == Repair::CutsUnreadable && !v.unreadable_cuts.empty()) {
             out += cuts_named(v.unreadable_cuts);
+        } else if (r == Repair::CutValues && !v.bounded_cuts.empty()) {
+            out += bounds_named(v.bounded_cuts, v.bounded_parts);
         } else {
             out += note(r);
         }

@@ -1,4 +1,5 @@
 #include "kavro_core/edits/markers.h"
+#include "kavro_core/kept_clips.h"
 
 #include "support/json_text.h"
 
@@ -42,18 +43,28 @@ TEST(SanitizeMarkers, UnusableValuesGiveAnEmptyList) {
     EXPECT_EQ(ids.n, 0);
 }
 
-TEST(SanitizeMarkers, DropsOutOfRangeTimesRepairsIdsAndSorts) {
+TEST(SanitizeMarkers, BoundsOutOfRangeTimesRepairsIdsAndSorts) {
     Counter ids;
-    auto list = sanitize(R"([{"time": 3}, {"id": "a", "time": 1}, {"id": "a", "time": 2}, {"time": 99},
-                             {"id": "b", "time": -0.5}, {"id": "c", "time": 60}, {"id": "d", "time": 1.0000004}])",
-                         60, ids);
-    ASSERT_EQ(list.size(), 5u);
-    EXPECT_EQ(times(list), (std::vector<double>{1, 1, 2, 3, 60}));
-    EXPECT_EQ(list[0].id, "a");
-    EXPECT_EQ(list[1].id, "d");  // 1.0000004 rounds to 1 and keeps its place after "a"
-    EXPECT_EQ(list[2].id, "mk-new2");
-    EXPECT_EQ(list[3].id, "mk-new1");
-    EXPECT_EQ(list[4].id, "c");
+    kept_clips::Said said;
+    const auto stored = json::parse(R"([{"time": 3}, {"id": "a", "time": 1}, {"id": "a", "time": 2}, {"time": 1e308},
+                             {"id": "b", "time": -0.5, "name": "Start"}, {"id": "c", "time": 60},
+                             {"id": "d", "time": 1.0000004}, {"id": "e", "time": null}])")
+                            .value();
+    auto list = edits::markers::sanitize_markers(&stored, 60, std::ref(ids), &said);
+    ASSERT_EQ(list.size(), 7u);
+    EXPECT_EQ(times(list), (std::vector<double>{0, 1, 1, 2, 3, 60, 60}));
+    EXPECT_EQ(list[0].id, "b");
+    EXPECT_EQ(list[1].id, "a");
+    EXPECT_EQ(list[2].id, "d");  // 1.0000004 rounds to 1 and keeps its place after "a"
+    EXPECT_EQ(list[3].id, "mk-new2");
+    EXPECT_EQ(list[4].id, "mk-new1");
+    EXPECT_EQ(list[5].id, "mk-new3") << "1e308 is taken at the video's end";
+    EXPECT_EQ(list[6].id, "c");
+    EXPECT_EQ(said.changes, (std::vector<std::string>{
+                                "A marker was saved past the end of the video, so it is now at its end.",
+                                "The marker \u201cStart\u201d was saved before the video, so it is now at its start.",
+                                "A saved marker could not be kept and was left out.",
+                            }));
 }
 
 TEST(SanitizeMarkers, IdsAreCountedInCharactersAndDrawnAgainWhileTaken) {

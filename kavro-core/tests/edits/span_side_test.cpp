@@ -134,6 +134,7 @@ TEST(CutSpan, EveryTrackClosesUpBehindTheSpan) {
     EXPECT_EQ(rest.id, "l");
     EXPECT_EQ(out->overlays[1].id, "late");
     EXPECT_EQ(out->overlays[1].start, 4);
+    EXPECT_EQ(out->overlays[1].lane, 1u) << "the lane \u201cinside\u201d emptied is packed, as opening packs it";
 
     ASSERT_EQ(out->music.size(), 2u);
     EXPECT_EQ(out->music[0].end, 2);

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -18,9 +19,13 @@
 #include <vector>
 
 #include "../../../kavro-core/tests/support/temp_dir.h"
+#include "kavro_core/editor_doc.h"
 #include "kavro_core/frame_grid.h"
+#include "kavro_core/json.h"
+#include "kavro_core/kept_clips.h"
 #include "kavro_core/model.h"
 #include "kavro_core/speed.h"
+#include "kavro_core/validate.h"
 #include "kavro_editor/editor/captions/actions.h"
 #include "kavro_editor/editor/captions/transcript.h"
 #include "kavro_editor/editor/freeze_work.h"
@@ -164,7 +169,8 @@ std::vector<std::string> gone(const Snapshot& before, const Snapshot& after) {
 
 const kavro_core::model::Visual& still() {
     static const auto v = kavro_core::model::read_visual_text(
-                              R"({"id":"still","kind":"image","source":"local","localPath":"media/still.png"})")
+                              R"({"id":"still","kind":"image","source":"local","localPath":"media/still.png",)"
+                              R"("pexelsId":0,"sourceUrl":"","thumbnailUrl":""})")
                               .value();
     return v;
 }
@@ -364,6 +370,78 @@ TEST(OnThePicturesWalk, WhatLiesOnThePicturesStaysOnTheSameFootageAtEveryStep) {
         }
     }
     EXPECT_GT(changed_steps, 200) << "the walk edits enough to mean something";
+}
+
+// What a save writes of a document the editor holds: the document as the store checks it.
+std::string written(const kavro_core::json::Value& data) {
+    auto valid = kavro_core::validate::validate(data);
+    EXPECT_TRUE(valid.has_value());
+    if (!valid) return {};
+    EXPECT_TRUE(valid->repairs.empty()) << kavro_core::validate::told(*valid);
+    return kavro_core::json::to_text(kavro_core::json::Value(valid->data()));
+}
+
+// The editor's document of a project opened from `text`, as the editor opens a file.
+kavro_core::editor_doc::EditorDoc opened(const std::string& text, const std::filesystem::path& folder) {
+    auto valid =
+        kavro_core::validate::validate(kavro_core::json::parse(text).value(), kavro_core::validate::Origin::Text);
+    EXPECT_TRUE(valid.has_value());
+    if (!valid) return {};
+    EXPECT_TRUE(valid->repairs.empty()) << kavro_core::validate::told(*valid);
+    return kavro_core::editor_doc::EditorDoc::make(valid->take_project(), folder);
+}
+
+// Songs whose file ends a little after the clip's end, played from a few milliseconds in: the clip's end and the
+// file's end worked out from its offset and length are one time that doubles may tell apart in the last digit.
+Made with_short_songs(Made m, std::mt19937& random) {
+    for (std::string& song : m.doc.music) {
+        auto o = kavro_core::json::parse(song).value();
+        auto& clip = o.as_object();
+        const double length = clip.at("end").to_number<double>() - clip.at("start").to_number<double>();
+        const double offset = std::uniform_int_distribution<int>(1, 999)(random) / 1000.0;
+        clip["offset"] = offset;
+        clip["track"].as_object()["duration"] = kavro_core::json::round_us(offset + length);
+        song = kavro_core::json::to_text(o);
+    }
+    return m;
+}
+
+TEST(OnThePicturesWalk, WhatTheEditorHoldsIsWhatReopeningGivesAtEveryStep) {
+    std::mt19937 random(179);
+    for (int project = 0; project < 14; ++project) {
+        const Made made = with_short_songs(make_project(random), random);
+        SCOPED_TRACE(fmt::format("project {} at {} fps", project, made.doc.fps));
+        kavro_test::TempDir dir;
+        auto s = pt::open(made.doc, dir.path());
+        for (int k = 0; k < 6; ++k) kavro_test::put(dir.path() / fmt::format("media/clip{}.mp4", k), "x");
+        ASSERT_TRUE(cap::import_cues(*s, 0, made.cues));
+        // Half the projects are edited with the magnet off, where gaps stay and cuts move past them.
+        if (project % 2 == 1) s->toggle_magnet();
+        for (int n = 0; n < 24; ++n) {
+            Step step = STEPS[std::uniform_int_distribution<std::size_t>(0, std::size(STEPS) - 1)(random)];
+            if (step == Step::Undo || step == Step::Redo || step == Step::Magnet) continue;
+            SCOPED_TRACE(fmt::format("step {}: {}", n, STEP_NAMES[static_cast<int>(step)]));
+            if (step == Step::Move && !s->editing.magnet) {
+                // With the magnet off a cut moves past its neighbour, gaps included.
+                const auto i = some_cut(*s, random);
+                if (!i) continue;
+                s->editing.pick = {};
+                s->editing.pick.cut = *i;
+                if (!s->swap_picked(std::uniform_int_distribution<int>(0, 1)(random) == 0 ? -1 : 1)) continue;
+            } else if (!run_step(*s, step, random)) {
+                continue;
+            }
+            const kavro_core::json::Value held = s->doc.data();
+            const std::string saved = written(held);
+            const auto reopened = opened(saved, dir.path());
+            EXPECT_TRUE(reopened.said.changes.empty() && reopened.dropped == 0)
+                << kavro_core::kept_clips::sentence(reopened.dropped, reopened.said).value_or("");
+            EXPECT_TRUE(reopened.data() == held) << "the editor holds what reopening the saved file gives:\n"
+                                                 << kavro_core::json::to_text(held) << "\nreopened as\n"
+                                                 << kavro_core::json::to_text(reopened.data());
+            EXPECT_EQ(written(reopened.data()), saved) << "the saved file reopens and saves byte for byte";
+        }
+    }
 }
 
 }  // namespace

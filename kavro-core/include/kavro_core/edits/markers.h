@@ -3,6 +3,7 @@
 #pragma once
 
 #include "kavro_core/json.h"
+#include "kavro_core/kept_clips.h"
 #include "kavro_core/lists.h"
 
 #include <array>
@@ -45,13 +46,15 @@ using NewId = std::function<std::string()>;
 [[nodiscard]] std::string new_marker_id();
 
 /// The list kept under the project's "markers" key, cleaned: `stored` is the key's value (nullptr when absent).
-/// Entries without a usable time in [0, duration] are dropped; missing, over-long or repeated ids are replaced
+/// Entries without a number for a time are dropped; a time before 0 or past `duration` is taken at 0 or at
+/// `duration`; what was dropped or moved is said in `said` when given; missing, over-long or repeated ids are replaced
 /// by ids from `new_id` (called again while it gives a taken id); names are trimmed and cut to 80 characters;
 /// colours other than the six known names ("yellow", "red", "orange", "green", "blue", "purple", exact case)
 /// are dropped; a stored "yellow" is kept so that saving never loses it. The result is sorted by time (stable) and
 /// holds at most 200 markers. Never fails.
 [[nodiscard]] lists::List<Marker> sanitize_markers(const json::Value* stored, double duration,
-                                                   const NewId& new_id = new_marker_id);
+                                                   const NewId& new_id = new_marker_id,
+                                                   kept_clips::Said* said = nullptr);
 
 /// {"id", "time", "name"} and "color" only when set; "time" in the document's number form.
 [[nodiscard]] json::Object write_marker(const Marker& m);
