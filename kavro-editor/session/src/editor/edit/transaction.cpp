@@ -293,7 +293,9 @@ class SessionCore::Transaction {
                 return std::nullopt;
             }
             const auto [m, scale] = *at;
-            return std::pair(json::round_us(m - (middle - start) * scale), json::round_us(m + (end - middle) * scale));
+            // A word whose middle lands near the start keeps the part of it that is in the video: none starts before 0.
+            return std::pair(json::round_us(std::max(m - (middle - start) * scale, 0.0)),
+                             json::round_us(m + (end - middle) * scale));
         };
         // Only the words over the stretch the change moved are read: a long track's others stay as they are, and a
         // change that moved no footage (a split) reads none.
