@@ -1,12 +1,14 @@
 // Autosave, version-history steps and reverting, with the writes running as jobs against an in-memory store.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <regex>
 #include <thread>
 
 #include "../../kavro-core/tests/support/temp_dir.h"
 #include "edit_fixture.h"
 #include "fake_store.h"
+#include "kavro_core/bin_folders.h"
 #include "kavro_editor/app/jobs.h"
 
 namespace edit_saving_test {
@@ -513,6 +515,55 @@ TEST_F(Saving, RevertingToTheVersionTheProjectEqualsOnlyMovesTheMarker) {
     ASSERT_TRUE(state->revert_to("v1"));
     settle();
     EXPECT_EQ(state->editing.history.undo_steps().back().label, "Reverted to ");
+}
+
+// A change the undo history leaves out (the resolution, the media bin's folders) still takes the project away from
+// its version: the next save keeps a version for it, which History then marks, so that a revert leaves a way back to
+// it besides Undo. The name is not a version's (a revert keeps the name the project has), so it names none.
+TEST_F(Saving, AChangeOutsideTheUndoHistoryKeepsAVersionARevertCanComeBackTo) {
+    namespace bf = kavro_core::bin_folders;
+    struct Case {
+        std::string change;
+        std::function<void()> make;
+        std::function<bool()> made;
+    };
+    const Case cases[] = {
+        {"Resolution 720p",
+         [&] {
+             auto draft = state->settings_draft();
+             draft.resolution = "720p";
+             draft.name = "Harbour";
+             state->save_project_settings(draft);
+         },
+         [&] { return state->doc.project.options.quality == "720p"; }},
+        {"New folder in the media bin", [&] { ASSERT_TRUE(state->bin_new_folder(std::nullopt, "Stills")); },
+         [&] { return bf::folder_list(state->doc.project.extra).size() == 1; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        store = std::make_shared<fakes::Store>();
+        reopen();
+        ASSERT_TRUE(state->edit("A", marker_at(-1)));
+        ASSERT_TRUE(state->save_now());
+        settle();
+        ASSERT_EQ(state->editing.current_version, "v1");
+        c.make();
+        ASSERT_TRUE(c.made());
+        EXPECT_EQ(state->editing.pending_steps, (std::vector<std::string>{c.change}))
+            << "the project has left the version it was";
+        ASSERT_TRUE(state->save_now());
+        settle();
+        EXPECT_EQ(store->recorded.back(), (std::vector<std::string>{c.change}));
+        EXPECT_EQ(state->editing.current_version, "v2") << "History marks the version the project is";
+
+        ASSERT_TRUE(state->revert_to("v1"));
+        settle();
+        EXPECT_FALSE(c.made()) << "the version before the change";
+        ASSERT_TRUE(state->revert_to("v2"));
+        settle();
+        EXPECT_TRUE(c.made()) << "a revert brings the change back";
+        EXPECT_EQ(state->editing.current_version, "v2");
+    }
 }
 
 TEST_F(Saving, AVersionThatCannotBeReadChangesNothing) {

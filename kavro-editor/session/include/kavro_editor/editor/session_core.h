@@ -160,6 +160,10 @@ class SessionCore {
 
     /// Arms the autosave one second from now (after a change outside the undo history).
     void touch();
+    /// `touch` for a change outside the undo history that the project's versions hold (its name, its resolution):
+    /// the project has left the version it was, so `change` names the version its save keeps, and a revert first
+    /// keeps the present state, as it does after an undoable step. An empty `change` is a plain `touch`.
+    void touch(std::string_view change);
     /// Starts a save when the autosave is due; true when one started.
     bool autosave();
     /// Starts saving now: the project file through the store and, when names of changes are pending, a version of

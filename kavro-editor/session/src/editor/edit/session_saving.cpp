@@ -105,6 +105,15 @@ std::function<json::Value()> SessionCore::document_builder() {
 
 void SessionCore::touch() { editing.autosave_at = clock() + std::chrono::seconds(1); }
 
+void SessionCore::touch(std::string_view change) {
+    if (change.empty()) return touch();
+    // A repeat of the same change (the resolution picked again) is one name, as a merged step is.
+    if (editing.pending_steps.empty() || editing.pending_steps.back() != change) {
+        editing.pending_steps.emplace_back(change);
+    }
+    touch();
+}
+
 bool SessionCore::autosave() {
     if (!editing.autosave_at || clock() < *editing.autosave_at) {
         return false;
