@@ -198,6 +198,10 @@ void SessionCore::mark_current(std::string version, std::optional<std::string> l
             if (auto voice = kavro_core::restore_points::put_back_voice(folder, version); !voice) {
                 out.error =
                     fmt::format("The version\u2019s voiceover couldn\u2019t be put back: {}", voice.error().text);
+            } else if (*voice == kavro_core::restore_points::VoiceBack::Without) {
+                out.said =
+                    "That version\u2019s voiceover isn\u2019t kept on this computer any more, so the video plays "
+                    "without it.";
             }
             // The marker only guides the history panel; a failure is ignored.
             (void)store.set_current(folder, version);
@@ -249,6 +253,7 @@ std::optional<std::string> SessionCore::saved(const Saved& result) {
             return std::nullopt;
         case What::Current:
             if (result.error) say(*result.error);
+            if (result.said) say(*result.said);
             return std::nullopt;
     }
     return std::nullopt;
