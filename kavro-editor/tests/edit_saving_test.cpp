@@ -270,8 +270,11 @@ TEST_F(Saving, RevertingAScriptVideoToAnEarlierVideoInstallsADocumentItsSaveTake
     ASSERT_TRUE(installed.has_value());
     EXPECT_EQ(kavro_core::validate::notes_of(installed->repairs), "") << "what the revert installed needs no mend";
 
+    // The playhead near the end of the longer video stays within the video each way back gives.
+    state->seek(14.5);
     ASSERT_TRUE(state->undo());
     EXPECT_EQ(state->doc.project.duration, 12.84) << "undo gives back the second video's length with its cuts";
+    EXPECT_EQ(state->playhead, 12.84) << "the playhead stays within the video";
     EXPECT_EQ(state->doc.project.script, "The second script.") << "and its script";
     EXPECT_EQ(topic(), R"({"name":"mountain"})");
     ASSERT_TRUE(state->redo());

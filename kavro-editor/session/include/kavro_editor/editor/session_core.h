@@ -48,6 +48,9 @@ class SessionCore {
     [[nodiscard]] double length() const;
     /// Moves the edit point (`playhead`) to `t` clamped to [0, length] and tells the listener.
     void seek(double t);
+    /// `t` held within the video, [0, length]: where `seek` puts the playhead, and where it stays when the video
+    /// gets shorter under it (an edit, a way back to a version).
+    [[nodiscard]] double within_video(double t) const;
     /// The start of the frame the player shows at the playhead, in seconds
     /// (`kavro_core::frame_grid::player_frame_start`). Whatever is added "at the playhead" starts here: a playhead
     /// between two frame times shows the earlier frame, and a clip starting at the playhead itself would first be drawn

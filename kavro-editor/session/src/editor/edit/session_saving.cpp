@@ -345,6 +345,8 @@ void SessionCore::put_version(kavro_core::editor_doc::EditorDoc&& version) {
     doc.spans = std::move(version.spans);
     doc.line_starts = std::move(version.line_starts);
     doc.refresh_windows();
+    // The version's length comes with it (a script video's is its voiceover's): the playhead stays within it.
+    playhead = within_video(playhead);
     ++editing.edit_count;
 }
 
