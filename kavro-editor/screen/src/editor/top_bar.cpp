@@ -2,6 +2,8 @@
 // rail of the left panel's tabs.
 #include <fmt/format.h>
 
+#include <chrono>
+
 #include "kavro_editor/chrome.h"
 #include "kavro_editor/editor/export_window.h"
 #include "kavro_editor/editor/services.h"
@@ -30,7 +32,9 @@ bool top_bar(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, const
         // Where the person looks for whether the work is kept: a failed save shows here until a save succeeds.
         text(ui, widgets::LEFT_CENTER, "Not saved \u00b7 trying again", 510, ed.red_text, title.left + title.width + 8,
              mid, 11.5f);
-    } else if (const std::string at = clock_words(session.doc.project.updated_at); !at.empty()) {
+    } else if (const std::string at = saved_words_at(session.doc.project.updated_at, std::chrono::system_clock::now());
+               !at.empty()) {
+        // The file's own time: a project last saved on another day says which, not only the hour.
         text(ui, widgets::LEFT_CENTER, fmt::format("Auto saved: {}", at), 400, ed.text_muted,
              title.left + title.width + 8, mid, 11.5f);
     }
