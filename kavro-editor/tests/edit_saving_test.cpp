@@ -1,6 +1,8 @@
 // Autosave, version-history steps and reverting, with the writes running as jobs against an in-memory store.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <regex>
 #include <thread>
@@ -14,6 +16,7 @@
 namespace edit_saving_test {
 
 using namespace edit_fixture;
+namespace fs = std::filesystem;
 using edit::Snapshot;
 using kavro_editor::app::done::Saved;
 using kavro_editor::app::done::VersionRead;
@@ -239,6 +242,43 @@ TEST_F(Saving, RevertingPutsBackTheVoiceoverTheVersionKeptAndUndoTakesItBack) {
 // A script video whose thread made a second video: reverting to a version of the first brings back the first
 // video whole (its length with its cuts, its script with its voiceover), and its own save takes what it installed,
 // this edit and the ones after.
+// A version of a script video none of whose voiceover is kept any more plays without one, and the editor says so,
+// rather than playing the voiceover another version left in place; undo brings that one back.
+TEST_F(Saving, RevertingToAVersionWhoseVoiceoverIsGonePlaysWithoutOneAndSaysSo) {
+    const kavro_test::TempDir dir;
+    open(cuts({clips::cut(0, 5), clips::cut(5, 10)}).of_kind(std::nullopt));
+    state->saves = {store, &jobs, {}, std::make_shared<edit::WriteLine>()};
+    state->doc.folder = dir.path();
+    store->history_on_disk = true;
+    const fs::path voice = dir.path() / "voiceover.wav";
+    ASSERT_TRUE(state->edit("A", marker_at(-1)));
+    ASSERT_TRUE(state->save_now());
+    settle();
+    const std::string v1 = state->editing.current_version.value_or("");
+    ASSERT_TRUE(state->edit("B", marker_at(-2)));
+    ASSERT_TRUE(state->save_now());
+    settle();
+    const std::string v2 = state->editing.current_version.value_or("");
+    ASSERT_NE(v1, v2);
+    // The second version plays the voiceover in place and keeps it, as its save does; the first keeps none.
+    kavro_test::put(voice, "RIFF the later voice");
+    fs::create_directories(dir.path() / "restore");
+    fs::create_hard_link(voice, dir.path() / "restore" / (v2 + ".wav"));
+
+    ASSERT_TRUE(state->revert_to(v1));
+    settle();
+    EXPECT_EQ(marker_now(), -1);
+    EXPECT_FALSE(fs::exists(voice)) << "not the other version's voiceover";
+    EXPECT_NE(std::find(state->messages.begin(), state->messages.end(),
+                        "That version\u2019s voiceover isn\u2019t kept on this computer any more, so the video plays "
+                        "without it."),
+              state->messages.end());
+    ASSERT_TRUE(state->undo());
+    settle();
+    EXPECT_EQ(kavro_test::slurp(voice), "RIFF the later voice");
+    EXPECT_TRUE(failures.empty()) << failures.front();
+}
+
 TEST_F(Saving, RevertingAScriptVideoToAnEarlierVideoInstallsADocumentItsSaveTakes) {
     open(cuts({clips::cut(0, 5), clips::cut(5, 10), clips::cut(10, 15)}).of_kind(std::nullopt));
     state->saves = {store, &jobs, {}, std::make_shared<edit::WriteLine>()};
