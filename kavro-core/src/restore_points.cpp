@@ -97,7 +97,8 @@ Points list(const fs::path& project_folder) {
     for (const auto& [point, document] : copies) out.points.push_back(point);
     for (auto& point : out.points) {
         const auto voice = kept_voice(project_folder, point.id);
-        point.voice_kept = voice && fsx::mark_of(*voice);
+        // A point whose own file is gone still gives its voiceover back when another file of it is kept.
+        point.voice_kept = voice && (fsx::mark_of(*voice) || voice_for(project_folder, point.id) == VoiceBack::Same);
     }
     out.voice_now = fsx::mark_of(project_folder / "voiceover.wav").has_value();
     // Both kinds of time are RFC 3339 in UTC with milliseconds: their text sorts as the times do.

@@ -55,7 +55,105 @@ bool link_in_place(const fs::path& kept, const fs::path& target) {
     return true;
 }
 
+// What says which voiceover a document plays: its word times and its voiceover's description, both made from the
+// voiceover itself (a second voicing of the same script times its words otherwise). None for a document with
+// neither, whose voiceover can't be told from another's.
+std::optional<json::Value> voice_of(const json::Value& document) {
+    const auto* o = document.if_object();
+    if (o == nullptr) return std::nullopt;
+    const auto* words = o->if_contains("words");
+    const auto* sources = o->if_contains("sources");
+    const auto* voice =
+        sources != nullptr && sources->is_object() ? sources->get_object().if_contains("voiceover") : nullptr;
+    const bool timed = words != nullptr && words->is_array() && !words->get_array().empty();
+    if (!timed && (voice == nullptr || voice->is_null())) return std::nullopt;
+    json::Object out;
+    if (timed) out["words"] = *words;
+    if (voice != nullptr) out["voiceover"] = *voice;
+    return json::Value(std::move(out));
+}
+
+// Whether a document is one of a video that plays the folder's voiceover: not own footage, and with a video.
+bool plays_voice(const json::Value& document) {
+    const auto* o = document.if_object();
+    if (o == nullptr) return false;
+    if (const auto kind = json::str_of(*o, "kind"); kind && *kind == "own") return false;
+    return json::num_of(*o, "duration").value_or(0) > 0;
+}
+
+// The kept voiceovers in the project's restore folder, by the id of the point each is kept with.
+std::vector<std::pair<std::string, fs::path>> kept_voices(const fs::path& project_folder) {
+    std::vector<std::pair<std::string, fs::path>> out;
+    std::error_code ec;
+    for (fs::directory_iterator it(project_folder / "restore", ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string file_name = it->path().filename().native();
+        if (!file_name.ends_with(VOICE_SUFFIX)) continue;
+        std::string id = file_name.substr(0, file_name.size() - VOICE_SUFFIX.size());
+        if (history::is_step_id(id)) out.emplace_back(std::move(id), it->path());
+    }
+    // The newest first, so that of two files of the same voiceover the latest kept is taken.
+    std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    return out;
+}
+
+struct Found {
+    VoiceBack back = VoiceBack::None;
+    std::optional<fs::path> file;  ///< the file to put in place; none: the one in place stays (or goes, `Without`)
+};
+
+Found find_voice(const fs::path& project_folder, std::string_view id) {
+    const auto own = kept_voice(project_folder, id);
+    if (!own) return {};
+    if (fsx::mark_of(*own)) return {VoiceBack::Own, *own};
+    const auto document = read(project_folder, id);
+    if (!document || !plays_voice(*document)) return {};
+    const auto voice = voice_of(*document);
+    // Only a kept file says which voiceover it is: the one in place may be another video's under this one's
+    // document (a restore writes the document first), and whichever is the same voice is kept with the point made
+    // before the restore.
+    if (voice) {
+        for (const auto& [other, file] : kept_voices(project_folder)) {
+            if (other == id) continue;
+            if (const auto kept = read(project_folder, other); kept && voice_of(*kept) == voice) {
+                return {VoiceBack::Same, file};
+            }
+        }
+    }
+    return {VoiceBack::Without, std::nullopt};
+}
+
+// Puts `kept` in the place of the project's voiceover: nothing when it is that very file, a link when one can be
+// made, else a copy written atomically.
+fsx::Io<void> put_in_place(const fs::path& project_folder, const fs::path& kept) {
+    const fs::path target = voiceover_of(project_folder);
+    if (fsx::mark_of(kept) == fsx::mark_of(target)) return {};
+    if (link_in_place(kept, target)) return {};
+    auto bytes = kavro_os::read_all(kept);
+    if (!bytes) return tl::make_unexpected(bytes.error());
+    return fsx::atomic_write(target, *bytes);
+}
+
+// Takes the voiceover in place away, once a point keeps that very file: nothing is lost, and the point gives it
+// back.
+fsx::Io<void> take_away(const fs::path& project_folder) {
+    const fs::path target = voiceover_of(project_folder);
+    const auto mark = fsx::mark_of(target);
+    if (!mark) return {};
+    const auto voices = kept_voices(project_folder);
+    if (std::none_of(voices.begin(), voices.end(), [&](const auto& v) { return fsx::mark_of(v.second) == mark; })) {
+        return tl::make_unexpected(
+            kavro_os::IoError{0, "the voiceover in place isn\u2019t kept with any restore point, so it stays"});
+    }
+    std::error_code ec;
+    fs::remove(target, ec);
+    if (ec) return tl::make_unexpected(kavro_os::os_error(ec));
+    (void)kavro_os::sync_folder(project_folder);
+    return {};
+}
+
 }  // namespace
+
+VoiceBack voice_for(const fs::path& project_folder, std::string_view id) { return find_voice(project_folder, id).back; }
 
 std::optional<fs::path> kept_voice(const fs::path& project_folder, std::string_view id) {
     // Both kinds of id are letters, digits and "-": never a path of their own.
@@ -80,16 +178,15 @@ fsx::Io<history::Step> record_with_voice(const fs::path& project_folder, const s
     return step;
 }
 
-fsx::Io<void> put_back_voice(const fs::path& project_folder, std::string_view id) {
-    const auto kept = kept_voice(project_folder, id);
-    if (!kept) return tl::make_unexpected(kavro_os::os_error(EINVAL));
-    const auto mark = fsx::mark_of(*kept);
-    if (!mark) return {};
-    if (mark == fsx::mark_of(voiceover_of(project_folder))) return {};
-    if (link_in_place(*kept, voiceover_of(project_folder))) return {};
-    auto bytes = kavro_os::read_all(*kept);
-    if (!bytes) return tl::make_unexpected(bytes.error());
-    return fsx::atomic_write(voiceover_of(project_folder), *bytes);
+fsx::Io<VoiceBack> put_back_voice(const fs::path& project_folder, std::string_view id) {
+    if (!kept_voice(project_folder, id)) return tl::make_unexpected(kavro_os::os_error(EINVAL));
+    const Found found = find_voice(project_folder, id);
+    if (found.file) {
+        if (auto put = put_in_place(project_folder, *found.file); !put) return tl::make_unexpected(put.error());
+    } else if (found.back == VoiceBack::Without) {
+        if (auto taken = take_away(project_folder); !taken) return tl::make_unexpected(taken.error());
+    }
+    return found.back;
 }
 
 }  // namespace kavro_core::restore_points

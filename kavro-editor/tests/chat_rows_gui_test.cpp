@@ -31,6 +31,7 @@
 #include "kavro_core/history.h"
 #include "kavro_core/json.h"
 #include "kavro_core/media_files.h"
+#include "kavro_core/restore_voice.h"
 #include "kavro_core/store.h"
 #include "kavro_editor/account/ai_pages.h"
 #include "kavro_editor/account/settings_sheet.h"
@@ -850,8 +851,8 @@ TEST_F(ChatRows, RestorePointsListTheProjectsOwnVersionsAndRestoringOneChangesTh
     EXPECT_EQ(kavro_core::history::list(project_dir()).size(), 3u);
 }
 
-// A point kept before points kept their voiceover says in full that the voiceover in place stays: the row's words
-// wrap beside its button rather than being cut short.
+// A point kept before points kept their voiceover, whose voice no other point keeps, says in full that it plays
+// without one: the row's words wrap beside its button rather than being cut short.
 TEST_F(ChatRows, APointWithoutItsVoiceoverSaysSoInFull) {
     auto three = kavro_core::json::parse(chat_fixture::script_project(SPICES)).value();
     const auto now = std::chrono::system_clock::now();
@@ -866,9 +867,80 @@ TEST_F(ChatRows, APointWithoutItsVoiceoverSaysSoInFull) {
     menu_of("Spice market");
     click("Restore points\u2026", Role::Button);
     const std::string words =
-        "AI \u00b7 Made the video \u00b7 3 cuts \u00b7 0:06 \u00b7 no voiceover kept: the one in place stays";
+        "AI \u00b7 Made the video \u00b7 3 cuts \u00b7 0:06 \u00b7 no voiceover kept: it plays without one";
     ASSERT_TRUE(support::frames_until([&] { frames(1); }, [&] { return node(words) != nullptr; }))
         << "the whole of what happens is read";
+}
+
+// The owls video's points keep its voice as one file; the one kept with a point is removed by hand, and the bees
+// video is the one in place. Restoring that point plays the owls voice the other points keep, not the bees one; once
+// no file of the owls voice is left, a restore plays the video without a voice and says so.
+TEST_F(ChatRows, ARestoredPointWhoseVoiceFileIsGonePlaysItsOwnVoiceOrSaysItHasNone) {
+    const auto voicing = [](std::string_view take, std::size_t cuts) {
+        auto document = kavro_core::json::parse(chat_fixture::script_project(SPICES)).value();
+        document.as_object()["sources"] = bj::object{{"voiceover", bj::object{{"take", take}}}};
+        document.as_object()["items"].as_array().resize(cuts);
+        document.as_object()["duration"] = 2.0 * static_cast<double>(cuts);
+        return document;
+    };
+    const fs::path voice = project_dir() / "voiceover.wav";
+    kavro_test::put(voice, "RIFF owls");
+    const auto now = std::chrono::system_clock::now();
+    std::vector<std::string> owls;
+    for (int i = 0; i < 3; ++i) {
+        const auto step =
+            kavro_core::restore_points::record_with_voice(project_dir(), {fmt::format("AI \u00b7 Owls {}", i + 1)},
+                                                          voicing("owls", 3), now - std::chrono::minutes(30 - i));
+        ASSERT_TRUE(step);
+        owls.push_back(step->id);
+    }
+    fs::remove(voice);
+    kavro_test::put(voice, "RIFF bees");
+    kavro_test::put(project_dir() / "project.json", bj::serialize(voicing("bees", 2)));
+    ASSERT_TRUE(kavro_core::restore_points::record_with_voice(project_dir(), {"AI \u00b7 Bees"}, voicing("bees", 2),
+                                                              now - std::chrono::minutes(10)));
+    fs::remove(*kavro_core::restore_points::kept_voice(project_dir(), owls[1]));
+    start();
+    menu_of("Spice market");
+    click("Restore points\u2026", Role::Button);
+    ASSERT_TRUE(support::frames_until([&] { frames(1); },
+                                      [&] { return node("AI \u00b7 Owls 2 \u00b7 3 cuts \u00b7 0:06") != nullptr; }))
+        << "no warning: its voice is kept with the other points";
+    const auto items_are = [&](std::size_t n) {
+        return support::frames_until([&] { frames(1); },
+                                     [&] {
+                                         const auto project =
+                                             kavro_core::json::parse(kavro_test::slurp(project_dir() / "project.json"));
+                                         return project && project->as_object().at("items").as_array().size() == n;
+                                     });
+    };
+    ASSERT_TRUE(app->run_command("projectRestore:" + std::string(SPICES) + ":" + owls[1]));
+    ASSERT_TRUE(items_are(3));
+    EXPECT_EQ(kavro_test::slurp(voice), "RIFF owls") << "the owls video plays its own voice";
+    EXPECT_EQ(kavro_core::fsx::mark_of(voice),
+              kavro_core::fsx::mark_of(*kavro_core::restore_points::kept_voice(project_dir(), owls[0])));
+
+    // Back to the bees video; then no file of the owls voice is left.
+    const auto before = kavro_core::history::list(project_dir()).front();
+    ASSERT_EQ(before.labels, std::vector<std::string>{"Before a restore"});
+    ASSERT_TRUE(app->run_command("projectRestore:" + std::string(SPICES) + ":" + before.id));
+    ASSERT_TRUE(items_are(2));
+    ASSERT_EQ(kavro_test::slurp(voice), "RIFF bees");
+    // The owls voice is kept with the point the restore back made too: every file of it goes.
+    std::vector<fs::path> owls_files;
+    for (const auto& entry : fs::directory_iterator(project_dir() / "restore")) {
+        if (entry.path().extension() == ".wav" && kavro_test::slurp(entry.path()) == "RIFF owls") {
+            owls_files.push_back(entry.path());
+        }
+    }
+    ASSERT_EQ(owls_files.size(), 3u) << "two of the owls points and the one kept before the restore back";
+    for (const auto& file : owls_files) fs::remove(file);
+    ASSERT_TRUE(app->run_command("projectRestore:" + std::string(SPICES) + ":" + owls[1]));
+    ASSERT_TRUE(items_are(3));
+    EXPECT_FALSE(fs::exists(voice)) << "not the bees video's voice";
+    EXPECT_TRUE(support::frames_until([&] { frames(1); },
+                                      [&] { return toasted(chat::rows::restored_without_voice("Spice market")); }))
+        << ::testing::PrintToString(toasts());
 }
 
 // A video the run made and a chat then edited keeps its restore points through the store's saves, not the

@@ -1,17 +1,22 @@
 // Autosave, version-history steps and reverting, with the writes running as jobs against an in-memory store.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <functional>
 #include <regex>
 #include <thread>
 
 #include "../../kavro-core/tests/support/temp_dir.h"
 #include "edit_fixture.h"
 #include "fake_store.h"
+#include "kavro_core/bin_folders.h"
 #include "kavro_editor/app/jobs.h"
 
 namespace edit_saving_test {
 
 using namespace edit_fixture;
+namespace fs = std::filesystem;
 using edit::Snapshot;
 using kavro_editor::app::done::Saved;
 using kavro_editor::app::done::VersionRead;
@@ -237,6 +242,43 @@ TEST_F(Saving, RevertingPutsBackTheVoiceoverTheVersionKeptAndUndoTakesItBack) {
 // A script video whose thread made a second video: reverting to a version of the first brings back the first
 // video whole (its length with its cuts, its script with its voiceover), and its own save takes what it installed,
 // this edit and the ones after.
+// A version of a script video none of whose voiceover is kept any more plays without one, and the editor says so,
+// rather than playing the voiceover another version left in place; undo brings that one back.
+TEST_F(Saving, RevertingToAVersionWhoseVoiceoverIsGonePlaysWithoutOneAndSaysSo) {
+    const kavro_test::TempDir dir;
+    open(cuts({clips::cut(0, 5), clips::cut(5, 10)}).of_kind(std::nullopt));
+    state->saves = {store, &jobs, {}, std::make_shared<edit::WriteLine>()};
+    state->doc.folder = dir.path();
+    store->history_on_disk = true;
+    const fs::path voice = dir.path() / "voiceover.wav";
+    ASSERT_TRUE(state->edit({.label = "A"}, marker_at(-1)));
+    ASSERT_TRUE(state->save_now());
+    settle();
+    const std::string v1 = state->editing.current_version.value_or("");
+    ASSERT_TRUE(state->edit({.label = "B"}, marker_at(-2)));
+    ASSERT_TRUE(state->save_now());
+    settle();
+    const std::string v2 = state->editing.current_version.value_or("");
+    ASSERT_NE(v1, v2);
+    // The second version plays the voiceover in place and keeps it, as its save does; the first keeps none.
+    kavro_test::put(voice, "RIFF the later voice");
+    fs::create_directories(dir.path() / "restore");
+    fs::create_hard_link(voice, dir.path() / "restore" / (v2 + ".wav"));
+
+    ASSERT_TRUE(state->revert_to(v1));
+    settle();
+    EXPECT_EQ(marker_now(), -1);
+    EXPECT_FALSE(fs::exists(voice)) << "not the other version's voiceover";
+    EXPECT_NE(std::find(state->messages.begin(), state->messages.end(),
+                        "That version\u2019s voiceover isn\u2019t kept on this computer any more, so the video plays "
+                        "without it."),
+              state->messages.end());
+    ASSERT_TRUE(state->undo());
+    settle();
+    EXPECT_EQ(kavro_test::slurp(voice), "RIFF the later voice");
+    EXPECT_TRUE(failures.empty()) << failures.front();
+}
+
 TEST_F(Saving, RevertingAScriptVideoToAnEarlierVideoInstallsADocumentItsSaveTakes) {
     open(cuts({clips::cut(0, 5), clips::cut(5, 10), clips::cut(10, 15)}).of_kind(std::nullopt));
     state->saves = {store, &jobs, {}, std::make_shared<edit::WriteLine>()};
@@ -268,8 +310,11 @@ TEST_F(Saving, RevertingAScriptVideoToAnEarlierVideoInstallsADocumentItsSaveTake
     ASSERT_TRUE(installed.has_value());
     EXPECT_EQ(kavro_core::validate::notes_of(installed->repairs), "") << "what the revert installed needs no mend";
 
+    // The playhead near the end of the longer video stays within the video each way back gives.
+    state->seek(14.5);
     ASSERT_TRUE(state->undo());
     EXPECT_EQ(state->doc.project.duration, 12.84) << "undo gives back the second video's length with its cuts";
+    EXPECT_EQ(state->playhead, 12.84) << "the playhead stays within the video";
     EXPECT_EQ(state->doc.project.script, "The second script.") << "and its script";
     EXPECT_EQ(topic(), R"({"name":"mountain"})");
     ASSERT_TRUE(state->redo());
@@ -513,6 +558,55 @@ TEST_F(Saving, RevertingToTheVersionTheProjectEqualsOnlyMovesTheMarker) {
     ASSERT_TRUE(state->revert_to("v1"));
     settle();
     EXPECT_EQ(state->editing.history.undo_steps().back().label, "Reverted to ");
+}
+
+// A change the undo history leaves out (the resolution, the media bin's folders) still takes the project away from
+// its version: the next save keeps a version for it, which History then marks, so that a revert leaves a way back to
+// it besides Undo. The name is not a version's (a revert keeps the name the project has), so it names none.
+TEST_F(Saving, AChangeOutsideTheUndoHistoryKeepsAVersionARevertCanComeBackTo) {
+    namespace bf = kavro_core::bin_folders;
+    struct Case {
+        std::string change;
+        std::function<void()> make;
+        std::function<bool()> made;
+    };
+    const Case cases[] = {
+        {"Resolution 720p",
+         [&] {
+             auto draft = state->settings_draft();
+             draft.resolution = "720p";
+             draft.name = "Harbour";
+             state->save_project_settings(draft);
+         },
+         [&] { return state->doc.project.options.quality == "720p"; }},
+        {"New folder in the media bin", [&] { ASSERT_TRUE(state->bin_new_folder(std::nullopt, "Stills")); },
+         [&] { return bf::folder_list(state->doc.project.extra).size() == 1; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.change);
+        store = std::make_shared<fakes::Store>();
+        reopen();
+        ASSERT_TRUE(state->edit({.label = "A"}, marker_at(-1)));
+        ASSERT_TRUE(state->save_now());
+        settle();
+        ASSERT_EQ(state->editing.current_version, "v1");
+        c.make();
+        ASSERT_TRUE(c.made());
+        EXPECT_EQ(state->editing.pending_steps, (std::vector<std::string>{c.change}))
+            << "the project has left the version it was";
+        ASSERT_TRUE(state->save_now());
+        settle();
+        EXPECT_EQ(store->recorded.back(), (std::vector<std::string>{c.change}));
+        EXPECT_EQ(state->editing.current_version, "v2") << "History marks the version the project is";
+
+        ASSERT_TRUE(state->revert_to("v1"));
+        settle();
+        EXPECT_FALSE(c.made()) << "the version before the change";
+        ASSERT_TRUE(state->revert_to("v2"));
+        settle();
+        EXPECT_TRUE(c.made()) << "a revert brings the change back";
+        EXPECT_EQ(state->editing.current_version, "v2");
+    }
 }
 
 TEST_F(Saving, AVersionThatCannotBeReadChangesNothing) {

@@ -337,18 +337,10 @@ TEST_F(EditorScreen, TheTopBarSaysASaveOnlyOnceTheEditorMadeOne) {
     state->touch();
     ASSERT_TRUE(state->save_now());
     ASSERT_TRUE(support::frames_until([&] { frame(); }, [&] { return !saved_label().empty(); }));
-    const auto now = std::chrono::system_clock::now();
-    EXPECT_EQ(saved_label(), "Auto saved: " + editor::view::saved_words(*state->editing.saved_at, now));
-    EXPECT_EQ(saved_label().find("2026"), std::string::npos);
-
-    using std::chrono::hours;
-    const auto long_ago = now - hours(24 * 400);
-    const std::string clock = editor::view::clock_words(kavro_core::utc::rfc3339_ms(long_ago));
-    const std::string dated = editor::view::saved_words(long_ago, now);
-    EXPECT_EQ(dated, editor::view::day_words_at(kavro_core::utc::rfc3339_ms(long_ago), now) + " " + clock)
-        << "a save of another day comes with its date";
-    EXPECT_NE(dated, clock);
-    EXPECT_EQ(editor::view::saved_words(now, now).size(), 8u) << "one of today is its time alone";
+    EXPECT_EQ(saved_label(),
+              "Auto saved: " + editor::view::saved_words_at(kavro_core::utc::rfc3339_ms(*state->editing.saved_at),
+                                                            std::chrono::system_clock::now()));
+    EXPECT_EQ(saved_label().find("2026"), std::string::npos) << "not the time the file came with";
 }
 
 TEST_F(EditorScreen, TheLastOpenedCardFallsBackToTheNewestEditLaterOnTies) {

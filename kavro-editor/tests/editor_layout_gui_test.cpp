@@ -11,7 +11,9 @@
 #include <string_view>
 #include <vector>
 
+#include "kavro_editor/account/settings_sheet.h"
 #include "kavro_editor/editor/colour/filters_tab.h"
+#include "kavro_editor/services.h"
 #include "kavro_qm/library.h"
 #include "kavro_starter/install.h"
 #include "kavro_text/live.h"
@@ -103,6 +105,25 @@ TEST_F(EditorLayout, AHoverTextNeverCoversItsControlAndStaysInTheWindow) {
             EXPECT_EQ(told->control, control) << "the tip is placed by the control under the pointer";
         }
     }
+}
+
+// A hover text explains what lies under the pointer: once the Settings sheet opens over the editor (from the menu or
+// its key, the pointer still where it was), the History panel's heading under it keeps no tip drawn over the sheet.
+TEST_F(EditorLayout, AHoverTextGoesWhenADialogOpensOverItsControl) {
+    ASSERT_NO_FATAL_FAILURE(open_fresh());
+    ASSERT_NO_FATAL_FAILURE(click("History"));
+    const auto* heading = node("History", Role::Label);
+    ASSERT_NE(heading, nullptr) << "the History panel shows";
+    window.move_pointer(heading->bounds.center_x() + 40, heading->bounds.center_y());
+    frames(3);
+    ASSERT_NE(shown_tip(), nullptr) << "the heading explains the panel";
+    ASSERT_TRUE(app->gui().tip().has_value());
+    EXPECT_TRUE(app->gui().tip()->text.starts_with("Saved as you work.")) << app->gui().tip()->text;
+    app->sheets().open_settings(account::EDITING_PAGE);
+    frames(3);
+    ASSERT_NE(node("Settings backdrop"), nullptr) << "the sheet is open";
+    EXPECT_EQ(shown_tip(), nullptr) << "no tip of the panel under the sheet";
+    EXPECT_FALSE(app->gui().tip().has_value());
 }
 
 // A disabled row of a clip's menu says why it is disabled when pointed at: the hint stands beside the menu, level with

@@ -154,6 +154,22 @@ TEST(EditorWords, TimesAndDaysInLocalTime) {
     EXPECT_EQ(view::day_words_at("2025-12-31T23:59:59Z", at(2026, 1, 1, 0)), "Yesterday") << "across the year end";
     EXPECT_EQ(view::day_words_at("2026-01-01T10:00:00Z", at(2026, 1, 1, 23)), "Today");
     EXPECT_EQ(view::day_words_at("2026-02-30T10:00:00Z", at(2026, 1, 1, 23)), "");
+
+    // The header's saved time names the day when it is not today.
+    const struct {
+        std::string_view saved;
+        std::chrono::system_clock::time_point now;
+        std::string_view words;
+    } saves[] = {
+        {"2026-01-03T08:30:00.000Z", at(2026, 1, 3, 9), "08:30:00"},
+        {"2026-01-02T08:30:00.000Z", at(2026, 1, 3, 9), "Yesterday, 08:30:00"},
+        {"2025-12-20T08:30:00.000Z", at(2026, 1, 3, 9), "20 Dec 2025, 08:30:00"},
+        {"not a time", at(2026, 1, 3, 9), ""},
+    };
+    for (const auto& c : saves) {
+        SCOPED_TRACE(c.saved);
+        EXPECT_EQ(view::saved_words_at(c.saved, c.now), c.words);
+    }
 }
 
 TEST(Dialogs, MediaFilesByExtension) {

@@ -122,6 +122,8 @@ TEST(Fonts, TooltipsAreDrawnAtTheInterfaceTextSize) {
     kavro_os::window::Headless window(400, 300);
     harness::Scene scene(window);
     scene.draw = [](const ui::Ui& u) { ui::tooltip(u, "Click to preview"); };
+    // A hover text is for what lies under the pointer: the pointer stands in the window.
+    window.move_pointer(200, 150);
     for (int i = 0; i < 4; ++i) scene.step();
     ASSERT_TRUE(fonts::installed());
     const ImGuiContext& g = *ImGui::GetCurrentContext();

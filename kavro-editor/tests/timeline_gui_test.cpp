@@ -1125,6 +1125,74 @@ TEST_F(Timeline, TheRecordButtonsOpenTheRecorderOrSayWhyAndAreOffInLyricProjects
     EXPECT_EQ(app->toasts().size(), before) << "disabled in a lyric project";
 }
 
+// A clip carried over the main track shows one landing, the one its release makes: at a cut point the insertion line
+// (and no add button of the cut point), over a cut's middle the outline of the cut it replaces. Escape ends the drag
+// with nothing changed, and the release after it drops nothing.
+TEST_F(Timeline, ACarriedClipShowsTheOneLandingItsReleaseMakes) {
+    const float main = y_mid(last().layout.main);
+    const auto landing = [&]() -> std::string {
+        for (const auto& n : app->a11y().nodes()) {
+            if (n.label.starts_with("Drop ")) return n.label;
+        }
+        return {};
+    };
+    const auto add_buttons = [&] {
+        std::size_t n = 0;
+        for (const auto& a : app->a11y().nodes()) n += a.label.ends_with(": add a transition") ? 1 : 0;
+        return n;
+    };
+    struct Case {
+        std::string where;
+        double at;  // seconds under the pointer
+        media_actions::DropTarget target;
+        std::string shown;
+        std::size_t cuts_after;
+        std::string step;
+    };
+    const Case cases[] = {
+        {"on the cut point", 4, media_actions::MainAt{1}, "Drop inserts the clip at cut point 1 \u2192 2", 3,
+         "Added bin-clip"},
+        {"a hair past it", 4 + 4 / state->zoom, media_actions::MainAt{1},
+         "Drop inserts the clip at cut point 1 \u2192 2", 3, "Added bin-clip"},
+        {"over the first cut's middle", 2, media_actions::OntoCut{0}, "Drop replaces the picture of cut 1", 2,
+         "Replaced visual of cut 1"},
+        {"over the second cut, away from the point", 5.5, media_actions::OntoCut{1},
+         "Drop replaces the picture of cut 2", 2, "Replaced visual of cut 2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.where);
+        const auto before = state->doc.project.items;
+        drag_media(MediaDrag{bin_video("bin-clip", 30), {}, {}}, x_at(c.at), main, false);
+        frame();
+        ASSERT_TRUE(state->media_drag && state->media_drag->target);
+        EXPECT_EQ(*state->media_drag->target, c.target);
+        EXPECT_EQ(landing(), c.shown);
+        EXPECT_EQ(add_buttons(), 0u) << "no add button offers what the release does not do";
+        window.set_button(0, false);
+        frame();
+        ASSERT_EQ(state->doc.project.items.size(), c.cuts_after);
+        EXPECT_EQ(last_step(), c.step);
+        ASSERT_TRUE(state->undo().has_value());
+        frame();
+        ASSERT_EQ(state->doc.project.items, before);
+    }
+
+    // Escape while the clip is held over a cut: nothing lands, now or when the button comes up.
+    const auto before = state->doc.project.items;
+    const std::size_t was = steps();
+    drag_media(MediaDrag{bin_video("bin-clip", 30), {}, {}}, x_at(2), main, false);
+    ASSERT_TRUE(state->media_drag.has_value());
+    window.press_combo(drive, "Escape");
+    frame();
+    EXPECT_FALSE(state->media_drag.has_value()) << "the drag ends";
+    EXPECT_EQ(landing(), "");
+    window.set_button(0, false);
+    frame();
+    frame();
+    EXPECT_EQ(state->doc.project.items, before);
+    EXPECT_EQ(steps(), was);
+}
+
 TEST_F(Timeline, MediaFromTheBinLandsOnTheMainTrackAsOneUndoStep) {
     const auto before = state->doc.project.items;
     const float main = y_mid(last().layout.main);

@@ -345,16 +345,18 @@ TEST_F(TransitionsGui, ALengthOffTheFrameGridIsNotSaidToBeCutShort) {
         }
         return std::optional<std::string>();
     };
+    // The Duration row gives the same length as the caption under the preview: the frames it plays.
     struct Case {
         double length;
+        const char* slider;
         const char* shown;
         std::optional<std::string> note;
     };
     const Case cases[] = {
-        {0.6, "Dissolve \u00b7 0.58 s", std::nullopt},
-        {1.0, "Dissolve \u00b7 1.00 s", std::nullopt},
-        {0.7, "Dissolve \u00b7 0.71 s", std::nullopt},
-        {5.0, "Dissolve \u00b7 3.04 s", "Plays for 3.04 s here: the cut after it is only 3.04 s long."},
+        {0.6, "0.58", "Dissolve \u00b7 0.58 s", std::nullopt},
+        {1.0, "1.00", "Dissolve \u00b7 1.00 s", std::nullopt},
+        {0.7, "0.71", "Dissolve \u00b7 0.71 s", std::nullopt},
+        {5.0, "5.00", "Dissolve \u00b7 3.04 s", "Plays for 3.04 s here: the cut after it is only 3.04 s long."},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.length);
@@ -362,6 +364,7 @@ TEST_F(TransitionsGui, ALengthOffTheFrameGridIsNotSaidToBeCutShort) {
         frame();
         frame();
         EXPECT_NE(node(k.shown), nullptr);
+        EXPECT_NE(node(k.slider), nullptr) << "the Duration row shows the length it plays";
         EXPECT_EQ(cut_short(), k.note);
     }
 }

@@ -31,7 +31,8 @@ struct Point {
     bool readable = true;     ///< false for a kept copy that can't be read (nothing can be restored from it)
     std::uint64_t clips = 0;  ///< main-track cuts with a visual, gaps left out
     double duration = 0;      ///< seconds
-    bool voice_kept = false;  ///< a voiceover is kept with it, and restoring it puts that voiceover back
+    /// Its voiceover is kept, with it or with another point, and restoring it puts that voiceover back.
+    bool voice_kept = false;
     bool operator==(const Point&) const = default;
 };
 

@@ -2,7 +2,7 @@
 // the voiceover in place beside each copy it keeps before a save ("restore/{point id}.wav"), and the history beside
 // every version it records ("restore/{step id}.wav"): a link to the one file, kept once however many points share
 // it. Free functions over one project folder; the project's voiceover is only ever replaced by the atomic write,
-// never removed.
+// and removed only when a point keeps it and the video restored has no file of its own voiceover left.
 #pragma once
 
 #include "kavro_core/fsx.h"
@@ -29,9 +29,24 @@ namespace kavro_core::restore_points {
                                                        const std::vector<std::string>& labels,
                                                        const json::Value& document, utc::Time at);
 
-/// Writes the voiceover kept with point `id` back as the project's voiceover, replacing the one in place
-/// atomically. Nothing when the point kept none (the voiceover in place stays as it is) or when the one in place is
-/// that very file.
-[[nodiscard]] fsx::Io<void> put_back_voice(const std::filesystem::path& project_folder, std::string_view id);
+/// Which voiceover a restored point plays with.
+enum class VoiceBack {
+    Own,      ///< the one kept with the point
+    Same,     ///< the point's own file is gone (removed by hand): the same voiceover, kept with another point
+    Without,  ///< no file of its voiceover is left: the video plays without one
+    None,     ///< the point plays no voiceover (own footage, no video, no such point): nothing changes
+};
+
+/// The voiceover point `id` would play with if restored now: `Own`, `Same` (another point's kept file holds its
+/// voiceover), `Without` or `None`. Two points hold the same voiceover when their word times and
+/// their voiceover's description are the same: both come from the voiceover itself. Reads the points' documents
+/// whose kept voiceover may be it: off the UI thread.
+[[nodiscard]] VoiceBack voice_for(const std::filesystem::path& project_folder, std::string_view id);
+
+/// Puts the voiceover point `id` plays with in place (`voice_for`), replacing the one there atomically, and says
+/// which it was. Nothing when the one in place is that very file. `Without`: the voiceover in place, another
+/// video's, is taken away so that the video plays without one; only when a point keeps it (the one kept before the
+/// restore), else nothing changes and the error says so. An id of neither shape is an error.
+[[nodiscard]] fsx::Io<VoiceBack> put_back_voice(const std::filesystem::path& project_folder, std::string_view id);
 
 }  // namespace kavro_core::restore_points

@@ -161,8 +161,9 @@ bool restorable(const kavro_core::restore_points::Point& point, bool open_now) {
 }
 
 // What a restore point was kept for and what it holds, and why it can't be restored where it can't: "Before a
-// restore · 44 cuts · 1:02 · open now", "Before the video was made · no video to restore". A point kept before
-// points kept their voiceover says, before anyone restores it, that the voiceover in place stays.
+// restore · 44 cuts · 1:02 · open now", "Before the video was made · no video to restore". A point none of whose
+// voiceover is kept (kept before points kept theirs, or its file removed) says, before anyone restores it, that it
+// plays without one.
 std::string point_words(const kavro_core::restore_points::Point& point, bool open_now, bool voice_now) {
     namespace rp = kavro_core::restore_points;
     std::string words = point.kept_for;
@@ -174,7 +175,7 @@ std::string point_words(const kavro_core::restore_points::Point& point, bool ope
         add("Can\u2019t be read, so it can\u2019t be restored");
     } else if (point.duration > 0) {
         add(figures(point.clips, point.duration));
-        if (voice_now && !point.voice_kept) add("no voiceover kept: the one in place stays");
+        if (voice_now && !point.voice_kept) add("no voiceover kept: it plays without one");
     } else {
         add(rp::BEFORE_THE_VIDEO);
         add("no video to restore");

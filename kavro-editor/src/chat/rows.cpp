@@ -461,7 +461,16 @@ Said new_project(AppSide& app, screens::ChatUi& s, std::string_view name) {
     return std::string();
 }
 
-app::StoreResult<void> restore_point_in(app::ProjectStore& store, const std::string& id, const std::string& step) {
+std::string restored_without_voice(std::string_view name) {
+    return fmt::format(
+        "\u201c{}\u201d is back as the version you chose. Its voiceover isn\u2019t kept on this computer any more, so "
+        "the video plays without it.",
+        name);
+}
+
+app::StoreResult<kavro_core::restore_points::VoiceBack> restore_point_in(app::ProjectStore& store,
+                                                                         const std::string& id,
+                                                                         const std::string& step) {
     if (!kavro_core::validate::is_project_id(id))
         return tl::make_unexpected(kavro_core::store::errors::invalid_project());
     const fs::path folder = store.root() / id;
@@ -493,7 +502,8 @@ app::StoreResult<void> restore_point_in(app::ProjectStore& store, const std::str
     if (auto saved = store.save(id, kavro_core::json::Value(kavro_core::model::write_project(restored))); !saved) {
         return tl::make_unexpected(saved.error());
     }
-    if (auto voice = kavro_core::restore_points::put_back_voice(folder, step); !voice) {
+    const auto voice = kavro_core::restore_points::put_back_voice(folder, step);
+    if (!voice) {
         (void)store.save(id, kavro_core::json::Value(std::move(now->data())));
         return tl::make_unexpected(app::StoreError{
             "restore-voice-unwritten",
@@ -502,7 +512,7 @@ app::StoreResult<void> restore_point_in(app::ProjectStore& store, const std::str
     }
     // The marker only guides the editor's list of versions, which holds the history's steps alone.
     if (kavro_core::restore_points::is_history_step(step)) (void)store.set_current(folder, step);
-    return {};
+    return *voice;
 }
 
 Said restore_point(AppSide& app, screens::ChatUi& s, std::string_view id, std::string_view step) {
@@ -513,8 +523,12 @@ Said restore_point(AppSide& app, screens::ChatUi& s, std::string_view id, std::s
     if (app.editor() != nullptr && app.editor()->id == id) {
         return no("The project is open in the editor \u2014 restore it from the editor\u2019s versions there.");
     }
-    app.change_store([store = app.shared_store(), id = std::string(id), step = std::string(step)] {
-        return restore_point_in(*store, id, step);
+    app.change_store([store = app.shared_store(), id = std::string(id), step = std::string(step), name = row->name,
+                      said = s.restore_said]() -> app::StoreResult<void> {
+        const auto voice = restore_point_in(*store, id, step);
+        if (!voice) return tl::make_unexpected(voice.error());
+        if (*voice == kavro_core::restore_points::VoiceBack::Without) (void)said->send(restored_without_voice(name));
+        return {};
     });
     return fmt::format("Restoring \u201c{}\u201d to the version you chose\u2026", row->name);
 }

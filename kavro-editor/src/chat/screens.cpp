@@ -403,6 +403,7 @@ void update(AppSide& app, ChatUi& state, kavro_os::window::Context& ctx) {
             }
         }
     }
+    while (auto said = state.restore_said->try_receive()) app.toast(*said, false);
     composer::follow_pick(app, state);
     if (state.sample && !leave_samples(app, state)) return;
     rows::take_row_writes(app, state);

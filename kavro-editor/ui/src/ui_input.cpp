@@ -124,7 +124,16 @@ std::optional<ImVec2> beside_panel(const Rect& control, ImVec2 size) {
     return std::nullopt;
 }
 
+// Whether the pointer is over the area being drawn (or an area inside it), rather than over a dialog, menu or other
+// floating area drawn above it: a tip explains only what the person can see under the pointer.
+bool pointer_over_this_area() {
+    const ImGuiContext& g = *ImGui::GetCurrentContext();
+    return g.HoveredWindow != nullptr && g.CurrentWindow != nullptr &&
+           g.HoveredWindow->RootWindow == g.CurrentWindow->RootWindow;
+}
+
 void tooltip_text(const Ui& ui, std::optional<Rect> control, std::string_view text) {
+    if (!pointer_over_this_area()) return;
     // The font atlas is baked at twice the interface's text size for sharp letters: the hover text is drawn at
     // the interface's own 12 pt, not over the controls at the atlas's size.
     // Long texts (a switch's description) wrap at about 32 characters' width instead of running off the window.

@@ -17,6 +17,7 @@
 
 #include <tl/expected.hpp>
 
+#include "kavro_core/restore_voice.h"
 #include "kavro_core/work/channel.h"
 #include "kavro_editor/app/project_store.h"
 #include "kavro_editor/chat/error.h"
@@ -107,9 +108,13 @@ inline constexpr std::string_view PINNED_PROJECTS = "pinned-projects.json";
 /// versions do: the document open now is kept as a restore point first, and `step` becomes the current one. Done
 /// on the store's job; a project open in the editor is refused (the editor's own versions restore it there).
 [[nodiscard]] Said restore_point(AppSide& app, screens::ChatUi& state, std::string_view id, std::string_view step);
-/// What the store's job does for `restore_point` (any thread but the UI's).
-[[nodiscard]] app::StoreResult<void> restore_point_in(app::ProjectStore& store, const std::string& id,
-                                                      const std::string& step);
+/// What the store's job does for `restore_point` (any thread but the UI's): which voiceover the restored video
+/// plays with.
+[[nodiscard]] app::StoreResult<kavro_core::restore_points::VoiceBack> restore_point_in(app::ProjectStore& store,
+                                                                                       const std::string& id,
+                                                                                       const std::string& step);
+/// What is said once a restore put its video back with no voiceover of its own left: it plays without one.
+[[nodiscard]] std::string restored_without_voice(std::string_view name);
 
 /// Registers the row actions into `table`, each run with its argument after the first ":":
 /// "chatRename:{id}:{name}", "chatPin:{id}", "chatMove:{id}:{project id, empty for none}", "chatArchive:{id}",

@@ -173,6 +173,10 @@ struct ChatUi {
     std::optional<std::string> new_in_project;
     /// The id of the project "New project" is making, sent by the store's job once it is made.
     std::shared_ptr<kavro_core::work::Channel<std::string>> made_project;
+    /// What a restore done on the store's job has to say beyond the lists it changes (a video restored without a
+    /// voiceover), said as it comes.
+    std::shared_ptr<kavro_core::work::Channel<std::string>> restore_said =
+        std::make_shared<kavro_core::work::Channel<std::string>>();
     /// The cards unfolded (a video's details, a script), by item key.
     std::vector<std::string> unfolded;
     // Dialogs and the row menu.

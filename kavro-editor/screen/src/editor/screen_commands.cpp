@@ -66,8 +66,17 @@ void escape(const Parts& p) {
         demos::end_all(p.demos);
     } else if (p.details.colour.pick) {
         p.details.colour.pick.reset();  // a pending pipette ends first, leaving the selection
-    } else if (p.timeline_drag) {
+    } else if (p.timeline_drag || p.timeline_view.press || p.media_drag || p.sound_drag || p.transition_drag ||
+               p.layer_drag || p.bin.drag) {
+        // A drag under way ends where it is, with nothing changed: the press it began with goes too, so that the
+        // button still held starts no new one and its release drops nothing.
         p.timeline_drag.reset();
+        p.timeline_view.press.reset();
+        p.media_drag.reset();
+        p.sound_drag.reset();
+        p.transition_drag.reset();
+        p.layer_drag.reset();
+        p.bin.drag.reset();
     } else if (p.timeline_view.open_compound) {
         (void)clip_tools::close_compound(p.session, p.timeline_view.open_compound);
     } else {

@@ -2,6 +2,9 @@
 // rail of the left panel's tabs.
 #include <fmt/format.h>
 
+#include <chrono>
+
+#include "kavro_core/utc.h"
 #include "kavro_editor/chrome.h"
 #include "kavro_editor/editor/export_window.h"
 #include "kavro_editor/editor/services.h"
@@ -32,9 +35,11 @@ bool top_bar(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, const
              mid, 11.5f);
     } else if (session.editing.saved_at) {
         // Only a save this editor made: a project written by hand or restored carries the time of a save elsewhere.
-        text(ui, widgets::LEFT_CENTER,
-             fmt::format("Auto saved: {}", saved_words(*session.editing.saved_at, std::chrono::system_clock::now())),
-             400, ed.text_muted, title.left + title.width + 8, mid, 11.5f);
+        // One of another day says which, not only the hour.
+        const std::string at =
+            saved_words_at(kavro_core::utc::rfc3339_ms(*session.editing.saved_at), std::chrono::system_clock::now());
+        text(ui, widgets::LEFT_CENTER, fmt::format("Auto saved: {}", at), 400, ed.text_muted,
+             title.left + title.width + 8, mid, 11.5f);
     }
 
     // Right to left: the theme switch, the keyboard shortcuts, then the layout menu's button. The export window, the

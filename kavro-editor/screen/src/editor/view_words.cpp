@@ -180,11 +180,11 @@ std::string day_words_at(std::string_view rfc3339, std::chrono::system_clock::ti
 
 std::string day_words(std::string_view rfc3339) { return day_words_at(rfc3339, std::chrono::system_clock::now()); }
 
-std::string saved_words(std::chrono::system_clock::time_point at, std::chrono::system_clock::time_point now) {
-    const std::string stamp = kavro_core::utc::rfc3339_ms(at);
-    const std::string day = day_words_at(stamp, now);
-    const std::string clock = clock_words(stamp);
-    return day == "Today" || day.empty() ? clock : fmt::format("{} {}", day, clock);
+std::string saved_words_at(std::string_view rfc3339, std::chrono::system_clock::time_point now) {
+    const std::string clock = clock_words(rfc3339);
+    const std::string day = day_words_at(rfc3339, now);
+    if (clock.empty() || day.empty()) return {};
+    return day == "Today" ? clock : fmt::format("{}, {}", day, clock);
 }
 
 }  // namespace kavro_editor::editor::view

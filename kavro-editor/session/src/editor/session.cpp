@@ -18,8 +18,10 @@ double SessionCore::length() const {
     return d >= 0 ? d : 0;  // NaN fails the comparison too
 }
 
+double SessionCore::within_video(double t) const { return t > 0 ? std::min(t, length()) : 0; }
+
 void SessionCore::seek(double t) {
-    playhead = t > 0 ? std::min(t, length()) : 0;
+    playhead = within_video(t);
     listener_->sought();
 }
 

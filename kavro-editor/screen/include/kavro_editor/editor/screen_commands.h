@@ -17,6 +17,10 @@
 namespace kavro_editor::editor {
 class Playback;
 struct LayerDrag;
+struct MediaDrag;
+struct SoundDrag;
+struct TransitionDrag;
+struct BinUi;
 struct StickersUi;
 struct ToolsUi;
 namespace timeline {
@@ -62,6 +66,10 @@ struct Parts {
     timeline::View& timeline_view;
     std::optional<timeline::drag::TlDrag>& timeline_drag;
     std::optional<LayerDrag>& layer_drag;
+    std::optional<MediaDrag>& media_drag;  ///< a picture or clip carried from the bin or a tab
+    std::optional<SoundDrag>& sound_drag;  ///< a sound carried towards the music lanes
+    std::optional<TransitionDrag>& transition_drag;
+    BinUi& bin;      ///< the bin's own drag of an item or folder
     ToolsUi& tools;  ///< the player's zoom, pan and rulers
     StickersUi& stickers;
     details::DetailsUi& details;

@@ -125,10 +125,9 @@ Painted text(const ui::Ui& ui, widgets::Anchor anchor, std::string_view text, st
 [[nodiscard]] std::string day_words(std::string_view rfc3339);
 /// `day_words` compared with the local date of `now`.
 [[nodiscard]] std::string day_words_at(std::string_view rfc3339, std::chrono::system_clock::time_point now);
-/// When a save was made, for the top bar: "15:04:05" on the day of `now`, else with its day before it ("Yesterday
-/// 15:04:05", "4 Mar 2025 15:04:05").
-[[nodiscard]] std::string saved_words(std::chrono::system_clock::time_point at,
-                                      std::chrono::system_clock::time_point now);
+/// When a file was saved, as the editor's header gives it: "15:04:05" on the local date of `now`, else with its day
+/// before it, "Yesterday, 15:04:05" or "4 Mar 2025, 15:04:05"; empty when unreadable.
+[[nodiscard]] std::string saved_words_at(std::string_view rfc3339, std::chrono::system_clock::time_point now);
 
 /// Serves the player's request to save the current frame as a picture: asks where with the PNG save dialog and
 /// writes it; a failure is said in the editor.

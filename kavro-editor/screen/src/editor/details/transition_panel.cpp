@@ -106,8 +106,12 @@ void type_row(const ui::Ui& ui, const tokens::Ed& ed, Session& state, const Page
 // The length slider with its step buttons.
 void duration_row(const ui::Ui& ui, const tokens::Ed& ed, Session& state, const TransitionParts& parts,
                   const Page& page, const tr::CutTransition& now, float y) {
-    const auto spec = slider_spec(parts.shift_step, "Duration", " s", 1, tr::MIN_LENGTH, tr::MAX_LENGTH, 0.1);
-    if (const auto v = inspector::slider_with(ui, kit_colours(ed), spec, page.x, y, page.w - 70, now.length);
+    // The length shown is the one that plays: the frames the stored length comes to (0.5 s at 25 fps is 13
+    // frames, 0.52 s), as the preview's caption gives it; a drag still moves the stored length in its steps.
+    const double rate = state.doc.frame_rate();
+    const double on_grid = static_cast<double>(kavro_core::frame_grid::frame_index(now.length, rate)) / rate;
+    const auto spec = slider_spec(parts.shift_step, "Duration", " s", 2, tr::MIN_LENGTH, tr::MAX_LENGTH, 0.1);
+    if (const auto v = inspector::slider_with(ui, kit_colours(ed), spec, page.x, y, page.w - 70, on_grid);
         v && !page.lyric) {
         (void)state.change_transition_length(*v, page.index, fmt::format("tr-length-{}", page.index));
     }

@@ -113,6 +113,7 @@ void Frame::run() {
     paint_lanes();
     effect_clips();
     cut_points();
+    drop_landing();
     transition_handles();
     clip_labels();
     trim_label();

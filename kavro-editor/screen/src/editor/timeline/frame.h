@@ -202,6 +202,7 @@ class Frame {
     void paint_lanes();
     void clip_labels();
     void cut_points();
+    void drop_landing();
     void transition_handles();
     [[nodiscard]] std::vector<std::size_t> shown_cut_points(const edit::List<kavro_core::model::Item>& items) const;
     void effect_clips();

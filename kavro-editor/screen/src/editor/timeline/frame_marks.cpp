@@ -155,7 +155,10 @@ void Frame::cut_points() {
         const scene::TrackMarks::Transition* transition = marks.transition_at(i);
         if (transition == nullptr) {
             const ui::Rect button = screen(b - 9, z + h - 22, b + 9, z + h - 4);
-            const bool hovered = p && tracks.contains(p->first, p->second) && button.contains(p->first, p->second);
+            // While media is carried over the track its landing is the one mark shown there: a cut point's add
+            // button would offer what the release does not do.
+            const bool hovered =
+                !p_.media_drag && p && tracks.contains(p->first, p->second) && button.contains(p->first, p->second);
             const bool picked = pick.transition == i;
             const bool near = p_.view.hover_join == i;
             if (!(picked || near || hovered)) {
@@ -193,6 +196,40 @@ void Frame::cut_points() {
             if (!is_picked && p && tracks.contains(p->first, p->second) && whole.contains(p->first, p->second)) {
                 paint::draw::outline(pen, b - w, icon_top, 2 * w, 16, ui::Color{255, 255, 255, 204}, 4, 1);
             }
+        }
+    }
+}
+
+// Where the media carried over the main track lands when let go, named for those who read the screen aloud: the
+// insertion line at a cut point or after the last cut, or the cut whose picture it replaces (both drawn by the
+// scene).
+void Frame::drop_landing() {
+    if (!p_.media_drag || !p_.media_drag->target || layout_.main.height <= 0) {
+        return;
+    }
+    const auto& items = session_.doc.project.items;
+    const double z = layout_.main.top;
+    const double h = layout_.main.height;
+    auto shown = [this](double x0, double x1, double y0, double y1) {
+        return intersect({static_cast<float>(x0 + origin_.first), static_cast<float>(y0 + origin_.second),
+                          static_cast<float>(x1 + origin_.first), static_cast<float>(y1 + origin_.second)},
+                         tracks());
+    };
+    const auto& target = *p_.media_drag->target;
+    if (const auto* at = std::get_if<media_actions::MainAt>(&target)) {
+        const std::size_t i = at->cut;
+        const double t = i < items.size() ? items[i].start : items.empty() ? 0.0 : items.back().end;
+        const double x = 16 + t * p_.zoom;
+        const std::string label = i == 0 || i >= items.size()
+                                      ? std::string("Drop adds the clip here")
+                                      : fmt::format("Drop inserts the clip at cut point {} \u2192 {}", i, i + 1);
+        if (const ui::Rect r = shown(x - 4, x + 4, z, z + h); r.width() > 0 && r.height() > 0)
+            node("tl-landing", label, r);
+    } else if (const auto* onto = std::get_if<media_actions::OntoCut>(&target); onto && onto->cut < items.size()) {
+        const auto& cut = items[onto->cut];
+        const ui::Rect r = shown(16 + cut.start * p_.zoom, 16 + cut.end * p_.zoom, z, z + h);
+        if (r.width() > 0 && r.height() > 0) {
+            node("tl-landing", fmt::format("Drop replaces the picture of cut {}", onto->cut + 1), r);
         }
     }
 }

@@ -19,7 +19,8 @@ namespace kavro_editor::editor::timeline {
 void Frame::hover_join(const edit::List<kavro_core::model::Item>& items) {
     View& view = p_.view;
     view.hover_join.reset();
-    if (!view.last || items.size() < 2) {
+    // Media carried over the track shows where it lands, not the join's add button.
+    if (!view.last || items.size() < 2 || p_.media_drag) {
         return;
     }
     const auto p = ui::pointer();

@@ -75,7 +75,7 @@ void Frame::press(const ui::Response& lanes, const std::optional<std::pair<float
             }
         }
     } else if (!target) {
-        p_.services.scrub_to(std::clamp(time_at(down->first), 0.0, session_.length()));
+        p_.services.scrub_to(time_at(down->first));  // the session holds it within the video
     }
     view.press = drag::Press{down->first, down->second, std::move(target)};
 }
@@ -89,7 +89,7 @@ void Frame::held(std::pair<float, float> p) {
     } else if (press.y >= lanes_.min_y + RULER) {
         marquee(p, moved);
     } else {
-        p_.services.scrub_to(std::clamp(time_at(p.first), 0.0, session_.length()));
+        p_.services.scrub_to(time_at(p.first));
     }
 }
 

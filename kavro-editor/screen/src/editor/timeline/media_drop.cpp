@@ -1,6 +1,6 @@
-// Where a media item dragged in from the media bin lands on the timeline: onto a main-track cut, at the end of an
-// own project's main track, or as a layer whose place is found by placing a ghost layer into a copy of the layers.
-// Where a dragged sound lands: a time snapped to the edges around it and a music lane (or any free one).
+// Where a media item dragged in from the media bin lands on the timeline: onto a main-track cut, at a cut point or
+// the end of an own project's main track, or as a layer whose place is found by placing a ghost layer into a copy of
+// the layers. Where a dragged sound lands: a time snapped to the edges around it and a music lane (or any free one).
 #include <algorithm>
 #include <cmath>
 
@@ -24,6 +24,9 @@ namespace snap = kavro_core::edits::snap;
 
 using kavro_editor::editor::timeline::rules::MIN_SCALE;
 
+// How near a cut point, in points either side, a clip dragged onto the main track is inserted there.
+constexpr double INSERT_REACH = 10;
+
 // The time under window x on the lanes, on the project's frame grid as every edit lands; none when it is not finite.
 std::optional<double> time_at(const Parts& parts, const View::Last& last, float x) {
     const double t = std::max((x - last.origin.first - 16) / std::max(parts.zoom, MIN_SCALE), 0.0);
@@ -40,7 +43,24 @@ std::optional<MediaLanding> onto_cut(const Parts& parts, double t) {
     return std::nullopt;
 }
 
-// Over an own project's main track: after the last cut that is not a gap it appends, over a cut it lands on it.
+// The cut point within reach of time `t` on the main track, as the position a clip inserted there takes: the
+// reach is a few points either side, and never more than a third of either cut beside it, so that every cut keeps
+// a middle that replaces its picture.
+std::optional<std::size_t> cut_point_near(const Parts& parts, double t) {
+    const auto& items = parts.session.doc.project.items;
+    const double zoom = std::max(parts.zoom, MIN_SCALE);
+    for (std::size_t i = 1; i < items.size(); ++i) {
+        const double at = items[i].start;
+        const double shorter = std::min(items[i - 1].end - items[i - 1].start, items[i].end - items[i].start);
+        const double reach = std::min(INSERT_REACH / zoom, shorter / 3);
+        if (std::abs(t - at) <= reach) return i;
+        if (at > t + reach) break;
+    }
+    return std::nullopt;
+}
+
+// Over an own project's main track: after the last cut that is not a gap it appends, at a cut point it inserts,
+// over the rest of a cut it replaces its picture.
 std::optional<MediaLanding> own_main(const Parts& parts, double t) {
     const auto& items = parts.session.doc.project.items;
     const auto last =
@@ -48,6 +68,9 @@ std::optional<MediaLanding> own_main(const Parts& parts, double t) {
     if (last == items.rend() || t >= last->end) {
         const auto position = static_cast<std::size_t>(items.rend() - last);
         return MediaLanding{.kind = MediaLanding::Kind::MainEnd, .cut = position};
+    }
+    if (const auto point = cut_point_near(parts, t)) {
+        return MediaLanding{.kind = MediaLanding::Kind::MainEnd, .cut = *point};
     }
     return onto_cut(parts, t);
 }

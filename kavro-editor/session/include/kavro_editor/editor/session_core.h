@@ -50,6 +50,9 @@ class SessionCore {
     [[nodiscard]] double length() const;
     /// Moves the edit point (`playhead`) to `t` clamped to [0, length] and tells the listener.
     void seek(double t);
+    /// `t` held within the video, [0, length]: where `seek` puts the playhead, and where it stays when the video
+    /// gets shorter under it (an edit, a way back to a version).
+    [[nodiscard]] double within_video(double t) const;
     /// The start of the frame the player shows at the playhead, in seconds
     /// (`kavro_core::frame_grid::player_frame_start`). Whatever is added "at the playhead" starts here: a playhead
     /// between two frame times shows the earlier frame, and a clip starting at the playhead itself would first be drawn
@@ -152,6 +155,10 @@ class SessionCore {
 
     /// Arms the autosave one second from now (after a change outside the undo history).
     void touch();
+    /// `touch` for a change outside the undo history that the project's versions hold (its name, its resolution):
+    /// the project has left the version it was, so `change` names the version its save keeps, and a revert first
+    /// keeps the present state, as it does after an undoable step. An empty `change` is a plain `touch`.
+    void touch(std::string_view change);
     /// Starts a save when the autosave is due; true when one started.
     bool autosave();
     /// Starts saving now: the project file through the store and, when names of changes are pending, a version of

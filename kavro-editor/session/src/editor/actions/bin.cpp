@@ -78,7 +78,7 @@ bool SessionBin::set_bin_range(std::string_view id, std::optional<bin_view::Rang
     }
     list[*at] = bf::with_range(list[*at], range);
     bf::set_media_list(doc.project.extra, std::move(list));
-    touch();
+    touch("Trimmed a clip in the media bin");
     return true;
 }
 
@@ -116,7 +116,7 @@ void SessionBin::remove_from_bin(std::string_view id) {
     auto list = bf::media_list(doc.project.extra);
     if (drop_id(list, id)) {
         bf::set_media_list(doc.project.extra, std::move(list));
-        touch();
+        touch("Removed from the media bin");
     }
     std::erase(bin.picked, id);
 }
@@ -125,7 +125,7 @@ void SessionBin::remove_audio_from_bin(std::string_view id) {
     auto list = bf::sound_list(doc.project.extra);
     if (drop_id(list, id)) {
         bf::set_sound_list(doc.project.extra, std::move(list));
-        touch();
+        touch("Removed from the media bin");
     }
     std::erase(bin.picked, id);
 }
@@ -169,7 +169,7 @@ void SessionBin::put_first_sound(json::Object entry) {
         list.push_back(std::move(old));
     }
     bf::set_sound_list(doc.project.extra, std::move(list));
-    touch();
+    touch("Added to the media bin");
 }
 
 std::vector<std::pair<std::string, json::Object>> SessionBin::extracted() const {

@@ -19,7 +19,7 @@ std::optional<std::string> SessionBin::bin_new_folder(const std::optional<std::s
     }
     std::string id = made->back().id;
     bf::set_folder_list(doc.project.extra, *made);
-    touch();
+    touch("New folder in the media bin");
     return id;
 }
 
@@ -28,7 +28,7 @@ void SessionBin::bin_rename_folder(std::string_view id, std::string_view name) {
     const auto renamed = bf::rename_folder(folders, id, name);
     if (renamed != folders) {
         bf::set_folder_list(doc.project.extra, renamed);
-        touch();
+        touch("Renamed a folder of the media bin");
     }
 }
 
@@ -40,7 +40,7 @@ bool SessionBin::bin_move_folder(std::string_view id, const std::optional<std::s
     }
     if (*moved != folders) {
         bf::set_folder_list(doc.project.extra, *moved);
-        touch();
+        touch("Moved a folder of the media bin");
     }
     return true;
 }
@@ -58,7 +58,7 @@ void SessionBin::bin_delete_folder(std::string_view id) {
     if (bin.folder == id) {
         bin.folder = parent;
     }
-    touch();
+    touch("Removed a folder of the media bin");
 }
 
 bool SessionBin::bin_move(const std::vector<std::string>& ids, const std::optional<std::string>& folder) {
@@ -87,7 +87,7 @@ bool SessionBin::bin_move(const std::vector<std::string>& ids, const std::option
     }
     bf::set_media_list(kept, std::move(media));
     bf::set_sound_list(kept, std::move(sounds));
-    touch();
+    touch("Moved in the media bin");
     return true;
 }
 

@@ -292,11 +292,13 @@ media_actions::ReadAdded Session::add_read(kavro_media::import::ReadFiles read, 
     namespace bf = kavro_core::bin_folders;
     auto& kept = doc.project.extra;
     const bool top = place && kavro_core::model::is_own(doc.project);
+    // What goes onto the track is named by that step; what only joins the bin leaves the version by itself.
+    const std::string_view placed_words = top ? std::string_view() : std::string_view("Added to the media bin");
     if (!read.sounds.empty()) {
         bin_place_read(read.sounds, top);
         added.sounds = read.sounds.size();
         bf::set_sound_list(kept, newest_first(read.sounds, bf::sound_list(kept)));
-        touch();
+        touch(placed_words);
     }
     if (read.bin_entries.empty()) {
         return added;
@@ -304,7 +306,7 @@ media_actions::ReadAdded Session::add_read(kavro_media::import::ReadFiles read, 
     bin_place_read(read.bin_entries, top);
     added.media = read.bin_entries.size();
     bf::set_media_list(kept, newest_first(read.bin_entries, bf::media_list(kept)));
-    touch();
+    touch(placed_words);
     if (!top) {
         return added;
     }

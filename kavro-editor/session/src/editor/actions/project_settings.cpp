@@ -82,6 +82,7 @@ void SessionProject::save_project_settings(PsDraft draft) {
     // The name: trimmed; empty, unchanged or too long names leave it alone.
     if (const auto name = kavro_core::store::checked_name(draft.name); name && *name != doc.project.name) {
         doc.project.name = *name;
+        // Not a version's: a revert keeps the name the project has.
         touch();
     }
     if (doc.project.kind == model::Kind::Lyric) {
@@ -103,7 +104,11 @@ void SessionProject::save_project_settings(PsDraft draft) {
         change_frame(frame, canvas);
     }
     // Outside the undo history: whether the shape follows the first clip.
-    doc.project.options.frame_original = original ? std::optional<bool>(true) : std::nullopt;
+    const std::optional<bool> follows = original ? std::optional<bool>(true) : std::nullopt;
+    if (follows != doc.project.options.frame_original) {
+        doc.project.options.frame_original = follows;
+        touch(original ? "Frame: Original" : fmt::format("Frame: {}", frame));
+    }
 
     const double rate = draft.frame_rate;
     const std::optional<double> stored = doc.project.options.frame_rate;
@@ -117,7 +122,7 @@ void SessionProject::save_project_settings(PsDraft draft) {
     }
     if (draft.resolution != doc.project.options.quality) {
         doc.project.options.quality = draft.resolution;
-        touch();
+        touch(fmt::format("Resolution {}", draft.resolution == "4k" ? "4K" : draft.resolution));
     }
 }
 

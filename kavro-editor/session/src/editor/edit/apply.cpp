@@ -95,12 +95,7 @@ void SessionCore::install(Snapshot next) {
     doc.refresh_windows();
     // The media file maps follow the sound once the editor keeps them.
     listener().installed(sound);
-    const double d = doc.project.duration;
-    if (playhead < 0) {
-        playhead = 0;
-    } else if (playhead > std::max(d, 0.0)) {
-        playhead = std::max(d, 0.0);
-    }
+    playhead = within_video(playhead);
     editing.autosave_at = clock() + std::chrono::seconds(1);
     ++editing.edit_count;
 

@@ -105,6 +105,15 @@ std::function<json::Value()> SessionCore::document_builder() {
 
 void SessionCore::touch() { editing.autosave_at = clock() + std::chrono::seconds(1); }
 
+void SessionCore::touch(std::string_view change) {
+    if (change.empty()) return touch();
+    // A repeat of the same change (the resolution picked again) is one name, as a merged step is.
+    if (editing.pending_steps.empty() || editing.pending_steps.back() != change) {
+        editing.pending_steps.emplace_back(change);
+    }
+    touch();
+}
+
 bool SessionCore::autosave() {
     if (!editing.autosave_at || clock() < *editing.autosave_at) {
         return false;
@@ -189,6 +198,10 @@ void SessionCore::mark_current(std::string version, std::optional<std::string> l
             if (auto voice = kavro_core::restore_points::put_back_voice(folder, version); !voice) {
                 out.error =
                     fmt::format("The version\u2019s voiceover couldn\u2019t be put back: {}", voice.error().text);
+            } else if (*voice == kavro_core::restore_points::VoiceBack::Without) {
+                out.said =
+                    "That version\u2019s voiceover isn\u2019t kept on this computer any more, so the video plays "
+                    "without it.";
             }
             // The marker only guides the history panel; a failure is ignored.
             (void)store.set_current(folder, version);
@@ -240,6 +253,7 @@ std::optional<std::string> SessionCore::saved(const Saved& result) {
             return std::nullopt;
         case What::Current:
             if (result.error) say(*result.error);
+            if (result.said) say(*result.said);
             return std::nullopt;
     }
     return std::nullopt;
@@ -331,6 +345,8 @@ void SessionCore::put_version(kavro_core::editor_doc::EditorDoc&& version) {
     doc.spans = std::move(version.spans);
     doc.line_starts = std::move(version.line_starts);
     doc.refresh_windows();
+    // The version's length comes with it (a script video's is its voiceover's): the playhead stays within it.
+    playhead = within_video(playhead);
     ++editing.edit_count;
 }
 

@@ -174,7 +174,7 @@ struct TrimmedClip {
 struct MediaLanding {
     enum class Kind : std::uint8_t {
         OntoCut,  ///< onto main-track cut `cut`, replacing its picture
-        MainEnd,  ///< at the end of the main track, at cut position `cut`
+        MainEnd,  ///< into the main track at cut position `cut`: at a cut point, or after the last cut
         Layer     ///< as a layer, previewed by the ghost `lane`, `start`, `end`
     };
     Kind kind = Kind::OntoCut;

@@ -65,6 +65,8 @@ struct Saved {
     std::optional<edit::Version> version;
     std::vector<std::string> names;
     std::optional<std::string> reverted_to;  ///< `Record` of a revert: the version it reverts to
+    /// `Current`: what is said of the version put in place beyond an error (it plays without a voiceover).
+    std::optional<std::string> said;
 };
 /// A saved version read for the editor to revert to, off the UI thread: the project, the version, the label of the
 /// step, and the version as a document ready for the editor (none when it could not be read).
