@@ -172,7 +172,8 @@ TEST_F(McpActionAnswer, AnUndoSentDuringAFreezeWaitsForItAndTakesIt) {
 // after it run on the project as it was. Before, the still landed once the read ended, without a word.
 TEST_F(McpActionAnswer, ACancelledFreezeLandsNothing) {
     ASSERT_NO_FATAL_FAILURE(text_then_playhead_on_the_cut());
-    const std::string before = kavro_core::json::to_text(state->doc.data());
+    // The project compared as its lists stand: an autosave meanwhile stamps the save time, and that is no step.
+    const auto before = state->snapshot();
     auto cancel = std::make_shared<std::atomic<bool>>(false);
     const auto freeze = send(1, "run_action", R"({"id":"freeze"})", cancel);
     frame();
@@ -183,7 +184,7 @@ TEST_F(McpActionAnswer, ACancelledFreezeLandsNothing) {
     state->freezing.finish();  // the dropped read has ended
     frames(5);
     EXPECT_EQ(freeze->said(), "(unanswered)");
-    EXPECT_TRUE(kavro_core::json::to_text(state->doc.data()) == before) << "the project is as it was";
+    EXPECT_TRUE(state->snapshot() == before) << "the project is as it was";
     EXPECT_EQ(last_label(), "Added a text: KEEP ME");
     EXPECT_EQ(said("undo"), "Undid Added a text: KEEP ME.");
 }

@@ -141,9 +141,13 @@ TEST_F(McpWalk, StepsSentBackToBackTakeEffectInTheOrderSent) {
             continue;
         }
         if (with == With::Read) {
-            const auto read = kavro_core::json::parse(next->said());
-            ASSERT_TRUE(read);
-            EXPECT_TRUE(*read == state->doc.data()) << "the read sent after the step shows it";
+            auto read = kavro_core::json::parse(next->said());
+            ASSERT_TRUE(read && read->is_object());
+            // An autosave between the read and now stamps the save time, and that is no step.
+            auto held = state->doc.data();
+            read->as_object().erase("updatedAt");
+            held.as_object().erase("updatedAt");
+            EXPECT_TRUE(*read == held) << "the read sent after the step shows it";
         }
         if (!label) {
             EXPECT_TRUE(answer.starts_with("error: ")) << answer;
