@@ -345,6 +345,16 @@ TEST(ReadCaptionBytes, WhatAFileHoldsComesInAsWritten) {
          "00:00:01,000 --> 00:00:02,000\nOne\n00:00:03,000 --> 00:00:04,000\n42\nTwo\n",
          "x.srt",
          {{1, 2, "One"}, {3, 4, "42 Two"}}},
+        {"SubRip text that reads as a timing",
+         "1\n00:00:01,000 --> 00:00:03,000\n00:00:01,000 --> 00:00:02,000\n\n2\n00:00:04,000 --> 00:00:06,000\n"
+         "00:00:01,000 --> 00:00:02,000\nand more\n\n3\n00:00:07,000 --> 00:00:09,000\nsaid\n00:00:03,000 --> "
+         "00:00:04,000\n\n4\n00:00:10,000 --> 00:00:12,000\n00:00:01,000 --> 00:00:02,000\n00:00:03,000 --> "
+         "00:00:04,000\n",
+         "x.srt",
+         {{1, 3, "00:00:01,000 --> 00:00:02,000"},
+          {4, 6, "00:00:01,000 --> 00:00:02,000 and more"},
+          {7, 9, "said 00:00:03,000 --> 00:00:04,000"},
+          {10, 12, "00:00:01,000 --> 00:00:02,000 00:00:03,000 --> 00:00:04,000"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -360,6 +370,13 @@ TEST(ReadCaptionBytes, WhatAFileHoldsComesInAsWritten) {
     ASSERT_TRUE(bad);
     EXPECT_EQ(bad->cues, (std::vector<Cue>{{1, 2, "One"}}));
     EXPECT_EQ(bad->left_out, (LeftOut{1, 0, "00:00:61,000 --> 00:00:62,000"}));
+    // A numbered timing last in a block still begins its own cue, one with no words, written without the blank
+    // line before it.
+    const auto empty =
+        read_caption_bytes("1\n00:00:01,000 --> 00:00:02,000\nOne\n2\n00:00:03,000 --> 00:00:04,000\n", "x.srt");
+    ASSERT_TRUE(empty);
+    EXPECT_EQ(empty->cues, (std::vector<Cue>{{1, 2, "One"}}));
+    EXPECT_EQ(empty->left_out.no_words, 1U);
 }
 
 // Files shaped so that a reader that scans again from every cue, tag, field or time costs the square of their

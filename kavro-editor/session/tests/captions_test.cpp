@@ -125,6 +125,42 @@ TEST(CaptionImport, EveryFormatTheWritersWriteReadsIntoRowsAsOneStep) {
     }
 }
 
+// A file read over a track that already shows its very captions is told as read, not passed over in silence; one
+// that changes a word is a step of its own.
+TEST(CaptionImport, AFileOfTheCaptionsShownIsToldAsRead) {
+    std::vector<files::Cue> other = THREE;
+    other[1].text = "How are they";
+    const struct Case {
+        const char* what;
+        std::vector<files::Cue> again;
+        const char* ext;
+        const char* said;
+        std::size_t steps;
+    } cases[] = {
+        {"the same SubRip file", THREE, "srt",
+         "Read 3 captions. The track already showed these captions, so nothing changed.", 1},
+        {"the same captions as WebVTT", THREE, "vtt",
+         "Read 3 captions. The track already showed these captions, so nothing changed.", 1},
+        {"a word changed", other, "srt", "Read 3 captions.", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto session = session_of();
+        const auto first = files::write_caption_file(THREE, "srt", 30);
+        const auto again = files::write_caption_file(c.again, c.ext, 30);
+        ASSERT_TRUE(first && again);
+        const auto read_first = cap::read_cues(*first, std::string("in.srt"));
+        const auto read_again = cap::read_cues(*again, std::string("again.") + c.ext);
+        ASSERT_TRUE(read_first && read_again);
+        ASSERT_TRUE(cap::import_cues(*session, 0, read_first->cues, read_first->left_out));
+        const auto done = cap::import_cues(*session, 0, read_again->cues, read_again->left_out);
+        ASSERT_TRUE(done) << done.error();
+        EXPECT_EQ(session->messages.back(), c.said);
+        EXPECT_EQ(undo_steps(*session), c.steps);
+        EXPECT_EQ(row_texts(*session)[1], c.again[1].text);
+    }
+}
+
 TEST(CaptionImport, UnreadableFilesAreRefusedAndChangeNothing) {
     const std::string huge_time = "1\n25:00:00,000 --> 25:00:02,000\nlate\n";
     const struct Case {
@@ -547,8 +583,11 @@ TEST(CaptionImport, FixedLengthProjectsCutCuesAtTheirEnd) {
     ASSERT_TRUE(cap::import_cues(*session, 0, THREE));
     ASSERT_EQ(cap::track_view(*session, 0).rows.size(), 2u);  // the third starts after the end, and that is said
     EXPECT_EQ(session->messages.back(), "Read 2 captions; 1 began after the video\u2019s end and was left out.");
-    // Importing the same cues again changes nothing and adds no step.
-    EXPECT_FALSE(cap::import_cues(*session, 0, THREE));
+    // Importing the same cues again changes nothing and adds no step, and says so.
+    EXPECT_TRUE(cap::import_cues(*session, 0, THREE));
+    EXPECT_EQ(session->messages.back(),
+              "Read 2 captions; 1 began after the video\u2019s end and was left out. The track already showed these "
+              "captions, so nothing changed.");
     EXPECT_EQ(undo_steps(*session), 1u);
 }
 

@@ -249,7 +249,10 @@ std::optional<Cue> srt_cue(const Pattern::Match& timing, std::string_view line, 
 
 // The cues of one SubRip block (no blank line in it). A timing line starts a cue wherever it stands, so cues
 // written without the blank line between them stay apart: the number line just before a timing is its cue's, not
-// the text of the cue before. A block with an arrow but no timing is counted in `left_out`.
+// the text of the cue before. A timing line that could only begin a cue with no words, right under the open cue's
+// own timing or last in the block without a number above it, is that cue's text ("00:00:01,000 --> 00:00:02,000" said
+// in a cue), as readers that end a cue only at a blank line keep it. A block with an arrow but no timing is counted in
+// `left_out`.
 void srt_block(std::string_view block, LeftOut& left_out, std::vector<Cue>& cues) {
     struct Timing {
         Pattern::Match match;
@@ -269,7 +272,9 @@ void srt_block(std::string_view block, LeftOut& left_out, std::vector<Cue>& cues
         // Most lines are numbers and words: the timing's arrow is looked for before the pattern runs.
         if (line->find("-->") != std::string_view::npos) {
             if (!first_arrow) first_arrow = *line;
-            if (auto timing = arrow().find(*line)) {
+            const bool wordless =
+                open && (!last_line || (kavro_core::text::trim(lines.rest()).empty() && !cue_number(*last_line)));
+            if (auto timing = wordless ? std::nullopt : arrow().find(*line)) {
                 // The open cue's text ends before this timing, and before this cue's number right above it.
                 close(last_line && cue_number(*last_line) ? offset(*last_line) : offset(*line));
                 open = Timing{std::move(*timing), *line};

@@ -312,10 +312,15 @@ namespace {
 
 // `set_words` of words made from the view `before` of the track by replacing the words `replaced`: the rows of the
 // view the edit keeps are paged again only around them.
-bool store_words(SessionCore& session, std::size_t track, CaptionWords words, std::string_view label,
-                 std::optional<std::string_view> merge_key, bool turn_on,
-                 const std::shared_ptr<const TrackView>& before = nullptr, std::optional<Replaced> replaced = {}) {
+edit::Stepped store_words(SessionCore& session, std::size_t track, CaptionWords words, std::string_view label,
+                          std::optional<std::string_view> merge_key, bool turn_on,
+                          const std::shared_ptr<const TrackView>& before = nullptr,
+                          std::optional<Replaced> replaced = {}) {
     const auto& project = session.doc.project;
+    // A language the project doesn't store takes no words: no step, rather than one that would change nothing.
+    if (track > kavro_text::captions::language_count(project)) {
+        return {};
+    }
     const json::Value* settings = kavro_text::captions::track_shell(project, track);
     // The base words of the view kept of the track while the project is as it was then, else read.
     const auto& kept = session.caption_view;
@@ -343,13 +348,15 @@ bool store_words(SessionCore& session, std::size_t track, CaptionWords words, st
         value.emplace(std::move(*tree));
     }
     if (!value) {
-        return false;
+        return {};
     }
-    if (!session.edit({.label = label, .merge = merge_key}, [track, v = std::move(*value)](Snapshot s) mutable {
+    edit::Stepped stepped =
+        session.edit({.label = label, .merge = merge_key}, [track, v = std::move(*value)](Snapshot s) mutable {
             put_track(s, track, std::move(v));
             return s;
-        })) {
-        return false;
+        });
+    if (!stepped) {
+        return stepped;
     }
     if (heard) {
         base = std::make_shared<const tw::BaseWords>(std::move(*heard));
@@ -361,13 +368,13 @@ bool store_words(SessionCore& session, std::size_t track, CaptionWords words, st
         session.editing.edit_count, track,
         std::make_shared<const TrackView>(
             paged_view(session, track, std::move(base), tw::as_read_back(std::move(words)), before.get(), replaced))};
-    return true;
+    return stepped;
 }
 
 }  // namespace
 
-bool set_words(SessionCore& session, std::size_t track, CaptionWords words, std::string_view label,
-               std::optional<std::string_view> merge_key, bool turn_on) {
+edit::Stepped set_words(SessionCore& session, std::size_t track, CaptionWords words, std::string_view label,
+                        std::optional<std::string_view> merge_key, bool turn_on) {
     return store_words(session, track, std::move(words), label, merge_key, turn_on);
 }
 

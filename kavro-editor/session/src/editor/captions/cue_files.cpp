@@ -192,7 +192,10 @@ commands::Result import_cues(SessionCore& session, std::size_t track, std::span<
         return session.refuse(std::string(TOO_MANY_WORDS));
     }
     const auto read = static_cast<std::size_t>(std::count(words.breaks.begin(), words.breaks.end(), true));
-    if (!set_words(session, track, std::move(words), "Captions from a file", std::nullopt, true)) {
+    const edit::Stepped stepped =
+        set_words(session, track, std::move(words), "Captions from a file", std::nullopt, true);
+    // A file of the very captions the track shows is read all the same and said so, though no step is made.
+    if (!stepped && stepped.outcome != edit::Outcome::Same) {
         return session.refuse();
     }
     // A cue that lies wholly inside the one before it has no time of its own and is left out; one that begins
@@ -200,7 +203,7 @@ commands::Result import_cues(SessionCore& session, std::size_t track, std::span<
     dropped.inside = spread.inside;
     dropped.moved = spread.moved;
     dropped.folded = spread.folded;
-    session.say(read_sentence(read, dropped));
+    session.say(read_sentence(read, dropped) + (stepped ? "" : " " + std::string(ALREADY_SHOWN)));
     return commands::Done{};
 }
 

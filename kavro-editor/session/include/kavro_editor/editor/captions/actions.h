@@ -17,6 +17,7 @@
 
 #include "kavro_editor/editor/commands.h"
 #include "kavro_editor/editor/edit/snapshot.h"
+#include "kavro_editor/editor/edit/step.h"
 #include "kavro_text/captions/cues.h"
 #include "kavro_text/captions/files.h"
 #include "kavro_text/captions/settings.h"
@@ -70,6 +71,8 @@ inline constexpr std::string_view IMPORT_HINT =
 /// The said sentence when a caption file holds more words than a track keeps.
 inline constexpr std::string_view TOO_MANY_WORDS =
     "That file has more than 50,000 words; a caption track holds no more.";
+/// Said after what an import read when the track already showed those very captions, so no step was made.
+inline constexpr std::string_view ALREADY_SHOWN = "The track already showed these captions, so nothing changed.";
 /// The longest caption file read, in bytes.
 inline constexpr std::uint64_t MAX_CAPTION_FILE_BYTES = 64ull << 20;
 
@@ -86,8 +89,9 @@ inline constexpr std::uint64_t MAX_CAPTION_FILE_BYTES = 64ull << 20;
 /// file", and says "Read {n} captions." with, when some of the file's cues were left out (those the reader left out,
 /// given as `left_out`, those wholly inside the one before, those after a fixed-length project's end), how many and
 /// why, and how many began inside the one before and were moved to its end. Cues that repeat what the one before
-/// showed (captions painted on or rolled up) add only their new words. Refused when no word is left: with how many the
-/// reader left out and why when it left any out, else with the no-captions sentence; and with `TOO_MANY_WORDS` past
+/// showed (captions painted on or rolled up) add only their new words. A file of the captions the track already
+/// shows is told as read, followed by `ALREADY_SHOWN`, with no step made. Refused when no word is left: with how many
+/// the reader left out and why when it left any out, else with the no-captions sentence; and with `TOO_MANY_WORDS` past
 /// what a track keeps; nothing changes then.
 [[nodiscard]] commands::Result import_cues(SessionCore& session, std::size_t track, std::span<const Cue> cues,
                                            const LeftOut& left_out = {});
@@ -113,10 +117,10 @@ struct CaptionFile {
                                                    double at);
 
 /// Stores `words` as the edits of `track` (turning its captions on when `turn_on`) as one step labelled `label`,
-/// folding into the last step when `merge_key` repeats within its window. False when nothing changed, a lock
-/// refused it or the words would not be kept whole.
-bool set_words(SessionCore& session, std::size_t track, CaptionWords words, std::string_view label,
-               std::optional<std::string_view> merge_key = std::nullopt, bool turn_on = false);
+/// folding into the last step when `merge_key` repeats within its window. Not made when nothing changed (its
+/// outcome `Same`), a lock refused it or the words would not be kept whole.
+edit::Stepped set_words(SessionCore& session, std::size_t track, CaptionWords words, std::string_view label,
+                        std::optional<std::string_view> merge_key = std::nullopt, bool turn_on = false);
 
 /// The settings of `track` as stored and cleaned, or the default ones (the default template, captions off) when it
 /// has none that read.
