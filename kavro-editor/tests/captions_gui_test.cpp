@@ -287,7 +287,11 @@ TEST_F(CaptionsTab, TypedLinesBecomeCaptionsFromThePlayheadInOneStep) {
     click("Add captions", Role::Button);
     EXPECT_EQ(state->editing.history.undo_steps().size(), steps) << "nothing typed, nothing added";
 
-    state->seek(2.0);
+    // A playhead between two frames (a ruler click lands anywhere): the first caption starts on the frame the
+    // player shows there, so it is on screen where it was typed.
+    state->seek(2.031);
+    const double shown = state->playhead_frame_start();
+    ASSERT_LT(shown, 2.031);
     click("Enter captions", Role::TextField);
     window.type_text(*this, "First line");
     window.press_combo(*this, "Enter");
@@ -297,7 +301,7 @@ TEST_F(CaptionsTab, TypedLinesBecomeCaptionsFromThePlayheadInOneStep) {
     EXPECT_EQ(state->editing.history.undo_steps().size(), steps + 1);
     EXPECT_EQ(state->editing.history.undo_steps().back().label, "Typed captions");
     EXPECT_EQ(rows(), (std::vector<std::string>{"First line", "Second line"}));
-    EXPECT_GE(cap::track_view(*state, 0).rows.front().start, 2.0) << "from the playhead on";
+    EXPECT_DOUBLE_EQ(cap::track_view(*state, 0).rows.front().start, shown) << "from the frame shown at the playhead";
     EXPECT_TRUE(state->captions_ui.typed.empty()) << "the box empties once they are added";
 }
 

@@ -200,7 +200,7 @@ float local_page(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, c
     return area.min_y + height;
 }
 
-// Enter manually: each typed line becomes a caption from the playhead on.
+// Enter manually: each typed line becomes a caption from the frame shown at the playhead on.
 float manual_page(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, Session& state, CaptionsUi& cui) {
     const float x = area.min_x + TAB_PAD;
     const float right = area.max_x - TAB_PAD;
@@ -220,7 +220,7 @@ float manual_page(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, 
     y = box.max_y + 8;
     const bool blank = cui.typed.find_first_not_of(" \t\r\n") == std::string::npos;
     if (button(ui, ed, {right - 110, y, right, y + 28}, "Add captions", "ed-cap-manual-add", true, !blank).clicked) {
-        if (add_manual_captions(state, cui.track, cui.typed, state.playhead)) {
+        if (add_manual_captions(state, cui.track, cui.typed, state.playhead_frame_start())) {
             cui.typed.clear();
         }
     }
