@@ -171,7 +171,7 @@ std::string format_timecode(double seconds) {
 
 std::string frame_timecode(unsigned fps, std::string_view sep, double seconds) {
     std::uint64_t r = std::max(fps, 1u);
-    std::uint64_t n = floor_u64(finite_non_negative(seconds) * static_cast<double>(r) + 0.000001);
+    std::uint64_t n = floor_u64(frame_grid::shown(finite_non_negative(seconds), static_cast<double>(r)));
     std::uint64_t w = n / r;
     return fmt::format("{:02}{}{:02}{}{:02}{}{:02}", w / 3600, sep, (w % 3600) / 60, sep, w % 60, sep, n % r);
 }
@@ -182,7 +182,7 @@ std::string drop_frame_timecode(double seconds, double fps) {
     std::uint64_t nominal = high ? 60 : 30;
     std::uint64_t dropped = high ? 4 : 2;
     auto ten_minutes = static_cast<std::uint64_t>(std::llround(rate * 600.0));
-    std::uint64_t n = floor_u64(finite_non_negative(seconds) * rate + 0.000001);
+    std::uint64_t n = floor_u64(frame_grid::shown(finite_non_negative(seconds), rate));
     std::uint64_t tens = n / ten_minutes;
     std::uint64_t rem = n % ten_minutes;
     std::uint64_t add = tens * 9 * dropped;

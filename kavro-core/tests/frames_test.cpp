@@ -1,4 +1,5 @@
 #include "kavro_core/frames.h"
+#include "kavro_core/format.h"
 #include "kavro_core/frame_grid.h"
 
 #include <gtest/gtest.h>
@@ -147,6 +148,21 @@ TEST(FrameGrid, TheFrameOnScreenIsTheLastOneStartedEvenForTimesStoredFromFrames)
         SCOPED_TRACE(::testing::Message() << c.t << " at " << c.fps);
         EXPECT_EQ(frame_grid::shown_index(c.t, c.fps), c.frame);
     }
+}
+
+// Stored times are kept to the microsecond: a time stored from frame n (a marker, a cut point, the playhead kept
+// between sessions) is on frame n again when read back, at every rate, and the frame clock names that frame.
+TEST(FrameGrid, ATimeStoredToTheMicrosecondFromAFrameIsOnThatFrame) {
+    for (const double fps : {23.976, 24.0, 25.0, 29.97, 30.0, 50.0, 59.94, 60.0, 120.0}) {
+        for (std::int64_t n = 0; n < 2000; ++n) {
+            const double stored = std::round(static_cast<double>(n) / fps * 1e6) / 1e6;
+            SCOPED_TRACE(::testing::Message() << "frame " << n << " at " << fps << " stored as " << stored);
+            ASSERT_EQ(frame_grid::shown_index(stored, fps), n);
+        }
+    }
+    EXPECT_EQ(kavro_core::format::clock_text(6.033333, 30, true, false), "00:00:06:01") << "181 / 30, stored";
+    EXPECT_EQ(kavro_core::format::clock_text(12.533333, 30, true, false), "00:00:12:16") << "376 / 30, stored";
+    EXPECT_EQ(kavro_core::format::clock_text(6.0333, 30, true, false), "00:00:06:00") << "a tenth of a frame before";
 }
 
 // The player shows the frame on screen, inside the project: at its end the last frame, and whatever is added at

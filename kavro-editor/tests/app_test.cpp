@@ -489,6 +489,26 @@ TEST_F(Opening, TheEditorComesAStepPerFrameAndKeepsTheGapItWasSavedWith) {
     EXPECT_TRUE(kavro_core::model::is_gap(items[1]));
 }
 
+// A project opened for the first time keeps the opened document as its first version, written by a job that can
+// end before the editor is shown: History lists that version (the one Revert comes back to) from the start, as it
+// does once the project is opened again.
+TEST_F(Opening, TheFirstVersionWrittenWhileTheEditorIsBuiltIsListed) {
+    app->open("trip-1");
+    frame();
+    store->release_opens();
+    ASSERT_TRUE(app->jobs().wait(10s)) << "the opening's result is in";
+    frame();  // builds the editor, and starts the job that writes its first version
+    ASSERT_EQ(app->editor(), nullptr);
+    ASSERT_TRUE(app->jobs().wait(10s)) << "the first version is written before the editor is shown";
+    ASSERT_TRUE(frames_until([&] { return app->editor() != nullptr; }));
+    frame();
+    ASSERT_EQ(store->recorded, (std::vector<std::vector<std::string>>{{"Opened"}}));
+    const auto& editing = app->editor()->editing;
+    ASSERT_EQ(editing.versions.size(), 1u) << "the opened version is listed";
+    EXPECT_EQ(editing.versions[0].id, "v1");
+    EXPECT_EQ(editing.current_version, "v1");
+}
+
 namespace {
 
 /// Project `id` (Trip) of own footage with `cuts` cuts (`editor_fixture::saved_cut`), those `gap` picks being gaps,

@@ -109,6 +109,18 @@ TEST_F(Editor, StopTimeStopsPlayExactlyThere) {
     EXPECT_FALSE(state->stop_at);
 }
 
+// A stop time set while the video was longer (play around a cut point, then an undo that shortens the video) stops
+// play at the video's end, never past it.
+TEST_F(Editor, AStopTimePastTheEndOfAVideoMadeShorterStopsAtTheEnd) {
+    state->play();
+    state->stop_at = 9.5;
+    state->doc.project.duration = 6;
+    after(9.6s);
+    EXPECT_FALSE(state->playing);
+    EXPECT_EQ(state->playhead, 6) << "held within the video";
+    EXPECT_FALSE(state->stop_at);
+}
+
 TEST_F(Editor, LoopWrapsHalfAFrameBeforeTheOutPoint) {
     state->looping = true;
     state->mark_in = 2;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -78,6 +79,35 @@ TEST_F(PlayerScreen, TheTransportRowPlaysSkipsLoopsAndShowsTheClock) {
     EXPECT_FALSE(window.full_screen().value_or(true));
     frame();
     EXPECT_NE(button("Play"), nullptr) << "the editor is back";
+}
+
+// At the video's end the frame clock names the frame the player shows there, its last: the 10 s video at 30 fps
+// has frames up to 00:00:09:29, and 00:00:10:00 is only its length. However the playhead got to the end or past it.
+TEST_F(PlayerScreen, AtTheEndTheFrameClockNamesTheLastFrame) {
+    struct Case {
+        const char* name;
+        std::function<void()> go;
+    };
+    const std::vector<Case> cases = {
+        {"the End key's command", [&] { ASSERT_TRUE(state->command_table.run(*state, "lastFrame").has_value()); }},
+        {"a seek far past the end", [&] { state->seek(99); }},
+        {"the ruler scrubbed past the end", [&] { state->scrub_to(10.6); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        state->seek(0);
+        frame();
+        c.go();
+        frame();
+        EXPECT_DOUBLE_EQ(state->playhead, 10) << "held at the end";
+        EXPECT_NE(app->a11y().find_label("00:00:09:29"), nullptr) << "the last frame, which the player shows";
+        EXPECT_EQ(app->a11y().find_label("00:00:10:00"), nullptr) << "no such frame in the video";
+        EXPECT_NE(app->a11y().find_label(" / 00:00:10:00"), nullptr) << "the length";
+    }
+    // A time within the video reads as before.
+    state->seek(4);
+    frame();
+    EXPECT_NE(app->a11y().find_label("00:00:04:00"), nullptr);
 }
 
 TEST_F(PlayerScreen, ThePlayerMenuOpensTheScopesOverThePictureAndTheirTabsSwitchAndClose) {

@@ -454,6 +454,36 @@ TEST_F(Timeline, ADragOntoALockedTrackIsRefusedWithItsMessage) {
     EXPECT_EQ(app->toasts().back().text, "The Overlay 2 track is locked.");
 }
 
+// The fixture project as saved: cuts 0–4 s and 6–10 s with a gap between.
+struct TimelineAsSaved : support::AppOnProject {
+    void SetUp() override {
+        support::AppOnProject::SetUp();
+        ASSERT_NO_FATAL_FAILURE(open_trip());
+        frame();
+    }
+    [[nodiscard]] const Node* node(std::string_view label) const { return support::last_node(app->a11y(), label); }
+    /// Zoomed in to `zoom` points a second with `from` at the lanes' left edge.
+    void view_from(double from, double zoom) {
+        state->zoom = zoom;
+        state->scroll = from * zoom;
+        frame();
+        frame();
+    }
+};
+
+// However far the timeline is zoomed or scrolled, its main track is drawn as what the whole track holds: zoomed in
+// on the gap between two cuts it shows that gap, named, and not the hint of a track with no picture on it.
+TEST_F(TimelineAsSaved, AViewOfOnlyAGapShowsTheGapNotTheEmptyTracksHint) {
+    ASSERT_NE(node("Cut 2"), nullptr) << "the gap is named with the whole track in view";
+    view_from(4.3, 800);  // 4.3 s to about 5.6 s: the gap alone
+    ASSERT_EQ(node("Cut 1"), nullptr);
+    ASSERT_EQ(node("Cut 3"), nullptr);
+    EXPECT_NE(node("Cut 2"), nullptr) << "the gap in view is named, as with the whole track in view";
+    view_from(3.5, 800);  // the end of the first cut and the gap
+    EXPECT_NE(node("Cut 1"), nullptr);
+    EXPECT_NE(node("Cut 2"), nullptr);
+}
+
 TEST_F(Timeline, PressingTheRulerScrubsAndAMarkerJumps) {
     press_drag(x_at(1), ruler_y(), x_at(5), ruler_y());
     EXPECT_NEAR(state->playhead, 5, 0.05);

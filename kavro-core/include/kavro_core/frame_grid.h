@@ -31,9 +31,12 @@ inline constexpr double DEFAULT_RATE = 30;
 /// The time on the frame grid nearest to `t`: floor(t·fps + 0.5) / fps.
 [[nodiscard]] inline double snap(double t, double fps) { return frames(t, fps) / fps; }
 
-/// The number of the frame on screen at `t` seconds at `fps`: the last frame starting at or before `t` (a
-/// microframe of slack keeps a time stored from n / fps on frame n), floor(t·fps + 0.000001).
-[[nodiscard]] inline double shown(double t, double fps) { return std::floor(t * fps + 0.000001); }
+/// The number of the frame on screen at `t` seconds at `fps`: the last frame starting at or before `t`, a time
+/// within `TIME_TOLERANCE` before a frame's start (at most a thousandth of a frame) counting as that start. Times are
+/// stored to the microsecond, so a time stored from n / fps (181 / 30 kept as 6.033333) is on frame n again.
+[[nodiscard]] inline double shown(double t, double fps) {
+    return std::floor(t * fps + std::min(TIME_TOLERANCE * fps, 0.001));
+}
 
 /// The start of the frame on screen at `t`: `shown(t, fps) / fps`. Something added "at the playhead" starts here,
 /// so that it covers the frame the person sees.

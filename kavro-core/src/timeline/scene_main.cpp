@@ -253,6 +253,8 @@ void add_main_track(Scene& scene, const SceneInput& in, double scale, std::size_
     while (t.room_from > 0 && t.gap(t.room_from - 1)) {
         --t.room_from;
     }
+    scene.no_cuts = items.empty();
+    scene.no_pictures = t.room_from == 0;
     if (t.room_from == 0) {
         t.room_from = items.size();
     }

@@ -31,6 +31,7 @@
 #include "kavro_editor/crash_reports.h"
 #include "kavro_editor/editor/cutout.h"
 #include "kavro_editor/editor/keymap.h"
+#include "kavro_editor/editor/lifecycle.h"
 #include "kavro_editor/editor/session.h"
 #include "kavro_editor/editor/yours.h"
 #include "kavro_editor/feedback/panel.h"
@@ -252,18 +253,24 @@ void KavroApp::handle(Done done) {
                        }
                    },
                    [&](done::Saved& s) {
-                       if (editor_ && session()->id == s.project) {
-                           if (s.what == done::Saved::What::Current) {
+                       // A project seen for the first time has its first version written while its editor is
+                       // being built, and that write can end before the editor is shown: it is that editor's.
+                       editor::Session* open = session();
+                       if (open == nullptr && opening_.building) {
+                           open = &editor::lifecycle::session(*opening_.building->state);
+                       }
+                       if (open != nullptr && open->id == s.project) {
+                           if (s.what == done::Saved::What::Current && editor_) {
                                // A revert, its undo or redo may have put back another voiceover.
                                editor_->media.reread_voice(editor_->doc);
                            }
-                           if (auto failed = session()->saved(s)) {
+                           if (auto failed = open->saved(s)) {
                                toast(fmt::format("Couldn\u2019t save: {}", *failed), true);
                            } else if (s.what == done::Saved::What::Save && !s.error) {
                                // The top bar's "Auto saved" time: the store stamped the file about now.
                                const auto now = std::chrono::system_clock::now();
-                               session()->doc.project.updated_at = kavro_core::utc::rfc3339_ms(now);
-                               session()->editing.saved_at = now;
+                               open->doc.project.updated_at = kavro_core::utc::rfc3339_ms(now);
+                               open->editing.saved_at = now;
                            }
                        } else if (s.error) {
                            toast(fmt::format("Couldn\u2019t save: {}", *s.error), true);

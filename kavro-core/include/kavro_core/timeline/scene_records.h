@@ -204,6 +204,10 @@ struct Scene {
     std::optional<RowHiding> row_hiding;
     bool no_captions = true;  ///< the input had no caption list
     bool own_project = false;
+    /// The whole main track, whatever part of it the view shows, has no cut (`no_cuts`) or no cut that is not a gap
+    /// (`no_pictures`, true with `no_cuts` too).
+    bool no_cuts = false;
+    bool no_pictures = false;
     bool own_widget_switch = false;
     bool voice_picked = false;
     bool operator==(const Scene&) const = default;

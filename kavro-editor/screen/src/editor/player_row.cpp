@@ -177,7 +177,11 @@ void play_controls(const ui::Ui& ui, const tokens::Ed& ed, float left, float c, 
 // Returns where it ends.
 float clock_and_speed(const ui::Ui& ui, const tokens::Ed& ed, float left, float c, const Parts& parts,
                       const std::optional<demos::PreviewClock>& demo) {
-    const double shown = demo ? demo->elapsed : parts.session.playhead;
+    // A frame clock names the frame the player shows, which at the end is the last one (the end itself is no
+    // frame); a clock of seconds reads the playhead's time.
+    const double shown = demo                 ? demo->elapsed
+                         : parts.frames_clock ? parts.session.playhead_frame_start()
+                                              : parts.session.playhead;
     // The total is where the last frame ends: the frames the export writes and the player plays.
     const double whole =
         demo ? demo->length : kavro_core::frame_grid::end_time(parts.session.length(), parts.session.doc.frame_rate());

@@ -574,7 +574,8 @@ void EditorState::tick() {
         return;
     }
     if (stop_at && t >= *stop_at) {
-        playhead = *stop_at;
+        // The stop time was set while the video may have been longer (an undo since shortened it).
+        playhead = within_video(*stop_at);
         stop();
         stop_at.reset();
     } else if (t >= len) {

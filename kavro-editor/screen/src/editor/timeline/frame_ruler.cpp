@@ -28,8 +28,7 @@ void Frame::clip_labels() {
     const View::Drawn& kept = *drawn_;
     const auto& drawn = scene();
     // An own track of gaps only is drawn as the empty track's hint, with no gap to name.
-    const bool hint = drawn.own_project &&
-                      std::all_of(drawn.clips.begin(), drawn.clips.end(), [](const auto& clip) { return clip.gap; });
+    const bool hint = drawn.own_project && drawn.no_pictures;
     const std::size_t last = hint ? 0 : drawn.clips.size();
     for (std::size_t i = 0; i < last; ++i) {
         const auto& clip = drawn.clips[i];

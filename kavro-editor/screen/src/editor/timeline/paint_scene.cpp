@@ -376,10 +376,9 @@ void paint_scene(const ui::Ui& ui, const scene::Scene& s, const PaintArgs& args)
     }
 
     const LaneBox& cuts = layout.main;
-    const bool all_gaps =
-        !s.clips.empty() && std::all_of(s.clips.begin(), s.clips.end(), [](const auto& k) { return k.gap; });
-    const bool empty_own = s.own_project && s.clips.empty() && !s.span;
-    const bool hint = s.own_project && (empty_own || all_gaps);
+    // Judged on the whole track: the cuts in view may be a gap alone, or none past the end.
+    const bool empty_own = s.own_project && s.no_cuts;
+    const bool hint = s.own_project && s.no_pictures;
     if (hint && cuts.height > 0) {
         paint_empty_own(pen, s, cuts, right, c, empty_own);
     }
