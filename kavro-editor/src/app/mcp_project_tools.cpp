@@ -263,9 +263,9 @@ std::optional<Wait> set_playhead(KavroApp& app, Context&, Call call) {
     if (ed == nullptr) {
         return now(call, fail(NO_PROJECT));
     }
-    const double length = std::isfinite(ed->length()) ? std::max(0.0, ed->length()) : 0.0;
-    const double t = std::clamp(number_arg(call, "seconds").value_or(0.0), 0.0, length);
-    ed->seek(t);
+    // The editor keeps the playhead within the video; the answer names where it is.
+    ed->seek(number_arg(call, "seconds").value_or(0.0));
+    const double t = ed->playhead;
     return after_frames(std::move(call),
                         Reply::text(fmt::format("Playhead at {:.2f} s.", kavro_core::format::spoken(t))));
 }

@@ -159,7 +159,7 @@ bool SessionMarkers::jump_cut_point(int direction) {
     }
     listener().halt();
     const double landed = std::max(*to, snap(*to, r));
-    playhead = std::max(std::min(landed, length()), 0.0);
+    playhead = within_video(landed);
     return true;
 }
 
