@@ -725,7 +725,8 @@ TEST_F(McpApp, SelectionPlayheadAndActionsAnswerAsTheScreenShowsThem) {
         {"select", R"({"kind":"none"})", "Selected."},
         {"set_playhead", R"({"seconds":-5})", "seconds: -5 is not taken (from 0 to 36000).", true},
         {"set_playhead", R"({"seconds":-0.0})", "Playhead at 0.00 s."},  // before, "-0.00 s"
-        {"set_playhead", R"({"seconds":999})", "Playhead at 6.00 s."},
+        {"set_playhead", R"({"seconds":999})",
+         "Playhead at 6.00 s. seconds: 999 s is past the video's end (0:06.0); the playhead is at its end."},
         {"set_playhead", R"({"seconds":1.234})", "Playhead at 1.23 s."},
         {"undo", "{}", "There\u2019s nothing to undo.", true},
         {"run_action", R"({"id":"split"})", "Done: Split cut 1."},

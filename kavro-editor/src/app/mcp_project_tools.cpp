@@ -8,6 +8,7 @@
 #include <memory>
 #include <utility>
 
+#include "kavro_core/frame_grid.h"
 #include "kavro_core/model.h"
 #include "kavro_core/spoken.h"
 #include "kavro_core/utf8.h"
@@ -17,6 +18,7 @@
 #include "kavro_editor/editor/lifecycle.h"
 #include "kavro_editor/editor/state.h"
 #include "kavro_editor/editor/timelines.h"
+#include "kavro_editor/mcp/watch.h"
 #include "mcp_kit.h"
 
 namespace kavro_editor::app::mcp_tools::kit {
@@ -263,11 +265,17 @@ std::optional<Wait> set_playhead(KavroApp& app, Context&, Call call) {
     if (ed == nullptr) {
         return now(call, fail(NO_PROJECT));
     }
-    // The editor keeps the playhead within the video; the answer names where it is.
-    ed->seek(number_arg(call, "seconds").value_or(0.0));
+    // The editor keeps the playhead within the video; the answer names where it is, and a time past the end it
+    // was moved from.
+    const double asked = number_arg(call, "seconds").value_or(0.0);
+    ed->seek(asked);
     const double t = ed->playhead;
-    return after_frames(std::move(call),
-                        Reply::text(fmt::format("Playhead at {:.2f} s.", kavro_core::format::spoken(t))));
+    std::string said = fmt::format("Playhead at {:.2f} s.", kavro_core::format::spoken(t));
+    if (asked > t + kavro_core::frame_grid::TIME_TOLERANCE) {
+        said += fmt::format(" seconds: {} s is past the video's end ({}); the playhead is at its end.",
+                            kavro_core::format::spoken(asked), mcp::watch::clock(t));
+    }
+    return after_frames(std::move(call), Reply::text(said));
 }
 
 template <class List>
