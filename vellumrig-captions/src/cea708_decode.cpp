@@ -93,6 +93,8 @@ std::size_t Dec708::command(std::string_view data, std::size_t at) {
     };
     Win& cur = windows_[current_];
     if (b == 0x08 || b == 0x0C || b == 0x0D || b == 0x0E) wrote_shown_ = wrote_shown_ || (cur.defined && cur.visible);
+    // A backspace or a cleared line in a window on screen mends what it shows.
+    if (b == 0x08 || b == 0x0E) mended_ = mended_ || (cur.defined && cur.visible);
     if (b == 0x08) {
         if (!cur.lines.empty() && !cur.lines.back().empty()) cur.lines.back().pop_back();
         return 1;
@@ -205,11 +207,16 @@ void Dec708::item(std::int64_t frame, bool start, std::uint8_t b1, std::uint8_t 
     if (buffer_.size() < expected_) return;
     wrote_shown_ = false;
     made_visible_ = false;
+    mended_ = false;
     packet(std::string_view(buffer_).substr(0, expected_));
     expected_ = 0;
-    // Text written into a window already shown adds to what it showed; a window made visible shows its text whole.
+    // Text written into a window already shown adds to what it showed (or mends it); a window made visible shows its
+    // text whole.
+    const bool builds = wrote_shown_ && !made_visible_;
     cues_.show(frame, visible_text(),
-               wrote_shown_ && !made_visible_ ? scc::CueTimeline::Shown::Builds : scc::CueTimeline::Shown::Whole);
+               !builds    ? scc::CueTimeline::Shown::Whole
+               : mended_ ? scc::CueTimeline::Shown::Mends
+                         : scc::CueTimeline::Shown::Builds);
 }
 
 void Dec708::lost() {

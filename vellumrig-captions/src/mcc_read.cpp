@@ -248,6 +248,7 @@ std::vector<Cue> cues_of_708(const CcStreams& cc, const TimecodeRate& rate) {
         cue.end = rate.rate.tick_of(closed.end);
         cue.text = closed.text;
         cue.builds = closed.builds;
+        cue.mends = closed.mends;
         cues.push_back(std::move(cue));
     }
     return cues;

@@ -92,15 +92,16 @@ void CueTimeline::show(std::int64_t frame, std::string text, Shown how) {
     const bool grows = !anew && open_cue_ && text.starts_with(open_cue_->second);
     close(frame);
     if (text.empty()) return;
-    if (!grows) ++shown_;
+    if (!grows && how != Shown::Mends) ++shown_;
     open_cue_.emplace(frame, std::move(text));
-    open_builds_ = how == Shown::Builds;
+    open_builds_ = how == Shown::Builds || how == Shown::Mends;
+    open_mends_ = how == Shown::Mends;
 }
 
 void CueTimeline::close(std::int64_t frame) {
     if (!open_cue_) return;
     if (open_cue_->first < frame)
-        finished_.push_back({open_cue_->first, frame, std::move(open_cue_->second), open_builds_});
+        finished_.push_back({open_cue_->first, frame, std::move(open_cue_->second), open_builds_, open_mends_});
     else if (open_cue_->first > frame)
         ++closed_before_start_;
     open_cue_.reset();
@@ -124,9 +125,11 @@ void Decoder::misc(std::uint8_t c2) {
         case 0x21:
             column_ = column_ > 0 ? column_ - 1 : 0;
             current()[row_][std::min(column_, LAST_COLUMN)] = 0;
+            mended_ = mode_ != Mode::PopOn;
             break;
         case 0x24:
             for (unsigned k = std::min(column_, LAST_COLUMN); k <= LAST_COLUMN; ++k) current()[row_][k] = 0;
+            mended_ = mode_ != Mode::PopOn;
             break;
         case 0x25:
         case 0x26:
@@ -189,8 +192,11 @@ void Decoder::control(std::uint8_t raw, std::uint8_t c2, std::int64_t frame) {
         write_char(cea608::special_char(c2));
         if (mode_ != Mode::PopOn) sync(frame);
     } else if ((c1 == 0x12 || c1 == 0x13) && c2 >= 0x20 && c2 <= 0x3F) {
+        // The extended character takes the place of the stand-in sent before it: the row being written is mended,
+        // not begun again.
         column_ = column_ > 0 ? column_ - 1 : 0;
         write_char(cea608::extended_char(c1, c2));
+        mended_ = mode_ != Mode::PopOn;
         if (mode_ != Mode::PopOn) sync(frame);
     } else if ((c1 == 0x14 || c1 == 0x15) && c2 >= 0x20 && c2 <= 0x2F) {
         misc(c2);
@@ -363,6 +369,7 @@ tl::expected<Document, CaptionError> parse(std::string_view text) {
         cue.end = vellumrig_time::saturate(static_cast<__int128>(closed.end) * SCC_FRAME_TICKS);
         cue.text = closed.text;
         cue.builds = closed.builds;
+        cue.mends = closed.mends;
         doc.cues.push_back(std::move(cue));
     }
     return doc;
@@ -381,6 +388,7 @@ std::vector<Cue> finish(Decoder& decoder, std::int64_t last, FrameRate rate) {
         cue.end = rate.tick_of(closed.end);
         cue.text = closed.text;
         cue.builds = closed.builds;
+        cue.mends = closed.mends;
         out.push_back(std::move(cue));
     }
     return out;

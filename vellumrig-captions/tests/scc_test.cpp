@@ -150,6 +150,7 @@ TEST(SccRead, CuesWrittenOnWhileShownSayTheyBuildOnTheOneBefore) {
         const char* scc;
         std::vector<std::string> texts;  // the cues' texts, or empty to look only at `builds`
         bool builds;
+        std::vector<std::string> mending = {};  // the texts of the cues that mend the one before
     } cases[] = {
         {"pop-on captions sharing a row",
          "Scenarist_SCC V1.0\n\n00:00:01;00\t9420 9420 94ae 94ae 9440 9440 4649 52d3 5420 4c49 ce45 94e0 94e0 d3c8 "
@@ -167,6 +168,22 @@ TEST(SccRead, CuesWrittenOnWhileShownSayTheyBuildOnTheOneBefore) {
          "5720\n\n00:00:04;00\t942c 942c\n",
          {},
          true},
+        // An extended character replaces its stand-in, a backspace takes back a letter: the row is mended.
+        {"rolled up, an accented capital over its stand-in",
+         "Scenarist_SCC V1.0\n\n00:00:01;00\t9425 9425 94ad 94ad 9470 9470 43c1 4645 92a1 92a1 204f d045 ce80\n",
+         {"CA", "CAFE", "CAF\u00C9", "CAF\u00C9 O", "CAF\u00C9 OPE", "CAF\u00C9 OPEN"},
+         true,
+         {"CAF\u00C9"}},
+        {"rolled up, a letter taken back",
+         "Scenarist_SCC V1.0\n\n00:00:01;00\t9425 9425 94ad 94ad 9470 9470 c74f 4fc4 20ce 49c7 c858 94a1 94a1 "
+         "5480\n",
+         {"GO", "GOOD", "GOOD N", "GOOD NIG", "GOOD NIGHX", "GOOD NIGH", "GOOD NIGHT"},
+         true,
+         {"GOOD NIGH"}},
+        {"pop-on, an accented capital over its stand-in off screen",
+         "Scenarist_SCC V1.0\n\n00:00:01;00\t9420 9420 94ae 94ae 9470 9470 43c1 4645 92a1 92a1 942f 942f\n",
+         {"CAF\u00C9"},
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -174,13 +191,16 @@ TEST(SccRead, CuesWrittenOnWhileShownSayTheyBuildOnTheOneBefore) {
         ASSERT_TRUE(doc);
         ASSERT_FALSE(doc->cues.empty());
         std::vector<std::string> texts;
+        std::vector<std::string> mending;
         for (const Cue& cue : doc->cues) {
             texts.push_back(cue.text);
             EXPECT_EQ(cue.builds, c.builds) << cue.text;
+            if (cue.mends) mending.push_back(cue.text);
         }
         if (!c.texts.empty()) {
             EXPECT_EQ(texts, c.texts);
         }
+        EXPECT_EQ(mending, c.mending);
     }
     EXPECT_EQ(parse(cases[1].scc, Format::Scc)->cues.back().text, "TOP\nMIDDLE\nBOTTOM");
 }

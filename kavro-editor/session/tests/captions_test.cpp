@@ -433,6 +433,14 @@ TEST(CaptionImport, RolledUpCaptionsMakeEachWordOnce) {
     }
 }
 
+// "HELLO, WORLD." rolled up ten times, every other time "HELLO, WORLF", a backspace and "D.".
+constexpr const char* HELLO_TEN_TIMES =
+    "c845 4c4c 4f2c 2057 4f52 4cc4 ae80 94ad 94ad c845 4c4c 4f2c 2057 4f52 4c46 94a1 94a1 c4ae 94ad 94ad c845 4c4c "
+    "4f2c 2057 4f52 4cc4 ae80 94ad 94ad c845 4c4c 4f2c 2057 4f52 4c46 94a1 94a1 c4ae 94ad 94ad c845 4c4c 4f2c 2057 "
+    "4f52 4cc4 ae80 94ad 94ad c845 4c4c 4f2c 2057 4f52 4c46 94a1 94a1 c4ae 94ad 94ad c845 4c4c 4f2c 2057 4f52 4cc4 "
+    "ae80 94ad 94ad c845 4c4c 4f2c 2057 4f52 4c46 94a1 94a1 c4ae 94ad 94ad c845 4c4c 4f2c 2057 4f52 4cc4 ae80 94ad "
+    "94ad c845 4c4c 4f2c 2057 4f52 4c46 94a1 94a1 c4ae 94ad 94ad";
+
 // Only cues the file's own codes mark as written on over the one before (roll-up, paint-on) are folded into it:
 // cues that merely repeat words, in SubRip or as pop-on captions, come in as their own captions with their own words.
 TEST(CaptionImport, OnlyCuesTheFileMarksAsBuiltOnTheOneBeforeAreFolded) {
@@ -472,6 +480,35 @@ TEST(CaptionImport, OnlyCuesTheFileMarksAsBuiltOnTheOneBeforeAreFolded) {
          "paint.scc",
          "Read 1 caption. 7 cues built on the ones before them (rolled up or painted on); their words came in once.",
          {"TOP MIDDLE BOTTOM"}},
+        // An accented capital, a curly quote or a backspace mends the row being written: its words come in once.
+        {"rolled up, an accented capital written over its stand-in",
+         "Scenarist_SCC V1.0\n\n00:00:01;00\t9425 9425 94ad 94ad 9470 9470 43c1 4645 92a1 92a1 204f d045 ce80\n",
+         "cafe.scc",
+         "Read 1 caption. 5 cues built on the ones before them (rolled up or painted on), 1 of them taking back or "
+         "replacing characters shown; their words came in once.",
+         {"CAF\u00C9 OPEN"}},
+        {"painted on, curly quotes over their stand-ins",
+         "Scenarist_SCC V1.0\n\n00:00:01;00\t9429 9429 9470 9470 d3c8 4520 d3c1 49c4 20a2 92ae 92ae c849 a280 922f "
+         "922f\n\n00:00:04;00\t942c 942c\n",
+         "quote.scc",
+         "Read 1 caption. 8 cues built on the ones before them (rolled up or painted on), 2 of them taking back or "
+         "replacing characters shown; their words came in once.",
+         {"SHE SAID \u201CHI\u201D"}},
+        {"rolled up, a letter taken back",
+         "Scenarist_SCC V1.0\n\n00:00:01;00\t9425 9425 94ad 94ad 9470 9470 c74f 4fc4 20ce 49c7 c858 94a1 94a1 5480\n"
+         "\n00:00:04;00\t942c 942c\n",
+         "night.scc",
+         "Read 1 caption. 6 cues built on the ones before them (rolled up or painted on), 1 of them taking back or "
+         "replacing characters shown; their words came in once.",
+         {"GOOD NIGHT"}},
+        {"ten rows rolled up, every other one mended",
+         "Scenarist_SCC V1.0\n\n00:00:01;00\t9425 9425 94ad 94ad 9470 9470 " + std::string(HELLO_TEN_TIMES) +
+             "\n\n00:00:09;00\t942c 942c\n",
+         "hello.scc",
+         "Read 9 captions. 83 cues built on the ones before them (rolled up or painted on), 5 of them taking back "
+         "or replacing characters shown; their words came in once.",
+         {"HELLO, WORLD. HELLO, WORLD.", "HELLO, WORLD.", "HELLO, WORLD.", "HELLO, WORLD.", "HELLO, WORLD.",
+          "HELLO, WORLD.", "HELLO, WORLD.", "HELLO, WORLD.", "HELLO, WORLD."}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -479,12 +516,18 @@ TEST(CaptionImport, OnlyCuesTheFileMarksAsBuiltOnTheOneBeforeAreFolded) {
         ASSERT_TRUE(read) << read.error();
         auto session = session_of();
         ASSERT_TRUE(cap::import_cues(*session, 0, read->cues, read->left_out));
-        EXPECT_EQ(session->messages.back(), c.said);
+        if (!c.said.empty()) {
+            EXPECT_EQ(session->messages.back(), c.said);
+        }
         EXPECT_EQ(row_texts(*session), c.rows);
         const auto view = cap::track_view(*session, 0);
         for (std::size_t k = 1; k < view.words.words.size(); ++k) {
             EXPECT_LE(view.words.words[k - 1].end, view.words.words[k].start + 1e-9) << "each word in its turn";
         }
+        // The first caption shows from the first frame anything of it is shown.
+        const auto shown = shown_cues(*session);
+        ASSERT_FALSE(shown.empty());
+        EXPECT_NEAR(shown.front().start, read->cues.front().start, 0.0005);
     }
 }
 

@@ -319,7 +319,7 @@ CaptionRead from_library(const vc::Document& doc, std::string format) {
             continue;
         }
         if (as_written) read.left_out.kept_as_written(bare);
-        out.push_back(Cue{s, e, std::move(bare), cue.builds});
+        out.push_back(Cue{s, e, std::move(bare), cue.builds, cue.mends});
     }
     return read;
 }

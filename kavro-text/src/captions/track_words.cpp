@@ -139,6 +139,27 @@ std::optional<Repeat> repeat_of(const Shown& before, const Shown& now, double st
     return out;
 }
 
+// The words of a cue that mends the one before (a backspace, an accented letter over its stand-in): those after the
+// words both show alike replace the ones the cue before showed there, which are the last words made. Nothing when
+// they are not (the words were made otherwise), so the cue is its own caption.
+struct Mend {
+    std::size_t kept = 0;  // words of the cue before that stay
+    std::vector<std::string> fresh;
+};
+
+std::optional<Mend> mend_of(const Shown& before, const Shown& now, double start, const CaptionWords& out) {
+    if (before.words.empty() || start > before.end + TOUCHING) return std::nullopt;
+    Mend m;
+    const std::size_t common = std::min(before.words.size(), now.words.size());
+    while (m.kept < common && before.words[m.kept] == now.words[m.kept]) ++m.kept;
+    const std::size_t taken = before.words.size() - m.kept;
+    if (taken > out.size()) return std::nullopt;
+    for (std::size_t k = 0; k < taken; ++k)
+        if (out.words[out.size() - taken + k].text != before.words[m.kept + k]) return std::nullopt;
+    m.fresh.assign(now.words.begin() + static_cast<std::ptrdiff_t>(m.kept), now.words.end());
+    return m;
+}
+
 // Where the caption being made began: the index of its first word.
 std::size_t caption_start(const CaptionWords& out) {
     for (std::size_t k = out.size(); k > 0; --k)
@@ -178,6 +199,24 @@ void remake_caption(CaptionWords& out, std::size_t from, std::span<const std::st
     out.breaks.resize(from);
     out.looks.resize(from);
     spread(out, words, began, end, true);
+}
+
+// The last `taken` words made are taken back for `fresh`, which is shown from where the first of them began; a
+// caption that began among them begins at the first fresh word.
+void replace_last(CaptionWords& out, std::size_t taken, std::span<const std::string> fresh, double s, double e) {
+    const std::size_t from = out.size() - taken;
+    const double began = taken > 0 ? out.words[from].start : s;
+    const bool opens = std::find(out.breaks.begin() + static_cast<std::ptrdiff_t>(from), out.breaks.end(), true) !=
+                       out.breaks.end();
+    out.words.resize(from);
+    out.exact.resize(from);
+    out.breaks.resize(from);
+    out.looks.resize(from);
+    if (fresh.empty()) {
+        if (out.size() > 0) out.words.back().end = e;
+        return;
+    }
+    spread(out, fresh, began, e, opens);
 }
 
 // A word shown in part grows in place when it is the word made last; otherwise it is made whole, first of `fresh`.
@@ -227,6 +266,17 @@ SpreadCues spread_cues(std::span<const files::Cue> cues, double limit, Repeats r
         Shown now = shown_of(cue.text, std::move(parts), e);
         // Only a cue the file marks as built on the one before gives up its repeated words.
         auto repeat = repeats == Repeats::OnceEach && cue.builds ? repeat_of(before, now, cue.start) : std::nullopt;
+        // One that mends the one before (and adds to it in no other way) replaces the words it changed, which were
+        // the last made.
+        if (!repeat && repeats == Repeats::OnceEach && cue.builds && cue.mends) {
+            if (auto mend = mend_of(before, now, cue.start, out)) {
+                ++result.folded;
+                ++result.mended;
+                replace_last(out, before.words.size() - mend->kept, mend->fresh, s, e);
+                before = std::move(now);
+                continue;
+            }
+        }
         if (!repeat) {
             opens_next = false;
             spread(out, now.words, s, e, true);

@@ -131,9 +131,11 @@ class Dec708 {
     std::string buffer_;
     std::size_t expected_ = 0;  ///< size of the packet being gathered; 0 when none
     scc::CueTimeline cues_;
-    // What the packet being decoded did to the display: wrote into a shown window, or made a window visible.
+    // What the packet being decoded did to the display: wrote into a shown window, made a window visible, took back
+    // or cleared text of a shown window.
     bool wrote_shown_ = false;
     bool made_visible_ = false;
+    bool mended_ = false;
 };
 
 }  // namespace vellumrig_captions::mcc

@@ -29,6 +29,10 @@ struct Cue {
     /// Written on while shown (CEA-608 roll-up and paint-on, CEA-708 text written into a shown window): the cue
     /// holds what the display showed before it, and what it adds. Cues shown whole (pop-on, every text format) don't.
     bool builds = false;
+    /// Of a cue that builds: the codes took back or replaced characters the one before showed (a backspace, an
+    /// accented letter written over the plain one sent before it). It holds the one before with the characters from
+    /// the first one changed on written anew; the words before them are the same words.
+    bool mends = false;
 
     bool operator==(const Cue&) const = default;
 };

@@ -63,12 +63,15 @@ class CueTimeline {
         std::int64_t end = 0;
         std::string text;
         bool builds = false;  ///< written on while shown (see `Cue::builds`)
+        bool mends = false;   ///< characters shown before taken back or replaced (see `Cue::mends`)
     };
 
     /// How a text came on the display.
     enum class Shown {
         Whole,   ///< shown at once (a pop-on caption, a window made visible)
         Builds,  ///< written on while shown (roll-up, paint-on, text written into a shown window)
+        Mends,   ///< written over while shown: characters shown taken back (a backspace) or replaced (an accented
+                 ///< letter over its stand-in)
         Anew,    ///< a pop-on caption flipped on screen: a caption of its own, even one repeating the text shown
     };
 
@@ -85,7 +88,7 @@ class CueTimeline {
     /// How many cues were closed at a frame before the one they opened at (the times ran backwards).
     [[nodiscard]] std::size_t closed_before_start() const { return closed_before_start_; }
     /// How many captions came on screen: each new text, but not a text that only adds to the one on screen (roll-up
-    /// and paint-on captions grow a word at a time).
+    /// and paint-on captions grow a word at a time) or mends it.
     [[nodiscard]] std::size_t shown() const { return shown_; }
 
   private:
@@ -94,6 +97,7 @@ class CueTimeline {
     std::size_t shown_ = 0;
     std::optional<std::pair<std::int64_t, std::string>> open_cue_;
     bool open_builds_ = false;
+    bool open_mends_ = false;
 };
 
 /// A CEA-608 decoder following data channel 1: caption memories, cursor and mode; colours and attributes are
@@ -108,8 +112,11 @@ class Decoder {
     void pair(std::int64_t frame, std::uint8_t b1, std::uint8_t b2);
     /// Closes the cue on screen when the displayed text has changed, and opens one for the new text.
     void sync(std::int64_t frame) {
+        const bool mended = std::exchange(mended_, false);
         cues_.show(frame, memory_text(displayed_),
-                   mode_ == Mode::PopOn ? CueTimeline::Shown::Whole : CueTimeline::Shown::Builds);
+                   mode_ == Mode::PopOn ? CueTimeline::Shown::Whole
+                   : mended             ? CueTimeline::Shown::Mends
+                                        : CueTimeline::Shown::Builds);
     }
     /// Opens a cue for the caption just flipped on screen (end of caption), whatever the display showed before.
     void flipped(std::int64_t frame) { cues_.show(frame, memory_text(displayed_), CueTimeline::Shown::Anew); }
@@ -145,6 +152,8 @@ class Decoder {
     unsigned column_ = 0;
     std::optional<Pair> last_control_;
     bool channel_one_ = true;
+    // A backspace, a deletion or an extended character since the last cue check changed cells already written.
+    bool mended_ = false;
 };
 
 /// The cues of a decoder fed every word, frames at `rate`: a caption still shown at the end stays about a second

@@ -21,6 +21,10 @@ struct Cue {
     /// The file's codes say it was written on while shown (rolled up or painted on): it holds what the cue before
     /// it showed, and adds to it (`vellumrig_captions::Cue::builds`).
     bool builds = false;
+    /// Of a cue that builds: it took back or replaced characters the cue before showed (a backspace, an accented
+    /// letter over its stand-in), so its words from the first changed one on replace those of the cue before
+    /// (`vellumrig_captions::Cue::mends`).
+    bool mends = false;
 
     bool operator==(const Cue&) const = default;
 };

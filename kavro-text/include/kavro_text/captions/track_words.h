@@ -67,12 +67,14 @@ struct SpreadCues {
     std::size_t moved = 0;   ///< cues that began inside the one before and now start at its end
     std::size_t inside = 0;  ///< cues wholly inside the one before, left out
     std::size_t folded = 0;  ///< cues built on the one before whose repeated words were not made again
+    std::size_t mended = 0;  ///< of those, cues that took back or replaced characters shown (`files::Cue::mends`)
 };
 
 /// The cues spread over their words as `srt_words` does. With `Repeats::OnceEach` a cue marked `builds` that touches
 /// the one before and begins with its text, or keeps each of its rows (text painted into other rows), adds only its
 /// new words to that caption (a word shown in part takes its whole text); one that begins with the last lines of
-/// the one before (rows rolled up) adds its new words as a new caption.
+/// the one before (rows rolled up) adds its new words as a new caption. One marked `mends` (a backspace, an accented
+/// letter over its stand-in) replaces the words it changed, from where the first of them began.
 [[nodiscard]] SpreadCues spread_cues(std::span<const files::Cue> cues, double limit, Repeats repeats);
 
 /// The cues spread over their words: a cue starts no earlier than the one before ended and ends by `limit`, a cue

@@ -27,6 +27,7 @@ struct Dropped {
     std::size_t past = 0;    // starting after the latest end a clip may have (a project of the user's own footage)
     std::size_t moved = 0;   // read, but begun inside the one before and so started at its end
     std::size_t folded = 0;  // read, but built on the one before, so only their new words came in
+    std::size_t mended = 0;  // of those, cues that took back or replaced characters shown
 };
 
 // What an import says: how many captions it read and, when it left some out, how many and why. One reason reads
@@ -74,16 +75,22 @@ std::string read_sentence(std::size_t read, const Dropped& d) {
         d.moved == 0   ? std::string()
         : d.moved == 1 ? std::string(" 1 began inside the one before it and now starts at its end.")
                        : fmt::format(" {} began inside the ones before them and now start at their ends.", d.moved);
-    // Cues the file wrote on over the one before are read into it, each word once.
+    // Cues the file wrote on over the one before are read into it, each word once; those that took back or replaced
+    // characters (a backspace, an accented letter over its stand-in) are said among them.
+    const std::string mended = d.mended == 0          ? std::string()
+                               : d.folded == 1        ? std::string(", taking back or replacing characters it showed")
+                               : d.mended == d.folded ? std::string(", each taking back or replacing characters shown")
+                                                      : fmt::format(", {} of them taking back or replacing characters "
+                                                                    "shown",
+                                                                    d.mended);
     const std::string folded =
-        d.folded == 0   ? std::string()
-        : d.folded == 1 ? std::string(
-                              " 1 cue built on the one before it (rolled up or painted on); its words came in "
-                              "once.")
-                        : fmt::format(
-                              " {} cues built on the ones before them (rolled up or painted on); their words "
-                              "came in once.",
-                              d.folded);
+        d.folded == 0 ? std::string()
+        : d.folded == 1
+            ? fmt::format(" 1 cue built on the one before it (rolled up or painted on){}; its words came in once.",
+                          mended)
+            : fmt::format(
+                  " {} cues built on the ones before them (rolled up or painted on){}; their words came in once.",
+                  d.folded, mended);
     // Cues whose text is all tags that format nothing came in with their brackets, as the file wrote them.
     const std::size_t written = d.read.as_written;
     const std::string quoted_written =
@@ -150,7 +157,7 @@ std::vector<Cue> cues_that_fit(std::span<const Cue> cues, double duration) {
     std::vector<Cue> out;
     for (const Cue& c : cues) {
         if (c.start < duration - 0.05) {
-            out.push_back(Cue{c.start, std::min(c.end, duration), c.text, c.builds});
+            out.push_back(Cue{c.start, std::min(c.end, duration), c.text, c.builds, c.mends});
         }
     }
     return out;
@@ -203,6 +210,7 @@ commands::Result import_cues(SessionCore& session, std::size_t track, std::span<
     dropped.inside = spread.inside;
     dropped.moved = spread.moved;
     dropped.folded = spread.folded;
+    dropped.mended = spread.mended;
     session.say(read_sentence(read, dropped) + (stepped ? "" : " " + std::string(ALREADY_SHOWN)));
     return commands::Done{};
 }
