@@ -53,19 +53,33 @@ std::pair<std::optional<std::string>, std::string> split_voice(std::string_view 
 
 namespace {
 
-// The blank-line separated blocks from line `from` on.
+bool has_arrow(std::string_view line) { return line.find("-->") != std::string_view::npos; }
+
+// The blocks from line `from` on, as WebVTT collects them: a block ends at a blank line, and also before a line
+// holding "-->" that is not its timing line (the first line, or the second after an identifier): such a line
+// begins the next block, so a timing line written inside a cue's text starts a cue of its own.
 std::vector<Block> vtt_blocks(const std::vector<std::string_view>& lines, std::size_t from) {
     std::vector<Block> blocks;
     Block current;
+    bool seen_arrow = false;
+    const auto end_block = [&] {
+        if (!current.empty()) blocks.push_back(std::move(current));
+        current.clear();
+        seen_arrow = false;
+    };
     for (std::size_t i = from; i < lines.size(); ++i) {
         if (detail::trim(lines[i]).empty()) {
-            if (!current.empty()) blocks.push_back(std::move(current));
-            current.clear();
-        } else {
-            current.push_back(lines[i]);
+            end_block();
+            continue;
         }
+        if (has_arrow(lines[i])) {
+            const bool timing = current.empty() || (current.size() == 1 && !seen_arrow);
+            if (!timing) end_block();
+            seen_arrow = true;
+        }
+        current.push_back(lines[i]);
     }
-    if (!current.empty()) blocks.push_back(std::move(current));
+    end_block();
     return blocks;
 }
 
@@ -96,8 +110,9 @@ tl::expected<Document, CaptionError> parse(std::string_view text) {
     std::string_view first = lines.front();
     while (first.starts_with("\uFEFF")) first.remove_prefix(3);
     const bool header = keyword_line(first, "WEBVTT");
+    // The header runs to the first blank line, or to a line holding "-->", which begins the first cue.
     if (header) {
-        while (i < lines.size() && !detail::trim(lines[i]).empty()) ++i;
+        for (i = 1; i < lines.size() && !detail::trim(lines[i]).empty() && !has_arrow(lines[i]);) ++i;
     }
     const std::vector<Block> blocks = vtt_blocks(lines, i);
 
@@ -105,7 +120,7 @@ tl::expected<Document, CaptionError> parse(std::string_view text) {
     bool timing_accepted = false;
     for (const Block& block : blocks) {
         const std::string_view head = detail::trim(block.front());
-        const bool arrow = block.front().find("-->") != std::string_view::npos;
+        const bool arrow = has_arrow(block.front());
         if (!arrow && keyword_line(head, "NOTE")) {
             doc.blocks.push_back(joined_block(block, 0));
             continue;
@@ -128,7 +143,7 @@ tl::expected<Document, CaptionError> parse(std::string_view text) {
         if (!timing) {
             doc.warnings.push_back(fmt::format("bad timing line \"{}\"", detail::trim(block[timing_at])));
             // With an arrow the block was meant as a cue: it is counted as one left out for its time.
-            if (block[timing_at].find("-->") != std::string_view::npos) doc.left_out.bad(block[timing_at]);
+            if (has_arrow(block[timing_at])) doc.left_out.bad(block[timing_at]);
             continue;
         }
         timing_accepted = true;

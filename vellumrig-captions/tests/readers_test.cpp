@@ -151,7 +151,6 @@ TEST(VttParse, HeaderBlocksIdentifiersSettingsAndVoices) {
     const std::string text =
         "WEBVTT - a title\n"
         "Kind: captions\n"
-        "00:00:00.000 --> 00:00:01.000\n"  // part of the header block: dropped without a warning
         "\n"
         "STYLE\n"
         "::cue { color: red }\n"
@@ -160,8 +159,7 @@ TEST(VttParse, HeaderBlocksIdentifiersSettingsAndVoices) {
         "\n"
         "intro\n"
         "00:01.000 --> 00:00:02,500 align:start line:0\n"
-        "<v.loud Host>Hello --> there  \n"
-        "00:00:03.000 --> 00:00:04.000\n"  // payload of the cue above
+        "<v.loud Host>Hello there  \n"
         "\n"
         "STYLE\n"
         "::cue { color: blue }\n"
@@ -186,7 +184,7 @@ TEST(VttParse, HeaderBlocksIdentifiersSettingsAndVoices) {
     EXPECT_EQ(a.end, 2 * S + 500 * MS);
     EXPECT_EQ(a.settings, "align:start line:0");
     EXPECT_EQ(a.speaker, "Host");
-    EXPECT_EQ(a.text, "Hello --> there\n00:00:03.000 --> 00:00:04.000");
+    EXPECT_EQ(a.text, "Hello there");
     const Cue& b = doc->cues[1];
     EXPECT_EQ(b.speaker, std::nullopt);
     EXPECT_EQ(b.text, "<v A>one</v> <v B>two</v>");
@@ -195,6 +193,52 @@ TEST(VttParse, HeaderBlocksIdentifiersSettingsAndVoices) {
                                  "ignored block \"lonely\"",
                                  "cue at 00:00:09.000 has end before start; skipped",
                              }));
+}
+
+// A line holding "-->" ends the cue it is in and begins the next block: a timing line there starts a cue of its
+// own, in the header too; one that is no timing line is left out with what follows it, and counted.
+TEST(VttParse, ALineHoldingAnArrowEndsTheCue) {
+    struct Want {
+        Tick start;
+        Tick end;
+        std::string text;
+    };
+    const struct Case {
+        const char* what;
+        const char* vtt;
+        std::vector<Want> cues;
+        std::size_t bad_time = 0;
+    } cases[] = {
+        {"a timing line right under a cue's text",
+         "WEBVTT\n\n00:00:08.000 --> 00:00:09.000\nbefore the arrow line\n00:00:10.000 --> 00:00:11.000\nafter it\n",
+         {{8 * S, 9 * S, "before the arrow line"}, {10 * S, 11 * S, "after it"}}},
+        {"a timing line right under a cue's timing line",
+         "WEBVTT\n\n00:00:01.000 --> 00:00:02.000\n00:00:03.000 --> 00:00:04.000\nwords\n",
+         {{S, 2 * S, ""}, {3 * S, 4 * S, "words"}}},
+        {"an identifier, then two cues with no blank line between",
+         "WEBVTT\n\nfirst\n00:00:01.000 --> 00:00:02.000\none\n00:00:02.000 --> 00:00:03.000\ntwo\n",
+         {{S, 2 * S, "one"}, {2 * S, 3 * S, "two"}}},
+        {"a timing line in the header",
+         "WEBVTT - a title\nKind: captions\n00:00:00.000 --> 00:00:01.000\nin the header\n",
+         {{0, S, "in the header"}}},
+        {"an arrow in a cue's words",
+         "WEBVTT\n\n00:00:01.000 --> 00:00:02.000\nHello\nyou --> me\nstill the bad block\n\n"
+         "00:00:03.000 --> 00:00:04.000\nnext\n",
+         {{S, 2 * S, "Hello"}, {3 * S, 4 * S, "next"}},
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto doc = vtt::parse(c.vtt);
+        ASSERT_TRUE(doc);
+        ASSERT_EQ(doc->cues.size(), c.cues.size());
+        for (std::size_t k = 0; k < c.cues.size(); ++k) {
+            EXPECT_EQ(doc->cues[k].start, c.cues[k].start);
+            EXPECT_EQ(doc->cues[k].end, c.cues[k].end);
+            EXPECT_EQ(doc->cues[k].text, c.cues[k].text);
+        }
+        EXPECT_EQ(doc->left_out.bad_time, c.bad_time);
+    }
 }
 
 TEST(VttParse, WithoutHeaderAndRoundTrip) {
