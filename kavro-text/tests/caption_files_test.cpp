@@ -160,7 +160,9 @@ TEST(ParseSrt, LenientBlocksTimesAndMarkup) {
         "01:02.000 --> 01:03.000\nno hours: skipped\n");
     ASSERT_TRUE(cues);
     EXPECT_EQ(cues->cues, cues_of({{1.5, 2, "first"}, {2.25, 3, "two lines here"}}));
-    EXPECT_EQ(cues->left_out, (LeftOut{1, 1, "01:02.000 --> 01:03.000"}));
+    LeftOut left_out{1, 0, "01:02.000 --> 01:03.000"};
+    left_out.zero_length = 1;  // "no length": it ends where it begins
+    EXPECT_EQ(cues->left_out, left_out);
     EXPECT_FALSE(parse_srt("no timing here\n"));
 }
 
@@ -201,6 +203,40 @@ TEST(ParseAss, EventsFormatCommasAndOverrides) {
     ASSERT_TRUE(cues);
     EXPECT_EQ(cues->cues, cues_of({{0.5, 1, "first"}, {3.25, 4.5, "Hello, you there"}}));
     EXPECT_EQ(cues->left_out, (LeftOut{1, 0, "bad time"}));
+}
+
+// A drawing ("{\p1}" up to "{\p0}", or to the line's end) is a shape a player draws, never words: it is left out
+// and counted, and a line of nothing else is left out.
+TEST(ParseAss, DrawingsAreLeftOutAndCounted) {
+    const std::string head = "[Script Info]\nScriptType: v4.00+\n\n[Events]\nFormat: Layer, Start, End, Style, Text\n";
+    const struct Case {
+        const char* text;
+        std::vector<std::string> cues;
+        std::size_t unshown;
+        std::size_t unshown_only;
+    } cases[] = {
+        {"{\\p1}m 0 0 l 100 0 100 100 0 100{\\p0}", {}, 0, 1},
+        {"Look {\\p2}m 0 0 l 10 0 10 10{\\p0}here", {"Look here"}, 1, 0},
+        {"{\\an8\\p1\\pos(10,10)}m 0 0 l 5 5", {}, 0, 1},
+        {"{\\pos(10,10)}not a drawing {\\pbo5}still words", {"not a drawing still words"}, 0, 0},
+        {"{\\p1}m 0 0 l 1 1{\\p0}{\\p1} {\\p0}after", {"after"}, 1, 0},
+        {"open {\\p1 brace", {"open {\\p1 brace"}, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto read =
+            parse_ass(head + "Dialogue: 0,0:00:06.00,0:00:07.00,Default," + c.text + "\n" +
+                      "Dialogue: 0,0:00:08.00,0:00:09.00,Default,kept\n");
+        ASSERT_TRUE(read);
+        std::vector<std::string> texts;
+        for (const Cue& cue : read->cues) texts.push_back(cue.text);
+        std::vector<std::string> want = c.cues;
+        want.emplace_back("kept");
+        EXPECT_EQ(texts, want);
+        EXPECT_EQ(read->left_out.unshown, c.unshown);
+        EXPECT_EQ(read->left_out.unshown_only, c.unshown_only);
+        EXPECT_EQ(read->left_out.no_words, 0u);
+    }
 }
 
 TEST(ReadCaptionBytes, ExtensionFirstThenContent) {

@@ -348,9 +348,10 @@ tl::expected<Document, CaptionError> parse(std::string_view text) {
     }
     // Timecodes may run backwards or lie beyond the time scale (a field of up to 18 digits), where distinct frames
     // come to the same saturated time: a caption left with no length is not shown, so it is not read.
+    for (const Cue& c : doc.cues)
+        if (c.end <= c.start) doc.left_out.ends_early(c.end == c.start);
     const auto empty = std::erase_if(doc.cues, [](const Cue& c) { return c.end <= c.start; });
     if (empty > 0) doc.warnings.push_back(fmt::format("{} captions with no length left out", empty));
-    doc.left_out.reversed += empty;
     return doc;
 }
 

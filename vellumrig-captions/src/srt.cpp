@@ -72,7 +72,7 @@ tl::expected<Document, CaptionError> parse(std::string_view text) {
         } else {
             doc.warnings.push_back(
                 fmt::format("cue at {} has end before start; skipped", clock_text(timing->start, ',')));
-            ++doc.left_out.reversed;
+            doc.left_out.ends_early(timing->end == timing->start);
         }
         i = k;
     }

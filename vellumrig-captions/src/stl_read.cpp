@@ -63,7 +63,7 @@ void finish(Open& open, std::int64_t programme, FrameRate rate, Document& doc) {
         return;
     }
     if (*open.start >= *open.end) {
-        ++doc.left_out.reversed;
+        doc.left_out.ends_early(*open.start == *open.end);
         return;
     }
     Cue cue;

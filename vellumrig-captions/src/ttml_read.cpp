@@ -38,6 +38,7 @@ using Agents = std::unordered_map<std::string, std::string>;
 struct TextBuf {
     std::string text;
     bool pending_space = false;
+    bool unshown = false;  // text below an element that is never shown (metadata) was left out
 
     // Writes the pending space, unless the text is empty or just broke a line.
     void flush_space() {
@@ -167,8 +168,25 @@ std::optional<std::string> speaker(const Node& n, const Agents& names) {
     return out;
 }
 
+// Whether an element is never shown: metadata, in the TTML namespace or any of the metadata namespaces (a title, a
+// description, an agent).
+bool unshown_element(const Node& n) { return n.element && (n.local == "metadata" || metadata_ns(n.ns)); }
+
+// Whether any text below `node` is more than white space.
+bool holds_text(const Tree& tree, std::size_t node) {
+    std::vector<std::size_t> stack{node};
+    while (!stack.empty()) {
+        const Node& n = tree.nodes[stack.back()];
+        stack.pop_back();
+        if (!n.element && !detail::trim(n.text).empty()) return true;
+        stack.insert(stack.end(), n.children.begin(), n.children.end());
+    }
+    return false;
+}
+
 // Appends the text below `node` to `buf`: white space runs as one space, br as a line feed, spans that switch a
-// flag on as tags. Walked with an explicit stack because the nesting depth is the file's to choose.
+// flag on as tags; what is never shown (metadata) is left out. Walked with an explicit stack because the nesting
+// depth is the file's to choose.
 void collect(const Tree& tree, std::size_t node, const Styles& styles, Fmt f, TextBuf& buf) {
     struct Frame {
         std::size_t node;
@@ -187,7 +205,9 @@ void collect(const Tree& tree, std::size_t node, const Styles& styles, Fmt f, Te
         }
         const std::size_t c = parent.children[top.next++];
         const Node& child = tree.nodes[c];
-        if (!child.element) {
+        if (unshown_element(child)) {
+            buf.unshown = buf.unshown || holds_text(tree, c);
+        } else if (!child.element) {
             std::size_t i = 0;
             while (i < child.text.size()) {
                 if (const std::size_t n = detail::space_at(child.text, i); n > 0) {
@@ -232,15 +252,16 @@ std::string clean(std::string_view text) {
 }
 
 void add_cue(Run& run, Tick start, Tick end, std::string text, std::optional<std::string> who,
-             std::optional<std::string> id) {
+             std::optional<std::string> id, bool unshown) {
     if (text.empty()) {
-        ++run.doc.left_out.no_words;
+        ++(unshown ? run.doc.left_out.unshown_only : run.doc.left_out.no_words);
         return;
     }
     if (end <= start) {
-        ++run.doc.left_out.reversed;
+        run.doc.left_out.ends_early(end == start);
         return;
     }
+    if (unshown) ++run.doc.left_out.unshown;
     Cue cue;
     cue.start = start;
     cue.end = end;
@@ -260,13 +281,13 @@ void paragraph_cue(Run& run, std::size_t p, Fmt f, Tick begin, Tick end) {
     collect(run.tree, p, run.styles, f, buf);
     // A paragraph whose text is nothing but white space shows nothing, formatted or not.
     if (detail::trim(std::string_view(buf.text).substr(body_from)).empty()) {
-        ++run.doc.left_out.no_words;
+        ++(buf.unshown ? run.doc.left_out.unshown_only : run.doc.left_out.no_words);
         return;
     }
     close_tags(buf.text, letters);
     const auto id = attribute(node.attributes, "id");
     add_cue(run, begin, end, clean(buf.text), speaker(node, run.agent_names),
-            id ? std::optional<std::string>(*id) : std::nullopt);
+            id ? std::optional<std::string>(*id) : std::nullopt, buf.unshown);
 }
 
 // One cue per timed span of a paragraph that has no end of its own, or has timed spans and no timing.
@@ -282,7 +303,8 @@ void span_cues(Run& run, std::size_t p, Fmt f, const TimeWindow& window) {
         TextBuf buf;
         collect(run.tree, c, run.styles, style_of(span, run.styles, f), buf);
         auto who = speaker(span, run.agent_names);
-        add_cue(run, t.begin.value_or(window.begin), *t.end, clean(buf.text), who ? who : p_speaker, std::nullopt);
+        add_cue(run, t.begin.value_or(window.begin), *t.end, clean(buf.text), who ? who : p_speaker, std::nullopt,
+                buf.unshown);
     }
 }
 

@@ -150,7 +150,7 @@ tl::expected<Document, CaptionError> parse(std::string_view text) {
         if (timing->end <= timing->start) {
             doc.warnings.push_back(
                 fmt::format("cue at {} has end before start; skipped", clock_text(timing->start, '.')));
-            ++doc.left_out.reversed;
+            doc.left_out.ends_early(timing->end == timing->start);
             continue;
         }
         auto [speaker, body] = split_voice(cue_payload(block, timing_at));

@@ -271,7 +271,8 @@ TEST(MccParse, CaptionsWithNoLengthAreLeftOut) {
     for (const Cue& cue : doc.cues) EXPECT_GT(cue.end, cue.start);
     ASSERT_FALSE(doc.warnings.empty());
     EXPECT_EQ(doc.warnings.back(), "1 captions with no length left out");
-    EXPECT_EQ(doc.left_out.reversed, 1u) << "counted among those left out, as ending where it begins";
+    EXPECT_EQ(doc.left_out.zero_length, 1u) << "counted among those left out, as ending where it begins";
+    EXPECT_EQ(doc.left_out.reversed, 0u);
 }
 
 TEST(Dec708, WindowsCommandsAndCharacters) {

@@ -190,8 +190,9 @@ TEST(TtmlParse, WhiteSpaceLineBreaksAndTags) {
         {"<p end=\"1s\" style=\"u\" tts:textDecoration=\"noUnderline\">x</p>", "x"},
         {"<p end=\"1s\">one <span style=\"ib\" tts:fontWeight=\"bold\">two</span> three</p>",
          "one <i><b>two</b></i> three"},
-        // The text's own brackets and ampersands stay references, never to be taken for tags.
-        {"<p end=\"1s\">a<metadata>b</metadata><![CDATA[ <c> ]]>&amp;&#233;</p>", "ab &lt;c&gt; &amp;\u00E9"},
+        // The text's own brackets and ampersands stay references, never to be taken for tags; metadata is never
+        // shown.
+        {"<p end=\"1s\">a<metadata>b</metadata><![CDATA[ <c> ]]>&amp;&#233;</p>", "a &lt;c&gt; &amp;\u00E9"},
         {"<p end=\"1s\">&lt;LAUGHING &amp; WHOOPS!&gt;</p>", "&lt;LAUGHING &amp; WHOOPS!&gt;"},
         {"<p end=\"1s\"> line <br/> two </p>", "line\ntwo"},
         {"<p end=\"1s\" tts:fontWeight=\"bold\">  <br/> </p>", ""},
@@ -205,6 +206,44 @@ TEST(TtmlParse, WhiteSpaceLineBreaksAndTags) {
         }
         ASSERT_EQ(doc.cues.size(), 1u);
         EXPECT_EQ(doc.cues[0].text, want);
+    }
+}
+
+// Metadata is no caption's words: in the TTML namespace or as any element of the metadata namespace, it is left
+// out of the text and counted, and a paragraph of nothing else is left out.
+TEST(TtmlParse, MetadataIsLeftOutAndCounted) {
+    const struct Case {
+        const char* body;
+        std::vector<std::string> texts;
+        std::size_t unshown;
+        std::size_t unshown_only;
+    } cases[] = {
+        {R"(<p begin="00:00:20.000" end="00:00:21.000"><metadata><ttm:desc>not shown</ttm:desc></metadata>)"
+         R"(Words after metadata</p>)",
+         {"Words after metadata"},
+         1,
+         0},
+        {R"(<p begin="1s" end="2s">Hello <ttm:title>a title</ttm:title>there</p>)", {"Hello there"}, 1, 0},
+        {R"(<p begin="1s" end="2s"><metadata><ttm:desc>only this</ttm:desc></metadata></p>)"
+         R"(<p begin="2s" end="3s">kept</p>)",
+         {"kept"},
+         0,
+         1},
+        {R"(<p><span begin="0s" end="1s">one<metadata>x</metadata></span>)"
+         R"(<span begin="1s" end="2s"><metadata> </metadata>two</span></p>)",
+         {"one", "two"},
+         1,
+         0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.body);
+        const Document doc = read(doc_of("", std::string("<body><div>") + c.body + "</div></body>"));
+        std::vector<std::string> texts;
+        for (const Cue& cue : doc.cues) texts.push_back(cue.text);
+        EXPECT_EQ(texts, c.texts);
+        EXPECT_EQ(doc.left_out.unshown, c.unshown);
+        EXPECT_EQ(doc.left_out.unshown_only, c.unshown_only);
+        EXPECT_EQ(doc.left_out.no_words, 0u);
     }
 }
 

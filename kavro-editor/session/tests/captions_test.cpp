@@ -576,9 +576,31 @@ TEST(CaptionImport, EveryCueOfTheFileComesInOrIsCountedInTheSentence) {
          "<p><span begin=\"6s\" end=\"7s\">a</span><span begin=\"7s\" end=\"7s\">b</span>"
          "<span begin=\"7s\" end=\"8s\"></span></p></div></body></tt>\n",
          "bad.ttml",
-         "Read 2 captions; 5 were left out: 1 had a time that can\u2019t be read (\u201cabc\u201d), 2 ended before "
-         "they began and 2 held no words.",
+         "Read 2 captions; 5 were left out: 1 had a time that can\u2019t be read (\u201cabc\u201d), 1 ended before "
+         "it began, 1 had zero length and 2 held no words.",
          {"kept", "a"}},
+        {"an ASS drawing, alone and beside words",
+         "[Script Info]\nScriptType: v4.00+\n\n[Events]\nFormat: Layer, Start, End, Style, Text\n"
+         "Dialogue: 0,0:00:06.00,0:00:07.00,Default,{\\p1}m 0 0 l 100 0 100 100 0 100{\\p0}\n"
+         "Dialogue: 0,0:00:07.00,0:00:08.00,Default,Look {\\p1}m 0 0 l 9 9{\\p0}here\n",
+         "draw.ass",
+         "Read 1 caption; 1 held only a drawing or metadata and was left out. 1 cue held a drawing or metadata beside "
+         "its words; it was left out of them.",
+         {"Look here"}},
+        {"TTML metadata beside words",
+         "<?xml version=\"1.0\"?>\n<tt xmlns=\"http://www.w3.org/ns/ttml\" "
+         "xmlns:ttm=\"http://www.w3.org/ns/ttml#metadata\"><body><div>"
+         "<p begin=\"00:00:20.000\" end=\"00:00:21.000\"><metadata><ttm:desc>not shown</ttm:desc></metadata>"
+         "Words after metadata</p></div></body></tt>\n",
+         "meta.ttml",
+         "Read 1 caption. 1 cue held a drawing or metadata beside its words; it was left out of them.",
+         {"Words after metadata"}},
+        {"SubRip cues of no length and ending before they begin",
+         "1\n00:00:01,000 --> 00:00:01,000\nnone\n\n2\n00:00:03,000 --> 00:00:02,000\nback\n\n"
+         "3\n00:00:04,000 --> 00:00:05,000\nkept\n",
+         "zero.srt",
+         "Read 1 caption; 2 were left out: 1 ended before it began and 1 had zero length.",
+         {"kept"}},
         {"an ASS line of no words",
          "[Script Info]\nScriptType: v4.00+\n\n[Events]\nFormat: Layer, Start, End, Style, Text\n"
          "Dialogue: 0,0:00:01.00,0:00:02.00,Default,{\\i1}{\\i0}\nDialogue: 0,0:00:02.00,0:00:03.00,Default,Hi\n",

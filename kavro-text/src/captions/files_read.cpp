@@ -92,10 +92,40 @@ const Pattern& ass_breaks() {
     static const Pattern p(R"(\\[Nnh])");
     return p;
 }
-const Pattern& ass_override() {
-    static const Pattern p(R"(\{[^}]*\})");
-    return p;
+// An ASS line's text without its override blocks, and without what they mark as a drawing: "{\p1}" (any scale
+// above 0) starts drawing commands ("m 0 0 l 100 0 ..."), which a player draws as a shape, and "{\p0}" ends them.
+// A "{" with no "}" after it is text. `drawing` tells whether a drawing was left out.
+struct AssText {
+    std::string text;
+    bool drawing = false;
+};
+
+AssText ass_text(std::string_view body) {
+    AssText out;
+    bool drawing = false;
+    for (std::size_t at = 0; at < body.size();) {
+        const std::size_t open = body.find('{', at);
+        const std::size_t close = open == std::string_view::npos ? open : body.find('}', open);
+        const std::size_t text_end = close == std::string_view::npos ? body.size() : open;
+        const std::string_view text = body.substr(at, text_end - at);
+        if (!drawing)
+            out.text.append(text);
+        else
+            out.drawing = out.drawing || !kavro_core::text::trim_ascii(text).empty();
+        if (close == std::string_view::npos) break;
+        const std::string_view block = body.substr(open + 1, close - open - 1);
+        for (std::size_t p = block.find("\\p"); p != std::string_view::npos; p = block.find("\\p", p + 1)) {
+            std::size_t k = p + 2;
+            unsigned scale = 0;
+            for (; k < block.size() && block[k] >= '0' && block[k] <= '9' && scale < 1000; ++k)
+                scale = scale * 10 + static_cast<unsigned>(block[k] - '0');
+            if (k > p + 2) drawing = scale > 0;
+        }
+        at = close + 1;
+    }
+    return out;
 }
+
 
 // A run of ASCII digits as a number (the patterns only let ASCII digits through); saturates far beyond any time.
 double number(std::string_view digits) {
@@ -240,7 +270,7 @@ std::optional<Cue> srt_cue(const Pattern::Match& timing, std::string_view line, 
         return std::nullopt;
     }
     if (!(*start < *end)) {
-        ++left_out.reversed;
+        left_out.ends_early(*start == *end);
         return std::nullopt;
     }
     if (as_written) left_out.kept_as_written(words);
@@ -315,7 +345,7 @@ CaptionRead from_library(const vc::Document& doc, std::string format) {
         }
         // Checked after rounding: a cue shorter than a millisecond would otherwise start where it ends.
         if (!(s < e)) {
-            ++read.left_out.reversed;
+            read.left_out.ends_early(s == e);
             continue;
         }
         if (as_written) read.left_out.kept_as_written(bare);
@@ -479,15 +509,17 @@ std::optional<CaptionRead> parse_ass(std::string_view text) {
         }
         std::string_view body = value(columns->text).value_or("");
         body = body.substr(std::min(body.find_first_not_of(" \t\r\n\f\v"), body.size()));
-        std::string words = collapsed(ass_breaks().replace_all(ass_override().replace_all(body, ""), " "));
+        const AssText shown = ass_text(body);
+        std::string words = collapsed(ass_breaks().replace_all(shown.text, " "));
         if (words.empty()) {
-            ++read.left_out.no_words;
+            ++(shown.drawing ? read.left_out.unshown_only : read.left_out.no_words);
             continue;
         }
         if (!(*end > *start)) {
-            ++read.left_out.reversed;
+            read.left_out.ends_early(*end == *start);
             continue;
         }
+        if (shown.drawing) ++read.left_out.unshown;
         cues.push_back(Cue{*start, *end, std::move(words)});
     }
     if (!found(read)) return std::nullopt;

@@ -43,7 +43,7 @@ struct LeftOut {
     /// a clock run into other text, a line of text where a timecode line should be; or a caption a later timecode
     /// takes off before it came on.
     std::size_t bad_time = 0;
-    std::size_t reversed = 0;    ///< ends where or before it starts
+    std::size_t reversed = 0;    ///< ends before it starts
     std::string first_bad_time;  ///< the first of them as written (at most 200 bytes); empty for a binary format
     /// Captions read, but without some of their words: those were sent on lines whose times can't be read. Not
     /// among those left out.
@@ -54,12 +54,20 @@ struct LeftOut {
     /// "<LAUGHING & WHOOPS!>"), so taking it for markup would have left them empty. Not among those left out.
     std::size_t as_written = 0;
     std::string first_as_written = {};  ///< the first of them as read (at most 200 bytes)
+    std::size_t zero_length = 0;  ///< ends where it starts
+    /// Cues of nothing but what the format marks as never shown as words (an ASS drawing, TTML metadata).
+    std::size_t unshown_only = 0;
+    /// Captions read without what the format marks as never shown as words (an ASS drawing, TTML metadata), which
+    /// they held beside their words. Not among those left out.
+    std::size_t unshown = 0;
 
     /// Counts one left out for the time written as `written`.
     void bad(std::string_view written);
     /// Counts one caption read as written, whose text is `text`.
     void kept_as_written(std::string_view text);
-    [[nodiscard]] std::size_t total() const { return bad_time + reversed + no_words; }
+    /// Counts one cue that ends where (`at_start`) or before it starts.
+    void ends_early(bool at_start) { ++(at_start ? zero_length : reversed); }
+    [[nodiscard]] std::size_t total() const { return bad_time + reversed + zero_length + no_words + unshown_only; }
 
     bool operator==(const LeftOut&) const = default;
 };

@@ -50,8 +50,14 @@ std::string read_sentence(std::size_t read, const Dropped& d) {
     if (const std::size_t n = d.read.reversed; n > 0) {
         why.push_back(n == 1 ? std::string("1 ended before it began") : fmt::format("{} ended before they began", n));
     }
+    if (const std::size_t n = d.read.zero_length; n > 0) {
+        why.push_back(fmt::format("{} had zero length", n));
+    }
     if (const std::size_t n = d.read.no_words; n > 0) {
         why.push_back(fmt::format("{} held no words", n));
+    }
+    if (const std::size_t n = d.read.unshown_only; n > 0) {
+        why.push_back(fmt::format("{} held only a drawing or metadata", n));
     }
     if (const std::size_t n = d.inside; n > 0) {
         why.push_back(n == 1 ? std::string("1 lay inside the one before it")
@@ -101,7 +107,15 @@ std::string read_sentence(std::size_t read, const Dropped& d) {
         : written == 1 ? fmt::format(" 1 cue held only markup ({}); it came in as written.", quoted_written)
                        : fmt::format(" {} cues held only markup (the first {}); they came in as written.", written,
                                      quoted_written);
-    const std::string after = in_part + moved + folded + as_written;
+    // What the format marks as never shown as words (an ASS drawing, TTML metadata) is left out of the captions.
+    const std::size_t unshown = d.read.unshown;
+    const std::string beside =
+        unshown == 0   ? std::string()
+        : unshown == 1 ? std::string(" 1 cue held a drawing or metadata beside its words; it was left out of them.")
+                       : fmt::format(" {} cues held drawings or metadata beside their words; those were left out of "
+                                     "them.",
+                                     unshown);
+    const std::string after = in_part + moved + folded + as_written + beside;
     if (why.empty()) {
         return read == 0 ? std::string(NO_CAPTIONS_READ) : said + "." + after;
     }
