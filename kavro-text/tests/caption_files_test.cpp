@@ -224,9 +224,8 @@ TEST(ParseAss, DrawingsAreLeftOutAndCounted) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        const auto read =
-            parse_ass(head + "Dialogue: 0,0:00:06.00,0:00:07.00,Default," + c.text + "\n" +
-                      "Dialogue: 0,0:00:08.00,0:00:09.00,Default,kept\n");
+        const auto read = parse_ass(head + "Dialogue: 0,0:00:06.00,0:00:07.00,Default," + c.text + "\n" +
+                                    "Dialogue: 0,0:00:08.00,0:00:09.00,Default,kept\n");
         ASSERT_TRUE(read);
         std::vector<std::string> texts;
         for (const Cue& cue : read->cues) texts.push_back(cue.text);

@@ -1,6 +1,6 @@
 // Arbitrary bytes as a caption file: detected, then read as every format, and what reads is written back in its
-// own format. Nothing may crash or hang; only the CEA-608/708 formats mark a cue as built on the one before (and only such a
-// cue as mending it), and a character reference takes no more than the text holds.
+// own format. Nothing may crash or hang; only the CEA-608/708 formats mark a cue as built on the one before (and only
+// such a cue as mending it), and a character reference takes no more than the text holds.
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>

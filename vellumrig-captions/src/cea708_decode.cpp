@@ -214,7 +214,7 @@ void Dec708::item(std::int64_t frame, bool start, std::uint8_t b1, std::uint8_t 
     // text whole.
     const bool builds = wrote_shown_ && !made_visible_;
     cues_.show(frame, visible_text(),
-               !builds    ? scc::CueTimeline::Shown::Whole
+               !builds   ? scc::CueTimeline::Shown::Whole
                : mended_ ? scc::CueTimeline::Shown::Mends
                          : scc::CueTimeline::Shown::Builds);
 }

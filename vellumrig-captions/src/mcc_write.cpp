@@ -94,8 +94,11 @@ std::string uuid(const Document& doc) {
 }
 
 std::string write_with(const Document& doc, Drop drop, Cea608 cea608, Cea708 cea708) {
-    const scc::Schedule s608 = cea608 == Cea608::On ? scc::schedule(doc) : scc::Schedule{};
-    const Dtv s708 = cea708 == Cea708::On ? schedule_708(doc) : Dtv{};
+    // Both services send the captions line 21 can show: a cue too long for one caption goes as several, and one
+    // that can't be sent in its time is left out of both.
+    const scc::Held held = scc::held(doc);
+    const scc::Schedule s608 = cea608 == Cea608::On ? held.schedule : scc::Schedule{};
+    const Dtv s708 = cea708 == Cea708::On ? schedule_708(held.doc) : Dtv{};
     std::string out = fmt::format(
         "File Format=MacCaption_MCC V1.0\n\n{}\n"
         "// Closed captions written by VellumRig: SMPTE ST 334-2 caption distribution packets\n"

@@ -16,6 +16,9 @@ namespace {
 
 constexpr std::size_t ROW_CELLS = 32;
 constexpr std::size_t MAX_ROWS = 15;
+// The rows of each caption a cue too long for one is cut into: as many as a pop-on caption commonly shows, so that
+// its codes are sent in about three seconds (a 15-row caption takes ten).
+constexpr std::size_t PIECE_ROWS = 4;
 using detail::SCC_FRAME_TICKS;
 
 constexpr Pair RCL{0x14, 0x20};
@@ -133,7 +136,10 @@ std::uint8_t with_parity(std::uint8_t b) {
     return std::popcount(b) % 2 == 0 ? static_cast<std::uint8_t>(b | 0x80) : b;
 }
 
-std::vector<std::u32string> wrap_rows(std::string_view text) {
+namespace {
+
+// Every row of the text, as `wrap_rows` fills them, however many.
+std::vector<std::u32string> all_rows(std::string_view text) {
     std::vector<std::u32string> rows;
     for (const std::string_view line : detail::lines(text)) {
         std::u32string row;
@@ -162,26 +168,82 @@ std::vector<std::u32string> wrap_rows(std::string_view text) {
         }
         if (!row.empty()) rows.push_back(std::move(row));
     }
-    if (rows.size() > MAX_ROWS) rows.resize(MAX_ROWS);
     return rows;
 }
 
-Schedule schedule(const Document& doc) {
+// One caption to send: a cue, or a part of a cue too long for one caption; `of` is the cue's place among those
+// written.
+struct Piece {
+    Cue cue;
+    std::size_t of = 0;
+};
+
+// The cues with a length, by start; each too long for one caption cut into captions of `PIECE_ROWS` rows in order,
+// sharing its time by their characters.
+std::vector<Piece> pieces_of(const Document& doc) {
     std::vector<const Cue*> cues;
     for (const Cue& cue : doc.cues)
         if (cue.end > cue.start) cues.push_back(&cue);
     std::stable_sort(cues.begin(), cues.end(), [](const Cue* a, const Cue* b) { return a->start < b->start; });
-    Schedule out;
-    if (cues.empty()) return out;
+    std::vector<Piece> out;
+    for (std::size_t k = 0; k < cues.size(); ++k) {
+        const Cue& cue = *cues[k];
+        const std::vector<std::u32string> rows = all_rows(plain::plain_text(cue.text));
+        if (rows.size() <= MAX_ROWS) {
+            out.push_back({cue, k});
+            continue;
+        }
+        std::size_t total = 0;
+        for (const auto& row : rows) total += std::max<std::size_t>(row.size(), 1);
+        const __int128 length = static_cast<__int128>(cue.end) - cue.start;
+        std::size_t before = 0;
+        for (std::size_t from = 0; from < rows.size(); from += PIECE_ROWS) {
+            const std::size_t to = std::min(from + PIECE_ROWS, rows.size());
+            std::string text;
+            std::size_t chars = 0;
+            for (std::size_t r = from; r < to; ++r) {
+                if (r > from) text.push_back('\n');
+                for (const char32_t c : rows[r]) detail::append_text_char(text, static_cast<std::int32_t>(c));
+                chars += std::max<std::size_t>(rows[r].size(), 1);
+            }
+            Piece piece{Cue{}, k};
+            piece.cue.start = static_cast<Tick>(cue.start + length * static_cast<__int128>(before) / total);
+            before += chars;
+            piece.cue.end = to == rows.size()
+                                ? cue.end
+                                : static_cast<Tick>(cue.start + length * static_cast<__int128>(before) / total);
+            // The rows are bare text: their brackets go as references, or "<stuff>" would be read as a tag.
+            piece.cue.text = plain::cue_text(text);
+            out.push_back(std::move(piece));
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+std::vector<std::u32string> wrap_rows(std::string_view text) {
+    std::vector<std::u32string> rows = all_rows(text);
+    if (rows.size() > MAX_ROWS) rows.resize(MAX_ROWS);
+    return rows;
+}
+
+Held held(const Document& doc) {
+    Held held;
+    Schedule& out = held.schedule;
     std::int64_t l = 0;
     std::int64_t clear = 0;
     bool first = true;
-    for (const Cue* cue : cues) {
+    bool erased = false;  // the caption shown last is erased already
+    std::optional<std::size_t> last_unheld;
+    for (Piece& piece : pieces_of(doc)) {
+        const Cue* cue = &piece.cue;
         const std::int64_t d = std::max(frame_of(cue->start), l);
-        if (!first && clear < d) {
+        if (!first && !erased && clear < d) {
             const std::int64_t c = first_free(out, clear);
             out[c] = EDM;
             if (!out.contains(c + 1) && c + 1 < d) out[c + 1] = EDM;
+            erased = true;
         }
         const std::vector<Pair> codes = cue_codes(*cue);
         const std::size_t len = codes.size();
@@ -194,8 +256,19 @@ Schedule schedule(const Document& doc) {
             while (s >= l && !block_free(out, s, len)) --s;
             if (s < l) s = first_block(out, l, len);
         }
-        for (std::size_t k = 0; k < len; ++k) out[s + static_cast<std::int64_t>(k)] = codes[k];
+        // The frame it comes on screen: the codes before it are not sent yet, so only the frames from s + len on
+        // are looked at.
         const std::int64_t e = first_free(out, std::max(s + static_cast<std::int64_t>(len), d));
+        if (e >= frame_of(cue->end)) {
+            // Its codes can't all be sent before it ends: it would show after its time, and hold back every caption
+            // after it. It is left out and counted.
+            held.unheld_words += detail::words(plain::plain_text(cue->text)).size();
+            if (last_unheld != piece.of) ++held.unheld_cues;
+            last_unheld = piece.of;
+            continue;
+        }
+        erased = false;
+        for (std::size_t k = 0; k < len; ++k) out[s + static_cast<std::int64_t>(k)] = codes[k];
         out[e] = EOC;
         if (!out.contains(e + 1)) {
             out[e + 1] = EOC;
@@ -205,12 +278,16 @@ Schedule schedule(const Document& doc) {
         }
         clear = std::max(frame_of(cue->end), l);
         first = false;
+        held.doc.cues.push_back(std::move(piece.cue));
     }
+    if (first || erased) return held;
     const std::int64_t c = first_free(out, clear);
     out[c] = EDM;
     out[c + 1] = EDM;
-    return out;
+    return held;
 }
+
+Schedule schedule(const Document& doc) { return held(doc).schedule; }
 
 std::string write(const Document& doc, vellumrig_time::Drop drop) {
     std::string out = "Scenarist_SCC V1.0\n\n";

@@ -2,6 +2,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 
 #include "cues.h"
@@ -70,6 +71,82 @@ TEST(SccWrapRows, GreedyCutAndCapped) {
     const auto rows = scc::wrap_rows(twenty);
     ASSERT_EQ(rows.size(), 15U);
     EXPECT_EQ(rows.back(), U"row14");
+}
+
+// The words of a text, split at white space.
+std::vector<std::string> detail_words(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string w; in >> w;) out.push_back(w);
+    return out;
+}
+
+// "word1 word2 ... wordN".
+std::string numbered_words(std::size_t n) {
+    std::string out;
+    for (std::size_t k = 1; k <= n; ++k) out += fmt::format("{}word{}", k == 1 ? "" : " ", k);
+    return out;
+}
+
+// A cue too long for one caption goes as several, in order, each word once, sharing its time; what line 21 can't
+// send in the cue's time is left out and counted. The same captions go into MCC's both services.
+TEST(SccWrite, ACueTooLongForOneCaptionGoesAsSeveral) {
+    const struct Case {
+        const char* what;
+        std::vector<Cue> cues;
+        std::size_t unheld_cues;
+        std::size_t unheld_words;
+    } cases[] = {
+        {"300 words over a minute",
+         {cue(S, 9 * S, "before"), cue(10 * S, 70 * S, numbered_words(300)), cue(70 * S, 72 * S, "after")},
+         0,
+         0},
+        {"15 rows whole: one caption", {cue(10 * S, 40 * S, numbered_words(70))}, 0, 0},
+        {"300 words in four seconds", {cue(10 * S, 14 * S, numbered_words(300)), cue(14 * S, 16 * S, "after")}, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Document doc = doc_of(c.cues);
+        const scc::Held held = scc::held(doc);
+        EXPECT_EQ(held.unheld_cues, c.unheld_cues);
+        std::vector<std::string> written;
+        for (const Cue& cue : c.cues)
+            for (auto& w : detail_words(cue.text)) written.push_back(std::move(w));
+        for (const Format format : {Format::Scc, Format::Mcc}) {
+            SCOPED_TRACE(format_name(format));
+            const auto out = write(doc, format, WriteOptions{.frame_rate = std::nullopt, .drop_frame = true});
+            ASSERT_TRUE(out);
+            const auto back = parse(*out, format);
+            ASSERT_TRUE(back);
+            std::vector<std::string> read;
+            Tick end = 0;
+            for (const Cue& cue : back->cues) {
+                EXPECT_GE(cue.start, end) << "in order, one at a time";
+                end = cue.end;
+                for (auto& w : detail_words(cue.text)) read.push_back(std::move(w));
+            }
+            if (c.unheld_cues == 0) {
+                EXPECT_EQ(read, written);
+                EXPECT_EQ(held.unheld_words, 0u);
+            } else {
+                // What is read is the cue's first words and the captions after it, whole; the rest is counted.
+                EXPECT_EQ(read.size() + held.unheld_words, written.size());
+                EXPECT_EQ(read.back(), "after");
+                EXPECT_GT(held.unheld_words, 0u);
+            }
+        }
+        // Every caption sent shows within its own time.
+        for (const Cue& sent : held.doc.cues) EXPECT_LE(scc::wrap_rows(sent.text).size(), 15u);
+    }
+    // The long cue's first caption shows at its start, not when fifteen rows of codes are out.
+    const auto out =
+        write(doc_of(cases[0].cues), Format::Scc, WriteOptions{.frame_rate = std::nullopt, .drop_frame = true});
+    const auto back = parse(*out, Format::Scc);
+    ASSERT_TRUE(back);
+    ASSERT_GE(back->cues.size(), 3u);
+    EXPECT_NEAR(static_cast<double>(back->cues[1].start), static_cast<double>(10 * S), static_cast<double>(FRAME));
+    EXPECT_NEAR(static_cast<double>(back->cues.back().end), static_cast<double>(72 * S),
+                2.0 * static_cast<double>(FRAME));
 }
 
 TEST(SccWrite, OneCueByteForByte) {

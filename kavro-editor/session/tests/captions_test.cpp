@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -718,6 +719,66 @@ TEST(CaptionExport, EveryFormatCarriesTheTextOrSaysWhatItLost) {
                 return cue.text == shown[k].text && std::abs(cue.start - shown[k].start) < 0.05;
             });
             EXPECT_NE(same, read->cues.end()) << shown[k].text;
+        }
+    }
+}
+
+// A caption too long for one of line 21's goes out as several, every word in order; what can't be sent in its time
+// is said in the export's sentence.
+TEST(CaptionExport, ACaptionTooLongForOneOfTheFormatsGoesAsSeveral) {
+    std::string many;
+    for (int k = 1; k <= 300; ++k) {
+        many += fmt::format("{}word{}", k == 1 ? "" : " ", k);
+    }
+    const auto words_in = [](const std::string& text) {
+        std::vector<std::string> out;
+        std::istringstream in(text);
+        for (std::string w; in >> w;) {
+            out.push_back(w);
+        }
+        return out;
+    };
+    const struct Case {
+        const char* what;
+        std::vector<files::Cue> cues;
+        const char* ext;
+        std::string said;
+    } cases[] = {
+        {"300 words over a minute, SCC", {{1, 9, "before"}, {10, 70, many}, {70, 72, "after"}}, "scc", ""},
+        {"300 words over a minute, MCC", {{1, 9, "before"}, {10, 70, many}, {70, 72, "after"}}, "mcc", ""},
+        {"300 words over a minute, EBU STL", {{1, 9, "before"}, {10, 70, many}, {70, 72, "after"}}, "stl", ""},
+        {"300 words in four seconds, SCC",
+         {{10, 14, many}, {14, 16, "after"}},
+         "scc",
+         "1 caption had more words than Scenarist SCC can send in its time; {} words were left out."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto session = session_of();
+        ASSERT_TRUE(cap::import_cues(*session, 0, c.cues));
+        std::vector<std::string> shown;
+        for (const auto& cue : shown_cues(*session)) {
+            for (auto& w : words_in(cue.text)) {
+                shown.push_back(std::move(w));
+            }
+        }
+        const auto out = cap::export_text(*session, 0, c.ext);
+        ASSERT_TRUE(out);
+        const auto read = cap::read_cues(out->bytes, out->name);
+        ASSERT_TRUE(read) << read.error();
+        std::vector<std::string> back;
+        for (const auto& cue : read->cues) {
+            for (auto& w : words_in(cue.text)) {
+                back.push_back(std::move(w));
+            }
+        }
+        if (c.said.empty()) {
+            EXPECT_EQ(out->unheld, "");
+            EXPECT_EQ(back, shown) << "every word, in order";
+        } else {
+            ASSERT_LT(back.size(), shown.size());
+            EXPECT_EQ(out->unheld, fmt::format(fmt::runtime(c.said), shown.size() - back.size()));
+            EXPECT_EQ(back.back(), "after");
         }
     }
 }

@@ -126,7 +126,6 @@ AssText ass_text(std::string_view body) {
     return out;
 }
 
-
 // A run of ASCII digits as a number (the patterns only let ASCII digits through); saturates far beyond any time.
 double number(std::string_view digits) {
     double v = 0;

@@ -13,6 +13,7 @@
 #include "kavro_core/utf8.h"
 #include "kavro_text/captions/files.h"
 #include "vellumrig_captions/model.h"
+#include "vellumrig_captions/scc.h"
 #include "vellumrig_captions/srt.h"
 
 namespace kavro_text::captions::files {
@@ -223,10 +224,10 @@ bool can_write(std::string_view ext) {
     return !format || vc::has_writer(*format);
 }
 
-std::optional<std::string> write_caption_file(std::span<const Cue> cues, std::string_view ext, double fps) {
-    if (ext == "txt") return to_txt(cues);
-    const auto format = fc_format(ext);
-    if (!format) return to_srt(cues);
+namespace {
+
+// The library's document of the cues a writer writes.
+vc::Document library_doc(std::span<const Cue> cues) {
     vc::Document doc;
     for (const Cue& cue : cues) {
         if (!writable(cue)) continue;
@@ -238,6 +239,16 @@ std::optional<std::string> write_caption_file(std::span<const Cue> cues, std::st
         c.text = vc::plain::cue_text(one_line(kavro_core::text::trim(cue.text)));
         doc.cues.push_back(std::move(c));
     }
+    return doc;
+}
+
+}  // namespace
+
+std::optional<std::string> write_caption_file(std::span<const Cue> cues, std::string_view ext, double fps) {
+    if (ext == "txt") return to_txt(cues);
+    const auto format = fc_format(ext);
+    if (!format) return to_srt(cues);
+    const vc::Document doc = library_doc(cues);
     vc::WriteOptions options;
     options.frame_rate = vellumrig_time::FrameRate::from_f64(fps > 0 ? fps : 30);
     options.drop_frame = true;
@@ -264,6 +275,12 @@ Unheld unheld(std::span<const Cue> cues, std::string_view ext) {
             std::string kind = kind_of(c);
             if (std::find(out.kinds.begin(), out.kinds.end(), kind) == out.kinds.end()) out.kinds.push_back(kind);
         }
+    }
+    // Line 21 sends two characters a frame: a caption whose codes can't be sent in its time is left out.
+    if (*format == vc::Format::Scc || *format == vc::Format::Mcc) {
+        const vc::scc::Held held = vc::scc::held(library_doc(cues));
+        out.unheld_cues = held.unheld_cues;
+        out.unheld_words = held.unheld_words;
     }
     return out;
 }

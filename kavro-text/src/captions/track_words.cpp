@@ -206,8 +206,8 @@ void remake_caption(CaptionWords& out, std::size_t from, std::span<const std::st
 void replace_last(CaptionWords& out, std::size_t taken, std::span<const std::string> fresh, double s, double e) {
     const std::size_t from = out.size() - taken;
     const double began = taken > 0 ? out.words[from].start : s;
-    const bool opens = std::find(out.breaks.begin() + static_cast<std::ptrdiff_t>(from), out.breaks.end(), true) !=
-                       out.breaks.end();
+    const bool opens =
+        std::find(out.breaks.begin() + static_cast<std::ptrdiff_t>(from), out.breaks.end(), true) != out.breaks.end();
     out.words.resize(from);
     out.exact.resize(from);
     out.breaks.resize(from);

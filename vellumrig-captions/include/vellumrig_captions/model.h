@@ -54,7 +54,7 @@ struct LeftOut {
     /// "<LAUGHING & WHOOPS!>"), so taking it for markup would have left them empty. Not among those left out.
     std::size_t as_written = 0;
     std::string first_as_written = {};  ///< the first of them as read (at most 200 bytes)
-    std::size_t zero_length = 0;  ///< ends where it starts
+    std::size_t zero_length = 0;        ///< ends where it starts
     /// Cues of nothing but what the format marks as never shown as words (an ASS drawing, TTML metadata).
     std::size_t unshown_only = 0;
     /// Captions read without what the format marks as never shown as words (an ASS drawing, TTML metadata), which

@@ -31,7 +31,22 @@ using Schedule = std::map<std::int64_t, Pair>;
 /// The byte with bit 7 set or cleared so that it has odd parity.
 [[nodiscard]] std::uint8_t with_parity(std::uint8_t b);
 
-/// The code words of every cue with a positive length, each cue erased at its end unless the next one replaces it.
+/// What SCC shows of a document, and what it can't.
+struct Held {
+    Schedule schedule;
+    /// The captions sent, in order: a cue too long for one caption (over 15 rows) is cut into captions of 4 rows that
+    /// share its time by their characters.
+    Document doc;
+    std::size_t unheld_cues = 0;   ///< cues of which a caption was left out: its codes can't be sent before its end
+    std::size_t unheld_words = 0;  ///< the words of the captions left out
+};
+
+/// The code words of every cue with a positive length, each cue erased at its end unless the next one replaces it;
+/// a cue too long for one caption is sent as several, and a caption whose codes can't be sent before its end is
+/// left out (`Held`).
+[[nodiscard]] Held held(const Document& doc);
+
+/// The schedule of `held`.
 [[nodiscard]] Schedule schedule(const Document& doc);
 
 /// The SCC text of the document; drop-frame timecode ("00:00:01;00") when `drop` is set.

@@ -114,6 +114,10 @@ struct Unheld {
     /// What they are, each once, in the order they first appear: a script's name ("Hebrew", "CJK"), "emoji", or a
     /// punctuation mark's or symbol's name in words ("fullwidth comma", "horizontal ellipsis").
     std::vector<std::string> kinds;
+    /// Cues of which SCC and MCC could not send a caption in its time (line 21 sends two characters a frame; a cue
+    /// too long for one caption goes as several), and the words of those captions, which were left out.
+    std::size_t unheld_cues = 0;
+    std::size_t unheld_words = 0;
 
     bool operator==(const Unheld&) const = default;
 };

@@ -86,9 +86,10 @@ std::string read_sentence(std::size_t read, const Dropped& d) {
     const std::string mended = d.mended == 0          ? std::string()
                                : d.folded == 1        ? std::string(", taking back or replacing characters it showed")
                                : d.mended == d.folded ? std::string(", each taking back or replacing characters shown")
-                                                      : fmt::format(", {} of them taking back or replacing characters "
-                                                                    "shown",
-                                                                    d.mended);
+                                                      : fmt::format(
+                                                            ", {} of them taking back or replacing characters "
+                                                            "shown",
+                                                            d.mended);
     const std::string folded =
         d.folded == 0 ? std::string()
         : d.folded == 1
@@ -112,9 +113,10 @@ std::string read_sentence(std::size_t read, const Dropped& d) {
     const std::string beside =
         unshown == 0   ? std::string()
         : unshown == 1 ? std::string(" 1 cue held a drawing or metadata beside its words; it was left out of them.")
-                       : fmt::format(" {} cues held drawings or metadata beside their words; those were left out of "
-                                     "them.",
-                                     unshown);
+                       : fmt::format(
+                             " {} cues held drawings or metadata beside their words; those were left out of "
+                             "them.",
+                             unshown);
     const std::string after = in_part + moved + folded + as_written + beside;
     if (why.empty()) {
         return read == 0 ? std::string(NO_CAPTIONS_READ) : said + "." + after;
@@ -132,24 +134,34 @@ std::string read_sentence(std::size_t read, const Dropped& d) {
 // What an export says of the characters its format can't hold: how many captions lost what kinds of them, and what
 // became of them.
 std::string unheld_sentence(const kavro_text::captions::files::Unheld& unheld, std::string_view ext) {
-    if (unheld.cues == 0) {
-        return {};
-    }
     const auto written_as = kavro_text::captions::files::fc_format(ext);
     if (!written_as) {
         return {};
     }
-    const bool stl = *written_as == vellumrig_captions::Format::EbuStl;
     const std::string_view format = vellumrig_captions::format_name(*written_as);
+    // Line 21 sends two characters a frame: words whose codes can't be sent in their caption's time are left out.
+    const std::size_t cut = unheld.unheld_cues;
+    const std::string in_time =
+        cut == 0 ? std::string()
+                 : fmt::format(
+                       "{} had more words than {} can send in {} time; {} {} left out.",
+                       cut == 1 ? std::string("1 caption") : fmt::format("{} captions", cut), format,
+                       cut == 1 ? "its" : "their",
+                       unheld.unheld_words == 1 ? std::string("1 word") : fmt::format("{} words", unheld.unheld_words),
+                       unheld.unheld_words == 1 ? "was" : "were");
+    if (unheld.cues == 0) {
+        return in_time;
+    }
+    const bool stl = *written_as == vellumrig_captions::Format::EbuStl;
     std::string named;
     for (std::size_t k = 0; k < unheld.kinds.size(); ++k) {
         named += (k == 0 ? "" : k + 1 == unheld.kinds.size() ? " and " : ", ") + unheld.kinds[k];
     }
     const bool one = unheld.chars == 1;
-    return fmt::format("{} {} {} can\u2019t hold ({}); {} {}.",
+    return fmt::format("{} {} {} can\u2019t hold ({}); {} {}.{}",
                        unheld.cues == 1 ? std::string("1 caption had") : fmt::format("{} captions had", unheld.cues),
                        one ? "a character" : "characters", format, named, one ? "it was" : "they were",
-                       stl ? "written as \u201c?\u201d" : "left out");
+                       stl ? "written as \u201c?\u201d" : "left out", in_time.empty() ? "" : " " + in_time);
 }
 
 }  // namespace
