@@ -37,7 +37,9 @@ TEST(ToSrt, KeepsCuesWithTextAndLengthOneLineEach) {
 }
 
 // What our SubRip export writes, every reader keeps as text, and our own reader reads back cue for cue as it was:
-// brackets that would read as a tag or an override block carry a word joiner, and nothing else changes.
+// brackets that would read as a tag carry a word joiner; a "{" that a "}" closes goes after a backslash, which
+// players that draw with libass show as the brace (they take "{...}" for an override block), with a word joiner
+// before a backslash after it; nothing else changes.
 TEST(ToSrt, EveryCueReadsBackAsItWasWritten) {
     const struct Case {
         const char* text;
@@ -46,14 +48,21 @@ TEST(ToSrt, EveryCueReadsBackAsItWasWritten) {
         {"<LAUGHING & WHOOPS!>", "<\u2060LAUGHING & WHOOPS!>"},
         {"<stuff> & more", "<\u2060stuff> & more"},
         {"<i>x</i>", "<\u2060i>x<\u2060/i>"},
-        {"{\\an8}top", "{\u2060\\an8}top"},
+        {"{\\an8}top", "\\{\u2060\\an8}top"},
+        {"{\\an8} is not an override here", "\\{\u2060\\an8} is not an override here"},
+        {"{{template}} and {single}", "\\{\u2060\\{template}} and \\{single}"},
+        {"price {not an override} ok", "price \\{not an override} ok"},
+        {"open { brace", "open { brace"},
+        {"{\\an8 unclosed", "{\u2060\\an8 unclosed"},
+        {"back\\{slash} and \\} too", "back\\\\{slash} and \\\\} too"},
+        {"a stray } brace", "a stray } brace"},
         {"5 < 6 and 7 > 3", "5 < 6 and 7 > 3"},
         {"a < b > c", "a <\u2060 b > c"},
         {"<3 you>", "<\u20603 you>"},
         {"marks held already: <\u2060b> {\u2060x} --\u2060>",
-         "marks held already: <\u2060\u2060b> {\u2060\u2060x} --\u2060\u2060>"},
+         "marks held already: <\u2060\u2060b> \\{\u2060\u2060x} --\u2060\u2060>"},
         {"a <", "a <"},
-        {"{plain} braces", "{plain} braces"},
+        {"{plain} braces", "\\{plain} braces"},
         {"00:00:01,000 --> 00:00:02,000", "00:\u206000:01,000 --\u2060> 00:\u206000:02,000"},
         {"at 10:30 and 1:2:3,4 then 00:\u206001:02.5", "at 10:30 and 1:\u20602:3,4 then 00:\u2060\u206001:02.5"},
         {"\u05E9\u05DC\u05D5\u05DD <\u05E9>", "\u05E9\u05DC\u05D5\u05DD <\u2060\u05E9>"},

@@ -723,6 +723,35 @@ TEST(CaptionExport, EveryFormatCarriesTheTextOrSaysWhatItLost) {
     }
 }
 
+// Braces are words in every format: SubRip writes a "{" that a "}" closes after a backslash, so that players that draw
+// with libass show it rather than take it for formatting, and says how many captions it wrote so; every format reads
+// back with the same words.
+TEST(CaptionExport, BracesComeBackAsWordsAndSubRipSaysHowItWroteThem) {
+    const std::vector<files::Cue> cues = {{1, 2, "{\\an8} is not an override here"},
+                                          {3, 4, "{{template}} and {single}"},
+                                          {5, 6, "price {not an override} ok"},
+                                          {7, 8, "no braces"}};
+    auto session = session_of();
+    ASSERT_TRUE(cap::import_cues(*session, 0, cues));
+    const auto shown = shown_cues(*session);
+    ASSERT_EQ(shown.size(), cues.size());
+    for (const char* ext : {"srt", "vtt", "ttml", "stl", "scc", "mcc"}) {
+        SCOPED_TRACE(ext);
+        const auto out = cap::export_text(*session, 0, ext);
+        ASSERT_TRUE(out);
+        EXPECT_EQ(out->unheld, std::string_view(ext) == "srt"
+                                   ? "3 captions hold braces; they were written as \u201c\\{\u201d so that players "
+                                     "show them (a few plain-text readers show the backslash too)."
+                                   : "");
+        const auto read = cap::read_cues(out->bytes, out->name);
+        ASSERT_TRUE(read) << read.error();
+        ASSERT_EQ(read->cues.size(), shown.size());
+        for (std::size_t k = 0; k < shown.size(); ++k) {
+            EXPECT_EQ(read->cues[k].text, shown[k].text);
+        }
+    }
+}
+
 // A caption too long for one of line 21's goes out as several, every word in order; what can't be sent in its time
 // is said in the export's sentence.
 TEST(CaptionExport, ACaptionTooLongForOneOfTheFormatsGoesAsSeveral) {

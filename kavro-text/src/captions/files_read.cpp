@@ -52,6 +52,23 @@ std::string without_text_marks(std::string_view text) {
     }
     return out;
 }
+// Whether the text holds a brace written after a backslash, as players that draw with libass read "\{" and "\}".
+bool has_brace_escape(std::string_view text) {
+    for (std::size_t k = text.find('\\'); k != std::string_view::npos; k = text.find('\\', k + 1))
+        if (k + 1 < text.size() && (text[k + 1] == '{' || text[k + 1] == '}')) return true;
+    return false;
+}
+
+// The text with every "\{" and "\}" made the brace alone, as those players show it and as our writer escapes it.
+std::string without_brace_escapes(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t k = 0; k < text.size(); ++k)
+        if (!(text[k] == '\\' && k + 1 < text.size() && (text[k + 1] == '{' || text[k + 1] == '}')))
+            out.push_back(text[k]);
+    return out;
+}
+
 // A timing line's two clocks, each taken whole (from after white space or the line's start to white space or the
 // line's end) and in the shape SubRip writes: three fields and a fraction. What each field may hold is the one clock
 // reader's to say, so a sign, a digit too many or a fraction too long is refused there and counted, never cut off
@@ -255,11 +272,15 @@ std::optional<Cue> srt_cue(const Pattern::Match& timing, std::string_view line, 
     // Most cues hold no markup: without a '<' or '{' the tags cannot match.
     const bool markup = body.find_first_of("<{") != std::string_view::npos;
     const bool marks = body.find(SRT_TEXT_MARK) != std::string_view::npos;
+    const bool escapes = has_brace_escape(body);
     // Only the markup that formats comes out: "<stuff>" in "<stuff> & more" is words, as every other reader keeps it.
-    const std::string bare = markup  ? without_text_marks(written_text(body))
-                             : marks ? without_text_marks(body)
-                                     : std::string();
-    std::string words = collapsed(markup || marks ? std::string_view(bare) : body);
+    // An escaped brace is the brace, read once the markup is out (the mark after it keeps "\{\an8}" from reading
+    // as an override).
+    std::string bare = markup  ? without_text_marks(written_text(body))
+                       : marks ? without_text_marks(body)
+                               : std::string(escapes ? body : std::string_view());
+    if (escapes) bare = without_brace_escapes(bare);
+    std::string words = collapsed(markup || marks || escapes ? std::string_view(bare) : body);
     // A cue whose text is all tags that format nothing ("<LAUGHING & WHOOPS!>") is counted as kept as written: a
     // reader that takes every bracket for markup would leave it empty.
     const bool as_written =

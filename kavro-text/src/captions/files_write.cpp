@@ -166,7 +166,23 @@ bool opens_tag(std::string_view after) {
     return c == '/' || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
+// Whether the brace at `k` is written after a backslash: a "{" that a later "}" closes (`last_close` is the text's
+// last "}") or that follows a backslash, and a "}" that follows a backslash. Players that draw with libass take any
+// "{...}" for an override block and show nothing of it, and show "\{" and "\}" as the brace alone.
+bool escaped_brace(std::string_view text, std::size_t k, std::size_t last_close) {
+    const bool after_backslash = k > 0 && text[k - 1] == '\\';
+    if (text[k] == '{') return (last_close != std::string_view::npos && last_close > k) || after_backslash;
+    return text[k] == '}' && after_backslash;
+}
+
 }  // namespace
+
+bool srt_escapes_braces(std::string_view text) {
+    const std::size_t last_close = text.rfind('}');
+    for (std::size_t k = 0; k < text.size(); ++k)
+        if (escaped_brace(text, k, last_close)) return true;
+    return false;
+}
 
 bool opens_clock(std::string_view before, std::string_view after) {
     const auto digit = [](char c) { return c >= '0' && c <= '9'; };
@@ -184,13 +200,17 @@ bool opens_clock(std::string_view before, std::string_view after) {
 std::string srt_text(std::string_view text) {
     std::string out;
     out.reserve(text.size());
+    const std::size_t last_close = text.rfind('}');
     for (std::size_t k = 0; k < text.size(); ++k) {
+        if (escaped_brace(text, k, last_close)) out.push_back('\\');
         out.push_back(text[k]);
         const std::string_view after = text.substr(k + 1);
         // A mark the text holds already gets one more, so that reading takes one off and leaves it.
         const bool marked = after.starts_with(SRT_TEXT_MARK);
-        const bool tag_like =
-            (text[k] == '<' && opens_tag(after)) || (text[k] == '{' && (after.starts_with('\\') || marked));
+        // A "{" written before a backslash (one of the text's, or one that escapes the brace after it) would open
+        // an override block for readers that look no further.
+        const bool backslash_next = after.starts_with('\\') || (!after.empty() && escaped_brace(text, k + 1, last_close));
+        const bool tag_like = (text[k] == '<' && opens_tag(after)) || (text[k] == '{' && (backslash_next || marked));
         // An arrow in the text would make a line of it read as a cue's timing.
         const bool arrow = text[k] == '-' && k > 0 && text[k - 1] == '-' && (after.starts_with('>') || marked);
         const bool clock = text[k] == ':' && (opens_clock(text.substr(0, k), after) ||
@@ -208,6 +228,13 @@ std::string to_srt(std::span<const Cue> cues) {
                                      srt_text(kavro_core::text::trim(one_line(cue.text)))));
     }
     return fmt::format("{}", fmt::join(blocks, "\n"));
+}
+
+std::size_t braces_escaped(std::span<const Cue> cues, std::string_view ext) {
+    if (ext == "txt" || fc_format(ext)) return 0;
+    return static_cast<std::size_t>(std::count_if(cues.begin(), cues.end(), [](const Cue& cue) {
+        return writable(cue) && srt_escapes_braces(kavro_core::text::trim(one_line(cue.text)));
+    }));
 }
 
 std::string to_txt(std::span<const Cue> cues) {

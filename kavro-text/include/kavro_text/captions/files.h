@@ -86,9 +86,18 @@ inline constexpr std::string_view SRT_TEXT_MARK = "\u2060";
 
 /// A cue's text as SubRip text: `SRT_TEXT_MARK` after every "<" followed by other than white space or by white
 /// space and a letter or "/" (a reader takes "< b >" for a tag, "5 < 6" for text), every "{"
-/// followed by a backslash, inside every "-->" (after its "--") and after the first colon of every clock
-/// (`opens_clock`), each of which would read as a timing line; nothing else changes.
+/// written before a backslash, inside every "-->" (after its "--") and after the first colon of every clock
+/// (`opens_clock`), each of which would read as a timing line. A "{" that a later "}" closes, or that follows a
+/// backslash, is written "\{", and a "}" after a backslash "\}" (`srt_escapes_braces`): players that draw with
+/// libass take "{...}" for an override block and show none of it, and show "\{" as "{". Nothing else changes.
 [[nodiscard]] std::string srt_text(std::string_view text);
+
+/// Whether `srt_text` writes a brace of the text after a backslash. Readers of plain text show that backslash.
+[[nodiscard]] bool srt_escapes_braces(std::string_view text);
+
+/// How many of the cues `write_caption_file` writes for `ext` hold braces written after a backslash
+/// (`srt_escapes_braces`): SubRip's only, the other formats write braces as they are.
+[[nodiscard]] std::size_t braces_escaped(std::span<const Cue> cues, std::string_view ext);
 
 /// Whether a ":" between `before` and `after` is the first colon of what a reader takes for a cue's time: a digit
 /// before it and one or two digits, ":", one or two digits, "," or "." and a digit after it ("00:00:01,000"). Some

@@ -164,6 +164,17 @@ std::string unheld_sentence(const kavro_text::captions::files::Unheld& unheld, s
                        stl ? "written as \u201c?\u201d" : "left out", in_time.empty() ? "" : " " + in_time);
 }
 
+// What a SubRip export says of the captions whose braces it wrote after a backslash: players that draw with libass
+// take "{...}" for formatting and show nothing of it, and show "\{" as "{"; readers of plain text show the backslash.
+std::string braces_sentence(std::size_t n) {
+    if (n == 0) {
+        return {};
+    }
+    return fmt::format("{} braces; they were written as \u201c\\{{\u201d so that players show them (a few "
+                       "plain-text readers show the backslash too).",
+                       n == 1 ? std::string("1 caption holds") : fmt::format("{} captions hold", n));
+}
+
 }  // namespace
 
 tl::expected<CaptionRead, commands::CommandError> read_cues(std::string_view bytes,
@@ -269,8 +280,12 @@ tl::expected<CaptionFile, commands::CommandError> export_text(const SessionCore&
     if (!bytes) {
         return tl::make_unexpected(commands::CommandError{fmt::format("Captions can't be written as {}.", ext)});
     }
-    return CaptionFile{fmt::format("{}{}.{}", stem, suffix, ext), std::move(*bytes),
-                       unheld_sentence(kavro_text::captions::files::unheld(cues, ext), ext)};
+    std::string said = unheld_sentence(kavro_text::captions::files::unheld(cues, ext), ext);
+    if (const std::string braces = braces_sentence(kavro_text::captions::files::braces_escaped(cues, ext));
+        !braces.empty()) {
+        said += (said.empty() ? "" : " ") + braces;
+    }
+    return CaptionFile{fmt::format("{}{}.{}", stem, suffix, ext), std::move(*bytes), std::move(said)};
 }
 
 commands::Result add_manual_captions(SessionCore& session, std::size_t track, std::string_view typed, double at) {
