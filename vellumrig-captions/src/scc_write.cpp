@@ -193,28 +193,38 @@ std::vector<Piece> pieces_of(const Document& doc) {
             out.push_back({cue, k});
             continue;
         }
-        std::size_t total = 0;
-        for (const auto& row : rows) total += std::max<std::size_t>(row.size(), 1);
-        const __int128 length = static_cast<__int128>(cue.end) - cue.start;
-        std::size_t before = 0;
+        // Each caption is shown for a share of the cue's time by the frames the next one's codes take, as they are
+        // sent while it shows (with its End Of Caption pair and a frame for rounding; the last by its own): a time
+        // that holds all the codes holds each.
+        std::vector<Piece> parts;
+        std::vector<std::size_t> codes;
         for (std::size_t from = 0; from < rows.size(); from += PIECE_ROWS) {
-            const std::size_t to = std::min(from + PIECE_ROWS, rows.size());
             std::string text;
-            std::size_t chars = 0;
-            for (std::size_t r = from; r < to; ++r) {
+            for (std::size_t r = from; r < std::min(from + PIECE_ROWS, rows.size()); ++r) {
                 if (r > from) text.push_back('\n');
                 for (const char32_t c : rows[r]) detail::append_text_char(text, static_cast<std::int32_t>(c));
-                chars += std::max<std::size_t>(rows[r].size(), 1);
             }
-            Piece piece{Cue{}, k};
-            piece.cue.start = static_cast<Tick>(cue.start + length * static_cast<__int128>(before) / total);
-            before += chars;
-            piece.cue.end = to == rows.size()
-                                ? cue.end
-                                : static_cast<Tick>(cue.start + length * static_cast<__int128>(before) / total);
             // The rows are bare text: their brackets go as references, or "<stuff>" would be read as a tag.
+            Piece piece{Cue{}, k};
             piece.cue.text = plain::cue_text(text);
-            out.push_back(std::move(piece));
+            codes.push_back(cue_codes(piece.cue).size());
+            parts.push_back(std::move(piece));
+        }
+        std::vector<std::size_t> weights;
+        std::size_t total = 0;
+        for (std::size_t i = 0; i < parts.size(); ++i) {
+            weights.push_back(codes[std::min(i + 1, parts.size() - 1)] + 3);
+            total += weights.back();
+        }
+        const __int128 length = static_cast<__int128>(cue.end) - cue.start;
+        std::size_t before = 0;
+        for (std::size_t i = 0; i < parts.size(); ++i) {
+            parts[i].cue.start = static_cast<Tick>(cue.start + length * static_cast<__int128>(before) / total);
+            before += weights[i];
+            parts[i].cue.end = i + 1 == parts.size()
+                                   ? cue.end
+                                   : static_cast<Tick>(cue.start + length * static_cast<__int128>(before) / total);
+            out.push_back(std::move(parts[i]));
         }
     }
     return out;

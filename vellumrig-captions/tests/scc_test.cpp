@@ -101,6 +101,11 @@ TEST(SccWrite, ACueTooLongForOneCaptionGoesAsSeveral) {
          {cue(S, 9 * S, "before"), cue(10 * S, 70 * S, numbered_words(300)), cue(70 * S, 72 * S, "after")},
          0,
          0},
+        // Line 21 takes about 49 s to send these 300 words: each caption gets time for the codes of the next.
+        {"300 words in 52 seconds",
+         {cue(S, 9 * S, "before"), cue(10 * S, 62 * S, numbered_words(300)), cue(62 * S, 64 * S, "after")},
+         0,
+         0},
         {"15 rows whole: one caption", {cue(10 * S, 40 * S, numbered_words(70))}, 0, 0},
         {"300 words in four seconds", {cue(10 * S, 14 * S, numbered_words(300)), cue(14 * S, 16 * S, "after")}, 1, 0},
     };
