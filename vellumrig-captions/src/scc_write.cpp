@@ -304,8 +304,12 @@ std::string write(const Document& doc, vellumrig_time::Drop drop) {
     const Schedule s = schedule(doc);
     const vellumrig_time::FrameRate rate{30'000, 1'001};
     std::optional<std::int64_t> previous;
+    Pair previous_code{};
     for (const auto& [frame, code] : s) {
-        if (previous && frame == *previous + 1) {
+        // The codes after an End Of Caption begin a line of their own, as a caption's codes do when a pause comes
+        // before them: readers that take each line as one packet at its timecode show every caption on its own.
+        const bool after_caption = previous_code == EOC && code != EOC;
+        if (previous && frame == *previous + 1 && !after_caption) {
             out.push_back(' ');
         } else {
             if (previous) out.append("\n\n");
@@ -315,6 +319,7 @@ std::string write(const Document& doc, vellumrig_time::Drop drop) {
         }
         out += fmt::format("{:02x}{:02x}", with_parity(code.first), with_parity(code.second));
         previous = frame;
+        previous_code = code;
     }
     if (previous) out.append("\n\n");
     return out;
