@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -273,9 +274,12 @@ class McpJobAnswer : public support::EditorGui {
     void SetUp() override {
         const fs::path media = data / "projects" / "p1" / "media";
         fs::create_directories(media);
-        for (const auto& [name, tone] : {std::pair{"long.mp4", "440"}, std::pair{"voice.mp4", "660"}}) {
+        // The voice clip is dim, so that Auto adjust has something to do.
+        for (const auto& [name, tone, look] : {std::tuple{"long.mp4", "440", ""},
+                                               std::tuple{"voice.mp4", "660", ",eq=brightness=-0.3:saturation=0.4"}}) {
             support::ffmpeg(media, name,
-                            {"-f", "lavfi", "-i", "testsrc2=size=320x180:rate=30:duration=14", "-f", "lavfi", "-i",
+                            {"-f", "lavfi", "-i", fmt::format("testsrc2=size=320x180:rate=30:duration=14{}", look),
+                             "-f", "lavfi", "-i",
                              fmt::format("sine=frequency={}:duration=14", tone), "-c:v", "libx264", "-preset",
                              "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest"});
         }
@@ -299,17 +303,32 @@ class McpJobAnswer : public support::EditorGui {
 
 }  // namespace
 
-// Separate audio answers once its sound is on the Music track, so the undo sent with it in the same write takes the
-// separation; before, it answered "Done" at once and the undo took the step before it.
-TEST_F(McpJobAnswer, SeparateAudioAnswersOnceItLandsAndTheUndoSentWithItTakesIt) {
-    const auto pick = send(1, "select", R"({"kind":"cut","index":1})");
-    const auto run = send(1, "run_action", R"({"id":"separateAudio"})");
-    const auto undo = send(1, "undo");
-    ASSERT_NO_FATAL_FAILURE(answered({pick, run, undo}));
-    EXPECT_EQ(run->said(), "Done: Separated the clip's sound.");
-    EXPECT_EQ(undo->said(), "Undid Separated the clip's sound.");
-    EXPECT_TRUE(state->doc.music.empty());
-    EXPECT_TRUE(sounds(0) && sounds(1)) << "both clips play their own sound again";
+// A job's answer comes once its step has landed, with that step, so the undo sent with it in the same write takes
+// it; a job that can't start says why at once. Before, each answered "Done: {its label}." at once and the undo took
+// the step before it.
+TEST_F(McpJobAnswer, AJobAnswersOnceItLandsAndTheUndoSentWithItTakesIt) {
+    struct Case {
+        const char* action;
+        const char* answer;
+        const char* undone;  // none: nothing to undo
+    };
+    const Case cases[] = {
+        {"separateAudio", "Done: Separated the clip's sound.", "Undid Separated the clip's sound."},
+        {"autoAdjust", "Done: Auto adjust.", "Undid Auto adjust."},
+        {"syncSound", "error: There is no voice to match it with", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.action);
+        const auto before = state->snapshot();
+        const auto pick = send(1, "select", R"({"kind":"cut","index":1})");
+        const auto run = send(1, "run_action", fmt::format(R"({{"id":"{}"}})", c.action));
+        const auto undo = send(1, "undo");
+        ASSERT_NO_FATAL_FAILURE(answered({pick, run, undo}));
+        EXPECT_EQ(run->said(), c.answer);
+        EXPECT_EQ(undo->said(), c.undone ? std::string(c.undone) : "error: There\u2019s nothing to undo.");
+        EXPECT_TRUE(state->snapshot() == before) << "the undo took the job's step, and nothing else";
+        EXPECT_TRUE(sounds(0) && sounds(1)) << "both clips play their own sound";
+    }
 }
 
 // While one app's separation reads, another edits the track: the sound lands on the clip it was taken from wherever
