@@ -1,10 +1,26 @@
 #include "kavro_core/fsx.h"
 
+#include <fmt/format.h>
+#include <openssl/evp.h>
+
+#include <array>
+#include <iterator>
+
 namespace kavro_core::fsx {
 
 Io<void> atomic_write(const fs::path& target, std::string_view bytes) { return kavro_os::atomic_write(target, bytes); }
 
 std::string random_hex(std::size_t n) { return kavro_os::random_hex(n); }
+
+std::optional<std::string> sha256_hex(std::string_view bytes) {
+    std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
+    unsigned int len = 0;
+    if (EVP_Digest(bytes.data(), bytes.size(), digest.data(), &len, EVP_sha256(), nullptr) != 1) return std::nullopt;
+    std::string out;
+    out.reserve(len * 2);
+    for (unsigned int i = 0; i < len; ++i) fmt::format_to(std::back_inserter(out), "{:02x}", digest[i]);
+    return out;
+}
 
 std::uint64_t folder_bytes(const fs::path& folder) { return kavro_os::folder_bytes(folder); }
 

@@ -1,7 +1,8 @@
 #include "kavro_core/media_files.h"
 
+#include "kavro_core/fsx.h"
+
 #include <fmt/format.h>
-#include <openssl/evp.h>
 
 #include <algorithm>
 #include <array>
@@ -143,21 +144,6 @@ std::optional<std::string_view> web_still_ext(std::string_view text) {
     return std::nullopt;
 }
 
-namespace {
-
-// The lower-case hexadecimal SHA-256 of `text`; none when the digest could not be made.
-std::optional<std::string> sha256_hex(std::string_view text) {
-    std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
-    unsigned int len = 0;
-    if (EVP_Digest(text.data(), text.size(), digest.data(), &len, EVP_sha256(), nullptr) != 1) return std::nullopt;
-    std::string out;
-    out.reserve(len * 2);
-    for (unsigned int i = 0; i < len; ++i) fmt::format_to(std::back_inserter(out), "{:02x}", digest[i]);
-    return out;
-}
-
-}  // namespace
-
 std::optional<ThumbSource> thumb_source_of(const std::filesystem::path& folder, std::string_view text) {
     if (text.empty()) return std::nullopt;
     if (text.size() >= 5 && text.starts_with("data:")) return ThumbSource{ThumbSource::Kind::Data, std::string(text)};
@@ -170,7 +156,7 @@ std::optional<ThumbSource> thumb_source_of(const std::filesystem::path& folder, 
 
 std::optional<std::string> media_key(std::string_view url) {
     if (const auto ext = web_still_ext(url)) {
-        auto digest = sha256_hex(url);
+        auto digest = fsx::sha256_hex(url);
         if (!digest) return std::nullopt;
         return *digest + "." + std::string(*ext);
     }
@@ -197,7 +183,7 @@ std::optional<std::string> media_key(std::string_view url) {
     // A stretch cut from a web page's video is always written as MP4, whatever the page's own address ends with.
     if (clip_window(url)) ext = "mp4";
 
-    auto digest = sha256_hex(url);
+    auto digest = fsx::sha256_hex(url);
     if (!digest) return std::nullopt;
     return *digest + "." + ext;
 }

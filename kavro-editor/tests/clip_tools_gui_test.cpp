@@ -380,6 +380,53 @@ TEST_F(ClipTools, SceneSplitCutsAGeneratedClipAtItsThreeScenes) {
     }
 }
 
+// A scene split asked for the second cut splits that cut where its scenes change, wherever it is once they are
+// found: after the cut before it was deleted it is the first. When the cut itself was deleted, nothing is split and
+// the reason is said. Before, the changes were applied to whatever cut held its old place, or silently dropped.
+TEST_F(ClipTools, SceneSplitLandsOnItsCutWhereverItIsOrSaysWhyNot) {
+    fs::create_directories(folder / "media");
+    support::ffmpeg(folder / "media", "shots.mp4",
+                    {"-f", "lavfi", "-i",
+                     "color=c=red:s=64x36:r=25:d=1.6[a];color=c=blue:s=64x36:r=25:d=1.6[b];"
+                     "color=c=green:s=64x36:r=25:d=1.6[c];color=c=yellow:s=64x36:r=25:d=1.6[d];"
+                     "[a][b][c][d]concat=n=4[out0]",
+                     "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p"});
+    struct Case {
+        const char* what;
+        std::size_t deleted;
+        std::size_t cuts;  // after the split lands, or not
+        const char* said;
+    };
+    for (const Case& c : {Case{"the cut before deleted", 0, 4, nullptr},
+                          Case{"the cut itself deleted", 1, 1,
+                               "The clip was removed while its scene changes were looked for; nothing was changed."}}) {
+        SCOPED_TRACE(c.what);
+        open("shots.mp4", 6.4);
+        state->seek(0.8);
+        ASSERT_TRUE(state->split_at_playhead());
+        run("splitScenes", Target{Target::Kind::Cut, 1, ""});
+        ASSERT_TRUE(state->tool_job);
+        state->editing.pick = {};
+        state->editing.pick.cut = c.deleted;
+        state->editing.pick.cut_set = {c.deleted};
+        ASSERT_TRUE(state->delete_selection());
+        const std::uint64_t mark = state->said.count;
+        ASSERT_NO_FATAL_FAILURE(until_done());
+        const auto& cuts = state->doc.project.items;
+        ASSERT_EQ(cuts.size(), c.cuts);
+        if (c.said == nullptr) {
+            EXPECT_EQ(last_label(), "Split at 3 scene changes");
+            for (std::size_t k = 0; k < 4; ++k) {
+                SCOPED_TRACE(k);
+                EXPECT_NEAR(cuts[k].start, k == 0 ? 0.0 : 1.6 * double(k) - 0.8, 0.041);
+                EXPECT_NEAR(cuts[k].shot().video_offset, k == 0 ? 0.8 : 1.6 * double(k), 0.041);
+            }
+        } else {
+            EXPECT_EQ(state->said.since(mark), std::optional<std::string>(c.said));
+        }
+    }
+}
+
 TEST_F(ClipTools, BeatsOfAClickTrackAreFoundAtItsTempo) {
     make_counting(20);
     fs::create_directories(folder / "media");

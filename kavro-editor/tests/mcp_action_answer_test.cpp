@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -242,3 +243,126 @@ TEST_F(McpActionAnswer, CtrlZDuringAFreezeUndoesTheFreeze) {
 }
 
 }  // namespace
+
+namespace {
+
+// An own 30 fps project of two cuts with their own sound: 4 s of "media/long.mp4" and 6 s of "media/voice.mp4".
+std::string two_sound_cuts_project() {
+    std::string items;
+    const char* const files[] = {"long", "voice"};
+    const double starts[] = {0, 4, 10};
+    for (int i = 0; i < 2; ++i) {
+        items += fmt::format(
+            R"({}{{"index":{},"start":{},"end":{},"phraseIndex":0,"visual":{{"id":"v-{}","kind":"video",)"
+            R"("pexelsId":0,"sourceUrl":"","thumbnailUrl":"","source":"local","localPath":"media/{}.mp4",)"
+            R"("creatorName":"{}.mp4","durationSeconds":14,"width":320,"height":180}},"videoOffset":0,)"
+            R"("motion":{{"zoomFrom":1,"zoomTo":1,"panX":0,"panY":0}},"keyword":"","sound":{{"volumeDb":0}}}})",
+            i == 0 ? "" : ",", i, starts[i], starts[i + 1], files[i], files[i], files[i]);
+    }
+    return fmt::format(
+        R"({{"schemaVersion":5,"kind":"own","id":"p1","name":"Sounds","createdAt":"2026-01-01T10:00:00.000Z",)"
+        R"("updatedAt":"2026-01-02T10:00:00.000Z","script":"","options":{{"orientation":"landscape",)"
+        R"("quality":"1080p","mix":"videos","voice":null,"cutLengthMode":"free","frameRate":30}},)"
+        R"("phrases":[],"keywords":[],"words":[],"candidatesByPhrase":[],"seed":1,"items":[{}],"music":[],)"
+        R"("markers":[],"overlays":[],"duration":10}})",
+        items);
+}
+
+class McpJobAnswer : public support::EditorGui {
+  protected:
+    McpJobAnswer() : EditorGui("kavro-mcp-job") {}
+    void SetUp() override {
+        const fs::path media = data / "projects" / "p1" / "media";
+        fs::create_directories(media);
+        // The voice clip is dim, so that Auto adjust has something to do.
+        for (const auto& [name, tone, look] : {std::tuple{"long.mp4", "440", ""},
+                                               std::tuple{"voice.mp4", "660", ",eq=brightness=-0.3:saturation=0.4"}}) {
+            support::ffmpeg(media, name,
+                            {"-f", "lavfi", "-i", fmt::format("testsrc2=size=320x180:rate=30:duration=14{}", look),
+                             "-f", "lavfi", "-i",
+                             fmt::format("sine=frequency={}:duration=14", tone), "-c:v", "libx264", "-preset",
+                             "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest"});
+        }
+        editor_fixture::write_project(data / "projects", "p1", two_sound_cuts_project());
+        start_app(data / "data");
+        ASSERT_NO_FATAL_FAILURE(open_p1());
+        frames(2);
+    }
+    std::shared_ptr<support::Answered> send(std::uint64_t connection, std::string_view tool,
+                                            std::string_view args = "{}") {
+        return support::hand_call(*app, connection, tool, args);
+    }
+    void answered(const std::vector<std::shared_ptr<support::Answered>>& answers) {
+        ASSERT_TRUE(frames_until([&] { return support::all_answered(answers); })) << "no answer within a minute";
+    }
+    // Whether cut `i` plays its own sound.
+    [[nodiscard]] bool sounds(std::size_t i) const {
+        return state->doc.project.items[i].extra.get().contains("sound");
+    }
+};
+
+}  // namespace
+
+// A job's answer comes once its step has landed, with that step, so the undo sent with it in the same write takes
+// it; a job that can't start says why at once. Before, each answered "Done: {its label}." at once and the undo took
+// the step before it.
+TEST_F(McpJobAnswer, AJobAnswersOnceItLandsAndTheUndoSentWithItTakesIt) {
+    struct Case {
+        const char* action;
+        const char* answer;
+        const char* undone;  // none: nothing to undo
+    };
+    const Case cases[] = {
+        {"separateAudio", "Done: Separated the clip's sound.", "Undid Separated the clip's sound."},
+        {"autoAdjust", "Done: Auto adjust.", "Undid Auto adjust."},
+        {"syncSound", "error: There is no voice to match it with", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.action);
+        const auto before = state->snapshot();
+        const auto pick = send(1, "select", R"({"kind":"cut","index":1})");
+        const auto run = send(1, "run_action", fmt::format(R"({{"id":"{}"}})", c.action));
+        const auto undo = send(1, "undo");
+        ASSERT_NO_FATAL_FAILURE(answered({pick, run, undo}));
+        EXPECT_EQ(run->said(), c.answer);
+        EXPECT_EQ(undo->said(), c.undone ? std::string(c.undone) : "error: There\u2019s nothing to undo.");
+        EXPECT_TRUE(state->snapshot() == before) << "the undo took the job's step, and nothing else";
+        EXPECT_TRUE(sounds(0) && sounds(1)) << "both clips play their own sound";
+    }
+}
+
+// While one app's separation reads, another edits the track: the sound lands on the clip it was taken from wherever
+// that clip is then, or, when the clip was deleted, nowhere, and the answer says why.
+TEST_F(McpJobAnswer, ASeparationFollowsItsClipThroughAnotherAppsEdits) {
+    struct Case {
+        const char* what;
+        std::uint64_t cut_deleted;
+        const char* answer;
+        std::size_t music;
+    };
+    const Case cases[] = {
+        {"the cut before deleted", 0, "Done: Separated the clip's sound.", 1},
+        {"the clip itself deleted", 1,
+         "error: The clip was removed while its sound was being separated; nothing was changed.", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(reply_text(mcp_call("select", R"({"kind":"cut","index":1})")), "Selected.");
+        const auto run = send(1, "run_action", R"({"id":"separateAudio"})");
+        const auto pick = send(2, "select", fmt::format(R"({{"kind":"cut","index":{}}})", c.cut_deleted));
+        const auto del = send(2, "run_action", R"({"id":"delete"})");
+        ASSERT_NO_FATAL_FAILURE(answered({run, pick, del}));
+        EXPECT_EQ(run->said(), c.answer);
+        ASSERT_EQ(state->doc.music.size(), c.music);
+        ASSERT_EQ(state->doc.project.items.size(), 1U);
+        if (c.music == 1) {
+            EXPECT_EQ(state->doc.music[0].start, 0) << "under the voice clip, now the first";
+            EXPECT_EQ(state->doc.music[0].end, 6);
+            EXPECT_FALSE(sounds(0)) << "the voice clip's own sound is off";
+        } else {
+            EXPECT_TRUE(sounds(0)) << "the clip left keeps its sound";
+        }
+        // Back to both clips for the next case.
+        while (state->doc.project.items.size() < 2 || !state->doc.music.empty()) ASSERT_TRUE(state->undo());
+    }
+}

@@ -11,6 +11,7 @@
 #include "kavro_media/own_music.h"
 #include "kavro_media/probe.h"
 
+#include <kavro_core/fsx.h>
 #include <kavro_core/media_files.h>
 #include <kavro_core/names.h>
 #include <kavro_core/store.h>
@@ -265,9 +266,23 @@ tl::expected<std::pair<model::Visual, std::uint64_t>, MediaError> visual_in_proj
     return std::make_pair(std::move(*v), size);
 }
 
-tl::expected<model::Visual, MediaError> own_picture(const std::filesystem::path& folder,
-                                                    std::span<const std::uint8_t> bytes, std::string_view ext,
-                                                    std::string_view display_name) {
+namespace {
+
+// Whether the regular file `path` holds exactly `bytes`.
+bool holds_bytes(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec) || std::filesystem::file_size(path, ec) != bytes.size() || ec) {
+        return false;
+    }
+    const auto held = read_bytes(path, bytes.size());
+    return held && std::equal(held->begin(), held->end(), bytes.begin(), bytes.end());
+}
+
+}  // namespace
+
+tl::expected<StoredPicture, MediaError> store_picture(const std::filesystem::path& folder,
+                                                      std::span<const std::uint8_t> bytes, std::string_view ext,
+                                                      std::string_view display_name) {
     const MediaError unreadable = plain("This file couldn\u2019t be read as a picture.");
     // The extension becomes part of a file name: letters and digits only, so it can never name another place.
     bool plain_ext = !ext.empty() && ext.size() <= 8;
@@ -279,13 +294,33 @@ tl::expected<model::Visual, MediaError> own_picture(const std::filesystem::path&
     Size s = fit_box(pic->width, pic->height, 320);
     auto thumb = jpeg_data_url(resize_triangle(*pic, s.width, s.height));
     if (!thumb) return tl::make_unexpected(plain("The thumbnail could not be encoded as JPEG."));
-    std::string id = random_id();
+    const auto digest =
+        kavro_core::fsx::sha256_hex({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
+    std::string id = digest ? "local-" + digest->substr(0, 12) : random_id();
     std::string local_path = fmt::format("media/{}.{}", id, ext);
-    if (auto w = write_atomically(folder / local_path, bytes); !w) return tl::make_unexpected(w.error());
+    bool written = false;
+    if (!holds_bytes(folder / local_path, bytes)) {
+        std::error_code ec;
+        if (std::filesystem::exists(folder / local_path, ec)) {
+            // Another file holds the name: it is never replaced.
+            id = random_id();
+            local_path = fmt::format("media/{}.{}", id, ext);
+        }
+        if (auto w = write_atomically(folder / local_path, bytes); !w) return tl::make_unexpected(w.error());
+        written = true;
+    }
     MediaFacts facts;
     facts.width = pic->width;
     facts.height = pic->height;
-    return as_visual(record(id, facts, display_name, *thumb, local_path, std::nullopt));
+    auto visual = as_visual(record(id, facts, display_name, *thumb, local_path, std::nullopt));
+    if (!visual) return tl::make_unexpected(visual.error());
+    return StoredPicture{std::move(*visual), written};
+}
+
+tl::expected<model::Visual, MediaError> own_picture(const std::filesystem::path& folder,
+                                                    std::span<const std::uint8_t> bytes, std::string_view ext,
+                                                    std::string_view display_name) {
+    return store_picture(folder, bytes, ext, display_name).map([](StoredPicture p) { return std::move(p.visual); });
 }
 
 namespace {

@@ -30,6 +30,9 @@ using FileMark = kavro_os::Identity;
 /// 2·n lowercase hex digits of cryptographically strong random bytes.
 [[nodiscard]] std::string random_hex(std::size_t n);
 
+/// The lower-case hexadecimal SHA-256 of `bytes` (64 digits); none when the digest could not be made.
+[[nodiscard]] std::optional<std::string> sha256_hex(std::string_view bytes);
+
 /// Total size of the regular files of a folder tree; links count 0; never fails (0 when unreadable).
 [[nodiscard]] std::uint64_t folder_bytes(const fs::path& folder);
 

@@ -138,18 +138,18 @@ TEST_F(LightWorkTest, PicturesMissingFilesAndAStopLeaveTheClipAlone) {
     }
     // A reading stopped through the job ends without a word or a step.
     ASSERT_TRUE(work.start(*s, Cut{0}));
-    ASSERT_TRUE(work.target());
+    ASSERT_TRUE(work.target(*s));
     work.cancel();
     work.finish();
     ASSERT_TRUE(work.poll(*s));
     EXPECT_TRUE(said().empty());
-    EXPECT_FALSE(work.target());
-    // A cut that shows another visual by the end gets nothing.
+    EXPECT_FALSE(work.target(*s));
+    // A cut that shows another visual by the end gets nothing, and the reason is said.
     ASSERT_TRUE(work.start(*s, Cut{0}));
     s->doc.project.items.edit(0).edit_shot().visual.edit().id = "other";
     work.finish();
     ASSERT_TRUE(work.poll(*s));
-    EXPECT_TRUE(said().empty());
+    EXPECT_EQ(said(), (Said{"The clip was removed while its light was being read; nothing was changed."}));
     EXPECT_FALSE(s->doc.project.items[0].extra.contains("deflicker"));
     // A stop asked for before the first frame: nothing measured.
     std::stop_source stop;

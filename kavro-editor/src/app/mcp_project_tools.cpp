@@ -221,6 +221,32 @@ Wait step_then(Call call, std::string project, std::string id, HistoryMark befor
     return wait;
 }
 
+// Waits for the job a command started that reads a clip before it makes its step (Separate audio, Sync with the
+// voice, Auto adjust, Colour match, Remove flickers), and answers with the step it made or why it made none, once it
+// has ended: never "Done" before. The calls its connection sends after it wait for it, so that an undo sent next
+// takes its step; the window and other apps go on editing meanwhile, and the job finds its clip wherever it is then.
+Wait job_then(Call call, std::string project, std::uint64_t job, std::string label) {
+    auto poll = [project, job, label](KavroApp& a, Context&) -> std::optional<Reply> {
+        const auto* ed = a.editor();
+        if (ed == nullptr || ed->id != project) {
+            return fail(fmt::format("{} didn't finish: the project was closed first.", label));
+        }
+        const auto end = ed->jobs.end_of(job);
+        if (!end) return std::nullopt;
+        if (end->landed) return Reply::text(fmt::format("Done: {}.", end->said));
+        return fail(end->said.empty() ? fmt::format("{} was stopped; nothing changed.", label) : end->said);
+    };
+    return Wait{std::move(call),
+                std::move(poll),
+                LONG_WAIT_FRAMES,
+                fmt::format("{} started and is still at work; its step lands on its clip when it ends (get_state "
+                            "names the newest step).",
+                            label),
+                {},
+                false,
+                true};
+}
+
 // `run_action`, `undo` and `redo`: a row of the command table, answered with the undo step it made or moved, once
 // that step is made.
 std::optional<Wait> action(KavroApp& app, Call call, std::string_view id) {
@@ -243,11 +269,15 @@ std::optional<Wait> action(KavroApp& app, Call call, std::string_view id) {
     const auto before = mark_of(*ed);
     const std::uint64_t said = ed->said.count;
     const bool working = ed->step_under_way();
+    const std::uint64_t jobs = ed->jobs.count();
     const std::string label = table.find(id)->label;
     editor::commands::Args args;
     const auto result = table.run(*ed, id, args);
     if (!result) {
         return now(call, fail(result.error().sentence));
+    }
+    if (ed->jobs.count() > jobs) {
+        return job_then(std::move(call), ed->id, ed->jobs.count(), label);
     }
     if (!working && ed->step_under_way()) {
         return step_then(std::move(call), ed->id, std::string(id), before, said, label);

@@ -672,7 +672,7 @@ void Server::frame(KavroApp& app, kavro_os::window::Context& ctx) {
     }
     std::vector<std::string> behind;  // whose later calls wait for an earlier one
     for (const auto& [w, until] : waits_) {
-        if (w.holds_later) behind.push_back(party_of(w.call));
+        if (w.holds_later || w.holds_own_later) behind.push_back(party_of(w.call));
     }
     const auto stepping = [&] {
         const auto* ed = app.editor();
@@ -698,7 +698,7 @@ void Server::frame(KavroApp& app, kavro_os::window::Context& ctx) {
         }
         last_app_ = call.app;
         if (auto w = run(app, ctx, std::move(call))) {
-            if (w->holds_later) behind.push_back(std::move(party));
+            if (w->holds_later || w->holds_own_later) behind.push_back(std::move(party));
             waits_.emplace_back(std::move(*w), until);
         }
     }

@@ -86,8 +86,21 @@ inline constexpr std::size_t BIN_LIMIT = 300;
 [[nodiscard]] tl::expected<std::pair<model::Visual, std::uint64_t>, MediaError> visual_in_project(
     const std::filesystem::path& folder, const std::filesystem::path& relative, std::string_view display_name);
 
-/// Stores picture bytes unchanged as "media/{id}.{ext}" and returns the record. `ext` must be a plain
-/// extension (1 to 8 ASCII letters or digits).
+/// A picture stored in a project folder, and whether this store wrote its file (false: the folder held those
+/// bytes under that name already, and others may use them).
+struct StoredPicture {
+    model::Visual visual;
+    bool written = false;
+};
+/// Stores picture bytes unchanged as "media/{id}.{ext}" and returns the record. The id is made from the bytes
+/// ("local-" and the first 12 hex digits of their SHA-256), so the same picture stored again is kept once: a file
+/// already there with the same bytes is taken as it is; one with other bytes keeps its name, and the picture gets a
+/// fresh one. `ext` must be a plain extension (1 to 8 ASCII letters or digits).
+[[nodiscard]] tl::expected<StoredPicture, MediaError> store_picture(const std::filesystem::path& folder,
+                                                                    std::span<const std::uint8_t> bytes,
+                                                                    std::string_view ext,
+                                                                    std::string_view display_name);
+/// `store_picture`'s record alone.
 [[nodiscard]] tl::expected<model::Visual, MediaError> own_picture(const std::filesystem::path& folder,
                                                                   std::span<const std::uint8_t> bytes,
                                                                   std::string_view ext, std::string_view display_name);

@@ -65,6 +65,9 @@ struct Wait {
     /// Whether what it waits for is a step still to land (a freeze's read, the input tools' steps): until it is
     /// answered, the calls its connection sends after it, and every call from anywhere that acts, wait to run.
     bool holds_later = false;
+    /// Whether the calls its own connection sends after it wait until it is answered (a job that lands its step
+    /// later: the window and other apps edit meanwhile, and the job finds its clip wherever it is then).
+    bool holds_own_later = false;
 };
 
 /// The `get_state` report: page, window, settings sheet, and with a project open its id, name, length, playhead,

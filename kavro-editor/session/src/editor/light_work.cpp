@@ -90,20 +90,32 @@ bool LightWork::start(SessionClips& s, const details::Target& target) {
         s.say(UNREAD);
         return false;
     }
+    auto clip = JobClip::of(s, target);
+    if (!clip) {
+        s.say(UNREAD);
+        return false;
+    }
     const auto stored = kavro_core::model::stored_duration(*visual);
     const double length = stored && *stored > 0 ? *stored : LONGEST_READ;
+    const std::uint64_t job = s.jobs.started("Remove flickers");
     job_ = kavro_core::work::start(
         *done_,
-        [file = read->file, length, target, id = visual->id](const std::stop_token& stop,
-                                                             kavro_core::work::Progress& progress) {
+        [file = read->file, length, clip = *clip, job](const std::stop_token& stop,
+                                                                 kavro_core::work::Progress& progress) {
             auto light = analyze_light(file, 0, length, stop, progress);
-            Done done{target, std::nullopt, id, stop.stop_requested()};
+            Done done{clip, std::nullopt, stop.stop_requested(), job};
             if (light) done.data = std::move(*light);
             return done;
         },
         wake);
-    target_ = target;
+    asked_ = std::move(*clip);
     return true;
+}
+
+std::optional<details::Target> LightWork::target(const SessionClips& s) const {
+    if (!asked_) return std::nullopt;
+    const auto at = asked_->find(s);
+    return at ? std::optional<details::Target>(*at) : std::nullopt;
 }
 
 bool LightWork::poll(SessionClips& s) {
@@ -111,18 +123,25 @@ bool LightWork::poll(SessionClips& s) {
     if (!done) return false;
     job_.join();
     job_ = {};
-    target_.reset();
-    if (done->stopped) return true;
-    if (!done->data) {
-        s.say(UNREAD);
+    asked_.reset();
+    const auto refuse = [&](std::string why) {
+        if (!why.empty()) s.say(why);
+        s.jobs.refused(done->job, std::move(why));
         return true;
-    }
-    const kavro_core::model::Visual* visual = s.visual_of(done->target);
-    auto values = s.target_extra(done->target);
-    if (visual == nullptr || visual->id != done->visual_id || !values) return true;  // the clip went or changed
+    };
+    if (done->stopped) return refuse(std::string());
+    if (!done->data) return refuse(std::string(UNREAD));
+    const auto at = done->clip.find(s);
+    if (!at) return refuse(lost_sentence(at.error(), "its light was being read"));
+    auto values = s.target_extra(*at);
+    if (!values) return refuse(lost_sentence(ClipLost::Gone, "its light was being read"));
     (*values)[kavro_core::deflicker::DEFLICKER] = kavro_core::deflicker::deflicker_json(*done->data);
-    s.edit({.label = "Remove flickers", .merge = "deflicker-on"},
-           SessionClips::key_put(done->target, std::move(*values)));
+    const std::uint64_t said = s.said.count;
+    if (s.edit({.label = "Remove flickers", .merge = "deflicker-on"}, SessionClips::key_put(*at, std::move(*values)))) {
+        s.jobs.landed(done->job, "Remove flickers");
+    } else {
+        s.jobs.refused(done->job, s.said.since(said).value_or("Remove flickers changed nothing."));
+    }
     return true;
 }
 

@@ -114,18 +114,18 @@ LookWork::~LookWork() = default;
 
 bool LookWork::auto_adjust(SessionClips& s, const std::vector<Target>& targets, std::string label) {
     std::vector<LookRead> reads;
-    std::vector<Target> unread;
+    std::size_t unread = 0;
     for (const Target& t : targets) {
         if (auto r = look_read(s, t)) {
             reads.push_back(std::move(*r));
         } else {
-            unread.push_back(t);
+            ++unread;
         }
     }
     Done done;
     done.label = std::move(label);
     done.many = targets.size() >= 2;
-    return start(s, std::move(reads), std::move(unread), std::move(done), std::nullopt);
+    return start(s, std::move(reads), unread, std::move(done), std::nullopt);
 }
 
 bool LookWork::auto_adjust_read(SessionClips& s, LookRead read, std::string label) {
@@ -133,13 +133,12 @@ bool LookWork::auto_adjust_read(SessionClips& s, LookRead read, std::string labe
     done.label = std::move(label);
     std::vector<LookRead> reads;
     reads.push_back(std::move(read));
-    return start(s, std::move(reads), {}, std::move(done), std::nullopt);
+    return start(s, std::move(reads), 0, std::move(done), std::nullopt);
 }
 
 bool LookWork::colour_match(SessionClips& s, const Target& target, std::uint64_t reference) {
     Done done;
-    done.label = fmt::format("Colour match to cut {}", reference + 1);
-    done.reference = reference;
+    done.label = "Colour match";
     auto own = look_read(s, target);
     auto ref = look_read(s, Cut{reference});
     if (!own || !ref) {
@@ -148,19 +147,35 @@ bool LookWork::colour_match(SessionClips& s, const Target& target, std::uint64_t
     }
     std::vector<LookRead> reads;
     reads.push_back(std::move(*own));
-    return start(s, std::move(reads), {}, std::move(done), std::move(ref));
+    return start(s, std::move(reads), 0, std::move(done), std::move(ref));
 }
 
-bool LookWork::start(SessionClips& s, std::vector<LookRead> reads, std::vector<Target> unread, Done done,
+bool LookWork::start(SessionClips& s, std::vector<LookRead> reads, std::size_t unread, Done done,
                      std::optional<LookRead> reference) {
     if (busy()) {
         s.say("The colours of a clip are being read already.");
         return false;
     }
-    for (Target& t : unread) done.read.emplace_back(std::move(t), std::nullopt);
+    // What each read clip was, kept to find it again when the pictures are in.
+    std::vector<JobClip> clips;
+    for (const LookRead& r : reads) {
+        auto clip = JobClip::of(s, r.target);
+        if (!clip) clip = JobClip{r.target, {}, {}, 0, 0, 0, 1, 0, 1};
+        clips.push_back(std::move(*clip));
+    }
+    if (reference) {
+        done.reference = JobClip::of(s, reference->target);
+        if (!done.reference) {
+            s.say("Colour match couldn’t read the pictures.");
+            return false;
+        }
+    }
+    done.unread = unread;
+    done.job = s.jobs.started(done.reference ? "Colour match" : done.label);
     job_ = kavro_core::work::Job(
-        [out = done_, reads = std::move(reads), done = std::move(done), reference = std::move(reference)]() mutable {
-            for (const LookRead& r : reads) done.read.emplace_back(r.target, read_stats(r));
+        [out = done_, reads = std::move(reads), clips = std::move(clips), done = std::move(done),
+         reference = std::move(reference)]() mutable {
+            for (std::size_t i = 0; i < reads.size(); ++i) done.read.emplace_back(clips[i], read_stats(reads[i]));
             if (reference) done.reference_stats = read_stats(*reference);
             out->send(std::move(done));
         },
@@ -175,42 +190,85 @@ bool LookWork::poll(SessionClips& s) {
     if (!done) return false;
     job_.join();
     job_ = {};
-    if (done->reference) {
-        const auto& own = done->read.empty() ? std::nullopt : done->read.front().second;
-        if (!own || !done->reference_stats) {
+    const std::uint64_t said = s.said.count;
+    if (auto label = land(s, *done)) {
+        s.jobs.landed(done->job, std::move(*label));
+    } else {
+        s.jobs.refused(done->job, s.said.since(said).value_or(fmt::format("{} changed nothing.", done->label)));
+    }
+    return true;
+}
+
+std::optional<std::string> LookWork::land(SessionClips& s, const Done& done) {
+    constexpr std::string_view READING = "its colours were being read";
+    if (done.reference) {
+        const auto& own = done.read.empty() ? std::nullopt : done.read.front().second;
+        if (!own || !done.reference_stats) {
             s.say("Colour match couldn’t read the pictures.");
-            return true;
+            return std::nullopt;
         }
-        const al::Corrections c = al::match_values(*own, *done->reference_stats);
+        // Both land where they now are: the clip matched, and the cut it was matched to (named by its number now).
+        const auto at = done.read.front().first.find(s);
+        if (!at) {
+            s.say(lost_sentence(at.error(), READING));
+            return std::nullopt;
+        }
+        const auto ref = done.reference->find(s);
+        if (!ref) {
+            s.say(lost_sentence(ref.error(), READING, "The cut it was matched to"));
+            return std::nullopt;
+        }
+        const al::Corrections c = al::match_values(*own, *done.reference_stats);
         if (all_zero(c)) {
             s.say("The colours already match.");
-            return true;
+            return std::nullopt;
         }
-        commit(s, done->label, {{done->read.front().first, c}});
-        return true;
+        std::string label = fmt::format("Colour match to cut {}", std::get<Cut>(*ref).index + 1);
+        if (!commit(s, label, {{*at, c}})) return std::nullopt;
+        return label;
     }
     std::vector<std::pair<Target, al::Corrections>> writes;
-    std::size_t unread = 0;
-    for (const auto& [target, stats] : done->read) {
-        if (stats) {
-            writes.emplace_back(target, al::auto_values(*stats));
-        } else {
+    std::size_t unread = done.unread;
+    std::optional<ClipLost> lost;  // why the last clip that moved off was not found
+    std::size_t lost_count = 0;
+    for (const auto& [clip, stats] : done.read) {
+        if (!stats) {
             ++unread;
+            continue;
+        }
+        if (const auto at = clip.find(s)) {
+            writes.emplace_back(*at, al::auto_values(*stats));
+        } else {
+            lost = at.error();
+            ++lost_count;
         }
     }
+    const std::size_t asked = done.read.size() + done.unread;
     if (writes.empty()) {
-        s.say(done->many ? "Auto adjust couldn’t read any cut." : "Auto adjust couldn’t read this picture.");
-        return true;
+        if (lost) {
+            s.say(asked >= 2 ? std::string("The cuts changed while their colours were being read; nothing was changed.")
+                             : lost_sentence(*lost, READING));
+        } else {
+            s.say(done.many ? "Auto adjust couldn’t read any cut." : "Auto adjust couldn’t read this picture.");
+        }
+        return std::nullopt;
     }
-    if (done->read.size() == 1 && all_zero(writes.front().second)) {
+    if (asked == 1 && all_zero(writes.front().second)) {
         s.say("This picture needs no change.");
+    } else if (lost) {
+        s.say(lost_count == 1
+                  ? std::string("1 cut changed while its colours were being read and is left as it is; the others "
+                                "are adjusted.")
+                  : fmt::format("{} cuts changed while their colours were being read and are left as they are; the "
+                                "others are adjusted.",
+                                lost_count));
     } else if (unread == 1) {
         s.say("1 cut couldn’t be read; the others are adjusted.");
     } else if (unread >= 2) {
         s.say(fmt::format("{} cuts couldn’t be read; the others are adjusted.", unread));
     }
-    commit(s, done->label, writes);
-    return true;
+    if (!commit(s, done.label, writes)) return std::nullopt;
+    return done.label;
 }
 
 }  // namespace kavro_editor::editor::look_work

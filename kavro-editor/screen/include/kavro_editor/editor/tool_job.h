@@ -11,6 +11,7 @@
 
 #include "kavro_core/music.h"
 #include "kavro_editor/editor/clip_job.h"
+#include "kavro_editor/editor/job_clip.h"
 #include "kavro_editor/editor/target.h"
 
 namespace kavro_editor::ui {
@@ -20,6 +21,7 @@ struct Rect;
 
 namespace kavro_editor::editor {
 class SessionCore;
+class SessionClips;
 namespace tokens {
 struct Ed;
 }
@@ -35,6 +37,7 @@ struct ToolOn {
     enum class Kind { Scenes, Beats, Multicam };
     Kind kind = Kind::Scenes;
     details::Target target;           ///< Scenes: the cut (by its index then) or the layer
+    std::optional<JobClip> clip;      ///< Scenes: that clip as it was: the splits land on it wherever it now is
     std::string music_id;             ///< Beats: the music clip
     std::vector<std::string> layers;  ///< Multicam: the picked layers
 };
@@ -58,7 +61,7 @@ struct ToolJob {
 
 /// Looks for the scene changes of the video clip at `target` (with `group`, only those between scenes of different
 /// colour) and splits it there when they are found. Says why not; true when the job started (kept in `slot`).
-bool split_scenes_as(SessionCore& session, std::optional<ToolJob>& slot, const details::Target& target, bool group);
+bool split_scenes_as(SessionClips& session, std::optional<ToolJob>& slot, const details::Target& target, bool group);
 
 /// Finds the beats of music clip `music_id` and stores them on it. Says why not; true when the job started (kept in
 /// `slot`).
@@ -77,9 +80,10 @@ bool switch_angle_here(SessionCore& session, std::string_view id, std::uint64_t 
 float multicam_section(const ui::Ui& ui, const tokens::Ed& ed, SessionCore& session, std::string_view id, float x,
                        float y, float width);
 
-/// Takes a clip tool that has ended and applies its answer (a cancelled one is dropped silently). Never waits;
-/// true when a job ended, and `slot` is empty again. UI thread, once a frame.
-bool poll_tool(SessionCore& session, std::optional<ToolJob>& slot);
+/// Takes a clip tool that has ended and applies its answer (a cancelled one is dropped silently): scene splits on the
+/// clip they were read from wherever it now is, or nowhere (said) when it went or changed. Never waits; true when a
+/// job ended, and `slot` is empty again. UI thread, once a frame.
+bool poll_tool(SessionClips& session, std::optional<ToolJob>& slot);
 
 /// Why a clip tool cannot start now, naming the one at work ("Looking for scene changes…", "Finding beats…");
 /// none while no tool works.
@@ -95,7 +99,7 @@ float beats_section(const ui::Ui& ui, const tokens::Ed& ed, SessionCore& session
                     const kavro_core::music::MusicClip& clip, float x, float y, float width);
 
 /// The clip tool's progress card centred on `area` with Cancel; polls first, draws nothing without a job in `slot`.
-void tool_card(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, SessionCore& session,
+void tool_card(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, SessionClips& session,
                std::optional<ToolJob>& slot);
 
 }  // namespace kavro_editor::editor::clip_tools

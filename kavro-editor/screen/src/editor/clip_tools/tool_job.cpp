@@ -16,6 +16,7 @@
 #include "kavro_core/sound/sync.h"
 #include "kavro_core/speed.h"
 #include "kavro_editor/editor/compound_clips.h"
+#include "kavro_editor/editor/session_clips.h"
 #include "kavro_editor/editor/session_core.h"
 #include "kavro_media/audio.h"
 #include "kavro_media/scenes.h"
@@ -76,11 +77,19 @@ bool start(std::optional<ToolJob>& slot, ToolOn on, std::function<ToolOut(const 
     return true;
 }
 
-void apply_scenes(SessionCore& session, const details::Target& target, const std::vector<double>& changes) {
+void apply_scenes(SessionClips& session, const ToolOn& on, const std::vector<double>& changes) {
     const double frame = 1 / session.doc.frame_rate();
+    // The changes are those of the clip as it was read: they split it wherever it now is, and nothing else.
+    const auto found = on.clip ? on.clip->find(session) : tl::expected<details::Target, ClipLost>(on.target);
+    if (!found) {
+        session.say(lost_sentence(found.error(), "its scene changes were looked for"));
+        return;
+    }
+    const details::Target& target = *found;
     const auto clip = video_of(session, target);
     if (!clip) {
-        return;  // the clip went while the job ran
+        session.say(lost_sentence(ClipLost::Gone, "its scene changes were looked for"));
+        return;
     }
     const Span s = clip->second;
     std::vector<double> times;
@@ -250,7 +259,7 @@ std::optional<std::string> tool_busy(const std::optional<ToolJob>& slot) {
     return std::string("Looking for scene changes…");
 }
 
-bool split_scenes_as(SessionCore& session, std::optional<ToolJob>& slot, const details::Target& target, bool group) {
+bool split_scenes_as(SessionClips& session, std::optional<ToolJob>& slot, const details::Target& target, bool group) {
     if (slot) {
         session.say(TOOL_BUSY);
         return false;
@@ -270,7 +279,7 @@ bool split_scenes_as(SessionCore& session, std::optional<ToolJob>& slot, const d
     }
     const double from = clip->second.offset;
     const double to = clip->second.file_end();
-    return start(slot, {Kind::Scenes, target, {}, {}}, [file = *file, group, from, to](const clip_job::Work& w) {
+    return start(slot, {Kind::Scenes, target, JobClip::of(session, target), {}, {}}, [file = *file, group, from, to](const clip_job::Work& w) {
         return kavro_media::scenes::detect(file, group, w.report, w.cancel, from, to);
     });
 }
@@ -292,14 +301,14 @@ bool find_beats(SessionCore& session, std::optional<ToolJob>& slot, std::string_
         return false;
     }
     // Finding beats cannot tell how far it got, and cannot be stopped half way: a cancelled run ends and is dropped.
-    return start(slot, {Kind::Beats, {}, std::string(music_id), {}},
+    return start(slot, {Kind::Beats, {}, std::nullopt, std::string(music_id), {}},
                  [file = *file](const clip_job::Work& w) -> ToolOut {
                      w.report(0.3);
                      return kavro_media::audio::file_beats(file);
                  });
 }
 
-bool poll_tool(SessionCore& session, std::optional<ToolJob>& slot) {
+bool poll_tool(SessionClips& session, std::optional<ToolJob>& slot) {
     if (!slot) {
         return false;
     }
@@ -321,7 +330,7 @@ bool poll_tool(SessionCore& session, std::optional<ToolJob>& slot) {
         if (!out) {
             session.say(UNREAD_CLIP);
         } else {
-            apply_scenes(session, job.on.target, *out);
+            apply_scenes(session, job.on, *out);
         }
     } else if (!out) {
         session.say(UNREAD_MUSIC);
@@ -331,7 +340,7 @@ bool poll_tool(SessionCore& session, std::optional<ToolJob>& slot) {
     return true;
 }
 
-void tool_card(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, SessionCore& session,
+void tool_card(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, SessionClips& session,
                std::optional<ToolJob>& slot) {
     (void)poll_tool(session, slot);
     if (!slot) {
@@ -363,7 +372,7 @@ bool make_multicam_from_pick(SessionCore& session, std::optional<ToolJob>& slot)
     for (const auto* o : angle_order(session, ids)) {
         clips.emplace_back(o->visual.id, kavro_core::media_files::local_file(session.doc.folder, o->visual));
     }
-    return start(slot, {Kind::Multicam, {}, {}, ids},
+    return start(slot, {Kind::Multicam, {}, std::nullopt, {}, ids},
                  [clips = std::move(clips)](const clip_job::Work& w) -> ToolOut { return line_up(clips, w); });
 }
 

@@ -156,7 +156,7 @@ float deflicker_section(const ui::Ui& ui, const tokens::Ed& ed, SessionClips& se
     const inspector::Colours c = kit_colours(ed);
     const auto data = kavro_core::deflicker::deflicker_of(values);
     const bool on = data && data->strength > 0;
-    const bool here = light.busy() && light.target() == target;
+    const bool here = light.busy() && light.target(session) == target;
     const float top = y;
     if (inspector::switch_busy(ui, c, {x, y, x + w, y + ROW}, "Remove flickers", on || here,
                                "Smooths flickering light — lamps, screens, time-lapses (read from the clip itself)",
@@ -173,7 +173,7 @@ float deflicker_section(const ui::Ui& ui, const tokens::Ed& ed, SessionClips& se
         }
     }
     y += ROW;
-    if (light.busy() && light.target() == target) {
+    if (light.busy() && light.target(session) == target) {
         const std::string text = fmt::format("Reading the clip’s light… {} %", whole_percent(light.progress()));
         if (progress_row(ui, ed, text, "Stop reading the light", x, y, w)) light.cancel();
         y += 26;

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <mutex>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,6 +24,8 @@
 #include "kavro_core/model.h"
 #include "kavro_core/work/channel.h"
 #include "kavro_core/work/job.h"
+#include "kavro_media/import.h"
+#include "kavro_editor/editor/job_clip.h"
 
 namespace kavro_editor::editor {
 class Session;
@@ -31,9 +35,9 @@ namespace kavro_editor::editor::speed_tab {
 
 /// What a freeze reads, worked out on the UI thread from the project as it stood.
 struct FreezeAsk {
-    std::size_t index = 0;         ///< the main-track cut frozen
+    std::size_t index = 0;         ///< the main-track cut frozen, by its place then
     double time = 0;               ///< the playhead snapped down to its frame, seconds
-    std::string visual_id;         ///< the cut's visual then: a cut showing another by now is not frozen
+    JobClip clip;                  ///< that cut as it was: the still lands on it wherever it now is
     std::filesystem::path folder;  ///< the project folder the picture goes into
     std::filesystem::path file;    ///< the cut's video file
     double source_time = 0;        ///< seconds into the file of the frozen frame
@@ -49,9 +53,10 @@ struct FreezeAsk {
 /// lyric video, which says nothing).
 [[nodiscard]] tl::expected<FreezeAsk, EditorError> freeze_ask(const Session& s);
 
-/// Reads the frame and stores it as a PNG picture in the project (any thread): the picture's visual with "frameOf".
-/// `FREEZE_UNREAD` when any step fails.
-[[nodiscard]] tl::expected<kavro_core::model::Visual, EditorError> frozen_picture(const FreezeAsk& ask);
+/// Reads the frame and stores it as a PNG picture in the project (any thread): the picture's visual with "frameOf",
+/// and whether this store wrote its file (the same frame stored before is kept once). `FREEZE_UNREAD` when any step
+/// fails.
+[[nodiscard]] tl::expected<kavro_media::import::StoredPicture, EditorError> frozen_picture(const FreezeAsk& ask);
 
 /// Puts `still` on the track as the freeze of `ask` asks, as one step "Froze cut {n} at {time}", and picks it.
 bool put_freeze(Session& s, const FreezeAsk& ask, kavro_core::model::Visual still);
@@ -80,12 +85,36 @@ class Freezing {
     /// stop and let go of without waiting for it. False when none was under way.
     bool drop();
 
+    /// The stills the reads wrote into the project's media folder, shared with the reads: one a read wrote is
+    /// removed once no read uses it and no freeze that landed holds it, so a freeze that does not land leaves no
+    /// file, and one that lands the same frame as another shares its file.
+    class Stills {
+      public:
+        /// Reads and stores the frame of `ask` for a read, which then uses the still until it lands or lets go.
+        [[nodiscard]] tl::expected<kavro_core::model::Visual, EditorError> store(const FreezeAsk& ask);
+        /// A freeze landed with `still`: its file stays.
+        void landed(const kavro_core::model::Visual& still);
+        /// A read's `still` does not land: its file goes when this store's reads made it and nothing else holds it.
+        void let_go(const std::filesystem::path& folder, const kavro_core::model::Visual& still);
+
+      private:
+        struct Use {
+            int reads = 0;        // reads using it that have neither landed nor let go
+            bool landed = false;  // a freeze holds it
+            bool made = false;    // a read of this store wrote it
+        };
+        std::mutex mutex_;
+        std::map<std::string, Use, std::less<>> uses_;  // by the still's place in the project folder
+    };
+
   private:
     struct Read {
         std::uint64_t serial = 0;  ///< which start it answers: a dropped one's read is let go of unused
         FreezeAsk ask;
         tl::expected<kavro_core::model::Visual, EditorError> still;
     };
+    void let_go(const Read& read);
+    std::shared_ptr<Stills> stills_ = std::make_shared<Stills>();
     std::shared_ptr<kavro_core::work::Channel<Read>> done_ = std::make_shared<kavro_core::work::Channel<Read>>();
     kavro_core::work::Job job_;
     std::uint64_t serial_ = 0;  ///< of the latest start; a drop moves it on, so that no read answers it

@@ -16,6 +16,7 @@
 #include "kavro_core/deflicker.h"
 #include "kavro_core/work/channel.h"
 #include "kavro_core/work/job.h"
+#include "kavro_editor/editor/job_clip.h"
 #include "kavro_editor/editor/look_work.h"
 #include "kavro_editor/editor/target.h"
 #include "kavro_editor/error.h"
@@ -64,8 +65,8 @@ class LightWork {
     /// length ("durationSeconds", else `LONGEST_READ`). False, and said, when it cannot start: another analysis
     /// runs, the clip is gone or is no video, or its file is missing.
     bool start(SessionClips& s, const details::Target& target);
-    /// The clip being measured; none while idle.
-    [[nodiscard]] const std::optional<details::Target>& target() const { return target_; }
+    /// Where the clip being measured is now; none while idle, or when it is gone or changed.
+    [[nodiscard]] std::optional<details::Target> target(const SessionClips& s) const;
     /// Asks the analysis to stop; its end then says so and changes nothing.
     void cancel() { job_.request_stop(); }
     [[nodiscard]] bool busy() const { return job_.started(); }
@@ -73,19 +74,20 @@ class LightWork {
     [[nodiscard]] float progress() const { return job_.progress(); }
     /// Waits for the analysis under way (tests, and a session that goes away).
     void finish() { job_.join(); }
-    /// Takes an analysis that ended: writes the levels as one step "Remove flickers" (merge key "deflicker-on"),
-    /// says a failed reading, and drops a stopped one or one whose clip went or shows another visual. Whether one
-    /// ended. UI thread.
+    /// Takes an analysis that ended: writes the levels as one step "Remove flickers" (merge key "deflicker-on") on
+    /// the clip it read wherever it now is, says a failed reading or a clip that went or changed meanwhile, and
+    /// drops a stopped one. Whether one ended. UI thread.
     bool poll(SessionClips& s);
 
   private:
+    // What an analysis was started from, and what it read: the levels land on that clip wherever it now is.
     struct Done {
-        details::Target target;
+        JobClip clip;
         std::optional<kavro_core::deflicker::DeflickerData> data;
-        std::string visual_id;
         bool stopped = false;
+        std::uint64_t job = 0;  // its number in the session's `JobLog`
     };
-    std::optional<details::Target> target_;
+    std::optional<JobClip> asked_;  // the clip being measured
     std::shared_ptr<kavro_core::work::Channel<Done>> done_ = std::make_shared<kavro_core::work::Channel<Done>>();
     kavro_core::work::Job job_;
 };

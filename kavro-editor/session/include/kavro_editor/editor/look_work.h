@@ -12,6 +12,7 @@
 
 #include "kavro_core/work/channel.h"
 #include "kavro_core/work/job.h"
+#include "kavro_editor/editor/job_clip.h"
 #include "kavro_editor/editor/target.h"
 #include "kavro_render/colour/auto_look.h"
 
@@ -69,15 +70,20 @@ class LookWork {
     bool poll(SessionClips& s);
 
   private:
+    // What a read was started from, and what it found: each clip's values land on that clip wherever it now is.
     struct Done {
         std::string label;
-        bool many = false;                       // the ask named two or more clips
-        std::optional<std::uint64_t> reference;  // a colour match to this cut
-        std::vector<std::pair<details::Target, std::optional<LookStats>>> read;
+        bool many = false;                 // the ask named two or more clips
+        std::optional<JobClip> reference;  // a colour match to this cut
+        std::vector<std::pair<JobClip, std::optional<LookStats>>> read;
+        std::size_t unread = 0;  // clips asked for that had no picture to read
         std::optional<LookStats> reference_stats;
+        std::uint64_t job = 0;  // its number in the session's `JobLog`
     };
-    bool start(SessionClips& s, std::vector<LookRead> reads, std::vector<details::Target> unread, Done done,
+    bool start(SessionClips& s, std::vector<LookRead> reads, std::size_t unread, Done done,
                std::optional<LookRead> reference);
+    // Makes the step of a finished read; its label, none (and said why) when it made none.
+    std::optional<std::string> land(SessionClips& s, const Done& done);
     std::shared_ptr<kavro_core::work::Channel<Done>> done_ = std::make_shared<kavro_core::work::Channel<Done>>();
     kavro_core::work::Job job_;
 };

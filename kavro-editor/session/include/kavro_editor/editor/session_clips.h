@@ -17,6 +17,7 @@
 #include "kavro_core/attributes.h"
 #include "kavro_core/json.h"
 #include "kavro_core/looks.h"
+#include "kavro_editor/editor/job_clip.h"
 #include "kavro_editor/editor/keyframes.h"
 #include "kavro_editor/editor/menu_actions.h"
 #include "kavro_editor/editor/session_core.h"
@@ -218,6 +219,10 @@ class SessionClips : public SessionCore {
     /// The zoom of a screen recording picked on the timeline or on its Screen page: the clip and the zoom's id.
     /// Shared by both, not undoable and not saved; deleting that zoom clears it.
     std::optional<std::pair<details::Target, std::string>> picked_zoom;
+
+    /// What the jobs that read a clip before making their step came to (separating a sound, syncing it, auto adjust,
+    /// colour match, removing flickers): each notes its start and its end here, for a caller that waits for it.
+    JobLog jobs;
 
   private:
     bool toggle_props(const details::Target& target, keyframes::KeyItem item, const std::vector<std::string>& names);

@@ -18,6 +18,7 @@
 #include "kavro_core/json.h"
 #include "kavro_core/work/channel.h"
 #include "kavro_core/work/job.h"
+#include "kavro_editor/editor/job_clip.h"
 #include "kavro_editor/editor/sound_panels.h"
 
 namespace kavro_editor::editor::sound_panels {
@@ -53,24 +54,26 @@ class SoundWork {
     bool poll(SessionClips& session);
     /// Waits for a running sync's answer and places it as `poll` does; never on the UI thread (tests and tools).
     bool finish_sync(SessionClips& session);
+    /// Waits for a running separation's job to end, so that the next `poll` takes it; never on the UI thread's
+    /// frame (tests and tools).
+    void finish_separate() { job_.join(); }
     /// Whether a separation is running.
     [[nodiscard]] bool busy() const { return asked_.has_value(); }
     /// Whether a sync is running.
     [[nodiscard]] bool syncing() const { return sync_asked_.has_value(); }
 
   private:
+    // What a separation was started from: its sound lands on that clip wherever it now is.
     struct Asked {
-        Target target;
-        std::string visual_id;
-        double start = 0, end = 0, offset = 0;
+        JobClip clip;
         std::string title;
-        std::optional<kavro_core::json::Object> sound;
-        std::optional<kavro_core::json::Value> volume_keys;
+        std::uint64_t job = 0;  ///< its number in the session's `JobLog`
     };
-    // What a sync was started from: the clip must still be there, unchanged in time, when its answer comes.
+    // What a sync was started from: the clip must still be there, unchanged in time, when its answer comes (the
+    // voice it was matched with lies under its place).
     struct SyncAsked {
-        Target target;
-        double start = 0, end = 0, offset = 0;
+        JobClip clip;
+        std::uint64_t job = 0;
     };
     bool poll_separate(SessionClips& session);
     bool poll_sync(SessionClips& session);

@@ -124,11 +124,8 @@ bool SoundWork::separate(SessionClips& s, const Target& target) {
         s.say(NO_SOUND);
         return false;
     }
-    Asked asked{target,      src->visual->id,        src->start,   src->end,
-                src->offset, title_of(*src->visual), std::nullopt, std::nullopt};
-    auto taken = separated::taken_from(src->extra);
-    asked.sound = std::move(taken.sound);
-    asked.volume_keys = std::move(taken.volume_keys);
+    auto clip = JobClip::of(s, target);
+    if (!clip) return false;
     std::optional<std::size_t> track;
     if (settings.track) track = static_cast<std::size_t>(*settings.track);
     try {
@@ -140,7 +137,7 @@ bool SoundWork::separate(SessionClips& s, const Target& target) {
         s.say("Its sound couldn't be separated.");
         return false;
     }
-    asked_ = std::move(asked);
+    asked_ = Asked{std::move(*clip), title_of(*src->visual), s.jobs.started("Separate audio")};
     return true;
 }
 
@@ -156,55 +153,73 @@ bool SoundWork::poll_separate(SessionClips& s) {
     job_.join();
     const Asked asked = std::move(*asked_);
     asked_.reset();
-    if (!*result) {
-        s.say(result->error().message);
+    const auto refuse = [&](std::string why) {
+        s.say(why);
+        s.jobs.refused(asked.job, std::move(why));
         return false;
-    }
+    };
+    if (!*result) return refuse(result->error().message);
     const Separated& made = **result;
     const auto drop_file = [&] {
         std::error_code ec;
         std::filesystem::remove(made.file, ec);
     };
-    const double end = std::min({asked.end, s.doc.project.duration, asked.start + made.seconds - asked.offset});
-    const auto lane = music::landing_lane(s.doc.music, 0, std::nullopt, asked.start, end);
-    if (s.doc.music.size() >= music::MAX_MUSIC_CLIPS || !kavro_core::edit_rules::sound_kept(end - asked.start) ||
+    // The sound goes on the clip it was taken from, wherever that clip is now.
+    const auto at = asked.clip.find(s);
+    const auto src = at ? find_source(s, *at) : std::nullopt;
+    if (!src) {
+        drop_file();
+        return refuse(lost_sentence(at ? ClipLost::Gone : at.error(), "its sound was being separated"));
+    }
+    const Target& target = *at;
+    const double end = std::min({src->end, s.doc.project.duration, src->start + made.seconds - src->offset});
+    const auto lane = music::landing_lane(s.doc.music, 0, std::nullopt, src->start, end);
+    if (s.doc.music.size() >= music::MAX_MUSIC_CLIPS || !kavro_core::edit_rules::sound_kept(end - src->start) ||
         !lane) {
         drop_file();
-        s.say(NO_ROOM);
-        return false;
+        return refuse(std::string(NO_ROOM));
     }
+    auto taken = separated::taken_from(src->extra);
     music::MusicClip clip;
     clip.id = kavro_core::edits::music::new_music_id();
     clip.lane = *lane;
-    clip.start = round_us(asked.start);
+    clip.start = round_us(src->start);
     clip.end = round_us(end);
-    clip.offset = round_us(asked.offset);
+    clip.offset = round_us(src->offset);
     clip.track = music::MusicTrack{"file", made.url, asked.title, "", std::nullopt, std::nullopt, made.seconds, {}};
     const std::optional<ClipSound> sound =
-        asked.sound ? kavro_core::clip_sound::clip_sound_of(json::Kept(json::Object{{"sound", *asked.sound}}))
+        taken.sound ? kavro_core::clip_sound::clip_sound_of(json::Kept(json::Object{{"sound", *taken.sound}}))
                     : std::nullopt;
     clip.volume_db = sound ? sound->volume_db : 0;
-    if (asked.volume_keys) {
-        json::Value shifted = shifted_volume_keys(*asked.volume_keys, asked.offset);
+    if (taken.volume_keys) {
+        json::Value shifted = shifted_volume_keys(*taken.volume_keys, src->offset);
         clip.volume_keys = music::sanitize_volume_keys(&shifted);
     }
     json::Object kept = kept_of_sound(sound);
     kept[separated::SEPARATED_FROM] = separated::write_from(
-        separated_from_of(asked.visual_id, asked.start, asked.target, asked.sound, asked.volume_keys));
+        separated_from_of(asked.clip.visual_id, src->start, target, taken.sound, taken.volume_keys));
     clip.extra = std::move(kept);
 
-    auto extra = s.target_extra(asked.target);
+    auto extra = s.target_extra(target);
     if (!extra) {
         drop_file();
-        return false;
+        return refuse(lost_sentence(ClipLost::Gone, "its sound was being separated"));
     }
     with_clip_sound(*extra, std::nullopt);
-    const Change put = SessionClips::key_put(asked.target, std::move(*extra));
-    const bool done = s.edit({.label = "Separated the clip's sound"}, [put, clip](Snapshot snap) {
+    const Change put = SessionClips::key_put(target, std::move(*extra));
+    constexpr std::string_view LABEL = "Separated the clip's sound";
+    const std::uint64_t said = s.said.count;
+    const bool done = s.edit({.label = std::string(LABEL)}, [put, clip](Snapshot snap) {
         snap.music.push_back(clip);
         return put(std::move(snap));
     });
-    if (!done) drop_file();
+    if (!done) {
+        drop_file();
+        // A refusal of the edit (a locked track) was said by the edit itself.
+        s.jobs.refused(asked.job, s.said.since(said).value_or("Separate audio changed nothing."));
+        return false;
+    }
+    s.jobs.landed(asked.job, std::string(LABEL));
     return done;
 }
 

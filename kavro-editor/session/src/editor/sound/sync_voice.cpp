@@ -109,7 +109,9 @@ bool SoundWork::sync_with_voice(SessionClips& s, const Target& target) {
         s.say("The clip couldn't be matched with the voice.");
         return false;
     }
-    sync_asked_ = SyncAsked{target, src->start, src->end, src->offset};
+    auto clip = JobClip::of(s, target);
+    if (!clip) return false;
+    sync_asked_ = SyncAsked{std::move(*clip), s.jobs.started("Sync with the voice")};
     return true;
 }
 
@@ -129,28 +131,31 @@ bool SoundWork::place_sync(SessionClips& s, SyncResult result) {
     sync_job_.join();
     const SyncAsked asked = *sync_asked_;
     sync_asked_.reset();
-    if (!result) {
-        s.say(result.error().message);
+    const auto refuse = [&](std::string why) {
+        s.say(why);
+        s.jobs.refused(asked.job, std::move(why));
         return false;
+    };
+    if (!result) return refuse(result.error().message);
+    // The answer is about the clip as it was, against the voice under its place: one moved, trimmed or gone
+    // meanwhile is left alone.
+    const auto at = asked.clip.find(s);
+    const auto src = at ? detail::find_source(s, *at) : std::nullopt;
+    if (!at && at.error() == ClipLost::Gone) return refuse(lost_sentence(ClipLost::Gone, "its sound was being matched"));
+    if (!src || src->start != asked.clip.start || src->end != asked.clip.end) {
+        return refuse(lost_sentence(ClipLost::Changed, "its sound was being matched"));
     }
-    // The answer is about the clip as it was: one moved or trimmed meanwhile is left alone.
-    const auto src = detail::find_source(s, asked.target);
-    if (!src || src->start != asked.start || src->end != asked.end || src->offset != asked.offset) {
-        s.say("The clip changed while its sound was being matched.");
-        return false;
-    }
-    const auto* layer = std::get_if<details::Layer>(&asked.target);
-    const double now = layer ? asked.start : asked.offset;
+    const auto* layer = std::get_if<details::Layer>(&*at);
+    const double now = layer ? asked.clip.start : asked.clip.offset;
     const double moved = layer ? round_to_ms(*result) : std::max(0.0, round_to_ms(*result));
     const double shift = std::abs(moved - now);
-    if (shift < IN_SYNC_S) {
-        s.say("Already in sync with the voice");
-        return false;
-    }
+    if (shift < IN_SYNC_S) return refuse("Already in sync with the voice");
+    constexpr std::string_view LABEL = "Synced the clip with the voice";
+    const std::uint64_t said = s.said.count;
     bool done = false;
     if (layer) {
-        const double end = std::min(s.doc.project.duration, moved + (asked.end - asked.start));
-        done = s.edit({.label = "Synced the clip with the voice"}, [id = layer->id, moved, end](Snapshot snap) {
+        const double end = std::min(s.doc.project.duration, moved + asked.clip.length());
+        done = s.edit({.label = std::string(LABEL)}, [id = layer->id, moved, end](Snapshot snap) {
             for (std::size_t k = 0; k < snap.overlays.size(); ++k) {
                 if (snap.overlays[k].id != id) continue;
                 auto& o = snap.overlays.edit(k);
@@ -161,16 +166,17 @@ bool SoundWork::place_sync(SessionClips& s, SyncResult result) {
             return snap;
         });
     } else {
-        done = s.edit({.label = "Synced the clip with the voice"},
-                      [i = std::get<details::Cut>(asked.target).index, moved](Snapshot snap) {
-                          if (i < snap.items.size()) snap.items.edit(i).edit_shot().video_offset = moved;
-                          return snap;
-                      });
+        done = s.edit({.label = std::string(LABEL)}, [i = std::get<details::Cut>(*at).index, moved](Snapshot snap) {
+            if (i < snap.items.size()) snap.items.edit(i).edit_shot().video_offset = moved;
+            return snap;
+        });
     }
-    if (done) {
-        s.say(fmt::format("Moved {} s to match the voice",
-                          kavro_core::format::to_fixed(2, std::isfinite(shift) ? shift : 0)));
+    if (!done) {
+        s.jobs.refused(asked.job, s.said.since(said).value_or("Sync with the voice changed nothing."));
+        return false;
     }
+    s.say(fmt::format("Moved {} s to match the voice", kavro_core::format::to_fixed(2, std::isfinite(shift) ? shift : 0)));
+    s.jobs.landed(asked.job, std::string(LABEL));
     return done;
 }
 

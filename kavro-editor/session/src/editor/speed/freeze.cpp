@@ -120,10 +120,14 @@ tl::expected<FreezeAsk, EditorError> freeze_ask(const Session& s) {
     if (!file) {
         return tl::make_unexpected(EditorError{std::string(FREEZE_UNREAD)});
     }
+    auto clip = JobClip::of(s, details::Cut{*index});
+    if (!clip) {
+        return tl::make_unexpected(EditorError{std::string(FREEZE_OFF_CLIP)});
+    }
     FreezeAsk ask;
     ask.index = *index;
     ask.time = t;
-    ask.visual_id = cut->shot().visual->id;
+    ask.clip = std::move(*clip);
     ask.folder = s.doc.folder;
     ask.file = *file;
     ask.source_time = cut->shot().video_offset + kavro_core::speed::clip_offset_at(model::shown(*cut), t - cut->start);
@@ -133,7 +137,7 @@ tl::expected<FreezeAsk, EditorError> freeze_ask(const Session& s) {
     return ask;
 }
 
-tl::expected<model::Visual, EditorError> frozen_picture(const FreezeAsk& ask) {
+tl::expected<kavro_media::import::StoredPicture, EditorError> frozen_picture(const FreezeAsk& ask) {
     const auto unread = tl::make_unexpected(EditorError{std::string(FREEZE_UNREAD)});
     auto reader = kavro_media::decode::VideoReader::open(ask.file, MAX_SIDE, MAX_SIDE,
                                                          kavro_media::decode::Decoding::SoftwareOnly);
@@ -146,21 +150,24 @@ tl::expected<model::Visual, EditorError> frozen_picture(const FreezeAsk& ask) {
     const kavro_media::picture::Picture picture{std::move(frame->rgba), frame->width, frame->height};
     const auto png = kavro_media::picture::png(picture);
     if (!png) return unread;
-    auto still = kavro_media::import::own_picture(ask.folder, *png, "png", ask.name);
+    auto still = kavro_media::import::store_picture(ask.folder, *png, "png", ask.name);
     if (!still) return unread;
     if (ask.frame_of) {
-        json::set(still->extra, "frameOf", *ask.frame_of);
+        json::set(still->visual.extra, "frameOf", *ask.frame_of);
     }
     return std::move(*still);
 }
 
-bool put_freeze(Session& s, const FreezeAsk& ask, model::Visual still) {
-    const auto& items = s.doc.project.items;
-    if (ask.index >= items.size() || !items[ask.index].shot().visual ||
-        items[ask.index].shot().visual->id != ask.visual_id) {
-        s.say(FREEZE_OFF_CLIP);
+bool put_freeze(Session& s, const FreezeAsk& asked, model::Visual still) {
+    // The frame lands on the cut it was read from, wherever that cut is now, at the same moment of it.
+    const auto found = asked.clip.find(s);
+    if (!found) {
+        s.say(lost_sentence(found.error(), "its frame was being read"));
         return false;
     }
+    FreezeAsk ask = asked;
+    ask.index = std::get<details::Cut>(*found).index;
+    ask.time = asked.time - asked.clip.start + s.doc.project.items[ask.index].start;
     const double fps = s.doc.frame_rate();
     const freeze::LookAt look = [](const model::Item& cut, double local) {
         return json::Kept(kavro_core::key_values::at_time(cut.extra, local));
@@ -191,7 +198,55 @@ bool put_freeze(Session& s, const FreezeAsk& ask, model::Visual still) {
     return done;
 }
 
-Freezing::~Freezing() = default;
+tl::expected<model::Visual, EditorError> Freezing::Stills::store(const FreezeAsk& ask) {
+    // Held while the picture is stored, so that no read lets go of the same still's file meanwhile.
+    const std::lock_guard lock(mutex_);
+    auto stored = frozen_picture(ask);
+    if (!stored) return tl::make_unexpected(stored.error());
+    if (const auto place = model::local_path(stored->visual)) {
+        Use& use = uses_[std::string(*place)];
+        ++use.reads;
+        use.made = use.made || stored->written;
+    }
+    return std::move(stored->visual);
+}
+
+void Freezing::Stills::landed(const model::Visual& still) {
+    const std::lock_guard lock(mutex_);
+    const auto place = model::local_path(still);
+    if (!place) return;
+    Use& use = uses_[std::string(*place)];
+    use.reads = std::max(use.reads - 1, 0);
+    use.landed = true;
+}
+
+void Freezing::Stills::let_go(const std::filesystem::path& folder, const model::Visual& still) {
+    const std::lock_guard lock(mutex_);
+    const auto place = model::local_path(still);
+    if (!place) return;
+    const auto found = uses_.find(*place);
+    if (found == uses_.end()) return;
+    Use& use = found->second;
+    use.reads = std::max(use.reads - 1, 0);
+    if (use.reads > 0 || use.landed) return;
+    if (use.made) {
+        std::error_code ec;
+        std::filesystem::remove(folder / std::string(*place), ec);
+    }
+    uses_.erase(found);
+}
+
+Freezing::~Freezing() {
+    // The reads still running end first (a read holds the still it stores), then what none will land goes.
+    job_.request_stop();
+    for (auto& j : leaving_) j.request_stop();
+    finish();
+    while (auto read = done_->try_receive()) let_go(*read);
+}
+
+void Freezing::let_go(const Read& read) {
+    if (read.still) stills_->let_go(read.ask.folder, *read.still);
+}
 
 bool Freezing::start(Session& s) {
     if (busy()) {
@@ -204,12 +259,12 @@ bool Freezing::start(Session& s) {
         return false;
     }
     job_ = kavro_core::work::Job(
-        [done = done_, serial = ++serial_, ask = std::move(*ask)](const std::stop_token& stop) mutable {
+        [done = done_, stills = stills_, serial = ++serial_, ask = std::move(*ask)](const std::stop_token& stop) mutable {
             // A read dropped before it began stores no picture.
             tl::expected<model::Visual, EditorError> still =
                 stop.stop_requested() ? tl::expected<model::Visual, EditorError>(
                                             tl::make_unexpected(EditorError{std::string(FREEZE_UNREAD)}))
-                                      : frozen_picture(ask);
+                                      : stills->store(ask);
             done->send(Read{serial, std::move(ask), std::move(still)});
         },
         wake);
@@ -229,14 +284,19 @@ bool Freezing::poll(Session& s) {
         return true;
     });
     while (auto read = done_->try_receive()) {
-        if (!pending_ || read->serial != serial_) continue;  // the read of a dropped freeze
+        if (!pending_ || read->serial != serial_) {
+            let_go(*read);  // the read of a dropped freeze
+            continue;
+        }
         pending_ = false;
         job_.join();
         job_ = {};
         if (!read->still) {
             s.say(read->still.error().message);
+        } else if (put_freeze(s, read->ask, *read->still)) {
+            stills_->landed(*read->still);
         } else {
-            put_freeze(s, read->ask, std::move(*read->still));
+            let_go(*read);
         }
         return true;
     }
