@@ -251,6 +251,9 @@ class SessionCore {
     /// Starts saving the document `build` makes (see `save_now`); there must be jobs to save with.
     bool save_with(std::function<kavro_core::json::Value()> build);
     void install(Snapshot next);
+    /// The present state as undo or redo keeps it when they install `coming`: with the media bin's entries when
+    /// `coming` carries them.
+    [[nodiscard]] Snapshot snapshot_to_leave(const Snapshot& coming) const;
     /// For a layout of `cuts`, a track handed to a change, whose facts are `facts` (null: not known): whether it is
     /// the rippling change's own track, and the epoch to mark the cuts it moves in (0: marked whole already, or not
     /// to be marked); `whole`, the epoch the track was marked whole in (0: it was not).
