@@ -53,6 +53,14 @@ class SessionCore {
     /// `t` held within the video, [0, length]: where `seek` puts the playhead, and where it stays when the video
     /// gets shorter under it (an edit, a way back to a version).
     [[nodiscard]] double within_video(double t) const;
+    /// Moves the playhead `count` frames from the frame the player shows (back for a negative count), within the
+    /// video's frames (`kavro_core::frame_grid::player_step`): each step moves the frame on screen by one, also from
+    /// the end, where the last frame is shown.
+    void step_frames(std::int64_t count);
+    /// Moves the playhead onto a cut starting at `start`: the first frame it is on screen in
+    /// (`kavro_core::frame_grid::first_start_from`), within the video. A cut inside a frame lands on the frame after,
+    /// which shows it, never on the outgoing clip's last frame.
+    void seek_to_cut(double start);
     /// The start of the frame the player shows at the playhead, in seconds
     /// (`kavro_core::frame_grid::player_frame_start`). Whatever is added "at the playhead" starts here: a playhead
     /// between two frame times shows the earlier frame, and a clip starting at the playhead itself would first be drawn
