@@ -157,15 +157,18 @@ DetailsAsk project_details(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rec
 
 namespace {
 
-// The pulsing line while the latest change is saved; the y below it.
-float saving_line(const ui::Ui& ui, const ui::Ui& in, const tokens::Ed& ed, float left, float y) {
+// The room of the saving line at the list's top. It is kept whether or not the line shows, so that a save starting
+// or ending (a revert starts one) never moves the rows under the pointer.
+constexpr float SAVING_ROOM = 38;
+
+// The pulsing line while the latest change is saved, in the room at `y`.
+void saving_line(const ui::Ui& ui, const ui::Ui& in, const tokens::Ed& ed, float left, float y) {
     const double t = ImGui::GetTime();
     const float pulse = static_cast<float>(0.4 + 0.6 * (0.5 + 0.5 * std::sin(3 * t)));
     ui::fill_rect(in, {left + 9, y + 13, left + 17, y + 21}, ed.accent.times(pulse), 4);
     view::text(in, widgets::LEFT_CENTER, "Saving your latest change\u2026", 400, ed.text_muted, left + 26, y + 17,
                11.5f);
     ui.gui().window().repaint_after(std::chrono::milliseconds(60));
-    return y + 38;
 }
 
 // A version row's Revert button at its right end, lit while the row is under the pointer; whether it was clicked.
@@ -246,7 +249,8 @@ std::optional<std::string> history_list(const ui::Ui& ui, const tokens::Ed& ed, 
     const float left = scroll.left + 12;
     const float width = area.width() - 24;
     float y = scroll.top;
-    if (saving) y = saving_line(ui, in, ed, left, y);
+    if (saving) saving_line(ui, in, ed, left, y);
+    y += SAVING_ROOM;
     if (versions.empty()) {
         view::text(in, widgets::LEFT_TOP, "Nothing saved yet.", 400, ed.text_muted, left, y + 10, 11.5f);
         ui::end_scroll(std::max(y + 34 - scroll.top, 1.0f));
