@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "editor_fixture.h"
+#include "kavro_core/format.h"
 #include "kavro_core/model.h"
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/editor/details.h"
@@ -305,11 +306,11 @@ TEST(AccountWords, SayWhatIsSo) {
 }
 
 TEST(HistoryWords, LengthsReadAsClocks) {
-    const std::pair<double, const char*> cases[] = {{59.9, "0:59"},         {3725, "1:02:05"}, {0, "0:00"},
+    const std::pair<double, const char*> cases[] = {{59.9, "1:00"},         {3725, "1:02:05"}, {0, "0:00"},
                                                     {std::nan(""), "0:00"}, {-3, "0:00"},      {600, "10:00"}};
     for (const auto& [seconds, words] : cases) {
         SCOPED_TRACE(words);
-        EXPECT_EQ(editor::details::length_words(seconds), words);
+        EXPECT_EQ(kavro_core::format::length_text(seconds), words);
     }
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "kavro_core/format.h"
 #include "kavro_editor/editor/details.h"
 #include "kavro_editor/editor/details/chooser.h"
 #include "kavro_editor/editor/details/parts.h"
@@ -95,14 +96,6 @@ void gap_card(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& d, Session
 }
 
 }  // namespace
-
-std::string length_words(double seconds) {
-    const auto whole = std::isfinite(seconds) && seconds > 0 ? static_cast<std::uint64_t>(std::floor(seconds)) : 0;
-    if (whole < 3600) {
-        return fmt::format("{}:{:02}", whole / 60, whole % 60);
-    }
-    return fmt::format("{}:{:02}:{:02}", whole / 3600, whole / 60 % 60, whole % 60);
-}
 
 DetailsAsk project_details(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, const Session& session,
                            const AccountRow& account) {
@@ -230,7 +223,7 @@ bool version_row(const ui::Ui& in, const tokens::Ed& ed, const edit::Version& v,
     const std::string layers =
         v.layers > 0 ? fmt::format(" \u00B7 {} layer{}", v.layers, v.layers == 1 ? "" : "s") : std::string();
     const std::string sub = fmt::format("{} \u00B7 {} clip{} \u00B7 {}{}", view::time_words(v.at), v.clips,
-                                        v.clips == 1 ? "" : "s", length_words(v.duration), layers);
+                                        v.clips == 1 ? "" : "s", kavro_core::format::length_text(v.duration), layers);
     view::text(in, widgets::LEFT_CENTER, sub, 400, ed.text_muted, tx, mid + 9, 11);
     if (!is_current) return revert_button(in, ed, v, title, row, hit.hovered);
     const ui::Rect badge{row.max_x - 10 - 58, mid - 10, row.max_x - 10, mid + 10};
