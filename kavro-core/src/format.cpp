@@ -169,6 +169,12 @@ std::string format_timecode(double seconds) {
     return fmt::format("{}:{:02}:{:02}.{:02}", hh, mm, ss, cc);
 }
 
+std::string length_text(double seconds) {
+    const std::uint64_t s = floor_u64(finite_non_negative(seconds) + 0.5);
+    if (s < 3600) return fmt::format("{}:{:02}", s / 60, s % 60);
+    return fmt::format("{}:{:02}:{:02}", s / 3600, s / 60 % 60, s % 60);
+}
+
 std::string frame_timecode(unsigned fps, std::string_view sep, double seconds) {
     std::uint64_t r = std::max(fps, 1u);
     std::uint64_t n = floor_u64(frame_grid::shown(finite_non_negative(seconds), static_cast<double>(r)));

@@ -70,6 +70,31 @@ TEST(FormatTimecode, MinutesSecondsHundredths) {
     }
 }
 
+// One reading of a length wherever one is shown: the same video reads the same on every screen. Before, a 14.94 s
+// video read "0:15" on the assistant's cards and "0:14" in History, on Home and in the export's player.
+TEST(LengthText, ToTheNearestSecondWithHoursFromOneHourOn) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const std::pair<double, const char*> cases[] = {
+        {14.94, "0:15"},
+        {14.49, "0:14"},
+        {59.5, "1:00"},
+        {59.4, "0:59"},
+        {65, "1:05"},
+        {0, "0:00"},
+        {-3, "0:00"},
+        {nan, "0:00"},
+        {3599.4, "59:59"},
+        {3599.5, "1:00:00"},
+        {3725.9, "1:02:06"},
+        {36000, "10:00:00"},
+        {std::numeric_limits<double>::infinity(), "0:00"},
+    };
+    for (const auto& [seconds, text] : cases) {
+        SCOPED_TRACE(seconds);
+        EXPECT_EQ(kavro_core::format::length_text(seconds), text);
+    }
+}
+
 TEST(FrameTimecode, FramesAtAWholeRate) {
     struct Case {
         unsigned fps;

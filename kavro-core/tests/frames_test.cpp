@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include <cmath>
 #include <limits>
 
@@ -206,6 +208,37 @@ TEST(FrameGrid, ThePlayerShowsAFrameInsideTheProject) {
 
 // The end is exclusive and lies on the frame nearest to it, as a clip's end does: every frame counted is one a clip
 // reaching the project's end shows on, and none is left for nothing to cover.
+// A frame key moves the frame on screen by one from wherever the playhead is, the end included, and never past the
+// first or last frame; a cut point is the first frame a cut starting there is on screen in.
+TEST(FrameGrid, StepsMoveTheFrameOnScreenAndACutIsFirstShownOnTheFrameFromIt) {
+    struct Step {
+        double t;
+        std::int64_t count;
+        double fps, duration, to;
+    };
+    const Step steps[] = {
+        {16, -1, 25, 16, 398.0 / 25},  // at the end the last frame (399) is shown: one back is 398
+        {15.96, -1, 25, 16, 398.0 / 25}, {15.96, 1, 25, 16, 399.0 / 25},  {16, 1, 25, 16, 399.0 / 25},
+        {0.013, 1, 25, 16, 1.0 / 25},    {0.013, -1, 25, 16, 0},          {3, -1000, 30, 9, 0},
+        {3, 1000, 30, 9, 269.0 / 30},    {3, INT64_MIN, 30, 9, 0},        {3, INT64_MAX, 30, 9, 269.0 / 30},
+        {NAN_VALUE, 1, 30, 9, 1.0 / 30}, {1, 1, NAN_VALUE, 9, 31.0 / 30}, {1, 1, 30, NAN_VALUE, 0},
+    };
+    for (const Step& c : steps) {
+        SCOPED_TRACE(::testing::Message() << c.t << " by " << c.count << " at " << c.fps << " of " << c.duration);
+        EXPECT_DOUBLE_EQ(frame_grid::player_step(c.t, c.count, c.fps, c.duration), c.to);
+    }
+    struct Cut {
+        double t, fps, frame;
+    };
+    const Cut cuts[] = {{3.18, 30, 96},    {3.2, 30, 96}, {6, 30, 180},         {6.033333, 30, 181},
+                        {6.0334, 30, 182}, {0, 25, 0},    {2 / 29.97, 29.97, 2}};
+    for (const Cut& c : cuts) {
+        SCOPED_TRACE(::testing::Message() << c.t << " at " << c.fps);
+        EXPECT_EQ(frame_grid::first_from(c.t, c.fps), c.frame);
+        EXPECT_DOUBLE_EQ(frame_grid::first_start_from(c.t, c.fps), c.frame / c.fps);
+    }
+}
+
 TEST(FrameGrid, AProjectHoldsTheFramesBeforeItsEndOnTheGrid) {
     struct Case {
         double duration, fps;

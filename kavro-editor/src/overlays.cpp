@@ -1,4 +1,5 @@
 #include "kavro_editor/overlays.h"
+#include "kavro_core/format.h"
 
 #include <fmt/format.h>
 #include <algorithm>
@@ -94,7 +95,7 @@ void menus(app::PageServices& app, const ui::Ui& ui) {
     }
     const home::view::HomeProject project = *it;
     const menu_panel::Header header{project.name, fmt::format("{} \xC2\xB7 {}", project.frame.value_or("16:9"),
-                                                              home::view::clock_words(project.duration))};
+                                                              kavro_core::format::length_text(project.duration))};
     using keys::ProjectCommand;
     const std::string open = keys::hint(ProjectCommand::Open);
     const std::string rename = keys::hint(ProjectCommand::Rename);

@@ -1,4 +1,5 @@
 #include "kavro_editor/palette.h"
+#include "kavro_core/format.h"
 
 #include <fmt/format.h>
 
@@ -73,7 +74,7 @@ std::vector<Entry> entries(std::span<const home::view::HomeProject> projects, st
         if (q.empty() || lower(p.name).find(q) != std::string::npos) {
             out.emplace_back(entry::Project{
                 p.id, p.name,
-                fmt::format("{} \u00B7 {}", p.frame.value_or("16:9"), home::view::clock_words(p.duration))});
+                fmt::format("{} \u00B7 {}", p.frame.value_or("16:9"), kavro_core::format::length_text(p.duration))});
             ++kept;
         }
     }

@@ -1,4 +1,5 @@
 #include "kavro_editor/project_page.h"
+#include "kavro_core/format.h"
 
 #include <fmt/format.h>
 
@@ -60,7 +61,7 @@ std::string facts_line(const kavro_core::model::Project& project, std::string_vi
     const auto cuts = std::count_if(project.items.begin(), project.items.end(),
                                     [](const kavro_core::model::Item& c) { return !kavro_core::model::is_gap(c); });
     return fmt::format("{} \u00B7 {} \u00B7 {} cut{} \u00B7 edited {} \u00B7 file version {}", frame,
-                       home::view::clock_words(project.duration), cuts, cuts == 1 ? "" : "s", edited,
+                       kavro_core::format::length_text(project.duration), cuts, cuts == 1 ? "" : "s", edited,
                        project.schema_version);
 }
 

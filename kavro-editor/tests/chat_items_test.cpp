@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "kavro_core/format.h"
 #include "kavro_core/media_files.h"
 #include "kavro_editor/chat/items.h"
 #include "kavro_os/folders.h"
@@ -340,11 +341,11 @@ TEST(ThreadItems, VideoListsThreeWeakCutsAndItsCredits) {
 }
 
 TEST(ThreadItems, SmallKindsAndNames) {
-    EXPECT_EQ(rc::clock_text(65), "1:05");
-    EXPECT_EQ(rc::clock_text(59.9), "1:00");
-    EXPECT_EQ(rc::clock_text(18.6), "0:19") << "as the chat's sentence says 19 seconds";
-    EXPECT_EQ(rc::clock_text(18.4), "0:18");
-    EXPECT_EQ(rc::clock_text(-3), "0:00");
+    EXPECT_EQ(kavro_core::format::length_text(65), "1:05");
+    EXPECT_EQ(kavro_core::format::length_text(59.9), "1:00");
+    EXPECT_EQ(kavro_core::format::length_text(18.6), "0:19") << "as the chat's sentence says 19 seconds";
+    EXPECT_EQ(kavro_core::format::length_text(18.4), "0:18");
+    EXPECT_EQ(kavro_core::format::length_text(-3), "0:00");
     EXPECT_EQ(rc::style_place("cinematic"), 0);
     EXPECT_EQ(rc::style_place("unlisted"), 0);
     EXPECT_EQ(rc::style_place(std::nullopt), 11);

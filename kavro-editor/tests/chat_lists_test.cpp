@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "chat_fixture.h"
+#include "kavro_core/format.h"
 #include "kavro_editor/chat/composer.h"
 #include "kavro_editor/chat/live.h"
 #include "kavro_editor/chat/sidebar.h"
@@ -75,7 +76,7 @@ TEST(ChatLists, SidebarTexts) {
     const std::pair<double, const char*> durations[] = {{59.9, "1:00"},    {59.4, "0:59"},      {14.87, "0:15"},
                                                         {3600, "1:00:00"}, {3723.7, "1:02:04"}, {187, "3:07"},
                                                         {-5, "0:00"},      {nan, "0:00"}};
-    for (const auto& [s, text] : durations) EXPECT_EQ(live::duration_text(s), text) << s;
+    for (const auto& [s, text] : durations) EXPECT_EQ(kavro_core::format::length_text(s), text) << s;
 
     const std::pair<live::Limit, const char*> limits[] = {
         {{"5 hours", "resets 14:05", 0.456f}, "46% \u00b7 resets 14:05"},

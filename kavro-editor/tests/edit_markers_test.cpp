@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "edit_fixture.h"
+#include "kavro_core/frame_grid.h"
 
 namespace edit_markers_test {
 
@@ -124,7 +125,8 @@ TEST_F(Markers, ThePlayheadStepsBetweenMarkersCutPointsAndCuts) {
         int direction;
         std::optional<double> to;
     };
-    const Case points[] = {{2.0, 1, 5}, {2.0, -1, 0}, {1.99, 1, 5}, {8, 1, std::nullopt}, {0, -1, std::nullopt}};
+    // From 1.99 the player shows the first cut's last frame: the next cut point is the second cut's first frame.
+    const Case points[] = {{2.0, 1, 5}, {2.0, -1, 0}, {1.99, 1, 2}, {8, 1, std::nullopt}, {0, -1, std::nullopt}};
     for (const Case& c : points) {
         SCOPED_TRACE(testing::Message() << c.from << " " << c.direction);
         state->playhead = c.from;
@@ -155,6 +157,53 @@ TEST_F(Markers, ThePlayheadStepsBetweenMarkersCutPointsAndCuts) {
     EXPECT_EQ(state->editing.pick.cut, 2u);
     EXPECT_EQ(state->playhead, 5);
     EXPECT_EQ(steps(), 0u) << "no step is an edit";
+}
+
+// The frame keys move the frame on screen by one from wherever the playhead is, and a cut point is the first frame
+// of the cut after it. Before, the first ← at the end of a 25 fps video left the clock on its last frame (16.0 →
+// 15.96, the same frame), and a cut inside a frame (3.18 s at 30 fps, frame 95.4) was landed on within the outgoing
+// clip's last frame.
+TEST_F(Markers, FrameKeysAndCutPointsMoveTheFrameOnScreen) {
+    namespace fg = kavro_core::frame_grid;
+    const auto shown = [&] { return fg::player_frame(state->playhead, state->doc.frame_rate(), state->length()); };
+    const auto run = [&](std::string_view id) { ASSERT_TRUE(state->command_table.run(*state, id).has_value()) << id; };
+
+    open(cuts({clips::cut(0, 16)}).of_kind(std::nullopt));
+    state->doc.project.options.frame_rate = 25;
+    run("lastFrame");
+    EXPECT_EQ(state->playhead, 16);
+    EXPECT_EQ(shown(), 399) << "the end shows the last frame, 15:24";
+    run("frameBack");
+    EXPECT_EQ(shown(), 398) << "15:23";
+    run("frameForward");
+    EXPECT_EQ(shown(), 399);
+    run("frameForward");
+    EXPECT_EQ(shown(), 399) << "no frame past the last";
+    state->seek(0.013);  // inside frame 0
+    run("frameForward");
+    EXPECT_EQ(shown(), 1);
+    run("frameBack");
+    run("frameBack");
+    EXPECT_EQ(state->playhead, 0) << "no frame before the first";
+
+    // A script video's cuts at 3.18 s (inside frame 95) and at 6 s (on frame 180), at 30 fps.
+    open(cuts({clips::cut(0, 3.18), clips::cut(3.18, 6), clips::cut(6, 9)}).of_kind(std::nullopt));
+    state->playhead = 0;
+    struct Step {
+        const char* command;
+        std::int64_t frame;
+        std::size_t cut;  ///< the cut the shown frame belongs to
+    };
+    const Step steps[] = {{"nextCutPoint", 96, 1}, {"nextCutPoint", 180, 2}, {"prevCutPoint", 96, 1},
+                          {"prevCutPoint", 0, 0},  {"nextCut", 96, 1},       {"nextCut", 180, 2}};
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.command);
+        run(step.command);
+        EXPECT_EQ(shown(), step.frame);
+        const double at = state->playhead_frame_start();
+        const auto& cut = state->doc.project.items[step.cut];
+        EXPECT_TRUE(cut.start <= at && at < cut.end) << "on the cut after the point, at " << at;
+    }
 }
 
 TEST_F(Markers, InAndOutPointsStayApart) {

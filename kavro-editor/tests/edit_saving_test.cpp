@@ -560,9 +560,10 @@ TEST_F(Saving, RevertingToTheVersionTheProjectEqualsOnlyMovesTheMarker) {
     EXPECT_EQ(state->editing.history.undo_steps().back().label, "Reverted to ");
 }
 
-// A change the undo history leaves out (the resolution, the media bin's folders) still takes the project away from
-// its version: the next save keeps a version for it, which History then marks, so that a revert leaves a way back to
-// it besides Undo. The name is not a version's (a revert keeps the name the project has), so it names none.
+// A change of the project settings (the resolution, an undo step) or one the undo history leaves out (the media
+// bin's folders) takes the project away from its version: the next save keeps a version for it, which History then
+// marks, so that a revert leaves a way back to it besides Undo. The name is not a version's (a revert keeps the name
+// the project has), so it names none.
 TEST_F(Saving, AChangeOutsideTheUndoHistoryKeepsAVersionARevertCanComeBackTo) {
     namespace bf = kavro_core::bin_folders;
     struct Case {

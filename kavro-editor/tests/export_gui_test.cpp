@@ -420,6 +420,37 @@ TEST_F(ExportGui, SavedPresetIsListedAndAppliesFromTheList) {
     EXPECT_EQ(win().presets.front().first, "Small HEVC");
 }
 
+// The vertical platforms' preset sets no shape: on a 16:9 project the window says the file keeps that shape and where
+// to make the video vertical. Before, a 1920×1080 file was made with nothing said. A vertical project needs no word.
+TEST_F(ExportGui, TheVerticalPresetSaysTheVideoKeepsTheProjectsShape) {
+    open(1);
+    const std::string note =
+        "The video keeps this project\u2019s 16:9 shape (1920\u00d71080). To make it vertical, choose 9:16 with the "
+        "shape button under the player or in Project settings.";
+    for (const bool vertical : {false, true}) {
+        SCOPED_TRACE(vertical ? "9:16" : "16:9");
+        if (vertical) {
+            ASSERT_TRUE(app->editor()->change_frame("9:16", std::nullopt));
+            frame();
+        }
+        ew::open(app->editor_services());
+        frame();
+        EXPECT_EQ(node_starting("The video keeps"), nullptr) << "nothing said before the preset is chosen";
+        const auto* field = node_starting("YouTube");
+        if (field == nullptr) field = node("Your own settings");
+        click(field, "the preset field");
+        click(node_starting("Shorts"), "the vertical platforms' preset");
+        frame();
+        ASSERT_EQ(win().settings.resolution, "1080p");
+        if (vertical) {
+            EXPECT_EQ(node_starting("The video keeps"), nullptr);
+        } else {
+            EXPECT_NE(node(note, std::nullopt), nullptr);
+        }
+        click(node("Cancel"), "Cancel");
+    }
+}
+
 // A write that fails in the middle of the export (the disk fills up) ends it with one sentence on the card and
 // removes the partial file; the window keeps working and the next export, with room again, succeeds.
 TEST_F(ExportGui, AWriteFailingInTheMiddleSaysSoAndLeavesNoPartialFile) {

@@ -17,6 +17,7 @@
 #include "../session/tests/support/own_session.h"
 #include "editor_fixture.h"
 #include "kavro_core/caption_words.h"
+#include "kavro_core/format.h"
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/editor/captions/actions.h"
 #include "kavro_editor/editor/captions/heard.h"
@@ -100,8 +101,8 @@ class AutoCaptions : public support::AppFrames {
     }
     // The question's first sentence for the open project's length.
     std::string question() const {
-        return "Listen to " + heard::duration_text(state->doc.project.duration) +
-               " of speech on this computer \u2014 free, nothing leaves it.";
+        return "Listen to this video\u2019s sound (" + kavro_core::format::length_text(state->doc.project.duration) +
+               ") on this computer \u2014 free, nothing leaves it.";
     }
     [[nodiscard]] std::size_t steps() const { return state->editing.history.undo_steps().size(); }
     heard::HeardUi& ui() { return state->captions_ui.heard; }
@@ -161,8 +162,9 @@ TEST_F(AutoCaptions, ElevenLabsHearsTheSpeechWithTheKeptKeyAndAMissingKeyOpensKe
     EXPECT_EQ(node("Quality"), nullptr) << "no model to choose for the service";
     click("Generate", Role::Button);
     step();
-    const std::string asked = "Listen to " + heard::duration_text(state->doc.project.duration) +
-                              " of speech with ElevenLabs \u2014 less than 1 cent from your ElevenLabs account.";
+    const std::string asked = "Listen to this video\u2019s sound (" +
+                              kavro_core::format::length_text(state->doc.project.duration) +
+                              ") with ElevenLabs \u2014 less than 1 cent from your ElevenLabs account.";
     ASSERT_NE(node(asked), nullptr);
     // No key kept: the sentence and the way to the Keys page, nothing sent.
     click("Listen", Role::Button);
@@ -539,7 +541,7 @@ TEST(HeardWords, DurationTextsOfTheQuestion) {
         {std::nan(""), "0:00"},
     }};
     for (const auto& [seconds, want] : cases) {
-        EXPECT_EQ(heard::duration_text(seconds), want) << seconds;
+        EXPECT_EQ(kavro_core::format::length_text(seconds), want) << seconds;
     }
 }
 

@@ -5,6 +5,7 @@
 #include <ctime>
 #include <limits>
 
+#include "kavro_core/format.h"
 #include "kavro_editor/home/view.h"
 
 namespace home_view_test {
@@ -191,14 +192,15 @@ TEST(WhenWords, LocalCalendarDecidesTheDay) {
     EXPECT_EQ(when_words("2025-03-03T14:00:00Z", now), "3 Mar");
 }
 
+// Home reads a length as every other screen does, to the nearest second.
 TEST(ClockWords, MinutesAndHours) {
-    EXPECT_EQ(clock_words(0), "0:00");
-    EXPECT_EQ(clock_words(59.9), "0:59");
-    EXPECT_EQ(clock_words(3599.9), "59:59");
-    EXPECT_EQ(clock_words(3600), "1:00:00");
-    EXPECT_EQ(clock_words(3725.9), "1:02:05");
-    EXPECT_EQ(clock_words(-4), "0:00");
-    EXPECT_EQ(clock_words(std::nan("")), "0:00");
+    EXPECT_EQ(kavro_core::format::length_text(0), "0:00");
+    EXPECT_EQ(kavro_core::format::length_text(59.9), "1:00");
+    EXPECT_EQ(kavro_core::format::length_text(3599.4), "59:59");
+    EXPECT_EQ(kavro_core::format::length_text(3600), "1:00:00");
+    EXPECT_EQ(kavro_core::format::length_text(3725.9), "1:02:06");
+    EXPECT_EQ(kavro_core::format::length_text(-4), "0:00");
+    EXPECT_EQ(kavro_core::format::length_text(std::nan("")), "0:00");
 }
 
 TEST(SortJson, KnownTextsOnly) {

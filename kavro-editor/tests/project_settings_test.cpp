@@ -244,20 +244,48 @@ TEST(ProjectSettings, SavingAppliesNameShapeCanvasAndRateAsTheirSteps) {
     }
 }
 
-TEST(ProjectSettings, UndoTakesTheRateStepAndThenTheShapeStep) {
+// The dialog's footer calls the change one step you can undo: a new resolution is one like the shape and the rate,
+// and each undo takes the newest. Before, the resolution was written outside the undo history, so Ctrl+Z after it
+// undid the change before it and a project with no step before it had nothing to undo.
+TEST(ProjectSettings, UndoTakesTheNewestStepTheResolutionToo) {
     auto state = editor_of("own", LANDSCAPE);
-    state->open_project_settings();
-    editor::PsDraft d = *state->ps_draft;
-    d.shape = "1:1";
-    d.frame_rate = 60;
-    d.resolution = "720p";
-    state->save_project_settings(d);
+    auto save = [&](auto change) {
+        state->open_project_settings();
+        editor::PsDraft d = *state->ps_draft;
+        state->ps_draft.reset();
+        change(d);
+        state->save_project_settings(d);
+    };
+    save([](editor::PsDraft& d) { d.resolution = "720p"; });
     EXPECT_EQ(state->doc.project.options.quality, "720p");
+    ASSERT_EQ(state->editing.history.undo_steps().size(), 1u) << "Undo is there after the resolution alone";
+    EXPECT_EQ(state->undo(), "Resolution 720p");
+    EXPECT_EQ(state->doc.project.options.quality, "1080p");
+    EXPECT_EQ(state->redo(), "Resolution 720p");
+    EXPECT_EQ(state->doc.project.options.quality, "720p");
+    ASSERT_TRUE(state->undo());
+
+    save([](editor::PsDraft& d) { d.frame_rate = 25; });
+    save([](editor::PsDraft& d) { d.resolution = "720p"; });
+    EXPECT_EQ(state->undo(), "Resolution 720p");
+    EXPECT_EQ(state->doc.project.options.quality, "1080p");
+    EXPECT_EQ(state->doc.project.options.frame_rate, 25) << "the rate stays until its own undo";
+    EXPECT_EQ(state->undo(), "Frame rate 25 fps");
+    EXPECT_FALSE(state->doc.project.options.frame_rate.has_value());
+
+    // One save of all three: three steps, the newest first.
+    save([](editor::PsDraft& d) {
+        d.shape = "1:1";
+        d.frame_rate = 60;
+        d.resolution = "720p";
+    });
+    EXPECT_EQ(state->undo(), "Resolution 720p");
+    EXPECT_EQ(state->doc.project.options.frame_rate, 60);
     EXPECT_EQ(state->undo(), "Frame rate 60 fps");
     EXPECT_EQ(state->doc.project.options.frame, "1:1");
     EXPECT_EQ(state->undo(), "Frame: 1:1");
     EXPECT_FALSE(state->doc.project.options.frame.has_value());
-    EXPECT_EQ(state->doc.project.options.quality, "720p") << "the resolution is not undone";
+    EXPECT_EQ(state->doc.project.options.quality, "1080p");
 }
 
 TEST(ProjectSettings, Rate30DropsAStoredRateAsAStep) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "editor_fixture.h"
+#include "kavro_core/format.h"
 #include "kavro_core/model.h"
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/editor/details.h"
@@ -189,6 +190,42 @@ TEST_F(EditorChrome, TheHistoryPanelListsVersionsAndRevertsToOne) {
     EXPECT_EQ(state.doc.project.items.size(), cuts);
 }
 
+// A revert starts a save, and the line "Saving your latest change…" shows at the list's top meanwhile: the rows keep
+// their places, so that a second click lands on the row it was aimed at. Before, the line pushed every row down 38
+// points while it showed.
+TEST_F(EditorChrome, TheHistoryRowsStayWhereTheyAreWhileTheProjectSaves) {
+    auto& state = open(R"({"editor": {"mainMagnet": false}})");
+    const std::string first = state.editing.versions.front().id;
+    for (const char* label : {"Remove a clip", "Remove another clip"}) {
+        ASSERT_TRUE(state.edit({.label = label}, [](editor::Snapshot s) {
+            s.items.pop_back();
+            return s;
+        }));
+        ASSERT_TRUE(state.save_now());
+        frame();
+    }
+    ASSERT_EQ(state.editing.versions.size(), 3u);
+    click("History");
+    frame();
+    const auto where = [&](std::string_view label) {
+        const Node* n = node(label);
+        return n != nullptr ? std::optional<ui::Rect>(n->bounds) : std::nullopt;
+    };
+    const auto row = where("Remove a clip");
+    const auto revert = where("Revert to Opened the project");
+    ASSERT_TRUE(row && revert);
+
+    click("Revert to Remove a clip");
+    frame();
+    ASSERT_TRUE(state.save_pending()) << "the revert's save is under way";
+    EXPECT_EQ(where("Remove a clip"), row);
+    EXPECT_EQ(where("Revert to Opened the project"), revert);
+    // A second click where the first row's Revert was reverts to that version, not to another.
+    window.click(drive, revert->center_x(), revert->center_y());
+    frame();
+    EXPECT_EQ(state.editing.current_version, first);
+}
+
 // Turning the magnet on with a gap between the pictures changes the video: a toast says what the step did. The
 // History row of a version whose step's words are longer than the row gives the whole of them as its hover text.
 TEST_F(EditorChrome, TheMagnetSaysWhatItDidAndTheHistoryRowGivesTheWholeLabel) {
@@ -269,11 +306,11 @@ TEST(AccountWords, SayWhatIsSo) {
 }
 
 TEST(HistoryWords, LengthsReadAsClocks) {
-    const std::pair<double, const char*> cases[] = {{59.9, "0:59"},         {3725, "1:02:05"}, {0, "0:00"},
+    const std::pair<double, const char*> cases[] = {{59.9, "1:00"},         {3725, "1:02:05"}, {0, "0:00"},
                                                     {std::nan(""), "0:00"}, {-3, "0:00"},      {600, "10:00"}};
     for (const auto& [seconds, words] : cases) {
         SCOPED_TRACE(words);
-        EXPECT_EQ(editor::details::length_words(seconds), words);
+        EXPECT_EQ(kavro_core::format::length_text(seconds), words);
     }
 }
 

@@ -67,7 +67,7 @@ std::vector<Preset> ready_presets() {
     return {
         {"youtube-1080", "YouTube 1080p", video("1080p", "recommended", "avc")},
         {"youtube-4k", "YouTube 4K", video("4k", "higher", "avc")},
-        {"shorts", "Shorts · Reels · TikTok", video("1080p", "higher", "avc")},
+        {std::string(VERTICAL_PRESET), "Shorts · Reels · TikTok", video("1080p", "higher", "avc")},
         {"small", "Small file (720p)", video("720p", "lower", "hevc")},
         {"sound", "Sound only (M4A)", std::move(sound)},
     };

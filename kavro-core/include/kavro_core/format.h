@@ -17,6 +17,11 @@ namespace kavro_core::format {
 /// Zero, negative and non-finite seconds give "0:00.00".
 [[nodiscard]] std::string format_timecode(double seconds);
 
+/// A length as it reads wherever one is shown (a video on its cards, home, History and export, a clip, a sound):
+/// "m:ss", "h:mm:ss" from one hour on, to the nearest whole second, halves up (14.94 s reads "0:15", 59.5 s "1:00").
+/// Zero, negative and non-finite seconds read "0:00".
+[[nodiscard]] std::string length_text(double seconds);
+
 /// "hh<sep>mm<sep>ss<sep>ff" for a whole frame rate (0 counts as 1), each field at least two digits.
 /// Negative and non-finite seconds count as 0.
 [[nodiscard]] std::string frame_timecode(unsigned fps, std::string_view sep, double seconds);

@@ -42,6 +42,16 @@ inline constexpr double DEFAULT_RATE = 30;
 /// so that it covers the frame the person sees.
 [[nodiscard]] inline double shown_start(double t, double fps) { return shown(t, fps) / fps; }
 
+/// The number of the first frame starting at or after `t` at `fps`, a time within `TIME_TOLERANCE` past a frame's
+/// start counting as that start: the first frame a clip starting at `t` is on screen in (a cut at 3.18 s at 30 fps,
+/// 95.4 frames in, shows first in frame 96; one at 181 / 30 kept as 6.033333, in frame 181).
+[[nodiscard]] inline double first_from(double t, double fps) {
+    return std::ceil(t * fps - std::min(TIME_TOLERANCE * fps, 0.001));
+}
+
+/// The start of `first_from(t, fps)`: where the playhead goes to stand on a cut starting at `t`.
+[[nodiscard]] inline double first_start_from(double t, double fps) { return first_from(t, fps) / fps; }
+
 /// Frame numbers are kept well inside the 64-bit range so that differences and sums of them cannot overflow, even
 /// for absurd stored times.
 inline constexpr double FRAME_LIMIT = 2305843009213693952.0;  // 2^61
@@ -95,6 +105,19 @@ inline constexpr double FRAME_LIMIT = 2305843009213693952.0;  // 2^61
 /// frame the person sees: at the project's end that of its last frame.
 [[nodiscard]] inline double player_frame_start(double t, double fps, double duration) {
     return static_cast<double>(player_frame(t, fps, duration)) / usable_rate(fps);
+}
+
+/// The start of the frame `count` frames after the one a player shows at `t` (before it for a negative count), kept
+/// between frame 0 and the last frame: a key stepping by frames moves the frame on screen by that many, from wherever
+/// the playhead is (at the project's end, from its last frame). Rates, times and lengths count as `player_frame`
+/// counts them.
+[[nodiscard]] inline double player_step(double t, std::int64_t count, double fps, double duration) {
+    const double rate = usable_rate(fps);
+    const double len = std::isfinite(duration) && duration > 0 ? duration : 0;
+    const std::int64_t at = player_frame(t, rate, len);
+    // Clamped as a step, so that no count can overflow the frame number.
+    const std::int64_t to = at + std::clamp(count, -at, last_frame(len, rate) - at);
+    return static_cast<double>(to) / rate;
 }
 
 /// The number of frames a copy of a clip `length` seconds long is made of: the whole number nearest to

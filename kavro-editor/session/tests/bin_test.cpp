@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -183,6 +184,61 @@ TEST_F(Bin, RemovingKeepsTheTimelineAndDeletingTakesEveryUseAsOneStep) {
 
     EXPECT_EQ(session->undo(), "Deleted 2 files and removed the sound \u201cSong\u201d");
     EXPECT_EQ(session->doc.project.items, before) << "undo brings the cuts back";
+}
+
+// Taking items out of the bin is an undo step like any other: Undo puts them back where they were and Redo takes them
+// out again, a redo kept from before is gone, and what came into the bin meanwhile (outside the undo history) stays
+// through both. Before, the bin was written outside the history: Undo undid the step before and Redo stayed lit.
+TEST_F(Bin, RemovingIsAStepUndoPutsBackAndRedoTakesOutAgain) {
+    auto clip = kavro_editor::editor::bin_view::visual_of(session->doc.project.extra.get().at("bin").at(0));
+    ASSERT_TRUE(session->use_visual(*clip, 3));
+    ASSERT_TRUE(session->undo());
+    ASSERT_FALSE(session->editing.history.redo_steps().empty());
+    const std::string all = shown();
+
+    struct Case {
+        const char* name;
+        std::function<void()> remove;
+        const char* left;
+    };
+    const Case cases[] = {
+        {"a picture", [&] { session->remove_from_bin("pic-2"); }, "nameless clip-10 aud-0123456789ab"},
+        {"a sound", [&] { session->remove_audio_from_bin("aud-0123456789ab"); }, "pic-2 nameless clip-10"},
+        {"the picked items",
+         [&] {
+             session->bin.picked = {"nameless", "aud-0123456789ab"};
+             ASSERT_TRUE(session->bin_remove_picked());
+         },
+         "pic-2 clip-10"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.remove();
+        EXPECT_EQ(shown(), c.left);
+        EXPECT_TRUE(session->editing.history.redo_steps().empty()) << "a new step leaves nothing to redo";
+        ASSERT_FALSE(session->editing.history.undo_steps().empty());
+        EXPECT_EQ(session->editing.history.undo_steps().back().label, "Removed from the media bin");
+
+        // A picture imported meanwhile is no part of the step.
+        auto list = bf::media_list(session->doc.project.extra);
+        list.insert(list.begin(), *json::parse(R"({"id": "new-1", "kind": "image", "bin": {"addedAt": 500}})"));
+        bf::set_media_list(session->doc.project.extra, std::move(list));
+
+        EXPECT_EQ(session->undo(), "Removed from the media bin");
+        EXPECT_EQ(shown(), all + " new-1") << "back, and the import stays";
+        std::string stored;
+        for (const auto& e : bf::media_list(session->doc.project.extra)) stored += std::string(bf::id_of(e)) + " ";
+        EXPECT_EQ(stored, "new-1 clip-10 pic-2 nameless ") << "each entry in its place";
+        EXPECT_EQ(session->redo(), "Removed from the media bin");
+        EXPECT_EQ(shown(), std::string(c.left) + " new-1");
+        ASSERT_TRUE(session->undo());
+        EXPECT_EQ(shown(), all + " new-1");
+
+        auto back = bf::media_list(session->doc.project.extra);
+        std::erase_if(back, [](const json::Value& e) { return bf::id_of(e) == "new-1"; });
+        bf::set_media_list(session->doc.project.extra, std::move(back));
+        ASSERT_EQ(shown(), all);
+    }
 }
 
 // A sound refused for starting too near the end of the video is named as what it is: music, a sound effect or a

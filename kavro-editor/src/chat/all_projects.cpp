@@ -1,4 +1,5 @@
 #include "kavro_editor/chat/all_projects.h"
+#include "kavro_core/format.h"
 
 #include <fmt/format.h>
 
@@ -107,7 +108,8 @@ void project_tile(AppSide& app, screens::ChatUi& state, const ui::Ui& ui, const 
     ui::stroke_rect(ui, c, r.hovered ? p.accent_fill.times(0.5f) : p.line, 16, 1);
     widgets::text(ui, LEFT_CENTER, project.name, fonts::jk(600, 13.5f), p.text, c.min_x + 12, c.min_y + ph + 20,
                   w - 24);
-    const auto length = project.seconds > 0 ? live::duration_text(project.seconds) : std::string("No video yet");
+    const auto length =
+        project.seconds > 0 ? kavro_core::format::length_text(project.seconds) : std::string("No video yet");
     const float line_y = c.min_y + ph + 40;
     const auto len = widgets::text(ui, RIGHT_CENTER, length, fonts::sf(510, 11), p.muted, c.max_x - 12, line_y, 0);
     // The day it last changed, then how its backup stands.

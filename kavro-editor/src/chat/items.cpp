@@ -1,4 +1,5 @@
 #include "kavro_editor/chat/items.h"
+#include "kavro_core/format.h"
 
 #include <fmt/format.h>
 
@@ -427,7 +428,7 @@ void push_video(std::vector<Event>& items, const ch::Video& e, std::string_view 
         }
     }
     v.title = std::string(title);
-    v.duration = clock_text(e.duration);
+    v.duration = kavro_core::format::length_text(e.duration);
     v.subtitle = fmt::format("Video{}{}{}{}{}{} cuts", SEP, v.duration, SEP, e.format, SEP, whole32(e.cuts));
     std::set<std::pair<std::string, std::string>> credits;
     for (const auto& shot : e.shots) {
@@ -615,15 +616,6 @@ std::uint8_t style_place(std::optional<std::string_view> id) {
     return 0;
 }
 
-std::string clock_text(double seconds) {
-    // Rounded to the nearest second, as the chat's own messages count seconds, so a card's "0:19" and a sentence's
-    // "19 seconds" agree.
-    const auto s = (!std::isfinite(seconds) || seconds < 0) ? std::int64_t{0}
-                                                            : static_cast<std::int64_t>(std::floor(seconds + 0.5));
-    if (s < 3600) return fmt::format("{}:{:02}", s / 60, s % 60);
-    return fmt::format("{}:{:02}:{:02}", s / 3600, (s / 60) % 60, s % 60);
-}
-
 namespace {
 
 // Which of the thread's videos (counted from 0) the project holds now: the newest whose length and cuts are the
@@ -636,7 +628,8 @@ std::optional<std::size_t> video_in_place(const ch::ChatRecord& record, const st
     for (const auto& event : record.events) {
         const auto* video = std::get_if<ch::Video>(&event);
         if (video == nullptr) continue;
-        if (project && project->clips && clock_text(video->duration) == clock_text(project->seconds) &&
+        if (project && project->clips &&
+            kavro_core::format::length_text(video->duration) == kavro_core::format::length_text(project->seconds) &&
             video->cuts == static_cast<double>(*project->clips)) {
             same = n;
         }
@@ -720,8 +713,8 @@ void push_event(std::vector<Event>& items, std::size_t index, const ch::ChatEven
             } else if constexpr (std::is_same_v<T, ch::LyricRun>) {
                 push_lyric_run(items, e);
             } else if constexpr (std::is_same_v<T, ch::LyricVideo>) {
-                items.emplace_back(
-                    item::LyricVideo{e.title, clock_text(e.duration), whole32(e.sync.checked - e.sync.out)});
+                items.emplace_back(item::LyricVideo{e.title, kavro_core::format::length_text(e.duration),
+                                                    whole32(e.sync.checked - e.sync.out)});
             }
         },
         event);
@@ -732,8 +725,9 @@ Thread events_live(const ch::ChatRecord& record, const std::optional<ProjectInfo
     Thread t;
     if (project) {
         if (project->folder) pics.folder = *project->folder;
-        const std::string base =
-            project->seconds > 0 ? fmt::format("Video{}{}", SEP, clock_text(project->seconds)) : "No video yet";
+        const std::string base = project->seconds > 0
+                                     ? fmt::format("Video{}{}", SEP, kavro_core::format::length_text(project->seconds))
+                                     : "No video yet";
         const bool same = same_ascii_case(kavro_core::text::trim(record.title), kavro_core::text::trim(project->name));
         t.header.subtitle = same ? base : fmt::format("{}{}{}", project->name, SEP, base);
         t.header.in_project = true;

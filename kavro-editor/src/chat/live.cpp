@@ -84,13 +84,6 @@ Data data_of(const Listing& listing) {
     return d;
 }
 
-std::string duration_text(double seconds) {
-    // Rounded to the nearest second like the chat's cards and sentences, so a project's row and its chat agree.
-    const auto t = std::isfinite(seconds) && seconds > 0 ? static_cast<std::uint64_t>(std::floor(seconds + 0.5)) : 0;
-    if (t < 3600) return fmt::format("{}:{:02}", t / 60, t % 60);
-    return fmt::format("{}:{:02}:{:02}", t / 3600, t / 60 % 60, t % 60);
-}
-
 void Live::set_earlier(std::optional<sources::Source> earlier) { earlier_ = std::move(earlier); }
 
 void Live::refresh(const Start& start, std::shared_ptr<editor::edit::ProjectStore> store, fs::path data_dir) {

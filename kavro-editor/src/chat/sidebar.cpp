@@ -1,4 +1,5 @@
 #include "kavro_editor/chat/sidebar.h"
+#include "kavro_core/format.h"
 
 #include <fmt/format.h>
 
@@ -199,7 +200,7 @@ void project_row(screens::ChatUi& state, const ui::Ui& ui, const theme::Palette&
             menu_clicked = true;
         }
     } else if (project.seconds > 0) {
-        widgets::text(ui, RIGHT_CENTER, live::duration_text(project.seconds), fonts::jk(500, 11), p.faint,
+        widgets::text(ui, RIGHT_CENTER, kavro_core::format::length_text(project.seconds), fonts::jk(500, 11), p.faint,
                       row.max_x - 10, row.center_y(), 0);
     }
     if (r.clicked && !menu_clicked) toggle(state.expanded, project.id);

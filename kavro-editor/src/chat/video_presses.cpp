@@ -1,6 +1,7 @@
 // The owner's answers and presses on the chat video run's cards, and the pump that writes the run's progress and end
 // into its chat once a frame.
 
+#include "kavro_core/format.h"
 #include "kavro_editor/chat/video_run.h"
 
 #include <fmt/format.h>
@@ -61,13 +62,6 @@ void on_answers(VideoHost& host, const std::string& key, const std::array<std::s
     voice_step(host, std::move(*file), *script);
 }
 
-// Whole seconds as m:ss, or h:mm:ss from an hour.
-std::string clock_text(double seconds) {
-    const auto s = seconds > 0 && std::isfinite(seconds) ? static_cast<std::uint64_t>(seconds) : 0;
-    if (s < 3600) return fmt::format("{}:{:02}", s / 60, s % 60);
-    return fmt::format("{}:{:02}:{:02}", s / 3600, s / 60 % 60, s % 60);
-}
-
 // "Use my recording": the owner's file becomes the voiceover of the run, its words timed on this computer.
 void use_recording(VideoHost& host, const std::string& chat_id) {
     const auto path = host.pick_recording();
@@ -89,7 +83,7 @@ void use_recording(VideoHost& host, const std::string& chat_id) {
     if (v == nullptr || (v->contains("decision") && !v->at("decision").is_null())) return;
     (*v)["decision"] = "uploaded";
     (*v)["voice"] = kavro_core::text::utf16_prefix(
-        fmt::format("Your recording \u00b7 {} \u00b7 {}", name, clock_text(length)), 300);
+        fmt::format("Your recording \u00b7 {} \u00b7 {}", name, kavro_core::format::length_text(length)), 300);
     if (keep(host, std::move(*file)))
         start_run(host, chat_id, VoiceChoice{VoiceChoice::Upload{path->string(), std::move(name), digest}});
 }

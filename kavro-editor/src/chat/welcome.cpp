@@ -1,4 +1,5 @@
 #include "kavro_editor/chat/welcome.h"
+#include "kavro_core/format.h"
 
 #include <fmt/format.h>
 #include <unicode/locid.h>
@@ -176,8 +177,9 @@ void recent_card(AppSide& app, screens::ChatUi& state, const ui::Ui& ui, const t
     }
     const float limit = std::max(1.0f, c.max_x - (c.min_x + 87) - 8);
     widgets::text(ui, LEFT_CENTER, project.name, fonts::jk(600, 13), p.text, c.min_x + 87, c.min_y + 18, limit);
-    const auto line =
-        project.seconds > 0 ? fmt::format("Video \u00b7 {}", live::duration_text(project.seconds)) : "No video yet";
+    const auto line = project.seconds > 0
+                          ? fmt::format("Video \u00b7 {}", kavro_core::format::length_text(project.seconds))
+                          : "No video yet";
     widgets::text(ui, LEFT_CENTER, line, fonts::jk(500, 11.5f), p.muted, c.min_x + 87, c.min_y + 36, limit);
     if (r.clicked) {
         if (!project.chats.empty()) {

@@ -1,4 +1,5 @@
 #include "kavro_editor/cloud/dialog.h"
+#include "kavro_core/format.h"
 
 #include <cmath>
 #include <ctime>
@@ -104,8 +105,7 @@ std::string day_and_time(std::string_view rfc3339) { return local_time(rfc3339, 
 std::string facts(const kavro_net::cloud::CloudProject& project, Alike alike) {
     std::string line = alike == Alike::Yes ? day_and_time(project.updated_at) : day(project.updated_at);
     if (project.duration > 0) {
-        const auto s = static_cast<std::uint64_t>(project.duration);
-        line += fmt::format("  \u00b7  {}:{:02}", s / 60, s % 60);
+        line += "  \u00b7  " + kavro_core::format::length_text(project.duration);
     }
     line += "  \u00b7  " + amount_words(project.size);
     return line;

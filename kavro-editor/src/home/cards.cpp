@@ -1,4 +1,5 @@
 #include "kavro_editor/home/cards.h"
+#include "kavro_core/format.h"
 
 #include <fmt/format.h>
 
@@ -43,7 +44,7 @@ std::string shape_text(const view::HomeProject& project) {
 std::string facts_line(const view::HomeProject& project, view::Instant now) {
     const std::uint64_t cuts = project.clips.value_or(0);
     return fmt::format("{} \xC2\xB7 {} \xC2\xB7 {} cut{} \xC2\xB7 edited {}", shape_text(project),
-                       view::clock_words(project.duration), cuts, cuts == 1 ? "" : "s",
+                       kavro_core::format::length_text(project.duration), cuts, cuts == 1 ? "" : "s",
                        view::when_words(project.updated_at, now));
 }
 
@@ -186,7 +187,8 @@ void last_card(app::PageServices& app, const ui::Ui& ui, const Rect& r, const vi
         }
     }
 
-    const std::string resume = fmt::format("Resume at {}", view::clock_words(app.prefs().playhead(project.id)));
+    const std::string resume =
+        fmt::format("Resume at {}", kavro_core::format::length_text(app.prefs().playhead(project.id)));
     const fonts::FontId label = fonts::jk(700, 13.5f);
     const float rw = widgets::text_width(ui, resume, label) + 56;
     const Rect resume_box{x, r.max_y - 18 - 38, x + rw, r.max_y - 18};

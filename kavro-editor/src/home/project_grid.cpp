@@ -1,5 +1,6 @@
 // The home's projects as a grid of cards: each card's cover (its picture framed to the project's shape, its shape
 // and length chips), its name, its menu and its tick.
+#include "kavro_core/format.h"
 #include "kavro_editor/home/projects.h"
 
 #include <fmt/format.h>
@@ -80,7 +81,7 @@ void cover(app::PageServices& app, const ui::Ui& ui, const Rect& r, const HomePr
         }
     }
     dark_label(ui, cards::shape_text(project), fonts::jk(700, 10.5f), r.min_x + 10, r.min_y + 10, 19);
-    const std::string length = view::clock_words(project.duration);
+    const std::string length = kavro_core::format::length_text(project.duration);
     const fonts::FontId length_font = fonts::jk(700, 11);
     const float lw = widgets::text_width(ui, length, length_font) + 14;
     dark_label(ui, length, length_font, r.max_x - 10 - lw, r.max_y - 10 - 20, 20);

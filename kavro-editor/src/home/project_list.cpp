@@ -1,5 +1,6 @@
 // The home's projects as a list: the selection bar over it, the "All" tick and the column titles, and a row for
 // each project.
+#include "kavro_core/format.h"
 #include "kavro_editor/home/projects.h"
 
 #include <fmt/format.h>
@@ -160,7 +161,7 @@ bool list_row(app::PageServices& app, const ui::Ui& ui, const HomeProject& proje
                       std::max(1.0f, cols[2].width - 24));
     }
     widgets::text(ui, LEFT_CENTER, cards::shape_text(project), cell, p.text, cols[3].left + 12, c, 0);
-    widgets::text(ui, RIGHT_CENTER, view::clock_words(project.duration), cell, p.text,
+    widgets::text(ui, RIGHT_CENTER, kavro_core::format::length_text(project.duration), cell, p.text,
                   cols[4].left + cols[4].width - 12, c, 0);
     widgets::text(ui, RIGHT_CENTER, view::size_words(project.folder_size), cell, p.text,
                   cols[5].left + cols[5].width - 12, c, 0);

@@ -270,15 +270,6 @@ std::string when_words(std::string_view stamp, Instant now) {
     return fmt::format("{} {} {}", then.tm_mday, month, then.tm_year + 1900);
 }
 
-std::string clock_words(double seconds) {
-    const double s = std::isfinite(seconds) && seconds > 0 ? seconds : 0;
-    const auto whole = static_cast<std::uint64_t>(s);
-    if (whole < 3600) {
-        return fmt::format("{}:{:02}", whole / 60, whole % 60);
-    }
-    return fmt::format("{}:{:02}:{:02}", whole / 3600, whole / 60 % 60, whole % 60);
-}
-
 std::map<std::string, std::string> lane_size_names(const std::map<std::string, TrackSize>& sizes) {
     std::map<std::string, std::string> out;
     for (const auto& [key, size] : sizes) {

@@ -1,6 +1,7 @@
 // The templates page: the user's kept video templates as cards (scene strip, "Use", remove) and the intros and
 // endings tab, with the filling window drawn over everything while a template is being filled.
 #include "kavro_editor/templates/page.h"
+#include "kavro_core/format.h"
 #include "kavro_core/templates.h"
 
 #include <fmt/format.h>
@@ -31,12 +32,6 @@ constexpr float GAP = 16;
 double scene_length(const kavro_core::json::Object& slot) { return kavro_core::templates::slot_length(slot); }
 
 bool is_clip(const kavro_core::json::Object& slot) { return kavro_core::templates::slot_takes_clip(slot); }
-
-// "{minutes}:{seconds:02}" of whole seconds.
-std::string clock(double seconds) {
-    const auto whole = static_cast<long long>(std::max(0.0, std::floor(seconds)));
-    return fmt::format("{}:{:02}", whole / 60, whole % 60);
-}
 
 struct Grid {
     int columns = 1;
@@ -104,8 +99,9 @@ CardAsk own_card(const ui::Ui& ui, const theme::Palette& p, const Rect& c, const
     for (const auto& slot : t.slots) {
         total += scene_length(slot);
     }
-    const std::string facts = fmt::format("{} \u00B7 {} {} \u00B7 {}", t.frame, t.slots.size(),
-                                          t.slots.size() == 1 ? "scene" : "scenes", clock(total));
+    const std::string facts =
+        fmt::format("{} \u00B7 {} {} \u00B7 {}", t.frame, t.slots.size(), t.slots.size() == 1 ? "scene" : "scenes",
+                    kavro_core::format::length_text(total));
     widgets::text(ui, LEFT_TOP, facts, fonts::jk(500, 12), p.muted, c.min_x + 12, c.min_y + 164, c.width() - 24);
     const Rect x = Rect::xywh(c.max_x - 34, c.min_y + 140, 24, 24);
     const auto r = widgets::hit(ui, x, ui.id_of("tpl-remove", t.id), fmt::format("Remove the template {}", t.name),
@@ -158,8 +154,9 @@ bool text_card(const ui::Ui& ui, const theme::Palette& p, const Rect& c, const k
                            dark ? ui::WHITE : ui::Color{0x14, 0x14, 0x18, 255}, words, preview.width() - 24);
     const bool used = use_button(ui, p, c, ui.id_of("tpl-text-use", t.id), fmt::format("Use {}", t.name));
     widgets::text(ui, LEFT_TOP, t.name, fonts::jk(700, 14), p.text, c.min_x + 12, c.min_y + 142, c.width() - 24);
-    const std::string facts = fmt::format("{} \u00B7 {}", t.category == "ending" ? "Ending" : "Intro",
-                                          clock(kavro_text::template_layers::scene_duration(t.scene)));
+    const std::string facts =
+        fmt::format("{} \u00B7 {}", t.category == "ending" ? "Ending" : "Intro",
+                    kavro_core::format::length_text(kavro_text::template_layers::scene_duration(t.scene)));
     widgets::text(ui, LEFT_TOP, facts, fonts::jk(500, 12), p.muted, c.min_x + 12, c.min_y + 164, c.width() - 24);
     return used;
 }

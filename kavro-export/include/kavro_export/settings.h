@@ -55,6 +55,9 @@ struct Preset {
     std::string label;
     kavro_core::json::Object values;
 };
+/// The id of the ready preset for the vertical platforms (Shorts, Reels, TikTok). It sets no shape: the file keeps
+/// the project's, which the export window says when the project is not vertical.
+inline constexpr std::string_view VERTICAL_PRESET = "shorts";
 /// The five ready presets, in order.
 [[nodiscard]] std::vector<Preset> ready_presets();
 

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "kavro_core/format.h"
 #include "kavro_editor/chat/items.h"
 #include "kavro_editor/chat/live.h"
 
@@ -31,7 +32,7 @@ inline constexpr std::string_view SAMPLE_ONLY =
 [[nodiscard]] std::vector<real_chat::item::LyricLine> stand_in_lines();
 
 /// Whole seconds as "m:ss", or "h:mm:ss" from an hour on (the chat screens' one clock).
-[[nodiscard]] inline std::string clock(double seconds) { return real_chat::clock_text(seconds); }
+[[nodiscard]] inline std::string clock(double seconds) { return kavro_core::format::length_text(seconds); }
 
 /// Whether a sample chat has this id.
 [[nodiscard]] bool is_sample_chat(std::string_view chat_id);

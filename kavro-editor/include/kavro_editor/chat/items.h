@@ -190,9 +190,6 @@ struct ProjectInfo {
 [[nodiscard]] std::string_view step_long_name(std::string_view id);
 /// A look style's place in the styles table; none (a missing style) is 11.
 [[nodiscard]] std::uint8_t style_place(std::optional<std::string_view> id);
-/// Seconds rounded to the nearest whole one, as "m:ss" below an hour, "h:mm:ss" from one; negative or not finite
-/// counts as 0.
-[[nodiscard]] std::string clock_text(double seconds);
 
 /// Appends the items of event `index` of a chat titled `title`; `voice` is the voice the chat's run settled on
 /// before it (a video's details; empty: none); `live_turn` the event of the turn that is answering right now.

@@ -85,10 +85,6 @@ void append(Listing& own, Listing earlier);
 /// The display records of a listing; each limits card holds one placeholder row until limits are known.
 [[nodiscard]] Data data_of(const Listing& listing);
 
-/// "m:ss" below one hour, "h:mm:ss" from one hour on, in whole seconds rounded to the nearest; a value that is not
-/// finite or is negative counts as 0.
-[[nodiscard]] std::string duration_text(double seconds);
-
 /// Where a listed chat lives.
 struct Where {
     fs::path path;

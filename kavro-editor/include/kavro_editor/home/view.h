@@ -84,9 +84,6 @@ using Instant = std::chrono::system_clock::time_point;
 /// "yesterday", "tomorrow", "5 days ago".
 [[nodiscard]] std::string relative(std::int64_t moment_ms, std::int64_t now_ms);
 
-/// A length in seconds as a clock: "0:59", "12:05", "1:02:05"; not finite or negative counts as 0.
-[[nodiscard]] std::string clock_words(double seconds);
-
 using kavro_core::timeline::geometry::TrackSize;
 /// Lane sizes to their saved names ("short", "default", "tall") and back; unknown names are dropped.
 [[nodiscard]] std::map<std::string, std::string> lane_size_names(const std::map<std::string, TrackSize>& sizes);

@@ -1,6 +1,7 @@
 // The Audio tab: its shelves read the content library's folder once per kind, the project's bin for its own sounds,
 // and add and preview through the session and the preview player.
 #include "kavro_editor/editor/audio_tab.h"
+#include "kavro_core/format.h"
 
 #include "kavro_editor/applog.h"
 #include "kavro_editor/editor/audio/waves.h"
@@ -61,12 +62,6 @@ using audio::Taken;
 
 constexpr float ROW_H = 54;
 constexpr float ROW_STEP = 58;
-
-// "3:05" for a length in seconds.
-std::string length_text(double seconds) {
-    const auto s = static_cast<long long>(std::max(seconds, 0.0) + 0.5);
-    return fmt::format("{}:{:02}", s / 60, s % 60);
-}
 
 std::size_t kind_index(lib::Kind kind) { return kind == lib::Kind::Music ? 0 : 1; }
 
@@ -358,11 +353,6 @@ struct TrackAsk {
     bool add = false;
 };
 
-std::string clock_words(double seconds) {
-    const auto whole = static_cast<long long>(std::floor(std::max(seconds, 0.0) + 0.5));
-    return fmt::format("{}:{:02}", whole / 60, whole % 60);
-}
-
 // The found tracks: one row each (play, title, author · length · licence, add), then the licence footer.
 [[gnu::noinline]] float track_rows(const ui::Ui& ui, const tokens::Ed& ed, const audio::Parts& parts, std::size_t k,
                                    const std::vector<json::Object>& tracks, float x, float y, float w,
@@ -393,7 +383,7 @@ std::string clock_words(double seconds) {
                       w - 80);
         std::vector<std::string> meta;
         if (auto author = json::str_of(t, "author"); author && !author->empty()) meta.emplace_back(*author);
-        meta.push_back(clock_words(json::num_of(t, "duration").value_or(0)));
+        meta.push_back(kavro_core::format::length_text(json::num_of(t, "duration").value_or(0)));
         if (const auto* l = t.if_contains("license"); l && l->is_object()) {
             if (auto name = json::str_of(l->get_object(), "name")) meta.emplace_back(*name);
         }
@@ -544,8 +534,8 @@ float yours(const ui::Ui& ui, const tokens::Ed& ed, Session& state, const audio:
         }
         widgets::text(ui, widgets::LEFT_CENTER, item.title, fonts::sf(510, 12), ed.text, x + 32, y + 8, w - 162);
         sound_wave(ui, state, parts, item.id, *sound, {x + 32, y + 18, x + 32 + std::min(w - 162, 160.0f), y + 28});
-        widgets::text(ui, widgets::LEFT_CENTER, length_text(item.duration), fonts::sf(400, 11.5f), ed.text_muted,
-                      x + w - 120, y + 14, 40);
+        widgets::text(ui, widgets::LEFT_CENTER, kavro_core::format::length_text(item.duration), fonts::sf(400, 11.5f),
+                      ed.text_muted, x + w - 120, y + 14, 40);
         if (view::btn(ui, ed, {x + w - 70, y, x + w, y + 28}, "Add", "plus", fmt::format("audio-add-{}", item.id))
                 .clicked) {
             (void)state.add_sound(*sound, std::nullopt, state.playhead_frame_start());
@@ -600,7 +590,8 @@ ExtractAsk extracted_row(const ui::Ui& ui, const tokens::Ed& ed, Session& state,
     if (play.clicked) ask = ExtractAsk::Play;
     row_text(ui, facts.title, fonts::sf(510, 12), ed.text, x + 34, y + 4, std::max(w - 136, 20.0f));
     sound_wave(ui, state, parts, id, entry, {x + 34, y + 22, x + 34 + std::min(w - 136, 160.0f), y + 32});
-    row_text(ui, length_text(facts.duration), fonts::sf(400, 11), ed.text_muted, x + w - 66, y + 11, 60, true);
+    row_text(ui, kavro_core::format::length_text(facts.duration), fonts::sf(400, 11), ed.text_muted, x + w - 66, y + 11,
+             60, true);
     const auto add = round_button(ui, x + w - 44, y + 18, ui.id_of("ed-extracted-add", id),
                                   fmt::format("Add {} at the playhead", facts.title), ed.control, "plus",
                                   ed.text_strong, state.doc.project.kind != kavro_core::model::Kind::Lyric);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "kavro_core/format.h"
 #include "kavro_editor/editor/details.h"
 #include "kavro_editor/editor/details/chooser.h"
 #include "kavro_editor/editor/details/parts.h"
@@ -96,14 +97,6 @@ void gap_card(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& d, Session
 
 }  // namespace
 
-std::string length_words(double seconds) {
-    const auto whole = std::isfinite(seconds) && seconds > 0 ? static_cast<std::uint64_t>(std::floor(seconds)) : 0;
-    if (whole < 3600) {
-        return fmt::format("{}:{:02}", whole / 60, whole % 60);
-    }
-    return fmt::format("{}:{:02}:{:02}", whole / 3600, whole / 60 % 60, whole % 60);
-}
-
 DetailsAsk project_details(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, const Session& session,
                            const AccountRow& account) {
     DetailsAsk ask;
@@ -157,15 +150,18 @@ DetailsAsk project_details(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rec
 
 namespace {
 
-// The pulsing line while the latest change is saved; the y below it.
-float saving_line(const ui::Ui& ui, const ui::Ui& in, const tokens::Ed& ed, float left, float y) {
+// The room of the saving line at the list's top. It is kept whether or not the line shows, so that a save starting
+// or ending (a revert starts one) never moves the rows under the pointer.
+constexpr float SAVING_ROOM = 38;
+
+// The pulsing line while the latest change is saved, in the room at `y`.
+void saving_line(const ui::Ui& ui, const ui::Ui& in, const tokens::Ed& ed, float left, float y) {
     const double t = ImGui::GetTime();
     const float pulse = static_cast<float>(0.4 + 0.6 * (0.5 + 0.5 * std::sin(3 * t)));
     ui::fill_rect(in, {left + 9, y + 13, left + 17, y + 21}, ed.accent.times(pulse), 4);
     view::text(in, widgets::LEFT_CENTER, "Saving your latest change\u2026", 400, ed.text_muted, left + 26, y + 17,
                11.5f);
     ui.gui().window().repaint_after(std::chrono::milliseconds(60));
-    return y + 38;
 }
 
 // A version row's Revert button at its right end, lit while the row is under the pointer; whether it was clicked.
@@ -227,7 +223,7 @@ bool version_row(const ui::Ui& in, const tokens::Ed& ed, const edit::Version& v,
     const std::string layers =
         v.layers > 0 ? fmt::format(" \u00B7 {} layer{}", v.layers, v.layers == 1 ? "" : "s") : std::string();
     const std::string sub = fmt::format("{} \u00B7 {} clip{} \u00B7 {}{}", view::time_words(v.at), v.clips,
-                                        v.clips == 1 ? "" : "s", length_words(v.duration), layers);
+                                        v.clips == 1 ? "" : "s", kavro_core::format::length_text(v.duration), layers);
     view::text(in, widgets::LEFT_CENTER, sub, 400, ed.text_muted, tx, mid + 9, 11);
     if (!is_current) return revert_button(in, ed, v, title, row, hit.hovered);
     const ui::Rect badge{row.max_x - 10 - 58, mid - 10, row.max_x - 10, mid + 10};
@@ -246,7 +242,8 @@ std::optional<std::string> history_list(const ui::Ui& ui, const tokens::Ed& ed, 
     const float left = scroll.left + 12;
     const float width = area.width() - 24;
     float y = scroll.top;
-    if (saving) y = saving_line(ui, in, ed, left, y);
+    if (saving) saving_line(ui, in, ed, left, y);
+    y += SAVING_ROOM;
     if (versions.empty()) {
         view::text(in, widgets::LEFT_TOP, "Nothing saved yet.", 400, ed.text_muted, left, y + 10, 11.5f);
         ui::end_scroll(std::max(y + 34 - scroll.top, 1.0f));

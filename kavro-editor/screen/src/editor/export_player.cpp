@@ -1,6 +1,7 @@
 // The result player of a finished export: its pictures decoded on a thread of their own, and the player's
 // picture and controls. Its sound is in export_player_sound.cpp.
 #include "kavro_editor/editor/export_player.h"
+#include "kavro_core/format.h"
 
 #include <fmt/format.h>
 
@@ -19,14 +20,7 @@ namespace kavro_editor::editor::export_player {
 
 namespace fs = std::filesystem;
 
-namespace {
-
-std::string clock_text(double t) {
-    const auto s = static_cast<std::int64_t>(std::floor(std::max(t, 0.0)));
-    return fmt::format("{}:{:02}", s / 60, s % 60);
-}
-
-}  // namespace
+namespace {}  // namespace
 
 // What the player's thread and the UI thread share. The thread owns the reader; the UI asks for a time and takes
 // the newest picture. The lock is held for a copy or a swap only.
@@ -264,8 +258,8 @@ void result_controls(ResultPlayer& player, const ui::Ui& ui, const tokens::Ed& e
     ui::fill_rect(ui, {bar.min_x, cy - 2, kx, cy + 2}, ed.accent, 2);
     ui::fill_rect(ui, {kx - 6, cy - 6, kx + 6, cy + 6}, ui::WHITE, 6);
     view::text(ui, widgets::Anchor{widgets::HAlign::Right, widgets::VAlign::Center},
-               fmt::format("{} / {}", clock_text(now), clock_text(duration)), 400, ed.text_muted, controls.max_x, cy,
-               12);
+               fmt::format("{} / {}", kavro_core::format::length_text(now), kavro_core::format::length_text(duration)),
+               400, ed.text_muted, controls.max_x, cy, 12);
 }
 
 }  // namespace

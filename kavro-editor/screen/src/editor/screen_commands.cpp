@@ -113,10 +113,9 @@ void add_playing(Rows& r) {
         p.reverse_clock.reset();
     });
     r.add("shuttleForward", [](const Parts& p, const Args&) { p.services.shuttle_forward(); });
-    for (const auto& [id, sign] : {std::pair{"manyBack", -1.0}, std::pair{"manyForward", 1.0}}) {
+    for (const auto& [id, sign] : {std::pair{"manyBack", -1}, std::pair{"manyForward", 1}}) {
         r.add(id, [sign](const Parts& p, const Args&) {
-            const double step = 1 / p.session.doc.frame_rate() * static_cast<double>(p.many_frames);
-            p.session.seek(p.session.playhead + sign * step);
+            p.session.step_frames(sign * static_cast<std::int64_t>(p.many_frames));
         });
     }
     r.add("loop", [](const Parts& p, const Args&) { p.looping = !p.looping; });

@@ -1,4 +1,5 @@
 #include "kavro_editor/editor/stock_shelf.h"
+#include "kavro_core/format.h"
 
 #include <fmt/format.h>
 #include <imgui.h>
@@ -35,11 +36,6 @@ constexpr float TILE_H = 64;
 constexpr std::string_view CREDIT_KEYS[] = {"source",          "sourceUrl", "creatorName", "creatorUrl", "license",
                                             "title",           "alt",       "query",       "pexelsId",   "pixabayId",
                                             "downloadLocation"};
-
-std::string clock_text(double seconds) {
-    const auto whole = static_cast<long long>(std::max(0.0, std::floor(seconds + 0.5)));
-    return fmt::format("{}:{:02}", whole / 60, whole % 60);
-}
 
 void start_search(const Services& host, const ui::Ui& ui, EditorState& state, StockShelf& shelf) {
     if (!host.net.stock || !host.net.keys) return;
@@ -234,7 +230,7 @@ std::string caption_of(const Visual& item, std::optional<double> seconds) {
     const std::string site = kavro_core::stock::source_name(item).value_or("your media");
     const std::string author(json::str_of(item.extra, "creatorName").value_or(""));
     std::string out = author.empty() ? site : fmt::format("{} \u00b7 {}", site, author);
-    if (item.kind == "video" && seconds) out += " \u00b7 " + clock_text(*seconds);
+    if (item.kind == "video" && seconds) out += " \u00b7 " + kavro_core::format::length_text(*seconds);
     return out;
 }
 }  // namespace

@@ -25,6 +25,14 @@ void SessionCore::seek(double t) {
     listener_->sought();
 }
 
+void SessionCore::step_frames(std::int64_t count) {
+    seek(kavro_core::frame_grid::player_step(playhead, count, doc.frame_rate(), length()));
+}
+
+void SessionCore::seek_to_cut(double start) {
+    seek(kavro_core::frame_grid::first_start_from(start, kavro_core::frame_grid::usable_rate(doc.frame_rate())));
+}
+
 double SessionCore::playhead_frame_start() const {
     return kavro_core::frame_grid::player_frame_start(playhead, doc.frame_rate(), length());
 }

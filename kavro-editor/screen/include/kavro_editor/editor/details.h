@@ -42,10 +42,6 @@ DetailsAsk project_details(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rec
 std::optional<std::string> history_list(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& area, bool saving,
                                         std::span<const edit::Version> versions, std::size_t current);
 
-/// The length of a version as shown: "m:ss" below an hour, "h:mm:ss" from one hour on; whole seconds rounded down,
-/// a length that is not a finite number counts as 0.
-[[nodiscard]] std::string length_words(double seconds);
-
 /// The right panel in region `d`: the gap card while the one picked cut is a gap, else the details of the selection
 /// (see `details::details`), else the project details with the "Modify" button.
 void right_panel(const Services& host, const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& d, Session& session,

@@ -1,4 +1,5 @@
 #include "kavro_editor/editor/captions/heard.h"
+#include "kavro_core/format.h"
 
 #include <fmt/format.h>
 
@@ -239,15 +240,10 @@ bool HeardUi::busy() const {
            std::holds_alternative<Listening>(state);
 }
 
-std::string duration_text(double seconds) {
-    const double whole = std::isfinite(seconds) ? std::max(0.0, std::round(seconds)) : 0.0;
-    const auto s = static_cast<std::uint64_t>(whole);
-    return fmt::format("{}:{:02}", s / 60, s % 60);
-}
-
 std::string confirm_local_words(const HeardUi& heard, double seconds) {
     std::string words =
-        fmt::format("Listen to {} of speech on this computer \u2014 free, nothing leaves it.", duration_text(seconds));
+        fmt::format("Listen to this video\u2019s sound ({}) on this computer \u2014 free, nothing leaves it.",
+                    kavro_core::format::length_text(seconds));
     if (!heard.model_here()) {
         words +=
             fmt::format(" The first time, Kavro downloads the speech model ({} MB).", heard.quality == 0 ? 60 : 190);
@@ -256,8 +252,8 @@ std::string confirm_local_words(const HeardUi& heard, double seconds) {
 }
 
 std::string confirm_words(double seconds) {
-    return fmt::format("Listen to {} of speech with ElevenLabs \u2014 {} from your ElevenLabs account.",
-                       duration_text(seconds), kavro_export::sound::scribe_cost(seconds));
+    return fmt::format("Listen to this video\u2019s sound ({}) with ElevenLabs \u2014 {} from your ElevenLabs account.",
+                       kavro_core::format::length_text(seconds), kavro_export::sound::scribe_cost(seconds));
 }
 
 void ask(HeardUi& heard, double seconds) { heard.state = Asking{seconds}; }

@@ -11,6 +11,7 @@
 
 #include "editor/export_window/card.h"
 #include "editor/export_window/kit.h"
+#include "kavro_core/frames.h"
 #include "kavro_core/text.h"
 #include "kavro_core/utf8.h"
 #include "kavro_editor/editor/export_window.h"
@@ -134,12 +135,29 @@ void preset_name_row(const Form& f, float y) {
     }
 }
 
-[[gnu::noinline]] void preset_row(const Form& f, float y) {
+// Under the preset row, when the vertical platforms' preset is chosen for a project that is not vertical: the file
+// keeps the project's shape, and where to make it vertical. The height it took.
+float vertical_note(const Form& f, float y) {
+    const auto r = kavro_core::frames::ratio(f.in.frame);
+    if (!f.win.settings.video || r.height > r.width) return 0;
+    const auto [w, h] = video_size(f.win.settings.resolution, f.in.frame);
+    const std::string note = fmt::format(
+        "The video keeps this project\u2019s {} shape ({}\u00d7{}). To make it vertical, choose 9:16 with the shape "
+        "button under the player or in Project settings.",
+        f.in.frame, w, h);
+    const float x = f.x + VALUE;
+    const float height = para(f.ui, note, f.ed.text_muted, x, y, 11.5f, f.w - VALUE);
+    widgets::readable(f.ui, {x, y, f.x + f.w, y + height}, note);
+    return height + 8;
+}
+
+// The preset row; the height it took beyond the row.
+[[gnu::noinline]] float preset_row(const Form& f, float y) {
     f.label("Preset", y);
     auto& win = f.win;
     if (win.preset_name) {
         preset_name_row(f, y);
-        return;
+        return 0;
     }
     std::optional<std::size_t> own;
     for (std::size_t i = 0; i < win.presets.size() && !own; ++i) {
@@ -176,6 +194,7 @@ void preset_name_row(const Form& f, float y) {
         win.presets.erase(win.presets.begin() + static_cast<std::ptrdiff_t>(*own));
         f.out.action = "presets";
     }
+    return current == fmt::format("ready:{}", settings::VERTICAL_PRESET) ? vertical_note(f, y + 38) : 0;
 }
 
 }  // namespace
@@ -187,8 +206,7 @@ float form(const ui::Ui& ui, const Ed& ed, ExportWin& win, const CardIn& in, Car
     name_row(f, y);
     folder_row(f, y + 40);
     range_row(f, y + 80);
-    preset_row(f, y + 120);
-    y += 120 + 46;
+    y += preset_row(f, y + 120) + 120 + 46;
     f.separator(y);
     y = form_parts::video_section(f, y + 12);
     f.separator(y);

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -60,9 +61,10 @@ class SessionBin : public SessionClips {
     /// Marks the in or out point of the previewed clip at the time it shows at `now`; false without a clip
     /// preview of a bin entry (the caller then marks the timeline).
     bool set_bin_point(Point which, std::chrono::steady_clock::time_point now);
-    /// Takes picture or clip `id` out of the bin; what the timeline uses stays.
+    /// Takes picture or clip `id` out of the bin as one undo step ("Removed from the media bin"); what the timeline
+    /// uses stays.
     void remove_from_bin(std::string_view id);
-    /// Takes sound `id` out of the bin; music clips playing it stay.
+    /// Takes sound `id` out of the bin as one undo step; music clips playing it stay.
     void remove_audio_from_bin(std::string_view id);
     /// Puts a sound taken out of a video first in the bin's sounds (marked extracted, with the time it was added and
     /// its size; the oldest past 300 go), outside the undo history: the project is saved as after an edit.
@@ -73,8 +75,9 @@ class SessionBin : public SessionClips {
     bool add_own_sound(const kavro_core::json::Object& track, std::uint64_t bytes);
     /// The extracted sounds of the bin, newest first: (entry id, the entry).
     [[nodiscard]] std::vector<std::pair<std::string, kavro_core::json::Object>> extracted() const;
-    /// Deletes the items from the project: every use on the timeline goes as one undo step ("Deleted {title}",
-    /// "Deleted {n} files"), then the items leave the bin. False for an empty list.
+    /// Deletes the items from the project: they leave the bin and every use on the timeline goes, as one undo step
+    /// ("Deleted {title}", "Deleted {n} files"; "Removed from the media bin" when the timeline uses none). False for
+    /// an empty list.
     bool delete_media(std::vector<bin_view::BinItem> items);
     /// `delete_media` of the picked items the bin shows; false when nothing is picked.
     bool bin_remove_picked();
@@ -95,6 +98,9 @@ class SessionBin : public SessionClips {
     void bin_place_read(std::vector<kavro_core::json::Object>& entries, bool top);
 
   private:
+    // Takes entries out of the bin by `take` as one step named `label` (written as it is in a lyric video, which
+    // makes no steps).
+    void take_from_bin(std::string_view label, const std::function<void(edit::BinEntries&)>& take);
     // Puts a sound entry first in the bin's sounds (the oldest past the most the bin keeps go) and saves.
     void put_first_sound(kavro_core::json::Object entry);
 

@@ -53,6 +53,14 @@ class SessionCore {
     /// `t` held within the video, [0, length]: where `seek` puts the playhead, and where it stays when the video
     /// gets shorter under it (an edit, a way back to a version).
     [[nodiscard]] double within_video(double t) const;
+    /// Moves the playhead `count` frames from the frame the player shows (back for a negative count), within the
+    /// video's frames (`kavro_core::frame_grid::player_step`): each step moves the frame on screen by one, also from
+    /// the end, where the last frame is shown.
+    void step_frames(std::int64_t count);
+    /// Moves the playhead onto a cut starting at `start`: the first frame it is on screen in
+    /// (`kavro_core::frame_grid::first_start_from`), within the video. A cut inside a frame lands on the frame after,
+    /// which shows it, never on the outgoing clip's last frame.
+    void seek_to_cut(double start);
     /// The start of the frame the player shows at the playhead, in seconds
     /// (`kavro_core::frame_grid::player_frame_start`). Whatever is added "at the playhead" starts here: a playhead
     /// between two frame times shows the earlier frame, and a clip starting at the playhead itself would first be drawn
@@ -251,6 +259,9 @@ class SessionCore {
     /// Starts saving the document `build` makes (see `save_now`); there must be jobs to save with.
     bool save_with(std::function<kavro_core::json::Value()> build);
     void install(Snapshot next);
+    /// The present state as undo or redo keeps it when they install `coming`: with the media bin's entries when
+    /// `coming` carries them.
+    [[nodiscard]] Snapshot snapshot_to_leave(const Snapshot& coming) const;
     /// For a layout of `cuts`, a track handed to a change, whose facts are `facts` (null: not known): whether it is
     /// the rippling change's own track, and the epoch to mark the cuts it moves in (0: marked whole already, or not
     /// to be marked); `whole`, the epoch the track was marked whole in (0: it was not).

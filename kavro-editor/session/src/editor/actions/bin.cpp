@@ -1,10 +1,12 @@
 // The media bin's items: marks on clips, the hover preview, and taking items out of the bin or out of the whole
-// project. Bin lists are written straight into the document; timeline changes are undo steps.
+// project. What comes into the bin is written straight into the document; taking items out is an undo step, with
+// their uses on the timeline when they go too.
 #include <fmt/format.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <set>
 
 #include "editor/actions/common.h"
@@ -113,21 +115,32 @@ bool SessionBin::set_bin_point(Point which, std::chrono::steady_clock::time_poin
 }
 
 void SessionBin::remove_from_bin(std::string_view id) {
-    auto list = bf::media_list(doc.project.extra);
-    if (drop_id(list, id)) {
-        bf::set_media_list(doc.project.extra, std::move(list));
-        touch("Removed from the media bin");
-    }
-    std::erase(bin.picked, id);
+    const std::string taken(id);
+    std::erase(bin.picked, taken);
+    take_from_bin("Removed from the media bin", [&taken](edit::BinEntries& entries) { drop_id(entries.media, taken); });
 }
 
 void SessionBin::remove_audio_from_bin(std::string_view id) {
-    auto list = bf::sound_list(doc.project.extra);
-    if (drop_id(list, id)) {
-        bf::set_sound_list(doc.project.extra, std::move(list));
-        touch("Removed from the media bin");
+    const std::string taken(id);
+    std::erase(bin.picked, taken);
+    take_from_bin("Removed from the media bin",
+                  [&taken](edit::BinEntries& entries) { drop_id(entries.sounds, taken); });
+}
+
+void SessionBin::take_from_bin(std::string_view label, const std::function<void(edit::BinEntries&)>& take) {
+    // One step, so that Undo puts the entries back (and a redo kept from before is gone).
+    const auto stepped = edit({.label = label, .bin = true}, [&](Snapshot s) {
+        take(*s.bin);
+        return s;
+    });
+    if (stepped.outcome == edit::Outcome::NotRun) {
+        // A lyric video makes no steps: its bin is written as it is.
+        auto entries = edit::bin_entries_of(doc);
+        take(entries);
+        bf::set_media_list(doc.project.extra, std::move(entries.media));
+        bf::set_sound_list(doc.project.extra, std::move(entries.sounds));
+        touch(label);
     }
-    std::erase(bin.picked, id);
 }
 
 namespace {
@@ -242,33 +255,39 @@ bool SessionBin::delete_media(std::vector<bin_view::BinItem> items) {
     }
     const BinDoomed doomed = doomed_of_items(items);
     const BinUses uses = uses_in_doc(doc, doomed);
-    if (!uses.empty()) {
+    for (const auto& item : items) {
+        std::erase(bin.picked, item.id);
+    }
+    // The entries leave the bin and their uses the timeline in one step, which one undo brings back whole.
+    auto take = [&items](edit::BinEntries& entries) {
+        for (const auto& item : items) {
+            drop_id(item.is_sound() ? entries.sounds : entries.media, item.id);
+        }
+    };
+    if (uses.empty()) {
+        take_from_bin("Removed from the media bin", take);
+    } else {
         const std::string label = items.size() == 1 ? fmt::format("Deleted {}", items.front().title)
                                                     : fmt::format("Deleted {} files", items.size());
         const kavro_core::edit_rules::Rules rules = this->rules();
         const auto main = rules.main_track();
         const auto known = known_track();
-        const bool done = edit({.label = label, .main = edit::laid_out_when_rippling(rules)}, [&](Snapshot s) {
-            if (!uses.cuts.empty()) {
-                s.items = actions::detail::cut_rule(s.items, uses.cuts, main, known, this);
-            }
-            for (const auto& id : uses.layers) {
-                s.overlays = kavro_core::edits::layers::remove_overlay(s.overlays, id);
-            }
-            for (const auto& id : uses.music) {
-                s.music = kavro_core::edits::music::remove_clip(s.music, id);
-            }
-            return s;
-        });
+        const bool done =
+            edit({.label = label, .main = edit::laid_out_when_rippling(rules), .bin = true}, [&](Snapshot s) {
+                if (!uses.cuts.empty()) {
+                    s.items = actions::detail::cut_rule(s.items, uses.cuts, main, known, this);
+                }
+                for (const auto& id : uses.layers) {
+                    s.overlays = kavro_core::edits::layers::remove_overlay(s.overlays, id);
+                }
+                for (const auto& id : uses.music) {
+                    s.music = kavro_core::edits::music::remove_clip(s.music, id);
+                }
+                take(*s.bin);
+                return s;
+            });
         if (done) {
             editing.pick = {};
-        }
-    }
-    for (const auto& item : items) {
-        if (item.is_sound()) {
-            remove_audio_from_bin(item.id);
-        } else {
-            remove_from_bin(item.id);
         }
     }
     if (preview && doomed.media.contains(preview->visual.id)) {

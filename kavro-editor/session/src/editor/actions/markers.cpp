@@ -138,28 +138,29 @@ bool SessionMarkers::jump_cut_point(int direction) {
     }
     std::sort(points.begin(), points.end(), [](double a, double b) { return std::strong_order(a, b) < 0; });
     points.erase(std::unique(points.begin(), points.end(), [](double a, double b) { return a == b; }), points.end());
-    const double r = doc.frame_rate();
-    const double h = 0.5 / r;
-    const double p = playhead;
+    // Each point is the first frame of the cut after it, within the video; the nearest whose frame differs from the
+    // one on screen is the next or the one before. Compared as frames, a cut inside a frame is not met twice.
+    namespace fg = kavro_core::frame_grid;
+    const double r = fg::usable_rate(doc.frame_rate());
+    const double len = length();
+    const std::int64_t at = fg::player_frame(playhead, r, len);
     std::optional<double> to;
-    if (direction > 0) {
-        const auto it = std::find_if(points.begin(), points.end(), [&](double x) { return x > p + h; });
-        if (it != points.end()) {
-            to = *it;
+    for (const double x : points) {
+        const double landed = within_video(fg::first_start_from(x, r));
+        const std::int64_t frame = fg::player_frame(landed, r, len);
+        if (direction > 0 && frame > at) {
+            to = landed;
+            break;
         }
-    } else {
-        for (const double x : points) {
-            if (x < p - h) {
-                to = x;
-            }
+        if (direction < 0 && frame < at) {
+            to = landed;
         }
     }
     if (!to) {
         return false;
     }
     listener().halt();
-    const double landed = std::max(*to, snap(*to, r));
-    playhead = within_video(landed);
+    playhead = *to;
     return true;
 }
 
@@ -183,7 +184,7 @@ bool SessionMarkers::step_cut(std::int64_t count) {
     const auto target = static_cast<std::size_t>(std::clamp(at + count, std::int64_t{0}, last));
     editing.pick = actions::detail::pick_of_cut(target);
     const double start = items[target].start;
-    seek(std::max(start, snap(start, doc.frame_rate())));
+    seek_to_cut(start);
     return true;
 }
 
@@ -195,7 +196,7 @@ bool SessionMarkers::go_to_cut(std::uint64_t index) {
     }
     editing.pick = actions::detail::pick_of_cut(index);
     const double start = items[index].start;
-    seek(std::max(start, snap(start, doc.frame_rate())));
+    seek_to_cut(start);
     return true;
 }
 
@@ -213,7 +214,7 @@ bool SessionMarkers::pick_weak_cuts() {
     }
     const double start = items[*pick.cut].start;
     editing.pick = std::move(pick);
-    seek(std::max(start, snap(start, doc.frame_rate())));
+    seek_to_cut(start);
     return true;
 }
 

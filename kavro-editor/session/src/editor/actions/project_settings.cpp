@@ -1,6 +1,6 @@
 // The project settings of the open project: the dialog's draft made from the project, and a saved draft applied
-// as direct changes (name, "frameOriginal", resolution) and up to two undoable steps (shape and canvas, frame
-// rate).
+// as direct changes (name, "frameOriginal") and up to three undoable steps (shape and canvas, frame rate,
+// resolution).
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -120,9 +120,13 @@ void SessionProject::save_project_settings(PsDraft draft) {
             return s;
         });
     }
+    // The dialog calls the resolution one step you can undo, as the shape and the frame rate are.
     if (draft.resolution != doc.project.options.quality) {
-        doc.project.options.quality = draft.resolution;
-        touch(fmt::format("Resolution {}", draft.resolution == "4k" ? "4K" : draft.resolution));
+        const std::string label = fmt::format("Resolution {}", draft.resolution == "4k" ? "4K" : draft.resolution);
+        edit({.label = label}, [quality = std::move(draft.resolution)](Snapshot s) {
+            s.frame.quality = quality;
+            return s;
+        });
     }
 }
 

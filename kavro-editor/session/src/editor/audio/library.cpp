@@ -1,4 +1,5 @@
 #include "kavro_editor/editor/audio/library.h"
+#include "kavro_core/format.h"
 
 #include <fmt/format.h>
 
@@ -89,8 +90,7 @@ std::string LibRow::sub() const {
         }
     }
     const double d = meta ? json::num_of(*meta, "duration").value_or(0) : 0;
-    const auto s = std::isfinite(d) ? static_cast<long long>(std::max(std::round(d), 0.0)) : 0LL;
-    parts.push_back(fmt::format("{}:{:02}", s / 60, s % 60));
+    parts.push_back(kavro_core::format::length_text(d));
     return fmt::format("{}", fmt::join(parts, " \u00b7 "));
 }
 

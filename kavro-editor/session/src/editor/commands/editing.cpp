@@ -75,9 +75,6 @@ void switch_row(Table& t, std::string_view id, std::string_view name, std::funct
            }});
 }
 
-/// One frame of the project: 1 / its frame rate (1/30 s without a usable one).
-double frame_step(const Session& s) { return 1 / s.doc.frame_rate(); }
-
 void add_clipboard(Table& t) {
     t.add({"copy", label_of("copy"), {}, [](Session& s, const Args&) -> Result {
                const std::size_t before = s.messages.size();
@@ -112,8 +109,8 @@ void add_clipboard(Table& t) {
 }
 
 void add_moving_the_playhead(Table& t) {
-    for (const auto& [id, sign] : {std::pair{"frameBack", -1}, std::pair{"frameForward", 1}}) {
-        always(t, id, [sign](Session& s, const Args&) { s.seek(s.playhead + sign * frame_step(s)); });
+    for (const auto& [id, count] : {std::pair{"frameBack", -1}, std::pair{"frameForward", 1}}) {
+        always(t, id, [count](Session& s, const Args&) { s.step_frames(count); });
     }
     always(t, "firstFrame", [](Session& s, const Args&) { s.seek(0); });
     always(t, "lastFrame", [](Session& s, const Args&) { s.seek(s.length()); });

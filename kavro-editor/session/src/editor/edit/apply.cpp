@@ -85,6 +85,10 @@ void SessionCore::install(Snapshot next) {
     options.frame = std::move(next.frame.frame);
     options.canvas = std::move(next.frame.canvas);
     options.frame_rate = next.frame.frame_rate;
+    options.quality = std::move(next.frame.quality);
+    if (next.bin) {
+        edit::put_bin_entries(doc, std::move(*next.bin));
+    }
 
     // The cuts, layers and music are what the sound is mixed from.
     sound |= !(doc.project.items == next.items) || !(doc.overlays == next.overlays) || !(doc.music == next.music);
@@ -116,6 +120,16 @@ void SessionCore::install(Snapshot next) {
     keep_those_there(pick.music_set, doc.music);
 }
 
+Snapshot SessionCore::snapshot_to_leave(const Snapshot& coming) const {
+    Snapshot now = snapshot();
+    // A step of the media bin comes back with the bin as it is now.
+    if (coming.bin) {
+        now.bin = edit::bin_entries_of(doc);
+        edit::note_drops(*now.bin, *coming.bin);
+    }
+    return now;
+}
+
 std::optional<std::string> SessionCore::undo() {
     if (editing.history.undo_steps().empty()) {
         return std::nullopt;
@@ -124,7 +138,7 @@ std::optional<std::string> SessionCore::undo() {
     // The document the revert left goes back whole beside its lists, and comes again with its redo.
     std::optional<kavro_core::editor_doc::EditorDoc> leaving;
     if (revert && !editing.version_undo.empty()) leaving = doc;
-    auto step = editing.history.undo(snapshot());
+    auto step = editing.history.undo(snapshot_to_leave(editing.history.undo_steps().back().snapshot));
     install(std::move(step->snapshot));
     if (leaving) {
         put_version(std::move(editing.version_undo.back()));
@@ -153,7 +167,7 @@ std::optional<std::string> SessionCore::redo() {
     const bool revert = editing.history.redo_steps().back().label.starts_with(REVERTED);
     std::optional<kavro_core::editor_doc::EditorDoc> leaving;
     if (revert && !editing.version_redo.empty()) leaving = doc;
-    auto step = editing.history.redo(snapshot());
+    auto step = editing.history.redo(snapshot_to_leave(editing.history.redo_steps().back().snapshot));
     install(std::move(step->snapshot));
     if (leaving) {
         put_version(std::move(editing.version_redo.back()));

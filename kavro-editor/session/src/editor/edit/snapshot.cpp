@@ -20,7 +20,7 @@ namespace {
 // The frame settings and the values `values` of options `options` (the lists left empty).
 Snapshot settings_with(const kavro_core::model::Options& options, kavro_core::kept_options::Values values) {
     Snapshot s;
-    s.frame = {options.orientation, options.frame, options.canvas, options.frame_rate};
+    s.frame = {options.orientation, options.frame, options.canvas, options.frame_rate, options.quality};
     static_cast<kavro_core::kept_options::Values&>(s) = std::move(values);
     return s;
 }

@@ -144,6 +144,10 @@ class SessionCore::Transaction {
             ed_.say(PAST_LATEST_END);
             return edit::Outcome::TooLong;
         }
+        if (before_.bin && after.bin) {
+            edit::note_drops(*after.bin, *before_.bin);
+            edit::note_drops(*before_.bin, *after.bin);
+        }
         // Every project's track is remembered: deleting into gaps asks whether it is tidy.
         remember_track(after);
         if (ed_.on_edit) {
@@ -162,6 +166,9 @@ class SessionCore::Transaction {
     // it changes). With following on, the cuts are marked first, in place.
     Snapshot working_copy() {
         before_ = ed_.snapshot();
+        if (step_.bin) {
+            before_.bin = edit::bin_entries_of(ed_.doc);
+        }
         if (follow_ && step_.main == edit::Main::LaidOut) {
             tags_ = link::fresh_tags();
             ed_.unmarked_.emplace(before_.items, tags_.epoch);

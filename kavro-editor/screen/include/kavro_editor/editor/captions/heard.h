@@ -162,9 +162,6 @@ struct HeardUi {
     [[nodiscard]] bool busy() const;
 };
 
-/// The duration text of a question: whole seconds as m:ss ("4:05", "12:30"), a negative length as 0:00.
-[[nodiscard]] std::string duration_text(double seconds);
-
 /// The question before listening on this computer; when the model is missing it says it is downloaded first.
 [[nodiscard]] std::string confirm_local_words(const HeardUi& heard, double seconds);
 

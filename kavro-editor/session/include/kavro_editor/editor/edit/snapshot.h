@@ -33,14 +33,27 @@ namespace kavro_editor::editor::edit {
 template <class T>
 using List = kavro_core::lists::List<T>;
 
-/// The frame settings of the project options.
+/// The frame settings of the project options: its shape, canvas, frame rate and resolution.
 struct FrameState {
     std::string orientation;                        ///< "orientation"
     std::optional<std::string> frame;               ///< "frame"
     std::optional<kavro_core::json::Value> canvas;  ///< "canvas"
     std::optional<double> frame_rate;               ///< "frameRate"
+    std::string quality;                            ///< "quality": the resolution, "720p" or "1080p"
 
     bool operator==(const FrameState&) const = default;
+};
+
+/// The media bin's two lists as a step that changes them carries them: "bin" (pictures and clips) and "binAudio"
+/// (sounds). The bin is not kept whole by every step: entries added without a step (an import) stay when a step of
+/// the bin is undone or redone. Installed, the entries the lists hold that the bin lacks are put back at their
+/// places, and those `drops` names (by id) leave it: what the step being undone or redone had put in or taken out.
+struct BinEntries {
+    std::vector<kavro_core::json::Value> media;
+    std::vector<kavro_core::json::Value> sounds;
+    std::vector<std::string> drops;
+
+    bool operator==(const BinEntries&) const = default;
 };
 
 /// The undoable part of a project: its lists, frame settings and the options' kept values (the base).
@@ -51,6 +64,8 @@ struct Snapshot : kavro_core::kept_options::Values {
     List<kavro_core::effects::EffectClip> effects;
     List<kavro_core::edits::markers::Marker> markers;
     FrameState frame;
+    /// Only in the snapshots of a step that changes the media bin (`edit::Step::bin`) and of its undo and redo.
+    std::optional<BinEntries> bin;
 
     bool operator==(const Snapshot&) const = default;
 };
@@ -195,5 +210,13 @@ struct Memo;
 /// `snapshot_of` with the option values `values` (those of the document, shared).
 [[nodiscard]] Snapshot snapshot_of(const kavro_core::editor_doc::EditorDoc& doc,
                                    kavro_core::kept_options::Values values);
+
+/// The media bin's lists as the document holds them, with nothing to drop.
+[[nodiscard]] BinEntries bin_entries_of(const kavro_core::editor_doc::EditorDoc& doc);
+/// Names in `to.drops` the entries `from` holds that `to` lacks: installing `to` where `from` was takes them out.
+void note_drops(BinEntries& to, const BinEntries& from);
+/// Installs `entries` in the document's bin: those it drops leave, those the bin lacks come back at their places,
+/// and every other entry of the bin stays as it is.
+void put_bin_entries(kavro_core::editor_doc::EditorDoc& doc, BinEntries entries);
 
 }  // namespace kavro_editor::editor::edit

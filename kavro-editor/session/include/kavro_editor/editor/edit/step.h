@@ -50,6 +50,9 @@ struct Step {
     std::span<const std::string> asked{};
     bool even_if_same = false;
     std::optional<std::size_t> joins{};
+    /// The step changes the media bin: the snapshot its change is handed carries the bin's entries (`Snapshot::bin`),
+    /// so that its undo puts back what it took out.
+    bool bin = false;
 };
 
 /// How a step ended: not run (a lyric project), nothing changed, refused by a lock, refused for taking the video past
