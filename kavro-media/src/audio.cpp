@@ -284,6 +284,17 @@ tl::expected<std::optional<std::uint16_t>, MediaError> stream_sound_track(const 
     return static_cast<std::uint16_t>((*shape)->channels);
 }
 
+tl::expected<std::optional<peaks::Peaks>, MediaError> file_peaks(const std::filesystem::path& path, std::uint32_t rate,
+                                                                  double bucket_seconds,
+                                                                  std::optional<std::size_t> track) {
+    peaks::PeakBuilder builder(rate, bucket_seconds);
+    auto streamed = stream_sound_track(path, rate, track,
+                                       [&](std::span<const std::span<const float>> channels) { builder.add(channels); });
+    if (!streamed) return tl::make_unexpected(streamed.error());
+    if (!*streamed) return std::optional<peaks::Peaks>();
+    return std::move(builder).finish();
+}
+
 tl::expected<std::optional<SoundInfo>, MediaError> sound_info(const std::filesystem::path& path,
                                                               std::optional<std::size_t> track) {
     auto dec = open_sound(path, track);

@@ -244,6 +244,35 @@ TEST(StreamSoundTrack, BlocksAddUpToTheWholeDecode) {
     EXPECT_FALSE(none->has_value());
 }
 
+// A file's peaks read block by block are the peaks of its whole decoding, at the waveforms' rates and buckets, and
+// the pyramid built on them is the one built from the samples.
+TEST(FilePeaks, AreThePeaksOfTheWholeDecoding) {
+    struct Case {
+        fs::path file;
+        std::uint32_t rate;
+        double bucket;
+    };
+    const Case cases[] = {{media_test::tone_wav(), 8'000, 0.005},
+                          {media_test::h264_aac(), 8'000, 0.005},
+                          {media_test::vp9_opus(), 24'000, 128.0 / 24'000},
+                          {media_test::tone_wav(), 4'000, 0.01}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file.filename().string() + " at " + std::to_string(c.rate));
+        Sound whole = decode(c.file, std::nullopt, c.rate);
+        const auto peaks = file_peaks(c.file, c.rate, c.bucket);
+        ASSERT_TRUE(peaks.has_value() && peaks->has_value());
+        EXPECT_EQ(**peaks, kavro_media::peaks::compute_peaks(whole.channels, c.rate, c.bucket));
+        EXPECT_GT((*peaks)->mins.size(), 10U);
+        if (c.bucket == 128.0 / c.rate) {
+            EXPECT_EQ(kavro_media::peaks::PeakPyramid::from_finest(**peaks, c.rate, 128),
+                      kavro_media::peaks::PeakPyramid::build(whole.channels, c.rate, 128));
+        }
+    }
+    const auto none = file_peaks(media_test::silent(), 8'000, 0.005);
+    ASSERT_TRUE(none.has_value());
+    EXPECT_FALSE(none->has_value()) << "no sound stream";
+}
+
 TEST(DecodeSoundTrack, StopsWhenReadingStalls) {
     // FFmpeg crawls through the zeros after this sound's data for many seconds without giving a packet; the
     // stall watch ends the input instead, and the sound read so far is kept.
