@@ -42,6 +42,16 @@ TEST(AudioWaves, BarsFollowTheLoudestSampleOfTheirColumn) {
         SCOPED_TRACE(x);
         EXPECT_EQ(bar(strip, x), want[x]);
     }
+    // Fewer buckets than columns (a short sound): each column shows the bucket it lies in, none is left out.
+    kavro_media::peaks::Peaks few;
+    few.mins = {-1.0f, -0.5f};
+    few.maxs = {1.0f, 0.5f};
+    const auto wide = waves::strip_of(few, 4, 24);
+    const std::uint32_t few_want[] = {24, 24, 12, 12};
+    for (std::uint32_t x = 0; x < 4; ++x) {
+        SCOPED_TRACE(x);
+        EXPECT_EQ(bar(wide, x).first, few_want[x]);
+    }
     EXPECT_TRUE(waves::strip_of({}, 4, 24).rgba.empty());
     kavro_media::peaks::Peaks silent;
     silent.mins = {0, 0};

@@ -45,7 +45,8 @@ sound::Mixdown giving(Channels channels) {
 // A shared cell set with a premix, sounding from `position` at `step`.
 std::shared_ptr<sound::Shared> playing(Channels premix, double position, double step) {
     auto s = std::make_shared<sound::Shared>();
-    s->premix = std::make_shared<const Channels>(std::move(premix));
+    s->premix = std::make_shared<const sound::Premix>(
+        sound::Premix::whole(std::make_shared<const Channels>(std::move(premix))));
     s->position = position;
     s->step = step;
     s->sounding = true;
@@ -99,6 +100,39 @@ TEST(SoundRender, SilenceWithoutPremixWhileStoppedAndWhileHushed) {
     EXPECT_EQ(hushed->position.load(), 2) << "a hushed output keeps moving";
     EXPECT_EQ(none->position.load(), 2) << "without a premix yet the play clock runs on";
     EXPECT_EQ(stopped->position.load(), 0);
+}
+
+// A premix in pieces plays on over a piece's edge as one premix: the interpolation reads the next piece's first
+// sample; a piece not mixed yet is silence while the play clock runs on.
+TEST(SoundRender, PlaysOnOverAPiecesEdge) {
+    auto s = std::make_shared<sound::Shared>();
+    auto premix = std::make_shared<sound::Premix>();
+    premix->frames = 12;
+    premix->piece_frames = 4;
+    premix->channels = 1;
+    premix->pieces = {std::make_shared<const Channels>(Channels{{0, 1, 2, 3}}),
+                      std::make_shared<const Channels>(Channels{{4, 5, 6, 7}}), nullptr};
+    s->premix = premix;
+    s->sounding = true;
+    struct Case {
+        const char* what;
+        double position, step;
+        std::vector<float> out;
+    };
+    const Case cases[] = {
+        {"whole steps over the edge", 2, 1, {2, 3, 4, 5}},
+        {"half steps between the last sample of one piece and the first of the next", 2.5, 0.5, {2.5F, 3, 3.5F, 4}},
+        {"into a piece not mixed yet", 6, 1, {6, 7, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        s->position = c.position;
+        s->step = c.step;
+        std::vector<float> out(c.out.size(), -9.0F);
+        sound::render(*s, out, 1);
+        EXPECT_EQ(out, c.out);
+        EXPECT_DOUBLE_EQ(s->position.load(), c.position + c.step * 4);
+    }
 }
 
 TEST(SoundMix, TheLastRemixAskedForWinsAndAnOlderResultIsDropped) {
@@ -160,10 +194,10 @@ TEST(SoundMix, PremixesRunOneAtATimeAndAClosedEditorsIsNeverMade) {
     EXPECT_EQ(dropped_calls, 0);
 }
 
-// The premix holds the soundtrack as far as it sounds: a project whose samples would not fit in memory plays without
-// sound and says so once, instead of the worker failing its allocation; once the project is short enough again it is
-// mixed. The worker measures it, so that an edit of a long project reads none of its clips' files.
-TEST(SoundMix, AProjectTooLongToHoldItsSoundPlaysWithoutItAndSaysSoOnce) {
+// A project whose sound lasts longer than a whole premix holds is premixed in pieces around the playhead, by the
+// range mix, never whole; once the project is short enough again it is premixed whole. The mixer measures its length,
+// so that an edit of a long project reads none of its clips' files.
+TEST(SoundMix, AProjectTooLongToHoldItsSoundWholePlaysItFromPieces) {
     auto doc = editor_of(cuts({clips::cut(0, 2)}))->doc;
     auto too_long = doc;
     too_long.project.duration = 1e12;
@@ -192,25 +226,45 @@ TEST(SoundMix, AProjectTooLongToHoldItsSoundPlaysWithoutItAndSaysSoOnce) {
         ++calls;
         return Channels{{1}};
     });
+    // Each second of the long project sounds at its own level: a piece put in the wrong place shows.
+    std::atomic<std::size_t> pieces{0};
+    sound.set_piece_mixdown([&](const kavro_core::editor_doc::EditorDoc&, std::uint32_t rate, const sound::TrackSet&,
+                                std::size_t from, std::size_t count) {
+        ++pieces;
+        Channels out(2, sound::Channels::value_type(count));
+        for (std::size_t i = 0; i < count; ++i)
+            out[0][i] = out[1][i] = static_cast<float>((from + i) / rate % 7 + 1) / 10;
+        return out;
+    });
+    const auto level_at = [&](double second) { return (static_cast<int>(second) % 7 + 1) / 10.0; };
     sound.remix(doc, {});
     ASSERT_TRUE(eventually([&] { return sound.finished_mixes() == 1; }));
     ASSERT_TRUE(sound.ready());
+    EXPECT_EQ(sound.largest_piece(), 0U) << "a short project is premixed whole";
 
     sound.remix(too_long, {});
     ASSERT_TRUE(eventually([&] { return sound.finished_mixes() == 2; }));
-    EXPECT_FALSE(sound.ready()) << "the shorter project's premix is not played against the longer one";
-    EXPECT_EQ(sound.check(too_long, {}).gone,
-              "This project is too long for the editor to hold its sound, so it plays on without sound.");
-    sound.remix(too_long, {});  // a later edit of the still too long project
-    ASSERT_TRUE(eventually([&] { return sound.finished_mixes() == 3; }));
-    EXPECT_EQ(sound.check(too_long, {}).gone, std::nullopt) << "said once";
-    EXPECT_EQ(calls, 1) << "no mix was started for it";
+    EXPECT_TRUE(sound.ready()) << "it plays";
+    EXPECT_EQ(calls, 1) << "never mixed whole";
+    EXPECT_GT(sound.largest_piece(), 0U);
+    EXPECT_LE(sound.largest_piece(), 5U * 48000) << "a piece holds seconds, not the project";
+    EXPECT_EQ(sound.check(too_long, {}).gone, std::nullopt) << "nothing to say: it has its sound";
+    ASSERT_TRUE(eventually([&] { return sound.peaks(3.5, 0.5)[0] > 0; }));
+    EXPECT_FLOAT_EQ(sound.peaks(3.5, 0.5)[0], level_at(3));
+
+    // Put far on (a scrub to 2:30:00), the pieces there are made and those near the start let go.
+    sound.position = 9000.0 * 48000;
+    ASSERT_TRUE(eventually([&] { return sound.peaks(9030.5, 0.5)[0] > 0; }));
+    EXPECT_FLOAT_EQ(sound.peaks(9000.5, 0.5)[0], level_at(9000));
+    EXPECT_FLOAT_EQ(sound.peaks(9030.5, 0.5)[0], level_at(9030));
+    EXPECT_EQ(sound.peaks(3.5, 0.5)[0], 0) << "the pieces far behind are let go";
+    const std::size_t made = pieces;
+    EXPECT_LE(made, 2U * 31) << "only the pieces around the playhead are made";
 
     sound.remix(doc, {});
-    ASSERT_TRUE(eventually([&] { return sound.finished_mixes() == 4; }));
+    ASSERT_TRUE(eventually([&] { return sound.finished_mixes() == 3; }));
     EXPECT_TRUE(sound.ready());
-    EXPECT_EQ(calls, 2);
-    EXPECT_EQ(sound.check(doc, {}).gone, std::nullopt);
+    EXPECT_EQ(calls, 2) << "short again: whole";
     fs::remove_all(folder);
 }
 

@@ -517,6 +517,12 @@ std::optional<std::size_t> measured_premix_frames(const EditorDoc& doc, std::uin
 
 std::size_t premix_frames_at_most(const EditorDoc& doc, std::uint32_t rate) { return detail::frames_of(doc, rate); }
 
+bool premixed_whole(const EditorDoc& doc, std::uint32_t rate, const TrackSet& muted) {
+    // The length past which a music clip is prepared in windows: a whole premix holds none such.
+    const auto whole = static_cast<std::size_t>(detail::LONG_CLIP_SECONDS * rate);
+    return premix_frames_at_most(doc, rate) <= whole || premix_frames(doc, rate, muted) <= whole;
+}
+
 Premixer::Mixed Premixer::mix(const EditorDoc& doc, std::uint32_t rate, const TrackSet& muted) {
     Inputs inputs = inputs_of(doc, rate, muted);
     const std::size_t n = premix_frames(doc, rate, muted);

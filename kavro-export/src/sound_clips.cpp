@@ -197,11 +197,21 @@ std::optional<mix::ClipMix> clip_entry(const EditorDoc& doc, const kavro_core::o
     return clip_entry(doc, layer, rate);
 }
 
-std::optional<mix::ClipMix> clip_entry(const EditorDoc& doc, const kavro_core::music::MusicClip& clip,
-                                       std::uint32_t rate, const TrackSet& muted, MusicFiles& decoded) {
+namespace {
+
+// The file a music clip's sound is decoded from (its separated voice or background when chosen), and the key its
+// decoded and enhanced sound is kept under; none when it has no file here.
+struct MusicSource {
+    std::filesystem::path path;
+    std::string key;
+    kavro_core::clip_sound::SoundSettings settings;
+};
+
+std::optional<MusicSource> music_source(const EditorDoc& doc, const kavro_core::music::MusicClip& clip,
+                                        const TrackSet& muted) {
     if (clip.off || is_muted(muted, TrackId::Kind::Music, clip.lane)) return std::nullopt;
     using kavro_core::clip_sound::Isolate;
-    const auto settings = kavro_core::clip_sound::sound_settings_of(clip.extra);
+    auto settings = kavro_core::clip_sound::sound_settings_of(clip.extra);
     const std::string choice = settings.isolate == Isolate::Voice        ? "Some(true)"
                                : settings.isolate == Isolate::Background ? "Some(false)"
                                                                          : "None";
@@ -209,18 +219,21 @@ std::optional<mix::ClipMix> clip_entry(const EditorDoc& doc, const kavro_core::m
     // enhanced sound kept for the clip's own file is not taken for it.
     const auto file = kavro_core::media_files::music_file(doc.folder, clip.track.source, clip.track.url);
     const auto source = file ? std::optional(sound_source(doc.folder, *file, settings).first) : std::nullopt;
-    const std::string key = clip.track.url + "|" + choice + (source && source != file ? "|" + source->string() : "");
-    auto [it, fresh] = decoded.try_emplace(key);
-    if (fresh && source) it->second = decode(*source, std::nullopt, rate, std::nullopt);
-    if (!it->second) return std::nullopt;
+    std::string key = clip.track.url + "|" + choice + (source && source != file ? "|" + source->string() : "");
+    if (!source) return MusicSource{{}, std::move(key), std::move(settings)};
+    return MusicSource{*source, std::move(key), std::move(settings)};
+}
 
+// The mix entry of a music clip over the sound `samples` (from the start of the source, or as `offset` says).
+mix::ClipMix music_entry(const EditorDoc& doc, const kavro_core::music::MusicClip& clip, const MusicSource& source,
+                         std::uint32_t rate, Channels samples) {
     mix::ClipMix m;
     for (const auto& k : clip.volume_keys.value_or(std::vector<kavro_core::music::VolumeKey>{}))
         m.volume_keys.emplace_back(std::round((clip.start + k.t - clip.offset) * 1e6) / 1e6, k.db);
-    if (const auto enhance = settings.voice_enhance)
-        m.samples = enhanced(key, rate, *it->second, *enhance);
+    if (const auto enhance = source.settings.voice_enhance)
+        m.samples = enhanced(source.key, rate, std::move(samples), *enhance);
     else
-        m.samples = *it->second;
+        m.samples = std::move(samples);
     m.chain = kavro_core::sound::chain::chain_of(clip.extra);
     m.start = clip.start;
     m.end = clip.end;
@@ -229,10 +242,49 @@ std::optional<mix::ClipMix> clip_entry(const EditorDoc& doc, const kavro_core::m
     m.fade_in = clip.fade_in;
     m.fade_out = clip.fade_out;
     m.duck_db = kavro_core::music::duck_db_of(clip);
-    m.pan = settings.pan;
+    m.pan = source.settings.pan;
     m.duck = clip.duck;
     m.heard = !clip.duck && !clip.sfx && clip.track.source == "file";
-    m.fill = settings.fill;
+    m.fill = source.settings.fill;
+    return m;
+}
+
+}  // namespace
+
+std::optional<mix::ClipMix> clip_entry(const EditorDoc& doc, const kavro_core::music::MusicClip& clip,
+                                       std::uint32_t rate, const TrackSet& muted, MusicFiles& decoded) {
+    const auto source = music_source(doc, clip, muted);
+    if (!source) return std::nullopt;
+    auto [it, fresh] = decoded.try_emplace(source->key);
+    if (fresh && !source->path.empty()) it->second = decode(source->path, std::nullopt, rate, std::nullopt);
+    if (!it->second) return std::nullopt;
+    return music_entry(doc, clip, *source, rate, *it->second);
+}
+
+std::optional<mix::ClipMix> clip_entry_within(const EditorDoc& doc, const kavro_core::music::MusicClip& clip,
+                                              std::uint32_t rate, const TrackSet& muted, double from, double to) {
+    const auto source = music_source(doc, clip, muted);
+    if (!source || source->path.empty() || rate == 0) return std::nullopt;
+    // The part of the clip the window hears, with a lead for its effects to settle and a tail for them to ring
+    // into; a fade that reaches the window is taken whole, so that it is heard as the whole clip's.
+    double start = std::max(clip.start, from - WINDOW_LEAD);
+    double end = std::min(clip.end, to + WINDOW_LEAD);
+    if (start < clip.start + std::max(clip.fade_in, 0.0)) start = clip.start;
+    if (end > clip.end - std::max(clip.fade_out, 0.0)) end = clip.end;
+    if (!(end > start)) return std::nullopt;
+    // Decoded from a whole sample of the source, so that the window's samples are the whole decoding's.
+    const double first = std::floor(std::max(clip.offset + (start - clip.start), 0.0) * rate) / rate;
+    const double last = clip.offset + (end - clip.start);
+    auto samples = decode(source->path, kavro_media::audio::Span{first, std::max(first, last)}, rate, std::nullopt);
+    if (!samples) return std::nullopt;
+    MusicSource keyed = *source;
+    keyed.key += fmt::format("|{}|{}", key_number(first), key_number(last));
+    mix::ClipMix m = music_entry(doc, clip, keyed, rate, std::move(*samples));
+    m.start = start;
+    m.end = end;
+    m.offset = clip.offset + (start - clip.start) - first;
+    if (start > clip.start) m.fade_in = 0;
+    if (end < clip.end) m.fade_out = 0;
     return m;
 }
 

@@ -70,15 +70,20 @@ Whole whole_of(const EditorDoc& doc, std::uint32_t rate, const TrackSet& muted, 
 Held::Held(const EditorDoc& doc, std::uint32_t rate, const TrackSet& muted, std::size_t n, MixWork* work, Made made)
     : doc_(doc), rate_(rate), muted_(muted), n_(n), work_(work), told_(std::move(made)) {}
 
+bool Held::windowed(const Spot& s) const {
+    const auto long_frames = static_cast<std::size_t>(LONG_CLIP_SECONDS * rate_);
+    return s.list == 2 && std::min(s.last, n_) > s.first + long_frames;
+}
+
 std::vector<mix::PlacedClip> Held::lend(const std::vector<Spot>& spots, std::size_t a, std::size_t b) {
-    std::erase_if(kept_, [&](const auto& entry) { return entry.second.last <= a; });
+    std::erase_if(kept_, [&](const auto& entry) { return entry.second.last <= a || entry.second.window; });
     std::vector<mix::PlacedClip> out;
     lent_.clear();
     for (const Spot& s : spots) {
         if (s.last <= a || s.first >= b) continue;
         auto it = kept_.find({s.list, s.index});
         if (it == kept_.end()) {
-            it = kept_.emplace(std::make_pair(s.list, s.index), made(s)).first;
+            it = kept_.emplace(std::make_pair(s.list, s.index), windowed(s) ? made(s, a, b) : made(s)).first;
             most_ = std::max(most_, kept_.size());
         }
         if (!it->second.entry) continue;
@@ -98,6 +103,19 @@ Held::Kept Held::made(const Spot& s) {
     if (s.list == 0) m = clip_entry(doc_, doc_.project.items[s.index], rate_, muted_);
     if (s.list == 1) m = clip_entry(doc_, doc_.overlays[s.index], rate_, muted_);
     if (s.list == 2) m = clip_entry(doc_, doc_.music[s.index], rate_, muted_, music_);
+    return kept(s, std::move(m));
+}
+
+Held::Kept Held::made(const Spot& s, std::size_t a, std::size_t b) {
+    const double rate = rate_;
+    auto m = clip_entry_within(doc_, doc_.music[s.index], rate_, muted_, static_cast<double>(a) / rate,
+                               static_cast<double>(b) / rate);
+    Kept k = kept(s, std::move(m));
+    k.window = true;
+    return k;
+}
+
+Held::Kept Held::kept(const Spot& s, std::optional<mix::ClipMix> m) {
     Kept k;
     k.last = s.last;
     if (m) {

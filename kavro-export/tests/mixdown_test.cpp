@@ -386,3 +386,66 @@ TEST(Mixdown, ARangeIsMixedFromTheClipsSoundingThere) {
         EXPECT_LE(work.clips, all.clips);
     }
 }
+
+// A song longer than the clips a mix holds whole is prepared a window at a time: a range of the mix equals that
+// range of the whole mix (the fades, the offset into the song and its end included), while what it prepares follows
+// the range, not the song.
+TEST(Mixdown, ALongSongIsPreparedAWindowAtATime) {
+    const fs::path dir = media_test::scratch() / "long-song";
+    fs::create_directories(dir / "media");
+    // 12 minutes of mono 16-bit sound at the mix's rate, every sample its own (seeded), so that a window read from
+    // the wrong place shows.
+    constexpr std::uint32_t SECONDS = 12 * 60;
+    {
+        const auto le = [](std::string& out, std::uint32_t v, int bytes) {
+            for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
+        };
+        const std::uint32_t n = SECONDS * MIX_RATE;
+        std::string wav = "RIFF";
+        le(wav, 36 + 2 * n, 4);
+        wav += "WAVEfmt ";
+        for (const auto& [v, bytes] : {std::pair{16u, 4}, {1u, 2}, {1u, 2}, {MIX_RATE, 4}, {2 * MIX_RATE, 4}, {2u, 2},
+                                       {16u, 2}})
+            le(wav, v, bytes);
+        wav += "data";
+        le(wav, 2 * n, 4);
+        std::uint32_t seed = 12345;
+        for (std::uint32_t i = 0; i < n; ++i) {
+            seed = seed * 1664525u + 1013904223u;
+            le(wav, (seed >> 16) % 16000, 2);
+        }
+        media_test::write(dir / TONE_FILE, wav);
+    }
+    ProjectSpec p;
+    p.duration = SECONDS;
+    p.music = fmt::format(
+        R"({{"id":"m1","lane":0,"start":2,"end":{},"offset":7.3,"track":{{"source":"file","url":"{}","title":"t",)"
+        R"("author":"a","license":null,"page":null,"duration":720}},"volumeDb":-2,"fadeIn":3,"fadeOut":4,)"
+        R"("duck":false}})",
+        SECONDS - 20, TONE_FILE);
+    const auto doc = frames_test::open(p, dir);
+    ASSERT_EQ(doc.music.size(), 1U);
+    const Channels whole = soundtrack_muted(doc, MIX_RATE, {});
+
+    struct Case {
+        const char* name;
+        double from, seconds;
+    };
+    const Case cases[] = {
+        {"the start, through the fade in", 0, 8},
+        {"the middle, over several slices", 300, 75},
+        {"the clip's end, through the fade out and past it", SECONDS - 30, 15},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto from = static_cast<std::size_t>(c.from * MIX_RATE);
+        const auto n = static_cast<std::size_t>(c.seconds * MIX_RATE);
+        MixWork work;
+        const Channels range = soundtrack_range(doc, MIX_RATE, {}, from, n, &work);
+        EXPECT_LT(largest_difference(range, part_of(whole, from, n)), 1e-6);
+        EXPECT_GT(level(range, 0, c.seconds), 1e-3) << "the range is not silence";
+        // Each 30 s slice prepares the song over the slice and 5 s either side of it.
+        EXPECT_LE(static_cast<double>(work.samples), (c.seconds + 3 * 40) * MIX_RATE) << "not the whole song";
+    }
+    fs::remove_all(dir);
+}

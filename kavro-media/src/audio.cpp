@@ -118,10 +118,22 @@ struct Collector {
         return left > 0 ? static_cast<std::size_t>(left) : 0;
     }
 
+    // A container whose clock is coarser than a sample (Matroska counts milliseconds) rounds the times of frames of
+    // a fixed length: 1024 samples of AAC last 21.33 ms, stored as 21 or 22. The first frame read after a seek is
+    // put back on the grid of whole frames from the stream's start where that rounding explains the difference, so
+    // that a span read after a seek holds the samples a decoding from the start holds there, not ones up to half a
+    // millisecond off (heard as a click where two such spans meet).
+    [[nodiscard]] double on_frame_grid(double time, const AVFrame* f) const {
+        if (f->nb_samples <= 0 || f->sample_rate <= 0 || !(tb * f->sample_rate > 1)) return time;
+        const double frame = static_cast<double>(f->nb_samples) / f->sample_rate;
+        const double snapped = std::round(time / frame) * frame;
+        return std::abs(snapped - time) <= tb ? snapped : time;
+    }
+
     // Handles one decoded frame; true when it began past the span's end (reading stops).
     tl::expected<bool, MediaError> handle(AVFrame* f) {
         double time = static_cast<double>(frame_ticks(f)) * tb - stream_start;
-        if (!first_time) first_time = time;
+        if (!first_time) first_time = on_frame_grid(time, f);
         if (f->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC || f->ch_layout.nb_channels == 0) {
             int n = std::max(f->ch_layout.nb_channels, 1);
             av_channel_layout_uninit(&f->ch_layout);
@@ -282,6 +294,17 @@ tl::expected<std::optional<std::uint16_t>, MediaError> stream_sound_track(const 
     if (!shape) return tl::make_unexpected(shape.error());
     if (!*shape) return std::optional<std::uint16_t>();
     return static_cast<std::uint16_t>((*shape)->channels);
+}
+
+tl::expected<std::optional<peaks::Peaks>, MediaError> file_peaks(const std::filesystem::path& path, std::uint32_t rate,
+                                                                  double bucket_seconds,
+                                                                  std::optional<std::size_t> track) {
+    peaks::PeakBuilder builder(rate, bucket_seconds);
+    auto streamed = stream_sound_track(path, rate, track,
+                                       [&](std::span<const std::span<const float>> channels) { builder.add(channels); });
+    if (!streamed) return tl::make_unexpected(streamed.error());
+    if (!*streamed) return std::optional<peaks::Peaks>();
+    return std::move(builder).finish();
 }
 
 tl::expected<std::optional<SoundInfo>, MediaError> sound_info(const std::filesystem::path& path,

@@ -82,11 +82,16 @@ void PeakBuilder::add(std::span<const std::span<const float>> channels) {
 Peaks PeakBuilder::finish() && { return std::move(peaks_); }
 
 PeakPyramid PeakPyramid::build(Channels channels, std::uint32_t rate, std::uint64_t samples_per_bucket) {
+    return from_finest(
+        compute_peaks(channels, rate, static_cast<double>(samples_per_bucket) / std::max<std::uint32_t>(rate, 1)),
+        rate, samples_per_bucket);
+}
+
+PeakPyramid PeakPyramid::from_finest(Peaks level0, std::uint32_t rate, std::uint64_t samples_per_bucket) {
     PeakPyramid pyramid;
     pyramid.samples_per_bucket = samples_per_bucket;
     pyramid.rate = rate;
-    pyramid.levels.push_back(
-        compute_peaks(channels, rate, static_cast<double>(samples_per_bucket) / std::max<std::uint32_t>(rate, 1)));
+    pyramid.levels.push_back(std::move(level0));
     while (pyramid.levels.back().mins.size() >= 2 && pyramid.levels.size() < 25) {
         const Peaks& last = pyramid.levels.back();
         std::size_t m = last.mins.size();

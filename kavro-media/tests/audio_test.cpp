@@ -244,6 +244,58 @@ TEST(StreamSoundTrack, BlocksAddUpToTheWholeDecode) {
     EXPECT_FALSE(none->has_value());
 }
 
+// A span read after a seek in a container that counts milliseconds (Matroska) holds the samples the decoding from
+// the start holds there: its frames' rounded times are put back on the grid of whole frames. Off by a fraction of a
+// millisecond, two spans that meet would click.
+TEST(DecodeSoundTrack, ASpanOfAMillisecondClockHoldsTheWholeDecodingsSamples) {
+    // Written as a live stream (as to a pipe): no index and no stated length, so a seek lands on any frame.
+    const fs::path song = media_test::make("ms-clock-live.mkv", {"-f", "lavfi", "-i",
+                                                            "sine=frequency=440:sample_rate=48000:duration=40",
+                                                            "-c:a", "aac", "-b:a", "128k", "-f", "matroska", "-live",
+                                                            "1"});
+    Sound whole = decode(song, std::nullopt, 48'000);
+    for (double from : {10.0, 20.01, 31.337}) {
+        SCOPED_TRACE(from);
+        Sound part = decode(song, Span{from, from + 2}, 48'000);
+        ASSERT_EQ(part.channels[0].size(), 96'000U);
+        const auto first = static_cast<std::size_t>(std::llround(from * 48'000));
+        // The decoder starts afresh after the seek: its first two frames are still settling.
+        double most = 0;
+        for (std::size_t i = 4096; i < part.channels[0].size(); ++i)
+            most = std::max(most, double(std::abs(part.channels[0][i] - whole.channels[0][first + i])));
+        EXPECT_LT(most, 1e-4);
+    }
+}
+
+// A file's peaks read block by block are the peaks of its whole decoding, at the waveforms' rates and buckets, and
+// the pyramid built on them is the one built from the samples.
+TEST(FilePeaks, AreThePeaksOfTheWholeDecoding) {
+    struct Case {
+        fs::path file;
+        std::uint32_t rate;
+        double bucket;
+    };
+    const Case cases[] = {{media_test::tone_wav(), 8'000, 0.005},
+                          {media_test::h264_aac(), 8'000, 0.005},
+                          {media_test::vp9_opus(), 24'000, 128.0 / 24'000},
+                          {media_test::tone_wav(), 4'000, 0.01}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file.filename().string() + " at " + std::to_string(c.rate));
+        Sound whole = decode(c.file, std::nullopt, c.rate);
+        const auto peaks = file_peaks(c.file, c.rate, c.bucket);
+        ASSERT_TRUE(peaks.has_value() && peaks->has_value());
+        EXPECT_EQ(**peaks, kavro_media::peaks::compute_peaks(whole.channels, c.rate, c.bucket));
+        EXPECT_GT((*peaks)->mins.size(), 10U);
+        if (c.bucket == 128.0 / c.rate) {
+            EXPECT_EQ(kavro_media::peaks::PeakPyramid::from_finest(**peaks, c.rate, 128),
+                      kavro_media::peaks::PeakPyramid::build(whole.channels, c.rate, 128));
+        }
+    }
+    const auto none = file_peaks(media_test::silent(), 8'000, 0.005);
+    ASSERT_TRUE(none.has_value());
+    EXPECT_FALSE(none->has_value()) << "no sound stream";
+}
+
 TEST(DecodeSoundTrack, StopsWhenReadingStalls) {
     // FFmpeg crawls through the zeros after this sound's data for many seconds without giving a packet; the
     // stall watch ends the input instead, and the sound read so far is kept.

@@ -68,6 +68,12 @@ class Premixer {
                                                                 std::uint32_t rate,
                                                                 const kavro_core::timeline::scene::TrackSet& muted);
 
+/// Whether the premix of `doc` is made whole by a `Premixer` (a project whose sound is heard for at most ten
+/// minutes), or else a piece at a time around the playhead with `soundtrack_range`, so that an hour of sound costs
+/// the pieces held, not the hour. Looks at the clips' files only for a project longer than that: a worker's question.
+[[nodiscard]] bool premixed_whole(const kavro_core::editor_doc::EditorDoc& doc, std::uint32_t rate,
+                                  const kavro_core::timeline::scene::TrackSet& muted);
+
 /// The most samples per channel the premix of `doc` can hold, whatever its clips' files: the project's whole length.
 /// Read from the document alone, without looking at a clip.
 [[nodiscard]] std::size_t premix_frames_at_most(const kavro_core::editor_doc::EditorDoc& doc, std::uint32_t rate);

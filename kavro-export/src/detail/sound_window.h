@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -51,7 +52,7 @@ class Held {
          MixWork* work, Made made = {});
 
     /// The placed clips reaching samples [a, b), in the whole mix's order, lent out until `give_back`; the ones
-    /// ending at or before `a` are let go.
+    /// ending at or before `a` are let go. A long music clip is made for [a, b) alone, again at each call.
     [[nodiscard]] std::vector<kavro_core::sound::mix::PlacedClip> lend(const std::vector<Spot>& spots, std::size_t a,
                                                                        std::size_t b);
     void give_back(std::vector<kavro_core::sound::mix::PlacedClip>&& placed);
@@ -63,9 +64,14 @@ class Held {
         std::unique_ptr<kavro_core::sound::mix::ClipMix> entry;  // none: nothing to mix (unreadable)
         kavro_core::sound::mix::PlacedClip placed;
         std::size_t last = 0;
+        bool window = false;  // made for one lend's samples only: made again for the next
     };
 
+    // Whether a clip is prepared a window at a time (a long music clip), never whole.
+    [[nodiscard]] bool windowed(const Spot& s) const;
     Kept made(const Spot& s);
+    Kept made(const Spot& s, std::size_t a, std::size_t b);
+    Kept kept(const Spot& s, std::optional<kavro_core::sound::mix::ClipMix> m);
 
     const kavro_core::editor_doc::EditorDoc& doc_;
     std::uint32_t rate_;

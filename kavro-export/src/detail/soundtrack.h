@@ -70,6 +70,17 @@ struct Lengths {
                                                                         std::uint32_t rate, const TrackSet& muted,
                                                                         MusicFiles& decoded);
 
+/// A music clip whose sound lasts longer than this in the mix is prepared a window of time at a time
+/// (`clip_entry_within`), never whole: an hour of a song at 48 kHz in floats is over a gigabyte.
+inline constexpr double LONG_CLIP_SECONDS = 600;
+/// Seconds a window's entry reaches before and after the window, for a sound chain to settle and to ring out.
+inline constexpr double WINDOW_LEAD = 5;
+/// The mix entry of a music clip for timeline seconds [from, to) only: its sound decoded over what that stretch
+/// hears (and `WINDOW_LEAD` around it), the same samples there as the whole clip's entry; none as `clip_entry`.
+[[nodiscard]] std::optional<kavro_core::sound::mix::ClipMix> clip_entry_within(
+    const kavro_core::editor_doc::EditorDoc& doc, const kavro_core::music::MusicClip& clip, std::uint32_t rate,
+    const TrackSet& muted, double from, double to);
+
 /// What a clip's mix entry is made from, known without decoding its sound: the file and stream, whether its
 /// settings or keys pan it, and how it takes part in the ducking (lowered under speech; heard as speech).
 struct Plan {

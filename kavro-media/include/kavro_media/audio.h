@@ -6,6 +6,8 @@
 
 #include <tl/expected.hpp>
 
+#include "kavro_media/peaks.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -52,6 +54,13 @@ using BlockSink = std::function<void(std::span<const std::span<const float>> cha
 /// none when the file has no sound stream.
 [[nodiscard]] tl::expected<std::optional<std::uint16_t>, MediaError> stream_sound_track(
     const std::filesystem::path& path, std::uint32_t rate, std::optional<std::size_t> track, const BlockSink& sink);
+
+/// The peaks of the whole sound stream at `rate`, buckets of `bucket_seconds`: what `compute_peaks` gives of
+/// `decode_sound_track` without a span, read block by block, so that an hour of sound costs its peaks, not its
+/// samples. None when the file has no sound stream.
+[[nodiscard]] tl::expected<std::optional<peaks::Peaks>, MediaError> file_peaks(
+    const std::filesystem::path& path, std::uint32_t rate, double bucket_seconds,
+    std::optional<std::size_t> track = std::nullopt);
 
 /// Facts of the best sound stream (or of the `track`-th, as `decode_sound_track` picks it); none when there is none
 /// or its rate is 0.

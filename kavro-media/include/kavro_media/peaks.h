@@ -45,6 +45,9 @@ struct PeakPyramid {
 
     /// Level 0 at `samples_per_bucket` samples, then halved levels until one bucket is left or 25 exist.
     [[nodiscard]] static PeakPyramid build(Channels channels, std::uint32_t rate, std::uint64_t samples_per_bucket);
+    /// The same from level 0 alone (`compute_peaks` at `samples_per_bucket`, or a `PeakBuilder`'s), for sound read
+    /// in blocks.
+    [[nodiscard]] static PeakPyramid from_finest(Peaks level0, std::uint32_t rate, std::uint64_t samples_per_bucket);
     bool operator==(const PeakPyramid&) const = default;
 };
 

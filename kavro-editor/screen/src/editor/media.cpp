@@ -83,9 +83,14 @@ void run_peaks(const std::shared_ptr<EditorMedia::Shared>& shared) {
         const Job job = std::move(*next);
         switch (job.kind) {
             case Job::Kind::Voice: {
-                if (auto sound = sound_of(job.path, std::nullopt, 24000)) {
-                    auto pyramid =
-                        std::make_shared<const PeakPyramid>(PeakPyramid::build(sound->channels, sound->rate, 128));
+                // Read block by block: an hour of voice costs its peaks, not its samples.
+                constexpr std::uint32_t VOICE_RATE = 24000;
+                constexpr std::uint64_t PER_BUCKET = 128;
+                auto finest = kavro_media::audio::file_peaks(job.path, VOICE_RATE,
+                                                             static_cast<double>(PER_BUCKET) / VOICE_RATE);
+                if (finest && *finest) {
+                    auto pyramid = std::make_shared<const PeakPyramid>(
+                        PeakPyramid::from_finest(std::move(**finest), VOICE_RATE, PER_BUCKET));
                     const std::lock_guard lock(shared->mutex);
                     shared->voice = std::move(pyramid);
                 }
@@ -101,6 +106,11 @@ void run_peaks(const std::shared_ptr<EditorMedia::Shared>& shared) {
                 if (span && !(span->second > span->first)) {
                     // Wholly past the file's sound: silent, with nothing to decode.
                     peaks = std::make_shared<const Peaks>(kavro_media::peaks::compute_peaks({}, 8000, BUCKET));
+                } else if (!span) {
+                    // A whole song is read block by block: hours of it cost their peaks, not their samples.
+                    if (auto whole = kavro_media::audio::file_peaks(job.path, 8000, BUCKET); whole && *whole) {
+                        peaks = std::make_shared<const Peaks>(std::move(**whole));
+                    }
                 } else if (auto sound = sound_of(job.path, span, 8000)) {
                     peaks = std::make_shared<const Peaks>(
                         kavro_media::peaks::compute_peaks(sound->channels, sound->rate, BUCKET));

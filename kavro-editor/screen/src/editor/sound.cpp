@@ -49,9 +49,6 @@ void join_elsewhere(kavro_core::work::Job mixer) {
 }
 
 constexpr std::string_view GONE = "The sound output went away, so the project plays on without sound.";
-constexpr std::string_view TOO_LONG =
-    "This project is too long for the editor to hold its sound, so it plays on "
-    "without sound.";
 
 }  // namespace
 
@@ -197,10 +194,6 @@ void Sound::install(std::unique_ptr<kavro_os::audio::Stream> stream, const kavro
 
 Sound::Checked Sound::check(const kavro_core::editor_doc::EditorDoc& doc, const TrackSet& silenced) {
     Checked out = check_output(doc, silenced);
-    int refused = 1;
-    if (!out.gone && shared_->too_long.compare_exchange_strong(refused, 2)) {
-        out.gone = std::string(TOO_LONG);
-    }
     if (!out.gone) {
         const std::lock_guard lock(shared_->missing_lock);
         if (shared_->missing != shared_->missing_said) {

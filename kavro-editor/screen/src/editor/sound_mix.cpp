@@ -26,47 +26,141 @@ constexpr double NO_VALUE = -std::numeric_limits<double>::infinity();
 /// How long the mixer lets edits settle before it mixes the newest.
 constexpr auto MIX_SETTLE = std::chrono::milliseconds(20);
 
-// Whether the premix of this project fits in memory. It holds the soundtrack up to where its last sound is heard
-// (`premix_frames`): the mix, the voice bed and the ducking curve, and a second mix while a remix brings it up to
-// date — about 32 bytes per sample frame of stereo — and may take at most half of the machine's memory. A longer
-// one would fail its allocation on the worker (or be killed for want of memory) instead of playing.
-// The premix never runs past the project's end: a project whose whole length fits is not read clip by clip. Asked
-// by the worker, not by the edit: finding where each of thousands of clips' files end took three times what an edit
-// or an undo of a long project takes itself.
-bool premix_fits(const kavro_core::editor_doc::EditorDoc& doc, std::uint32_t rate, const TrackSet& silenced) {
-    constexpr double BYTES_PER_FRAME = 32;
-    constexpr double UNKNOWN_MEMORY = 8.0 * 1024 * 1024 * 1024;
-    const auto physical = kavro_os::process::physical_bytes();
-    const double budget = (physical ? static_cast<double>(*physical) : UNKNOWN_MEMORY) / 2;
-    const auto fits = [&](std::size_t frames) { return static_cast<double>(frames) * BYTES_PER_FRAME <= budget; };
-    return fits(kavro_export::sound::premix_frames_at_most(doc, rate)) ||
-           fits(kavro_export::sound::premix_frames(doc, rate, silenced));
+// A long project's premix in pieces: each piece this many seconds, made from the playhead's on up to `AHEAD`
+// pieces ahead of it and `BEHIND` behind it, the others let go. About 60 MB of stereo at 48 kHz; a piece is mixed
+// in a few tens of milliseconds, well ahead of play.
+constexpr double PIECE_SECONDS = 5;
+constexpr std::size_t AHEAD = 24;
+constexpr std::size_t BEHIND = 6;
+/// How often the mixer of a premix in pieces looks where the playhead is, with nothing else to do.
+constexpr auto PIECE_LOOK = std::chrono::milliseconds(40);
+
+// One premix is mixed at a time in the whole program: a long project's pieces and a short one's whole premix hold
+// seconds to minutes of samples per channel, and the premixes of editors that closed meanwhile are never made.
+std::mutex& one_premix_at_a_time() {
+    static std::mutex gate;
+    return gate;
 }
 
-std::shared_ptr<const Channels> premix_of(Shared& shared) {
+std::shared_ptr<const Premix> premix_of(Shared& shared) {
     const std::lock_guard lock(shared.premix_lock);
     return shared.premix;
 }
 
-// The worker of one remix: mixes, installs when still the newest, then measures the loudness when it is read.
-void mix_worker(const std::shared_ptr<Shared>& shared, const Mixdown& mixdown,
-                const kavro_core::editor_doc::EditorDoc& doc, std::uint32_t rate, const TrackSet& silenced,
-                std::uint64_t n) {
-    if (!premix_fits(doc, rate, silenced)) {
-        // Older premixes install nothing (the number moved on), and the one of a shorter version of the project is
-        // not played against this one. Said once until a project that fits is mixed.
+// What the mixer keeps of a premix in pieces to make its next pieces: the remix it is, and its length.
+struct InPieces {
+    Shared::Job job;
+    std::size_t frames = 0;
+    std::size_t piece_frames = 1;
+};
+
+// The pieces around the playhead that a premix in pieces keeps: [first, last).
+std::pair<std::size_t, std::size_t> kept_pieces(const Shared& shared, const InPieces& long_mix, std::size_t count) {
+    const double at = std::max(shared.position.load(), 0.0);
+    const auto here = std::min(static_cast<std::size_t>(at / static_cast<double>(long_mix.piece_frames)), count);
+    return {here > BEHIND ? here - BEHIND : 0, std::min(count, here + AHEAD + 1)};
+}
+
+// The next piece a premix in pieces needs: the playhead's, then those ahead of it, then those behind; none when all
+// the kept ones are mixed.
+std::optional<std::size_t> wanted_piece(const Shared& shared, const Premix& premix, const InPieces& long_mix) {
+    const auto [first, last] = kept_pieces(shared, long_mix, premix.pieces.size());
+    const double at = std::max(shared.position.load(), 0.0);
+    const auto here = std::clamp(static_cast<std::size_t>(at / static_cast<double>(long_mix.piece_frames)), first,
+                                 last);
+    for (std::size_t k = here; k < last; ++k)
+        if (!premix.pieces[k]) return k;
+    for (std::size_t k = here; k-- > first;)
+        if (!premix.pieces[k]) return k;
+    return std::nullopt;
+}
+
+// Mixes piece `k` of a premix in pieces into a copy of `premix` (dropping the pieces far from the playhead) and
+// installs it when its remix is still the newest. Whether it was installed.
+bool add_piece(Shared& shared, const Premix& premix, const InPieces& long_mix, std::size_t k) {
+    const Shared::Job& job = long_mix.job;
+    const std::size_t from = k * long_mix.piece_frames;
+    const std::size_t count = std::min(long_mix.piece_frames, long_mix.frames - from);
+    auto mixed = std::make_shared<const Channels>(
+        job.pieces ? job.pieces(job.doc, job.rate, job.silenced, from, count)
+                   : kavro_export::sound::soundtrack_range(job.doc, job.rate, job.silenced, from, count));
+    std::size_t most = shared.largest_piece.load();
+    while (most < count && !shared.largest_piece.compare_exchange_weak(most, count)) {
+    }
+    auto next = std::make_shared<Premix>(premix);
+    if (!mixed->empty()) next->channels = mixed->size();
+    next->pieces[k] = std::move(mixed);
+    const auto [first, last] = kept_pieces(shared, long_mix, next->pieces.size());
+    for (std::size_t i = 0; i < next->pieces.size(); ++i)
+        if ((i < first || i >= last) && i != k) next->pieces[i].reset();
+    const std::lock_guard lock(shared.premix_lock);
+    if (shared.wanted_mix.load() != job.n) return false;
+    shared.premix = std::move(next);
+    return true;
+}
+
+// Makes the next piece a premix in pieces needs; false when it needs none now (or is no longer the newest).
+bool fill_pieces(Shared& shared, const InPieces& long_mix) {
+    const auto premix = premix_of(shared);
+    if (!premix || premix->mix != long_mix.job.n) return false;
+    const auto k = wanted_piece(shared, *premix, long_mix);
+    if (!k) return false;
+    if (!add_piece(shared, *premix, long_mix, *k)) return false;
+    shared.wake();
+    return true;
+}
+
+// The first install of a premix in pieces: the playhead's piece mixed (until then the premix played before plays
+// on), the others left for the mixer to make as play needs them.
+std::optional<InPieces> mix_in_pieces(const std::shared_ptr<Shared>& shared, const Shared::Job& job) {
+    InPieces long_mix{job, kavro_export::sound::premix_frames(job.doc, job.rate, job.silenced),
+                      std::max<std::size_t>(1, static_cast<std::size_t>(PIECE_SECONDS * job.rate))};
+    Premix empty;
+    empty.frames = long_mix.frames;
+    empty.piece_frames = long_mix.piece_frames;
+    empty.mix = job.n;
+    empty.pieces.resize((long_mix.frames + long_mix.piece_frames - 1) / long_mix.piece_frames);
+    if (const auto k = wanted_piece(*shared, empty, long_mix)) {
+        if (!add_piece(*shared, empty, long_mix, *k)) return std::nullopt;
+    } else {
         const std::lock_guard lock(shared->premix_lock);
-        if (shared->wanted_mix.load() == n) {
-            shared->premix.reset();
-            int fits = 0;
-            shared->too_long.compare_exchange_strong(fits, 1);
+        if (shared->wanted_mix.load() != job.n) return std::nullopt;
+        shared->premix = std::make_shared<const Premix>(std::move(empty));
+    }
+    return long_mix;
+}
+
+// The worker of one remix: mixes, installs when still the newest, then measures the loudness when it is read. A
+// premix in pieces gives what the mixer needs to make its further pieces.
+std::optional<InPieces> mix_worker(const std::shared_ptr<Shared>& shared, const Shared::Job& job) {
+    const auto& doc = job.doc;
+    const auto rate = job.rate;
+    const auto& silenced = job.silenced;
+    const auto n = job.n;
+    // A test's stand-in for the whole mix is always whole; with one for the pieces, the project's length decides.
+    const bool whole = (job.mixdown && !job.pieces) || kavro_export::sound::premixed_whole(doc, rate, silenced);
+    if (!whole) {
+        auto long_mix = mix_in_pieces(shared, job);
+        if (!long_mix) return std::nullopt;
+        auto missing = kavro_export::sound::missing_sounds(doc, silenced);
+        {
+            const std::lock_guard lock(shared->missing_lock);
+            shared->missing = std::move(missing);
         }
-        return;
+        {
+            // A premix in pieces is never measured whole: its figures are none, not an older premix's.
+            const std::lock_guard lock(shared->programme_lock);
+            shared->programme.reset();
+        }
+        shared->premixer.forget();  // what a whole premix held goes
+        shared->installed_mix.store(n);
+        shared->wake();
+        return long_mix;
     }
     std::shared_ptr<const Channels> mixed;
     bool changed = true;
-    if (mixdown) {
-        mixed = std::make_shared<const Channels>(mixdown(doc, rate, silenced));
+    if (job.mixdown) {
+        mixed = std::make_shared<const Channels>(job.mixdown(doc, rate, silenced));
     } else {
         if (shared->from_scratch.exchange(false)) shared->premixer.forget();
         auto premix = shared->premixer.mix(doc, rate, silenced);
@@ -78,10 +172,9 @@ void mix_worker(const std::shared_ptr<Shared>& shared, const Mixdown& mixdown,
         // Checked under the lock: a premix of an older rate dropped by `install` is never put back.
         const std::lock_guard lock(shared->premix_lock);
         if (shared->wanted_mix.load() != n) {
-            return;
+            return std::nullopt;
         }
-        shared->premix = mixed;
-        shared->too_long.store(0);
+        shared->premix = std::make_shared<const Premix>(Premix::whole(mixed, n));
     }
     {
         const std::lock_guard lock(shared->missing_lock);
@@ -93,12 +186,12 @@ void mix_worker(const std::shared_ptr<Shared>& shared, const Mixdown& mixdown,
         // Nobody reads the figures: none are kept, so that none of an older premix is ever shown for this one.
         const std::lock_guard lock(shared->programme_lock);
         shared->programme.reset();
-        return;
+        return std::nullopt;
     }
     if (!changed) {
         std::lock_guard lock(shared->programme_lock);
         if (shared->programme) {
-            return;  // the same samples: the loudness measured before holds
+            return std::nullopt;  // the same samples: the loudness measured before holds
         }
     }
 
@@ -111,24 +204,53 @@ void mix_worker(const std::shared_ptr<Shared>& shared, const Mixdown& mixdown,
         // The figures held are of an older premix: dropped, so that a later mix of the same samples measures.
         const std::lock_guard lock(shared->programme_lock);
         shared->programme.reset();
-        return;
+        return std::nullopt;
     }
     {
         const std::lock_guard lock(shared->programme_lock);
         shared->programme = std::make_shared<const meter::Programme>(std::move(*measured));
     }
     shared->wake();
+    return std::nullopt;
 }
 
 }  // namespace
 
+Premix Premix::whole(std::shared_ptr<const Channels> channels, std::uint64_t mix) {
+    Premix p;
+    p.mix = mix;
+    if (channels && !channels->empty()) {
+        p.frames = channels->front().size();
+        p.channels = channels->size();
+    }
+    p.piece_frames = std::max<std::size_t>(p.frames, 1);
+    p.pieces.push_back(std::move(channels));
+    return p;
+}
+
+bool Premix::has(std::size_t i) const {
+    if (i >= frames) return false;
+    const std::size_t k = i / piece_frames;
+    return k < pieces.size() && pieces[k] && !pieces[k]->empty();
+}
+
+float Premix::sample(std::size_t c, std::size_t i) const {
+    if (i >= frames) return 0;
+    const std::size_t k = i / piece_frames;
+    if (k >= pieces.size() || !pieces[k] || pieces[k]->empty()) return 0;
+    const Channels& piece = *pieces[k];
+    const auto& channel = piece[std::min(c, piece.size() - 1)];
+    const std::size_t at = i - k * piece_frames;
+    return at < channel.size() ? channel[at] : 0.0F;
+}
+
 void render(Shared& shared, std::span<float> out, int channels) {
-    const std::shared_ptr<const Channels> premix = premix_of(shared);
+    const std::shared_ptr<const Premix> premix = premix_of(shared);
     if (!shared.sounding.load() || channels <= 0) {
         std::fill(out.begin(), out.end(), 0.0F);
         return;
     }
-    if (!premix || premix->empty()) {
+    if (!premix || premix->pieces.empty() || premix->frames == 0) {
         // No premix yet: silence, but the play clock runs on.
         std::fill(out.begin(), out.end(), 0.0F);
         const std::size_t frames = out.size() / static_cast<std::size_t>(channels);
@@ -137,8 +259,7 @@ void render(Shared& shared, std::span<float> out, int channels) {
     }
     double p = shared.position.load();
     const double s = shared.step.load();
-    const std::size_t length = premix->front().size();
-    const std::size_t last = premix->size() - 1;
+    const std::size_t length = premix->frames;
     const std::size_t frames = out.size() / static_cast<std::size_t>(channels);
     for (std::size_t frame = 0; frame < frames; ++frame) {
         const double fi = std::floor(p);
@@ -146,12 +267,15 @@ void render(Shared& shared, std::span<float> out, int channels) {
         const auto i = inside ? static_cast<std::size_t>(fi) : 0;
         const auto f = static_cast<float>(p - fi);
         for (int c = 0; c < channels; ++c) {
-            const auto& k = (*premix)[std::min(static_cast<std::size_t>(c), last)];
+            const auto ch = static_cast<std::size_t>(c);
             float v = 0;
             if (inside) {
-                v = i + 1 < length ? k[i] + (k[i + 1] - k[i]) * f : k[i];
+                // The next sample may lie in the next piece: read through the premix, so that play is continuous
+                // over a piece's edge.
+                const float here = premix->sample(ch, i);
+                v = i + 1 < length ? here + (premix->sample(ch, i + 1) - here) * f : here;
             }
-            out[frame * static_cast<std::size_t>(channels) + static_cast<std::size_t>(c)] = v;
+            out[frame * static_cast<std::size_t>(channels) + ch] = v;
         }
         p += s;
     }
@@ -173,7 +297,8 @@ void Sound::remix(const kavro_core::editor_doc::EditorDoc& doc, const TrackSet& 
         const std::lock_guard lock(shared_->work_lock);
         // A job still waiting is older than this one: it is dropped unmixed. The job keeps only what the mix
         // reads, with the lists shared, so asking for a remix after an edit copies no other part of the document.
-        shared_->next_job = Shared::Job{kavro_export::sound::mix_part(doc), silenced, rate_, n, mixdown_};
+        shared_->next_job =
+            Shared::Job{kavro_export::sound::mix_part(doc), silenced, rate_, n, mixdown_, piece_mixdown_};
         last_mix_.emplace(shared_->next_job->doc, silenced);
         if (shared_->working) {
             return;
@@ -188,6 +313,8 @@ void Sound::remix(const kavro_core::editor_doc::EditorDoc& doc, const TrackSet& 
     }
     try {
         mixer_ = kavro_core::work::Job([shared = shared_](std::stop_token stop) {
+            // A premix in pieces: what the mixer needs to make its further pieces while no remix waits.
+            std::optional<InPieces> long_mix;
             for (;;) {
                 std::optional<Shared::Job> job;
                 {
@@ -195,7 +322,21 @@ void Sound::remix(const kavro_core::editor_doc::EditorDoc& doc, const TrackSet& 
                     if (!shared->next_job) {
                         shared->working = false;
                     }
-                    shared->work_wake.wait(lock, stop, [&] { return shared->next_job.has_value(); });
+                    const auto asked = [&] { return shared->next_job.has_value(); };
+                    if (long_mix && !asked()) {
+                        // Between remixes, the pieces the playhead needs; then a look now and then at where it is.
+                        lock.unlock();
+                        bool made = false;
+                        {
+                            const std::lock_guard gate(one_premix_at_a_time());
+                            made = !shared->dropped.load() && fill_pieces(*shared, *long_mix);
+                        }
+                        lock.lock();
+                        if (stop.stop_requested()) return;
+                        if (!made) shared->work_wake.wait_for(lock, stop, PIECE_LOOK, asked);
+                        if (!asked()) continue;
+                    }
+                    shared->work_wake.wait(lock, stop, asked);
                     // The mix starts a moment after it is asked for, with the newest remix asked meanwhile: so it
                     // runs after the edit that asked rather than beside it (beside it, an edit of a long project
                     // took half as long again), and a burst of edits (a drag's steps, an edit and its undo) is
@@ -208,12 +349,9 @@ void Sound::remix(const kavro_core::editor_doc::EditorDoc& doc, const TrackSet& 
                     shared->next_job.reset();
                 }
                 {
-                    // One premix at a time in the whole program: a long project's premix holds minutes of samples
-                    // per channel, and the premixes of editors that closed meanwhile are never made.
-                    static std::mutex one_at_a_time;
-                    const std::lock_guard gate(one_at_a_time);
+                    const std::lock_guard gate(one_premix_at_a_time());
                     if (!shared->dropped.load() && shared->wanted_mix.load() == job->n) {
-                        mix_worker(shared, job->mixdown, job->doc, job->rate, job->silenced, job->n);
+                        long_mix = mix_worker(shared, *job);
                     }
                 }
                 shared->finished_mix.fetch_add(1);
@@ -241,11 +379,11 @@ std::vector<double> Sound::peaks(double t, double window) const {
     }
     std::vector<double> out;
     const double from = std::max(std::floor((t - window) * rate_), 0.0);
-    for (const auto& channel : *premix) {
-        const double to = std::min(std::floor(t * rate_), static_cast<double>(channel.size()));
+    const double to = std::min(std::floor(t * rate_), static_cast<double>(premix->frames));
+    for (std::size_t c = 0; c < premix->channels; ++c) {
         float peak = 0;
         for (double i = from; i < to; ++i) {
-            peak = std::max(peak, std::abs(channel[static_cast<std::size_t>(i)]));
+            peak = std::max(peak, std::abs(premix->sample(c, static_cast<std::size_t>(i))));
         }
         out.push_back(peak);
     }

@@ -37,6 +37,30 @@ using TrackSet = kavro_core::timeline::scene::TrackSet;
 using Mixdown =
     std::function<Channels(const kavro_core::editor_doc::EditorDoc& doc, std::uint32_t rate, const TrackSet& silenced)>;
 
+/// Mixes samples [from, from + count) of the soundtrack of a document copy, as `Mixdown` would give them there: the
+/// premix of a long project is made of such pieces. Runs on the remix worker.
+using PieceMixdown = std::function<Channels(const kavro_core::editor_doc::EditorDoc& doc, std::uint32_t rate,
+                                            const TrackSet& silenced, std::size_t from, std::size_t count)>;
+
+/// The premix installed for the output: the soundtrack in pieces of `piece_frames` sample frames, each none until
+/// it is mixed. A short project's is one piece of its whole length; a long project's holds only the pieces around
+/// the playhead, which the mixer makes ahead of it.
+struct Premix {
+    std::size_t frames = 0;        ///< samples per channel of the whole premix
+    std::size_t piece_frames = 1;  ///< samples per channel of each piece but the last
+    std::size_t channels = 1;
+    std::uint64_t mix = 0;  ///< the remix it belongs to
+    std::vector<std::shared_ptr<const Channels>> pieces;
+
+    /// A premix of one piece: the whole soundtrack.
+    [[nodiscard]] static Premix whole(std::shared_ptr<const Channels> channels, std::uint64_t mix = 0);
+    /// Sample `i` of channel `c` (the last channel for a higher one); 0 where no piece is mixed, past the end and
+    /// for a piece shorter than it should be.
+    [[nodiscard]] float sample(std::size_t c, std::size_t i) const;
+    /// Whether the piece holding sample `i` is mixed.
+    [[nodiscard]] bool has(std::size_t i) const;
+};
+
 /// The loudness at a time of play; LUFS, minus infinity without a value.
 struct Loudness {
     double momentary = 0;
@@ -47,7 +71,7 @@ struct Loudness {
 /// The cells the output's audio thread, the remix workers and the UI thread share.
 struct Shared {
     std::mutex premix_lock;
-    std::shared_ptr<const Channels> premix;  ///< guarded by `premix_lock`; none until the first mix is done
+    std::shared_ptr<const Premix> premix;  ///< guarded by `premix_lock`; none until the first mix is done
     std::mutex programme_lock;
     std::shared_ptr<const kavro_core::sound::meter::Programme> programme;  ///< guarded by `programme_lock`
     std::mutex waker_lock;
@@ -68,6 +92,7 @@ struct Shared {
         std::uint32_t rate = 0;
         std::uint64_t n = 0;
         Mixdown mixdown;  ///< the mix a test stands in for the premixer's, when set
+        PieceMixdown pieces;  ///< the range mix a test stands in for `soundtrack_range`, when set
     };
     std::mutex work_lock;
     std::optional<Job> next_job;
@@ -78,8 +103,6 @@ struct Shared {
     /// Someone reads the loudness figures (`Sound::loudness`): each premix is measured once it is installed. Until
     /// then none is: measuring minutes of sound costs far more than mixing the span an edit touched.
     std::atomic<bool> measuring{false};
-    /// A project too long for its premix to fit in memory: 0 not so, 1 refused and not yet said, 2 said.
-    std::atomic<int> too_long{0};
     /// The sounds the installed premix left out because their files are not here, and those `check` said last
     /// (guarded by `missing_lock`).
     std::mutex missing_lock;
@@ -87,6 +110,7 @@ struct Shared {
     std::vector<std::string> missing_said;
     std::atomic<std::uint64_t> finished_mix{0};  ///< remix workers that have ended, installed or not
     std::atomic<std::uint64_t> rendered{0};      ///< output frames the stream took from the premix
+    std::atomic<std::size_t> largest_piece{0};   ///< the most sample frames one mixed piece of a premix held
     kavro_export::sound::Premixer premixer;      ///< used by the one remix worker running
 
     /// The device open asked for last and not yet taken by the opener, and the opener's result (guarded by
@@ -140,13 +164,17 @@ class Sound {
     /// `kavro_export::sound::soundtrack_muted`, remixed over the changed span only), so that the preview plays
     /// what an export would write (tests give their own).
     void set_mixdown(Mixdown mixdown) { mixdown_ = std::move(mixdown); }
+    /// Replaces the range mix a long project's premix is made of, piece by piece (`soundtrack_range`; tests give
+    /// their own).
+    void set_piece_mixdown(PieceMixdown mixdown) { piece_mixdown_ = std::move(mixdown); }
     /// Asks the GUI for a repaint when a premix or a loudness programme arrives.
     void set_waker(std::function<void()> waker);
 
     /// Starts a new premix from a copy of the document on a worker thread; returns at once. The last one asked for
-    /// wins: an older worker that finishes later installs nothing. A project whose premix would not fit in memory
-    /// (it holds the whole soundtrack) gets none: it plays without sound, and the next `check` says so once. Whether
-    /// it fits is asked by the mixer, never here: a file that states no length is decoded whole to count it.
+    /// wins: an older worker that finishes later installs nothing. A project whose sound lasts longer than a whole
+    /// premix holds (`kavro_export::sound::premixed_whole`) is premixed in pieces around the playhead, made ahead
+    /// of it while it plays and again where it is put. Which it is, is asked by the mixer, never here: a file that
+    /// states no length is decoded to count it.
     void remix(const kavro_core::editor_doc::EditorDoc& doc, const TrackSet& silenced);
     /// `remix` made from scratch, for a change of the sound files the mix reads that the document does not show
     /// (an isolated voice written to the project's cache).
@@ -175,6 +203,9 @@ class Sound {
     /// read: the first call finds none and has the installed premix measured (every later premix is measured as it
     /// is installed); the waker asks for a frame when the figures arrive.
     [[nodiscard]] Loudness loudness(double t);
+    /// The most sample frames (per channel) one piece of a premix in pieces has held; 0 while every premix was
+    /// whole.
+    [[nodiscard]] std::size_t largest_piece() const { return shared_->largest_piece.load(); }
     /// Output frames the stream has taken from the premix so far.
     [[nodiscard]] std::uint64_t rendered() const { return shared_->rendered.load(); }
     /// What a `check` found.
@@ -184,8 +215,8 @@ class Sound {
                                           ///< playhead
     };
     /// Once per frame on the UI thread: takes a newly opened stream (remixing when its rate differs); a lost device
-    /// falls back to the system default, then to no sound. Also says, once, that a project is too long for sound,
-    /// and once for each new set of sound files the premix had to leave out (`missing_sentence`).
+    /// falls back to the system default, then to no sound. Also says once for each new set of sound files the
+    /// premix had to leave out (`missing_sentence`).
     [[nodiscard]] Checked check(const kavro_core::editor_doc::EditorDoc& doc, const TrackSet& silenced);
 
   private:
@@ -196,6 +227,7 @@ class Sound {
 
     std::shared_ptr<Shared> shared_;
     Mixdown mixdown_;
+    PieceMixdown piece_mixdown_;
     std::shared_ptr<kavro_os::audio::Output> output_;
     std::unique_ptr<kavro_os::audio::Stream> stream_;
     std::uint32_t rate_ = 48000;

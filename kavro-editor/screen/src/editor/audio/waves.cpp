@@ -11,17 +11,22 @@ namespace {
 
 // A low rate is plenty for a strip a few hundred pixels wide and keeps a long song's samples small.
 constexpr std::uint32_t RATE = 4000;
+// Many buckets to each column of a strip of a sound of seconds or more.
+constexpr double BUCKET_SECONDS = 0.01;
 
 }  // namespace
 
 tile_shelf::Picture strip_of(const kavro_media::peaks::Peaks& peaks, std::uint32_t width, std::uint32_t height) {
     const std::size_t n = std::min(peaks.mins.size(), peaks.maxs.size());
     if (n == 0 || width == 0 || height == 0) return {};
-    // The loudness under each column: the largest swing of the buckets it covers.
+    // The loudness under each column: the largest swing of the buckets it covers, or of the one it lies in when
+    // the sound has fewer buckets than the strip has columns.
     std::vector<float> column(width, 0.0f);
-    for (std::size_t j = 0; j < n; ++j) {
-        const auto x = std::min<std::size_t>(j * width / n, width - 1);
-        column[x] = std::max({column[x], peaks.maxs[j], -peaks.mins[j]});
+    for (std::size_t x = 0; x < width; ++x) {
+        const std::size_t first = x * n / width;
+        const std::size_t last = std::max(first + 1, (x + 1) * n / width);
+        for (std::size_t j = first; j < last && j < n; ++j)
+            column[x] = std::max({column[x], peaks.maxs[j], -peaks.mins[j]});
     }
     const float loudest = *std::max_element(column.begin(), column.end());
     tile_shelf::Picture out{width, height, std::vector<std::uint8_t>(std::size_t{width} * height * 4, 0)};
@@ -45,12 +50,11 @@ tile_shelf::Picture strip(const WaveOf& of) {
         if (!picture) return {};
         return {picture->width, picture->height, std::move(picture->rgba)};
     }
-    const auto sound = kavro_media::audio::decode_sound_track(of.path, std::nullopt, RATE, std::nullopt);
-    if (!sound || !*sound || (*sound)->channels.empty() || (*sound)->channels[0].empty()) return {};
-    const auto& channels = (*sound)->channels;
-    const double seconds = static_cast<double>(channels[0].size()) / RATE;
-    const auto peaks = kavro_media::peaks::compute_peaks(channels, RATE, seconds / STRIP_W);
-    return strip_of(peaks, STRIP_W, STRIP_H);
+    // Fine peaks read block by block, folded into the strip's columns: a long sound costs its peaks, not its
+    // samples, whose count is known only at its end.
+    const auto peaks = kavro_media::audio::file_peaks(of.path, RATE, BUCKET_SECONDS);
+    if (!peaks || !*peaks || (*peaks)->mins.empty()) return {};
+    return strip_of(**peaks, STRIP_W, STRIP_H);
 }
 
 Waves::Waves()
