@@ -2,6 +2,7 @@
 // and swapping the picked cut.
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "editor/actions/common.h"
@@ -206,6 +207,16 @@ bool Session::swap_picked(int step) {
     const auto from = static_cast<std::size_t>(row);
     const auto to = static_cast<std::size_t>(other);
     if (kavro_core::model::is_own(doc.project)) {
+        // The black after the last picture is the room kept for what runs past the pictures, not a cut to trade
+        // places with: the last picture has nothing after it.
+        const auto& items = doc.project.items;
+        const auto in_end_room = [&items](std::size_t k) {
+            return std::all_of(items.begin() + static_cast<std::ptrdiff_t>(k), items.end(),
+                               [](const Item& c) { return actions::detail::gap(c); });
+        };
+        if (in_end_room(std::max(from, to))) {
+            return false;
+        }
         return move_own(from, to, Copy::No);
     }
     if (doc.project.kind == Kind::Lyric) {
