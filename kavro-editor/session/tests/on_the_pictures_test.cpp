@@ -577,5 +577,44 @@ TEST(OnThePictures, WhatLiesOnBlackStaysOnBlackByEveryStepBesideIt) {
     }
 }
 
+// RED 0–6, a gap 6–9, GREEN 9–18 and BLUE 18–24 with the magnet off, and "PAST END" 23–27 reaching from BLUE over
+// the black after the pictures: GREEN dragged left lands on the side of RED it is let go on, the cuts it meets move
+// only as far as the black lets them (the video keeps its 27 s), and what lies past the pictures stays.
+TEST(OnThePictures, ACutLetGoOverAnotherLandsOnThatSideAndTheBlackTakesThePush) {
+    struct Case {
+        double let_go;
+        double red, green, blue;  ///< where each starts after the drop
+    };
+    const Case cases[] = {
+        {0.3, 9, 0, 18},  // over RED's first half: before it, RED into the room GREEN left
+        {3, 0, 6, 18},    // over RED's second half: after it, into the gap and the room GREEN left
+        {20, 0, 18, 27},  // over BLUE's first half: before it, BLUE moved on, and the text past the end with it
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.let_go);
+        kavro_test::TempDir dir;
+        auto s = pt::open({{pt::cut(0, 0, 6, 0), pt::gap(1, 6, 9), pt::cut(2, 9, 18, 3), pt::cut(3, 18, 24, 12),
+                            pt::gap(4, 24, 27)},
+                           {pt::text("past", 0, 23, 27, "PAST END")},
+                           {},
+                           27},
+                          dir.path());
+        ASSERT_NE(s, nullptr);
+        s->editing.magnet = false;
+        const auto before = s->snapshot();
+        ASSERT_TRUE(s->place_own(2, kavro_editor::editor::Copy::No, c.let_go));
+        EXPECT_EQ(last_label(*s), "Moved cut 3");
+        EXPECT_NEAR(start_showing(*s, 0), c.red, 1e-6);
+        EXPECT_NEAR(start_showing(*s, 3), c.green, 1e-6);
+        EXPECT_NEAR(start_showing(*s, 12), c.blue, 1e-6);
+        const double moved = c.blue - 18;
+        EXPECT_NEAR(s->doc.project.items.back().end, 27 + moved, 1e-6)
+            << "the video grows only by what no black could hold";
+        expect_at(layer_of(*s, "past"), {23 + moved, 27 + moved}, "the text past the pictures");
+        ASSERT_TRUE(s->undo().has_value());
+        EXPECT_TRUE(s->snapshot() == before);
+    }
+}
+
 }  // namespace
 }  // namespace on_the_pictures_test
