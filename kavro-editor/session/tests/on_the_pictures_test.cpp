@@ -475,6 +475,7 @@ TEST(OnThePictures, WhatLiesOnBlackStaysOnBlackByEveryStepBesideIt) {
         Where text, caption;
         double video_end;    ///< where the main track ends after the step
         const char* label;   ///< the step's undo label; null when the step changes nothing
+        double picked_start = -1;  ///< where the picked cut starts after a move (-1: not looked at)
     };
     const auto pick = [](std::size_t cut, int step) {
         return [cut, step](Session& s) {
@@ -501,7 +502,8 @@ TEST(OnThePictures, WhatLiesOnBlackStaysOnBlackByEveryStepBesideIt) {
          {6.5, 7},
          {7.1, 7.6},
          15,
-         "Moved cut 2 to 3"},
+         "Moved cut 2 to 3",
+         8},
         {"swapLeft of A's second part beside a gap that stays",
          {after_split, {on(7, 8, "ON GAP")}, {}, 15, 30, {{8.5, 9.5, "CAP ON GAP"}}},
          pick(1, -1),
@@ -509,7 +511,8 @@ TEST(OnThePictures, WhatLiesOnBlackStaysOnBlackByEveryStepBesideIt) {
          {7, 8},
          {8.5, 9.5},
          15,
-         "Moved cut 2 to 1"},
+         "Moved cut 2 to 1",
+         0},
         {"Delete of the last clip after a gap",
          {{pt::cut(0, 0, 6, 0), pt::gap(1, 6, 11), pt::cut(2, 11, 15, 11)},
           {on(7, 8, "ON GAP")},
@@ -557,6 +560,11 @@ TEST(OnThePictures, WhatLiesOnBlackStaysOnBlackByEveryStepBesideIt) {
         } else {
             ASSERT_TRUE(done);
             EXPECT_EQ(last_label(*s), c.label);
+            if (c.picked_start >= 0) {
+                ASSERT_TRUE(s->editing.pick.cut.has_value());
+                EXPECT_NEAR(s->doc.project.items[*s->editing.pick.cut].start, c.picked_start, 1e-6)
+                    << "the moved cut stays picked";
+            }
         }
         std::vector<double> starts;
         for (const auto& i : s->doc.project.items) {
