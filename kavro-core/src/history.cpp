@@ -15,7 +15,9 @@ namespace kavro_core::history {
 namespace {
 
 constexpr std::size_t MAX_LABELS = 20;
-constexpr std::size_t MAX_LABEL_CHARS = 120;
+// A step's label names what it took (a few clips by their words, each quoted within bounds): the History shows it
+// whole, so it is kept whole; the bound only keeps an odd caller's text from growing the index.
+constexpr std::size_t MAX_LABEL_CHARS = 1000;
 constexpr int GZIP_LEVEL = 6;
 // A step id is "{ms since 1970}-{2 hex digits per random byte}"; its snapshot is "{id}{SNAPSHOT_SUFFIX}".
 constexpr std::size_t ID_RANDOM_BYTES = 3;

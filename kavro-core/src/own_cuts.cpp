@@ -49,13 +49,30 @@ lists::List<Item> without_gaps(lists::List<Item> cuts) {
     return cuts;
 }
 
-// Moves every cut starting at or after `from` right by `by`.
-void open_room(lists::List<Item>& cuts, double from, double by) {
-    cuts.edit_if([&](const Item& c) { return c.start >= from - TOUCH; },
-                 [&](Item& c) {
-                     c.start = json::round_us(c.start + by);
-                     c.end = json::round_us(c.end + by);
-                 });
+// Makes room for `length` seconds from `from`: the cuts starting there or later (in track order) move right only as
+// far as they must to clear it and each other, so black after them takes up the push and the track grows only by what
+// no black could hold.
+// A run of cuts back to back moves by one amount (the reach is carried unrounded), so each keeps its length as a
+// shift of the whole run would; the first cut that needs no room ends the push.
+void open_room(lists::List<Item>& cuts, double from, double length) {
+    double reach = from + length;
+    for (std::size_t k = 0; k < cuts.size(); ++k) {
+        if (!(cuts[k].start >= from - TOUCH)) continue;
+        if (!(cuts[k].start < reach - TOUCH)) break;
+        Item& moved = cuts.edit(k);
+        const double by = reach - moved.start;
+        reach = moved.end + by;
+        moved.start = json::round_us(moved.start + by);
+        moved.end = json::round_us(reach);
+    }
+}
+
+// Where a cut (or a group) let go at `start` lands when it overlaps `on`, the first cut it overlaps: let go within
+// the first half of `on`, before it; within its second half, after it; let go before `on`, where it was let go (`on`
+// then moves out of its way).
+double landing_on(const Item& on, double start) {
+    if (!(start > on.start + TOUCH)) return start;
+    return start < (on.start + on.end) / 2 ? on.start : on.end;
 }
 
 // Inserts `cut` at `p`, starting where the cut before it ends; the cuts after it move right by its length.
@@ -233,7 +250,7 @@ lists::List<Item> place_own_cut(lists::List<Item> cuts, std::size_t position, Pl
     double s = json::round_us(std::max(std::min(start, model::LATEST_END - length), 0.0));
     for (const Item& q : others) {
         if (!(q.start < s + length - TOUCH && q.end > s + TOUCH)) continue;
-        s = s + length / 2 < (q.start + q.end) / 2 ? q.start : q.end;
+        s = landing_on(q, s);
         open_room(others, s, length);
         break;
     }
@@ -270,7 +287,7 @@ lists::List<Item> place_own_cuts(lists::List<Item> cuts, const std::vector<std::
     for (const Item& o : others) {
         for (const Item& m : moved) {
             if (!(o.start < m.end + d - TOUCH && o.end > m.start + d + TOUCH)) continue;
-            const double p = ((c + d) + (e + d)) / 2 < (o.start + o.end) / 2 ? o.start : o.end;
+            const double p = landing_on(o, c + d);
             d = p - c;
             open_room(others, p, e - c);
             landed = true;

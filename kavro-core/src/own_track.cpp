@@ -575,8 +575,8 @@ class Placed {
         double length = 0;
     };
 
-    Placed(lists::List<Item>& out, const lists::List<Item>& cuts, const Plan& plan)
-        : cuts_(cuts), plan_(plan), made_(out, cuts, plan.count) {}
+    Placed(lists::List<Item>& out, const lists::List<Item>& cuts, const Plan& plan, std::vector<double> pushes)
+        : cuts_(cuts), plan_(plan), pushes_(std::move(pushes)), made_(out, cuts, plan.count) {}
 
     [[nodiscard]] const Item& at(std::size_t k, std::size_t /*j*/) const { return cuts_[source(k)]; }
     void keep(std::size_t k) { made_.share(source(k)); }
@@ -599,6 +599,28 @@ class Placed {
     // The `i`th of the cuts other than the placed one.
     static std::size_t other(const Plan& plan, std::size_t i) { return i < plan.position ? i : i + 1; }
 
+    // How far the others from `room_from` on move to make room, as `place_own_cut` moves them: a run back to back by
+    // one amount, up to the first that needs no room (those after it stay).
+    static std::vector<double> pushes_of(const lists::List<Item>& cuts, const Plan& plan, std::size_t others) {
+        std::vector<double> pushes;
+        double reach = plan.start + plan.length;
+        for (std::size_t i = plan.room_from; i < others; ++i) {
+            const Item& c = cuts[other(plan, i)];
+            if (!(c.start < reach - detail::TOUCH)) break;
+            const double by = reach - c.start;
+            pushes.push_back(by);
+            reach = c.end + by;
+        }
+        return pushes;
+    }
+    // Where the `i`th of the others starts once room is made.
+    static double start_after(const lists::List<Item>& cuts, const Plan& plan, const std::vector<double>& pushes,
+                              std::size_t i) {
+        const Item& c = cuts[other(plan, i)];
+        if (i < plan.room_from || i - plan.room_from >= pushes.size()) return c.start;
+        return json::round_us(c.start + pushes[i - plan.room_from]);
+    }
+
   private:
     struct Times {
         double start;
@@ -615,12 +637,14 @@ class Placed {
         if (k == plan_.to) return {plan_.start, json::round_us(plan_.start + plan_.length)};
         const std::size_t i = k < plan_.to ? k : k - 1;
         const Item& cut = cuts_[other(plan_, i)];
-        if (i < plan_.room_from) return {cut.start, cut.end};
-        return {json::round_us(cut.start + plan_.length), json::round_us(cut.end + plan_.length)};
+        if (i < plan_.room_from || i - plan_.room_from >= pushes_.size()) return {cut.start, cut.end};
+        const double by = pushes_[i - plan_.room_from];
+        return {json::round_us(cut.start + by), json::round_us(cut.end + by)};
     }
 
     const lists::List<Item>& cuts_;
     Plan plan_;
+    std::vector<double> pushes_;
     lists::List<Item>::Remake made_;
     double last_end_ = 0;
     bool holes_ = false;
@@ -667,22 +691,23 @@ std::optional<lists::List<Item>> placed_packed(const lists::List<Item>& cuts, co
     plan.room_from = others;
     if (q < others && other(q).start < s + plan.length - TOUCH) {
         const Item& on = other(q);
-        s = s + plan.length / 2 < (on.start + on.end) / 2 ? on.start : on.end;
+        // As `place_own_cut` lands it: let go before `on` or over its first half, it goes before it.
+        s = s < (on.start + on.end) / 2 ? std::min(s, on.start) : on.end;
         const double from = s - TOUCH;
         plan.room_from = first_failing(others, [&](std::size_t i) { return !(other(i).start >= from); });
     }
     plan.start = s;
+    std::vector<double> pushes = Placed::pushes_of(cuts, plan, others);
     // After the others that start no later (by bits, as the placing sorts them), the moved ones starting later.
     plan.to = first_failing(others, [&](std::size_t i) {
-        const double at = i < plan.room_from ? other(i).start : json::round_us(other(i).start + plan.length);
-        return std::strong_order(at, s) <= 0;
+        return std::strong_order(Placed::start_after(cuts, plan, pushes, i), s) <= 0;
     });
 
     lists::List<Item> out;
     Laid laid;
     bool holes = false;
     {
-        Placed placed(out, cuts, plan);
+        Placed placed(out, cuts, plan, std::move(pushes));
         laid = lay_out_pass(placed, plan.count, {}, nullptr);
         holes = placed.holes();
     }

@@ -49,7 +49,7 @@ TEST(HistoryRecord, CountsClipsLayersAndCutsLabels) {
                     "overlays":[{},{}],"duration":12})");
     std::vector<std::string> labels;
     for (int i = 0; i < 25; ++i) labels.push_back(fmt::format("edit {}", i));
-    labels[0] = std::string(130, 'a');
+    labels[0] = std::string(1100, 'a');
     std::string wide;
     for (int i = 0; i < 120; ++i) wide += "\xC3\xA9";  // é, two bytes each
     labels[1] = wide;
@@ -59,8 +59,16 @@ TEST(HistoryRecord, CountsClipsLayersAndCutsLabels) {
     EXPECT_EQ(step->layers, 2u);
     EXPECT_EQ(step->duration, 12.0);
     ASSERT_EQ(step->labels.size(), 20u);
-    EXPECT_EQ(step->labels[0], std::string(120, 'a'));
+    EXPECT_EQ(step->labels[0], std::string(1000, 'a'));
     EXPECT_EQ(step->labels[1], wide);
+    // A step's label as long as the names of what it took make it is kept whole.
+    const std::string long_label =
+        "Closed every gap and the black at the end and shortened the text \u201cMake the batter and let it rest\u201d "
+        "and the sound \u201csong30.m4a\u201d past the pictures\u2019 end, over 9 s of black";
+    ASSERT_GT(long_label.size(), 120u);
+    const auto whole = history::record(project.path(), {long_label}, d, at_ms(2000));
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(whole->labels, std::vector<std::string>{long_label});
     EXPECT_EQ(step->labels[19], "edit 19");
 }
 

@@ -248,7 +248,8 @@ TEST(TrimOwnEndFree, NeverPastTheNextCutAndTheRangeAgrees) {
 }
 
 TEST(PlaceOwnCut, LandsBeforeOrAfterTheCutItMeets) {
-    // The 4 s cut A is placed over B (8–12): its middle decides the side, later cuts move right by 4 s.
+    // The 4 s cut A is placed over the cut at 8–12: where it is let go decides the side (its first half: before it;
+    // its second half: after it), and the later cuts move right only as far as they must.
     const clips::Cuts in = named({clips::scripted_cut(0, 4), clips::scripted_cut(4, 8), clips::scripted_cut(8, 12),
                                   clips::scripted_cut(12, 14)});
     struct Case {
@@ -259,8 +260,9 @@ TEST(PlaceOwnCut, LandsBeforeOrAfterTheCutItMeets) {
         double placed_start;
     };
     const Case cases[] = {
-        {"middle right of the other's: after it", Placing::Move, 9, "_BCAD", 12},
-        {"middle left of the other's: before it", Placing::Move, 7, "_BACD", 8},
+        {"let go over the other's second half: after it", Placing::Move, 10.5, "_BCAD", 12},
+        {"let go over the other's first half: before it", Placing::Move, 9, "_BACD", 8},
+        {"let go over the second half of the cut before: after that one", Placing::Move, 7, "_BACD", 8},
         {"into free space past the end", Placing::Move, 20, "_BCD_A", 20},
         {"a copy keeps the original", Placing::Copy, 16, "ABCD_A", 16},
         {"never before 0", Placing::Move, -3, "ABCD", 0},
@@ -274,6 +276,30 @@ TEST(PlaceOwnCut, LandsBeforeOrAfterTheCutItMeets) {
         EXPECT_DOUBLE_EQ(placed->start, c.placed_start);
         EXPECT_DOUBLE_EQ(placed->end, c.placed_start + 4);
         clips::expect_contiguous(out);
+    }
+    // The room is made of the black after the cuts it pushes: the track grows only by what no black holds.
+    const clips::Cuts holed = named({clips::scripted_cut(0, 4), clips::scripted_cut(4, 8), clips::scripted_gap(8, 10),
+                                     clips::scripted_cut(10, 12)});
+    struct Pushed {
+        const char* name;
+        Placing placing;
+        double start;
+        std::string want;
+        clips::Spans spans;
+    };
+    const Pushed pushed[] = {
+        {"moved before the next cut: the black after it takes half the push", Placing::Move, 5, "_ABD",
+         {{0, 4}, {4, 8}, {8, 12}, {12, 14}}},
+        {"let go before a cut it reaches into: where let go, that cut moves by the overlap", Placing::Move, 10,
+         "_B_AD", {{0, 4}, {4, 8}, {8, 10}, {10, 14}, {14, 16}}},
+        {"a copy: the track grows by what the black could not hold", Placing::Copy, 5, "AABD",
+         {{0, 4}, {4, 8}, {8, 12}, {12, 14}}},
+    };
+    for (const Pushed& c : pushed) {
+        SCOPED_TRACE(c.name);
+        const clips::Cuts out = own_track::place_own_cut(holed, 0, c.placing, c.start);
+        EXPECT_EQ(order(out), c.want);
+        EXPECT_EQ(clips::spans(out), c.spans);
     }
     EXPECT_EQ(
         own_track::place_own_cut(named({clips::scripted_gap(0, 1), clips::scripted_cut(1, 2)}), 0, Placing::Move, 5),
@@ -393,10 +419,11 @@ TEST(PlacedPacked, TakesThePlainWayWhenTheTrackIsNotKnownPacked) {
 TEST(PlaceOwnCuts, ShiftsTheGroupAndNeverBeforeZero) {
     const clips::Cuts in = named(
         {clips::scripted_cut(0, 1), clips::scripted_cut(1, 3), clips::scripted_cut(3, 4), clips::scripted_cut(4, 8)});
-    // Shifted to start at 0, B and C land on A; their middle lies right of A's, so they go after it and D moves on.
+    // Shifted to start at 0, B and C are let go at A's start: they land there, A moves out of their way into the room
+    // they left, and D stays.
     clips::Cuts out = own_track::place_own_cuts(in, {1, 2}, -5);
-    EXPECT_EQ(order(out), "ABC_D");
-    EXPECT_EQ(clips::spans(out), (clips::Spans{{0, 1}, {1, 3}, {3, 4}, {4, 7}, {7, 11}}));
+    EXPECT_EQ(order(out), "BCAD");
+    EXPECT_EQ(clips::spans(out), (clips::Spans{{0, 2}, {2, 3}, {3, 4}, {4, 8}}));
 
     const clips::Cuts leading = named({clips::scripted_gap(0, 2), clips::scripted_cut(2, 3), clips::scripted_cut(3, 5),
                                        clips::scripted_gap(5, 6), clips::scripted_cut(6, 8)});

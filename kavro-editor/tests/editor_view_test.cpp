@@ -118,6 +118,10 @@ TEST(EditorWords, StepWordsGroupAndPickAnIcon) {
     } cases[] = {
         {{"Split", "Split", "Move"}, "scissors", "Split \u00D72 \u00B7 Move"},
         {{"Split", "Move", "Delete", "Move"}, "scissors", "Split \u00B7 3 more changes"},
+        // The changes are counted, not the groups of repeats: nine changes after the first.
+        {{"Split", "Split", "Move", "Move", "Move", "Delete", "Trim", "Trim", "Move", "Delete", "Move"},
+         "scissors",
+         "Split \u00D72 \u00B7 9 more changes"},
         {{"Opened"}, "folder-open", "Opened the project"},
         {{}, "pencil", "Saved"},
         {{"Undo split"}, "undo-2", "Undo split"},

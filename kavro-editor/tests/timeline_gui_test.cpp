@@ -7,9 +7,11 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <map>
 #include <random>
 #include <set>
 
+#include "kavro_core/edits/gaps.h"
 #include "kavro_core/edits/transitions.h"
 #include "kavro_core/validate.h"
 #include "kavro_editor/app/app.h"
@@ -431,6 +433,59 @@ TEST_F(Timeline, DraggingALayerIsOneUndoStepAndLeavesTheProjectAloneUntilTheDrop
 
     ASSERT_TRUE(state->undo().has_value());
     EXPECT_EQ(state->doc.overlays, before);
+}
+
+// RED 0–6, a gap 6–9, GREEN 9–18, BLUE 18–24 with the magnet off and a picture reaching past the last one over the
+// black to 27 s: GREEN carried left shows the landing its release makes, lands on the side of RED it is let go on,
+// and the video keeps its length and what lies past its pictures.
+TEST_F(Timeline, ACutDraggedOverAnotherLandsWhereLetGoAndTheVideoKeepsItsLength) {
+    state->editing.magnet = false;
+    auto s = state->snapshot();
+    const auto named = [](kavro_core::model::Item cut, const char* name, double start, double end) {
+        cut.start = start;
+        cut.end = end;
+        cut.edit_shot().keyword = name;
+        return cut;
+    };
+    const kavro_core::model::Item red = named(s.items[0], "RED", 0, 6);
+    kavro_core::lists::List<kavro_core::model::Item> items;
+    items.push_back(red);
+    items.push_back(kavro_core::edits::gaps::as_gap(red));
+    items.edit_back().start = 6;
+    items.edit_back().end = 9;
+    items.push_back(named(s.items[1], "GREEN", 9, 18));
+    items.push_back(named(s.items[0], "BLUE", 18, 24));
+    items.push_back(kavro_core::edits::gaps::as_gap(red));
+    items.edit_back().start = 24;
+    items.edit_back().end = 27;
+    kavro_core::model::renumber(items);
+    s.items = std::move(items);
+    s.overlays = {support::missing_picture("PAST", 0, 23, 27)};
+    s.music = {};
+    state->apply(s);
+    state->zoom = 0;
+    frame();
+    frame();
+    const auto starts = [](const kavro_core::lists::List<kavro_core::model::Item>& track) {
+        std::map<std::string, double> out;
+        for (const auto& c : track) {
+            if (!kavro_core::model::is_gap(c)) out[c.shot().keyword] = c.start;
+        }
+        return out;
+    };
+    const float main = y_mid(last().layout.main);
+    // Held by its middle and let go with its start at 0.3 s, over RED's first half.
+    press_drag(x_at(13.5), main, x_at(4.8), main, false);
+    ASSERT_TRUE(state->timeline_drag && state->timeline_drag->preview);
+    const auto shown = starts(state->timeline_drag->preview->items);
+    EXPECT_NEAR(shown.at("GREEN"), 0, 1e-6) << "the carried cut shows where it lands, by the pointer";
+    window.set_button(0, false);
+    frame();
+    EXPECT_EQ(starts(state->doc.project.items), shown) << "the drop lands where its landing showed";
+    EXPECT_NEAR(state->doc.project.items.back().end, 27, 1e-6) << "the video keeps its length";
+    ASSERT_EQ(state->doc.overlays.size(), 1u);
+    EXPECT_NEAR(state->doc.overlays[0].start, 23, 1e-6);
+    EXPECT_NEAR(state->doc.overlays[0].end, 27, 1e-6) << "what lies past the pictures stays whole";
 }
 
 TEST_F(Timeline, DraggingACutsEndTrimsItOnTheFrameGrid) {

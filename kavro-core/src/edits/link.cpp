@@ -206,18 +206,26 @@ class Placer {
                 start = std::max(nearest->new_start + (a - nearest->old_start), 0.0);
             }
             start = json::round_us(start);
-        } else if (const auto move = gap_move(a)) {
-            // A clip over a gap moves with it; one over a gap the change took away starts where the gap closed.
-            // Never before the timeline's start.
-            start = json::round_us(std::max(move->closed_at.value_or(a + move->shift), 0.0));
+        } else {
+            // A clip on black (a gap, or past the pictures) lay on no footage the change could take: it moves with its
+            // gap, or starts where the gap closed (never before the timeline's start), and keeps its length; the room
+            // the track keeps past its pictures is made for it afterwards.
+            if (const auto move = gap_move(a)) {
+                start = json::round_us(std::max(move->closed_at.value_or(a + move->shift), 0.0));
+            }
+            return placed(a, b, start, json::round_us(start + len), min_length, Reach::Whole);
         }
         return placed(a, b, start, start + len, min_length);
     }
 
+    // Whether a placed clip is cut where the changed track ends.
+    enum class Reach { CutAtEnd, Whole };
+
     // The verdict for a clip over [a, b] that now starts at `start` and would end at `end`: cut at the changed
-    // track's end, removed when shorter than `min_length`.
-    [[nodiscard]] Placement placed(double a, double b, double start, double end, double min_length) const {
-        end = json::round_us(std::min(track_end_, end));
+    // track's end (unless it reaches `Whole`), removed when shorter than `min_length`.
+    [[nodiscard]] Placement placed(double a, double b, double start, double end, double min_length,
+                                   Reach reach = Reach::CutAtEnd) const {
+        if (reach == Reach::CutAtEnd) end = json::round_us(std::min(track_end_, end));
         if (end - start < min_length - NEAR) return {Verdict::Removed, 0, 0};
         if (std::abs(start - a) <= NEAR && std::abs(end - b) <= NEAR) return {Verdict::Unchanged, 0, 0};
         return {Verdict::Moved, start, end};
@@ -251,34 +259,71 @@ class Placer {
     };
 
     // How what lies at time `a` on a gap of the track before moved: as far as the gap did, where the change kept it
-    // (moved, shortened or grown; a time past what is left of it keeps its distance from the gap's start). A gap
-    // the change took away closed where the cut before it still ends or, when that cut's last frame went too, where
-    // the cut after it now starts; times on it keep their distance from the gap's start, which is that point now. A
-    // gap the change merged into another keeps its times beside the cut before it (else after it). None when `a`
-    // lies on no gap, or neither neighbour says.
+    // (moved, shortened or grown; a time past what is left of it keeps its distance from the gap's start). A gap that
+    // gave no piece of its own merged into a gap beside a cut it lay beside (it keeps its place before the cut after
+    // it, else after the cut before it), or into a gap that moved elsewhere (it lies after that gap's own stretch), or
+    // was the black at the end of the track that the change let go (it keeps its distance from the last picture
+    // before it); otherwise the change took it away, and it closed where the cut before it still ends or, when that
+    // cut's last frame went too, where the cut after it now starts: times on it keep their distance from the gap's
+    // start, which is that point now. None when `a` lies on no gap, or neither neighbour says.
     [[nodiscard]] std::optional<GapMove> gap_move(double a) const {
         const auto gap = gap_under(a);
         if (!gap) return std::nullopt;
         const double g0 = before_[*gap].start;
         if (const auto own = own_gap_shift(*gap, a)) return GapMove{*own, g0, std::nullopt};
-        for (std::size_t k = *gap; k-- > 0;) {
-            if (model::is_gap(before_[k])) continue;
-            // The piece that still ends on the cut's last frame: the gap now starts where it ends.
-            const double t = before_[k].end;
-            std::optional<double> end;
-            each_segment(k, [&](const Segment& s) {
-                if (!end && s.old_start < t - NEAR && t <= s.old_end + NEAR) end = s.new_end;
-            });
-            if (!end) break;
-            if (gap_at(*end, GapEdge::Starts)) return GapMove{*end - t, g0, std::nullopt};
-            return GapMove{*end - g0, g0, *end};
+        // The nearest cuts around it that are not gaps, and where their edges beside it now lie.
+        std::optional<std::size_t> prev;
+        std::optional<std::size_t> next;
+        for (std::size_t k = *gap; k-- > 0 && !prev;) {
+            if (!model::is_gap(before_[k])) prev = k;
         }
-        for (std::size_t k = *gap + 1; k < before_.size(); ++k) {
-            if (model::is_gap(before_[k])) continue;
-            const auto p = point_of(k, before_[k].start);
-            if (!p) break;
-            if (gap_at(p->first, GapEdge::Ends)) return GapMove{p->first - before_[k].start, g0, std::nullopt};
-            return GapMove{p->first - g0, g0, p->first};
+        for (std::size_t k = *gap + 1; k < before_.size() && !next; ++k) {
+            if (!model::is_gap(before_[k])) next = k;
+        }
+        std::optional<double> prev_end;
+        if (prev) {
+            // The piece that still ends on the cut's last frame.
+            const double t = before_[*prev].end;
+            each_segment(*prev, [&](const Segment& s) {
+                if (!prev_end && s.old_start < t - NEAR && t <= s.old_end + NEAR) prev_end = s.new_end;
+            });
+        }
+        std::optional<double> next_start;
+        if (next) {
+            if (const auto p = point_of(*next, before_[*next].start)) next_start = p->first;
+        }
+        if (next_start && gap_at(*next_start, GapEdge::Ends)) {
+            return GapMove{*next_start - before_[*next].start, g0, std::nullopt};
+        }
+        if (prev_end && gap_at(*prev_end, GapEdge::Starts)) {
+            return GapMove{*prev_end - before_[*prev].end, g0, std::nullopt};
+        }
+        if (const auto merged = merged_start(*gap)) return GapMove{*merged - g0, g0, std::nullopt};
+        const lists::List<model::Item>* after = touched_.after();
+        if (prev_end && !next_start && after != nullptr && (after->empty() || *prev_end >= after->back().end - NEAR)) {
+            return GapMove{*prev_end - before_[*prev].end, g0, std::nullopt};
+        }
+        if (prev_end) return GapMove{*prev_end - g0, g0, *prev_end};
+        if (next_start) return GapMove{*next_start - g0, g0, *next_start};
+        return std::nullopt;
+    }
+
+    // Where the gap `gap` of the track before now starts when the change merged it into another gap that moved away
+    // from both its neighbours (a cut moved over it): that gap's stretch is its own first, then what merged into it.
+    // None when no gap of the changed track holds more black than its own.
+    [[nodiscard]] std::optional<double> merged_start(std::size_t gap) const {
+        const lists::List<model::Item>* after = touched_.after();
+        if (after == nullptr) return std::nullopt;
+        const double length = before_[gap].end - before_[gap].start;
+        for (std::size_t j = touched_.ends.front; j + touched_.ends.back < after->size(); ++j) {
+            const model::Item& m = (*after)[j];
+            if (!model::is_gap(m)) continue;
+            const auto seg = touched_.rippled() ? std::optional<Segment>{} : segment_of(m, tags_, before_);
+            if (!seg || seg->index >= before_.size() || seg->index == gap || !model::is_gap(before_[seg->index])) {
+                continue;
+            }
+            const double own = before_[seg->index].end - before_[seg->index].start;
+            if (m.end - m.start - own >= length - NEAR) return m.start + own;
         }
         return std::nullopt;
     }
@@ -545,6 +590,23 @@ ClipIndex ClipIndex::of(const lists::List<effects::EffectClip>& clips) { return 
 
 namespace {
 
+// The end of the last picture of a track (0 when it holds none).
+double pictures_end(const lists::List<model::Item>& cuts) {
+    for (std::size_t k = cuts.size(); k-- > 0;) {
+        if (!model::is_gap(cuts[k])) return cuts[k].end;
+    }
+    return 0;
+}
+
+// Where a clip on footage is cut at the end of the changed track: its end, or later by the black the track before
+// kept past its pictures, which a change that lets the black at the end go (the room is made again afterwards)
+// leaves to what reached over it.
+double cut_end(const lists::List<model::Item>& before, const lists::List<model::Item>& after) {
+    if (after.empty()) return 0;
+    const double black = before.empty() ? 0 : std::max(before.back().end - pictures_end(before), 0.0);
+    return std::max(after.back().end, pictures_end(after) + black);
+}
+
 // The linked clips of every list placed by `placer`, made for a change that touched some cut.
 Followed follow_placed(const Placer& placer, const lists::List<overlays::Overlay>& layers,
                        const lists::List<music::MusicClip>& music, const lists::List<effects::EffectClip>& effects,
@@ -615,7 +677,7 @@ Followed follow_linked(const lists::List<model::Item>& before, const lists::List
     const Touched touched(before, after, tags, known != nullptr ? known->rippled_out : nullptr,
                           known != nullptr ? known->put_in : nullptr);
     if (touched.empty()) return {layers, music, effects};
-    const Placer placer(before, tags, touched, after.back().end,
+    const Placer placer(before, tags, touched, cut_end(before, after),
                         known != nullptr ? std::optional(known->before_sorted) : std::nullopt);
     return follow_placed(placer, layers, music, effects, locked, kinds, known);
 }
@@ -627,7 +689,7 @@ struct Points::State {
     State(const lists::List<model::Item>& before, const lists::List<model::Item>& after, Tags tags, const Known* known)
         : touched(before, after, tags, known != nullptr ? known->rippled_out : nullptr,
                   known != nullptr ? known->put_in : nullptr),
-          placer(before, tags, touched, after.empty() ? 0 : after.back().end,
+          placer(before, tags, touched, cut_end(before, after),
                  known != nullptr ? std::optional(known->before_sorted) : std::nullopt) {}
 };
 

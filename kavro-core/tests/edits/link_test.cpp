@@ -163,7 +163,7 @@ TEST(PlaceOf, PlacesAClipByTheCutUnderItsStart) {
         {"over the moved cut", 13, 14, 0.5, {Verdict::Moved, 11, 12}},
         {"reaching past the track is cut", 19, 21, 0.5, {Verdict::Moved, 17, 18}},
         {"over the gap: moves with it, as the cut after it", 10.5, 11.5, 0.5, {Verdict::Moved, 8.5, 9.5}},
-        {"past the track: cut to nothing", 25, 26, 0.5, {Verdict::Removed, 0, 0}},
+        {"past the track: on no footage, so it stays", 25, 26, 0.5, {Verdict::Unchanged, 0, 0}},
         {"too short though unmoved", 2, 2.4, 0.5, {Verdict::Removed, 0, 0}},
         {"exactly long enough", 1, 1.499999, 0.5, {Verdict::Unchanged, 0, 0}},
     };

@@ -189,7 +189,7 @@ TEST(EndRoom, ClosingItTrimsWhatReachesPastTheLastPictureKeepingTheSongsFadeOut)
          },
          "Closed a gap and shortened the picture on track 1 and the sound \u201cSong\u201d"},
         {"Close all gaps", [](Session& s) { return s.close_every_gap(); },
-         "Closed every gap and shortened the picture on track 1 and the sound \u201cSong\u201d"},
+         "Closed the black at the end and shortened the picture on track 1 and the sound \u201cSong\u201d"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.how);

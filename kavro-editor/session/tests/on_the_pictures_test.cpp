@@ -463,5 +463,166 @@ TEST(OnThePictures, MovingAGapMovesWhatLiesOnIt) {
     }
 }
 
+// With the magnet off and Linkage on, a step beside a gap leaves what lies on the gap on black: it moves with the gap
+// (also when the step merges it with another gap), stays where the gap stays, and stays past the pictures where the
+// step only took the black at the end away; the step's label names nothing it did not do.
+TEST(OnThePictures, WhatLiesOnBlackStaysOnBlackByEveryStepBesideIt) {
+    struct Case {
+        const char* what;
+        pt::Doc doc;
+        std::function<bool(Session&)> step;
+        std::vector<double> cut_starts;  ///< the starts of the pictures after the step (by their clip offsets)
+        Where text, caption;
+        double video_end;    ///< where the main track ends after the step
+        const char* label;   ///< the step's undo label; null when the step changes nothing
+        double picked_start = -1;  ///< where the picked cut starts after a move (-1: not looked at)
+    };
+    const auto pick = [](std::size_t cut, int step) {
+        return [cut, step](Session& s) {
+            s.editing.pick = {};
+            s.editing.pick.cut = cut;
+            return s.swap_picked(step);
+        };
+    };
+    const auto on = [](double start, double end, const char* words) { return pt::text("on", 0, start, end, words); };
+    const std::vector<std::string> after_split = {pt::gap(0, 0, 3), pt::cut(1, 3, 6, 3), pt::gap(2, 6, 11),
+                                                  pt::cut(3, 11, 15, 11)};
+    const std::vector<std::string> three = {pt::cut(0, 0, 4, 0), pt::cut(1, 4, 8, 4), pt::cut(2, 8, 12, 8),
+                                            pt::gap(3, 12, 14.8)};
+    const Case cases[] = {
+        {"swapRight of B across two gaps that merge",
+         {{pt::gap(0, 0, 6), pt::cut(1, 6, 11, 6), pt::gap(2, 11, 13), pt::cut(3, 13, 15, 13)},
+          {on(11.5, 12, "ON MID")},
+          {},
+          15,
+          30,
+          {{12.1, 12.6, "CAP MID"}}},
+         pick(1, 1),
+         {8, 13},
+         {6.5, 7},
+         {7.1, 7.6},
+         15,
+         "Moved cut 2 to 3",
+         8},
+        {"swapLeft of A's second part beside a gap that stays",
+         {after_split, {on(7, 8, "ON GAP")}, {}, 15, 30, {{8.5, 9.5, "CAP ON GAP"}}},
+         pick(1, -1),
+         {0, 11},
+         {7, 8},
+         {8.5, 9.5},
+         15,
+         "Moved cut 2 to 1",
+         0},
+        {"Delete of the last clip after a gap",
+         {{pt::cut(0, 0, 6, 0), pt::gap(1, 6, 11), pt::cut(2, 11, 15, 11)},
+          {on(7, 8, "ON GAP")},
+          {},
+          15,
+          30,
+          {{8.5, 9.5, "CAP ON GAP"}}},
+         [](Session& s) { return pick_and_delete(s, 2); },
+         {0},
+         {7, 8},
+         {8.5, 9.5},
+         9.5,
+         "Deleted cut 3 and left the text \u201cON GAP\u201d and the caption \u201c"
+         "CAP ON GAP\u201d past the pictures\u2019 end, over 3.5 s of black"},
+        {"Delete of an inner clip with a text and a caption past the pictures",
+         {three, {on(12.5, 13.5, "PAST")}, {}, 14.8, 30, {{14.0, 14.8, "CAP PAST"}}},
+         [](Session& s) { return pick_and_delete(s, 1); },
+         {0, 8},
+         {12.5, 13.5},
+         {14.0, 14.8},
+         14.8,
+         "Deleted cut 2"},
+        {"swapRight of the last clip before the black at the end",
+         {three, {on(12.5, 13.5, "PAST")}, {}, 14.8, 30, {{14.0, 14.8, "CAP PAST"}}},
+         pick(2, 1),
+         {0, 4, 8},
+         {12.5, 13.5},
+         {14.0, 14.8},
+         14.8,
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        kavro_test::TempDir dir;
+        auto s = pt::open(c.doc, dir.path());
+        ASSERT_NE(s, nullptr);
+        s->editing.magnet = false;
+        ASSERT_TRUE(s->editing.linkage);
+        const auto before = s->snapshot();
+        const std::size_t steps = s->editing.history.undo_steps().size();
+        const bool done = c.step(*s);
+        if (c.label == nullptr) {
+            EXPECT_EQ(s->editing.history.undo_steps().size(), steps) << "no step: " << last_label(*s);
+            EXPECT_TRUE(s->snapshot() == before) << "nothing changes";
+        } else {
+            ASSERT_TRUE(done);
+            EXPECT_EQ(last_label(*s), c.label);
+            if (c.picked_start >= 0) {
+                ASSERT_TRUE(s->editing.pick.cut.has_value());
+                EXPECT_NEAR(s->doc.project.items[*s->editing.pick.cut].start, c.picked_start, 1e-6)
+                    << "the moved cut stays picked";
+            }
+        }
+        std::vector<double> starts;
+        for (const auto& i : s->doc.project.items) {
+            if (!kavro_core::model::is_gap(i)) starts.push_back(i.start);
+        }
+        ASSERT_EQ(starts.size(), c.cut_starts.size());
+        for (std::size_t k = 0; k < starts.size(); ++k) EXPECT_NEAR(starts[k], c.cut_starts[k], 1e-6) << k;
+        expect_at(layer_of(*s, "on"), c.text, "the text on black");
+        const auto [first, last] = caption_span(*s);
+        EXPECT_NEAR(first, c.caption.start, 1e-6) << "the caption on black";
+        EXPECT_NEAR(last, c.caption.end, 1e-6);
+        ASSERT_FALSE(s->doc.project.items.empty());
+        EXPECT_NEAR(s->doc.project.items.back().end, c.video_end, 1e-6) << "the video's length";
+        if (c.label != nullptr) {
+            ASSERT_TRUE(s->undo().has_value());
+            EXPECT_TRUE(s->snapshot() == before) << "one undo takes it all back";
+        }
+    }
+}
+
+// RED 0–6, a gap 6–9, GREEN 9–18 and BLUE 18–24 with the magnet off, and "PAST END" 23–27 reaching from BLUE over
+// the black after the pictures: GREEN dragged left lands on the side of RED it is let go on, the cuts it meets move
+// only as far as the black lets them (the video keeps its 27 s), and what lies past the pictures stays.
+TEST(OnThePictures, ACutLetGoOverAnotherLandsOnThatSideAndTheBlackTakesThePush) {
+    struct Case {
+        double let_go;
+        double red, green, blue;  ///< where each starts after the drop
+    };
+    const Case cases[] = {
+        {0.3, 9, 0, 18},  // over RED's first half: before it, RED into the room GREEN left
+        {3, 0, 6, 18},    // over RED's second half: after it, into the gap and the room GREEN left
+        {20, 0, 18, 27},  // over BLUE's first half: before it, BLUE moved on, and the text past the end with it
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.let_go);
+        kavro_test::TempDir dir;
+        auto s = pt::open({{pt::cut(0, 0, 6, 0), pt::gap(1, 6, 9), pt::cut(2, 9, 18, 3), pt::cut(3, 18, 24, 12),
+                            pt::gap(4, 24, 27)},
+                           {pt::text("past", 0, 23, 27, "PAST END")},
+                           {},
+                           27},
+                          dir.path());
+        ASSERT_NE(s, nullptr);
+        s->editing.magnet = false;
+        const auto before = s->snapshot();
+        ASSERT_TRUE(s->place_own(2, kavro_editor::editor::Copy::No, c.let_go));
+        EXPECT_EQ(last_label(*s), "Moved cut 3");
+        EXPECT_NEAR(start_showing(*s, 0), c.red, 1e-6);
+        EXPECT_NEAR(start_showing(*s, 3), c.green, 1e-6);
+        EXPECT_NEAR(start_showing(*s, 12), c.blue, 1e-6);
+        const double moved = c.blue - 18;
+        EXPECT_NEAR(s->doc.project.items.back().end, 27 + moved, 1e-6)
+            << "the video grows only by what no black could hold";
+        expect_at(layer_of(*s, "past"), {23 + moved, 27 + moved}, "the text past the pictures");
+        ASSERT_TRUE(s->undo().has_value());
+        EXPECT_TRUE(s->snapshot() == before);
+    }
+}
+
 }  // namespace
 }  // namespace on_the_pictures_test

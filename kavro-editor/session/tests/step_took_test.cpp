@@ -149,6 +149,52 @@ TEST_F(StepTook, ClosingAGapTakesNothingWhereCuttingItOutNamesWhatItTook) {
 }
 
 // `keep_only` of the first clip takes the rest of the video: everything past it is named, the title shortened.
+// Every way of closing gaps says on screen what it did, in the words History keeps, and the steps to come into the
+// next saved version are the undo list's: "Close all gaps" with the black at the end closes that too (a song with
+// Music off 0–30 and a text reaching past the pictures are cut where the video now ends) and its one step names it.
+TEST_F(StepTook, EveryClosingSaysWhatItDidAndNamesTheEndItClosed) {
+    struct Case {
+        const char* how;
+        std::function<bool(Session&)> step;
+        std::string label;
+    };
+    const std::string end_took =
+        " and shortened the text \u201cPAST\u201d and the sound \u201csong30.m4a\u201d";
+    // Closing the inner gap alone leaves the song, which stays where it is, further past the pictures.
+    const std::string left = "Closed a gap and left the sound \u201csong30.m4a\u201d past the pictures\u2019 end, over "
+                             "3 s of black";
+    const Case cases[] = {
+        {"Close gap on the inner gap", [](Session& s) { return s.close_gap_at(1); }, left},
+        {"Delete on the inner gap",
+         [](Session& s) {
+             s.editing.pick = {};
+             s.editing.pick.cut = 1;
+             return s.delete_picked_cuts(nullptr);
+         },
+         left},
+        {"Close all gaps", [](Session& s) { return s.close_every_gap(); },
+         "Closed every gap and the black at the end" + end_took},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.how);
+        open({{cut(0, 0, 6, 0), gap(1, 6, 9), cut(2, 9, 24, 6), gap(3, 24, 30)},
+              {text("past", 0, 23, 27, "PAST")},
+              {sound("song", 0, 0, 30, "song30.m4a", false)},
+              30});
+        s->editing.magnet = false;
+        s->editing.link_kinds.music = false;
+        const std::size_t pending = s->editing.pending_steps.size();
+        const std::size_t steps = s->editing.history.undo_steps().size();
+        s->messages.clear();
+        ASSERT_TRUE(c.step(*s));
+        EXPECT_EQ(last_label(), c.label);
+        EXPECT_EQ(s->editing.history.undo_steps().size(), steps + 1) << "one step";
+        EXPECT_EQ(s->messages, std::vector<std::string>{c.label + "."}) << "the step says what it did, whole";
+        ASSERT_EQ(s->editing.pending_steps.size(), pending + 1) << "the version to come holds it as one step";
+        EXPECT_EQ(s->editing.pending_steps.back(), c.label);
+    }
+}
+
 TEST_F(StepTook, KeepingOnlyAPartNamesWhatWentWithTheRest) {
     open_gapped();
     const auto covered_before = covered(*s);

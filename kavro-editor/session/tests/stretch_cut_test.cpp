@@ -111,9 +111,9 @@ TEST_F(StretchCut, TheEndGapAndCutOutWorkAtEveryFrameOfEveryRate) {
             s->editing.pick = {};
             s->editing.pick.cut = 1;
             ASSERT_TRUE(s->delete_picked_cuts(nullptr));
-            EXPECT_TRUE(s->messages.empty()) << s->messages.front();
             EXPECT_EQ(steps(), made + 1);
             EXPECT_EQ(last_label(), "Closed a gap and shortened the sound \u201csong12.m4a\u201d");
+            EXPECT_EQ(s->messages, std::vector<std::string>{last_label() + "."}) << "the step says what it did";
             ASSERT_EQ(s->doc.project.items.size(), 1u);
             EXPECT_NEAR(s->doc.project.duration, pictures_end, 1e-6);
             expect_pieces(pieces_of("song12.m4a"), {{0, pictures_end}});
@@ -164,7 +164,7 @@ TEST_F(StretchCut, TheEndGapNamesASoundOnlyWhenItStartsWithinHalfASecondOfThePic
                                        "close to where the pictures end to be cut there. Trim or move it first."});
             EXPECT_TRUE(s->snapshot() == before);
         } else {
-            EXPECT_TRUE(s->messages.empty());
+            EXPECT_EQ(s->messages, std::vector<std::string>{last_label() + "."}) << "the step says what it did";
             EXPECT_NEAR(sound_of("beep")->end, s->doc.project.items[0].end, 1e-6);
         }
     }
@@ -254,10 +254,10 @@ TEST_F(StretchCut, ClosingTheGapsAndTheRoomIsOneStepNamingWhatBothTook) {
     const std::size_t made = steps();
     s->messages.clear();
     ASSERT_TRUE(s->close_every_gap());
-    EXPECT_TRUE(s->messages.empty()) << s->messages.front();
     EXPECT_EQ(steps(), made + 1);
-    EXPECT_EQ(last_label(),
-              "Closed every gap, removed the sound \u201cBeep\u201d, and shortened the sound \u201cSong\u201d");
+    EXPECT_EQ(last_label(), "Closed every gap and the black at the end, removed the sound \u201cBeep\u201d, and "
+                            "shortened the sound \u201cSong\u201d");
+    EXPECT_EQ(s->messages, std::vector<std::string>{last_label() + "."}) << "one step, said whole";
     EXPECT_EQ(sound_of("beep"), nullptr);
     EXPECT_NEAR(s->doc.project.duration, 7.9, 1e-6);
     ASSERT_TRUE(s->undo().has_value());

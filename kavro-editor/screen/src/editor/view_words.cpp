@@ -123,7 +123,8 @@ std::pair<std::string_view, std::string> step_words(const std::vector<std::strin
             title += " \u00B7 " + group_words(groups[1]);
         }
     } else {
-        title = fmt::format("{} \u00B7 {} more changes", group_words(groups[0]), groups.size() - 1);
+        // Every change after the first group counts, repeats too: "Split ×2 · 7 more changes" holds nine.
+        title = fmt::format("{} \u00B7 {} more changes", group_words(groups[0]), names.size() - groups[0].second);
     }
     if (title == "Opened") {
         title = "Opened the project";

@@ -1,6 +1,8 @@
 // The session's own small steps: opening, the edit point, messages and the copies other parts ask for.
 #include "kavro_editor/editor/session.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <utility>
 
@@ -65,6 +67,13 @@ kavro_core::edit_rules::Rules SessionCore::rules() const {
 void SessionCore::say(std::string_view text) {
     messages.emplace_back(text);
     said.note(text);
+}
+
+void SessionCore::say_step_done() {
+    const auto& steps = editing.history.undo_steps();
+    if (!steps.empty()) {
+        messages.push_back(fmt::format("{}.", steps.back().label));
+    }
 }
 
 commands::Result SessionCore::refuse(std::string sentence) {

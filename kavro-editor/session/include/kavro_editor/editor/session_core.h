@@ -152,6 +152,10 @@ class SessionCore {
     [[nodiscard]] std::shared_ptr<void> take_heavy_parts();
     /// Queues a status line for the user, shown as a toast in this frame.
     void say(std::string_view text);
+    /// Shows what the newest step did, in its undo list's words, where the person looks (a toast): for the keys and
+    /// buttons whose step would otherwise change the video without a word. Not counted in `said`: whoever answers
+    /// for the step (an outside tool) names it from the step itself.
+    void say_step_done();
     /// Refuses an editing call: gives `sentence` back as the call's error, and says it, so that the screen shows
     /// it as a toast whoever called. An empty sentence refuses with nothing to say.
     [[nodiscard]] commands::Result refuse(std::string sentence = {});

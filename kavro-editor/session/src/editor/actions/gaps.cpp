@@ -96,13 +96,20 @@ bool close_inner_gaps(Session& s, std::string_view label, const std::vector<std:
     return done;
 }
 
+// What a closing of gaps is called: `inner` for the gaps between the pictures, `with_end` once the black at the end
+// closed too (the same when it names no end of its own).
+struct ClosingLabels {
+    std::string inner;
+    std::string with_end;
+};
+
 // The inner gaps of an own video closed (`inner`, ascending), then the room at its end when `with_end`, as one step
-// `label` that names the clips the closing took away. Whether anything was closed.
-bool close_own_gaps(Session& s, std::string_view label, const std::vector<std::size_t>& inner, bool with_end) {
+// that names the clips the closing took away, and says on screen what it did. Whether anything was closed.
+bool close_own_gaps(Session& s, const ClosingLabels& labels, const std::vector<std::size_t>& inner, bool with_end) {
     const std::size_t mark = s.editing.history.undo_steps().size();
     bool done = false;
     if (!inner.empty()) {
-        done = close_inner_gaps(s, label, inner);
+        done = close_inner_gaps(s, labels.inner, inner);
         if (!done) {
             return false;
         }
@@ -110,7 +117,7 @@ bool close_own_gaps(Session& s, std::string_view label, const std::vector<std::s
         s.editing.pick = actions::detail::pick_of_cut(lowest == 0 ? 0 : lowest - 1);
     }
     if (with_end) {
-        done = close_end_room(s, label, done ? std::optional(mark) : std::nullopt) || done;
+        done = close_end_room(s, labels.with_end, done ? std::optional(mark) : std::nullopt) || done;
     }
     return done;
 }
@@ -134,7 +141,8 @@ bool close_gaps_by_magnet(Session& s) {
         return false;
     }
     const std::size_t room = end_room(items).value_or(items.size());
-    return close_own_gaps(s, "Magnet on: gaps closed", gaps_before(items, 0, room, std::nullopt), false);
+    const std::string label = "Magnet on: gaps closed";
+    return close_own_gaps(s, {label, label}, gaps_before(items, 0, room, std::nullopt), false);
 }
 
 }  // namespace
@@ -156,7 +164,12 @@ bool Session::close_gaps(std::vector<std::size_t> indexes) {
                 inner.push_back(*i);
             }
         }
-        return close_own_gaps(*this, label, inner, room < items.size() && indexes.front() >= room);
+        const bool closed =
+            close_own_gaps(*this, {label, label}, inner, room < items.size() && indexes.front() >= room);
+        if (closed) {
+            say_step_done();
+        }
+        return closed;
     }
     const bool done = edit({.label = label}, [indexes](Snapshot s) {
         kavro_core::lists::List<Item> cuts = s.items;
@@ -171,6 +184,7 @@ bool Session::close_gaps(std::vector<std::size_t> indexes) {
     if (done) {
         const std::size_t lowest = indexes.back();
         editing.pick = actions::detail::pick_of_cut(lowest == 0 ? 0 : lowest - 1);
+        say_step_done();
     }
     return done;
 }
@@ -191,17 +205,27 @@ bool Session::close_every_gap() {
     // there are): on a long track each read of a cut is a wait for memory.
     const auto& items = doc.project.items;
     const KnownGaps known = known_gaps();
+    bool closed = false;
     if (kavro_core::model::is_own(doc.project)) {
+        // Every gap goes, the black after the last picture too; the step names that end, as it cuts what runs past
+        // the pictures there.
         const auto room = end_room(items);
-        return close_own_gaps(*this, "Closed every gap",
-                              gaps_before(items, known.first, room.value_or(items.size()), known.count),
-                              room.has_value());
+        const std::vector<std::size_t> inner =
+            gaps_before(items, known.first, room.value_or(items.size()), known.count);
+        const ClosingLabels labels{"Closed every gap", inner.empty() ? "Closed the black at the end"
+                                                                     : "Closed every gap and the black at the end"};
+        closed = close_own_gaps(*this, labels, inner, room.has_value());
+    } else {
+        const std::vector<std::size_t> gaps = gaps_before(items, known.first, items.size(), known.count);
+        closed = !gaps.empty() && edit({.label = "Closed every gap"}, [](Snapshot s) {
+            s.items = kavro_core::edits::gaps::close_all_gaps(s.items);
+            return s;
+        });
     }
-    const std::vector<std::size_t> gaps = gaps_before(items, known.first, items.size(), known.count);
-    return !gaps.empty() && edit({.label = "Closed every gap"}, [](Snapshot s) {
-        s.items = kavro_core::edits::gaps::close_all_gaps(s.items);
-        return s;
-    });
+    if (closed) {
+        say_step_done();
+    }
+    return closed;
 }
 
 void Session::close_gaps_if_magnet() { (void)close_gaps_by_magnet(*this); }
@@ -212,8 +236,8 @@ void Session::toggle_magnet() {
     }
     editing.magnet = !editing.magnet;
     // A switch that changes the video says so where the person looks, not only in the undo list.
-    if (close_gaps_by_magnet(*this) && !editing.history.undo_steps().empty()) {
-        say(fmt::format("{}.", editing.history.undo_steps().back().label));
+    if (close_gaps_by_magnet(*this)) {
+        say_step_done();
     }
 }
 

@@ -2,7 +2,9 @@
 // and swapping the picked cut.
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "editor/actions/common.h"
 #include "kavro_core/edits/cuts.h"
@@ -95,12 +97,24 @@ bool Session::move_own(std::size_t from, std::size_t to, Copy copy) {
     const bool copying = copy == Copy::Yes;
     const std::string label =
         copying ? fmt::format("Copied cut {}", from + 1) : fmt::format("Moved cut {} to {}", from + 1, to + 1);
+    // The moved cut keeps what it shows (its stored shot): found by that, it stays picked where gaps beside its old
+    // place merged and the positions after them moved up.
+    const std::optional<Item> moved =
+        from < doc.project.items.size() ? std::optional<Item>(doc.project.items[from]) : std::nullopt;
     const bool done = main_track_edit(*this, label, [from, to, copying](kavro_core::lists::List<Item> cuts) {
         return copying ? kavro_core::own_track::copy_own_cut(std::move(cuts), from, to)
                        : kavro_core::own_track::move_own_cut(std::move(cuts), from, to);
     });
     if (done) {
-        editing.pick = actions::detail::pick_of_cut(to);
+        std::size_t at = to;
+        const auto& after = doc.project.items;
+        for (std::size_t i = 0; !copying && moved && i < after.size(); ++i) {
+            if (!actions::detail::gap(after[i]) && after[i].shares_shot(*moved)) {
+                at = i;
+                break;
+            }
+        }
+        editing.pick = actions::detail::pick_of_cut(at);
     }
     return done;
 }
@@ -206,6 +220,16 @@ bool Session::swap_picked(int step) {
     const auto from = static_cast<std::size_t>(row);
     const auto to = static_cast<std::size_t>(other);
     if (kavro_core::model::is_own(doc.project)) {
+        // The black after the last picture is the room kept for what runs past the pictures, not a cut to trade
+        // places with: the last picture has nothing after it.
+        const auto& items = doc.project.items;
+        const auto in_end_room = [&items](std::size_t k) {
+            return std::all_of(items.begin() + static_cast<std::ptrdiff_t>(k), items.end(),
+                               [](const Item& c) { return actions::detail::gap(c); });
+        };
+        if (in_end_room(std::max(from, to))) {
+            return false;
+        }
         return move_own(from, to, Copy::No);
     }
     if (doc.project.kind == Kind::Lyric) {

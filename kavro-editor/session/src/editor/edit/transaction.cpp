@@ -435,7 +435,15 @@ class SessionCore::Transaction {
         kept.keep(steps - 1, std::move(took));
         if (step_.joins && *step_.joins < steps - 1) {
             edit::Took all = kept.since(*step_.joins);
-            editing.history.fold_since(*step_.joins, edit::took_label(step_.label, all));
+            const std::string label = edit::took_label(step_.label, all);
+            editing.history.fold_since(*step_.joins, label);
+            // The steps to come into the next saved version fold as the undo list does: one step, one name.
+            auto& pending = editing.pending_steps;
+            const std::size_t folded = std::min(steps - 1 - *step_.joins, pending.empty() ? 0 : pending.size() - 1);
+            pending.erase(pending.end() - static_cast<std::ptrdiff_t>(folded), pending.end());
+            if (!pending.empty()) {
+                pending.back() = label;
+            }
             kept.keep(*step_.joins, std::move(all));
         }
     }
