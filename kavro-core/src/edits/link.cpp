@@ -312,13 +312,20 @@ class Placer {
     // from both its neighbours (a cut moved over it): that gap's stretch is its own first, then what merged into it.
     // None when no gap of the changed track holds more black than its own.
     [[nodiscard]] std::optional<double> merged_start(std::size_t gap) const {
+        // A ripple lays the cuts out by their places and merges no gaps; a given track has none to look at.
         const lists::List<model::Item>* after = touched_.after();
-        if (after == nullptr) return std::nullopt;
+        if (after == nullptr || touched_.rippled()) return std::nullopt;
+        // Every clip and word on the gap asks: the changed track is read once per gap.
+        if (const auto known = merged_.find(gap); known != merged_.end()) return known->second;
+        return merged_.emplace(gap, merged_start_read(gap)).first->second;
+    }
+    [[nodiscard]] std::optional<double> merged_start_read(std::size_t gap) const {
+        const lists::List<model::Item>* after = touched_.after();
         const double length = before_[gap].end - before_[gap].start;
         for (std::size_t j = touched_.ends.front; j + touched_.ends.back < after->size(); ++j) {
             const model::Item& m = (*after)[j];
             if (!model::is_gap(m)) continue;
-            const auto seg = touched_.rippled() ? std::optional<Segment>{} : segment_of(m, tags_, before_);
+            const auto seg = segment_of(m, tags_, before_);
             if (!seg || seg->index >= before_.size() || seg->index == gap || !model::is_gap(before_[seg->index])) {
                 continue;
             }
@@ -429,6 +436,8 @@ class Placer {
     std::vector<std::pair<std::uint64_t, std::size_t>> by_index_;  // (segment index, position), by index
     // The cuts of each recording shown on the track before, in track order; read when a clip first asks.
     mutable std::optional<std::unordered_map<std::string_view, std::vector<std::uint64_t>>> recordings_;
+    // Where each gap of the track before that merged into a moved gap now starts (`merged_start`), once asked.
+    mutable std::unordered_map<std::size_t, std::optional<double>> merged_;
 };
 
 // A clip's placement can differ from where it lies only when its start lies on a touched cut, when it reaches past
