@@ -139,7 +139,8 @@ std::optional<double> heard_end(const EditorDoc& doc, const kavro_core::music::M
 }  // namespace
 
 template <class Clip>
-std::optional<mix::ClipMix> clip_entry(const EditorDoc& doc, const Clip& clip, std::uint32_t rate) {
+std::optional<mix::ClipMix> clip_entry(const EditorDoc& doc, const Clip& clip, std::uint32_t rate,
+                                       std::optional<std::pair<double, double>> within = std::nullopt) {
     const auto found = sounding_of(doc, clip);
     if (!found) return std::nullopt;
     const auto& shown = found->shown;
@@ -148,9 +149,18 @@ std::optional<mix::ClipMix> clip_entry(const EditorDoc& doc, const Clip& clip, s
     const auto& path = found->path;
     const auto& stream = found->stream;
     const double average = kavro_core::speed::rate_of(shown);
-    const double a = shown.video_offset();
+    // Within a window (a clip at its own speed): the part of the clip the window hears, with a lead for its effects
+    // to settle, starting a whole number of samples into the clip so that its samples are the whole clip's.
+    double start = shown.start(), end = shown.end();
+    if (within) {
+        const double lead_in = std::floor(std::max(within->first - WINDOW_LEAD - start, 0.0) * rate);
+        if (lead_in / rate > CLIP_FADE) start += lead_in / rate;
+        if (within->second + WINDOW_LEAD < end - CLIP_FADE) end = within->second + WINDOW_LEAD;
+        if (!(end > start)) return std::nullopt;
+    }
+    const double a = shown.video_offset() + (start - shown.start());
     // A cut may run on past its footage: what lies past the file's sound is silence, not samples to hold.
-    const double b = std::min(a + (shown.end() - shown.start()) * average, stated_end(path, stream, a));
+    const double b = std::min(a + (end - start) * average, stated_end(path, stream, a));
     auto channels = decode(path, kavro_media::audio::Span{a, b}, rate, stream);
     if (!channels) return std::nullopt;
 
@@ -170,11 +180,12 @@ std::optional<mix::ClipMix> clip_entry(const EditorDoc& doc, const Clip& clip, s
     split_keys(prop_keys(keys, "volume", shown.start()), m.volume_keys, m.volume_eases, false);
     split_keys(prop_keys(keys, "pan", shown.start()), m.pan_keys, m.pan_eases, true);
     m.chain = kavro_core::sound::chain::chain_of(sound->chain);
-    m.start = shown.start();
-    m.end = shown.end();
+    m.start = start;
+    m.end = end;
     m.offset = 0;
     m.volume_db = sound->volume_db;
-    m.fade_in = m.fade_out = CLIP_FADE;
+    m.fade_in = start > shown.start() ? 0 : CLIP_FADE;
+    m.fade_out = end < shown.end() ? 0 : CLIP_FADE;
     m.speed = !curved && average != 1 ? average : 0;
     m.pan = settings.pan;
     m.heard = true;
@@ -183,6 +194,39 @@ std::optional<mix::ClipMix> clip_entry(const EditorDoc& doc, const Clip& clip, s
     m.keep_pitch = curved ? !kavro_core::speed::pitch_flag(shown) : !kavro_core::speed::changes_pitch(shown);
     m.fill = settings.fill;
     return m;
+}
+
+namespace {
+
+// Whether a cut's or layer's sound can be prepared a window at a time: played at its own speed, with no sound
+// cleaning whose result depends on all of it.
+template <class Clip>
+bool windowable(const EditorDoc& doc, const Clip& clip) {
+    const auto found = sounding_of(doc, clip);
+    return found && kavro_core::speed::rate_of(found->shown) == 1 && !kavro_core::speed::curve_of(found->shown) &&
+           !found->settings.denoise && !found->settings.voice_enhance;
+}
+
+}  // namespace
+
+bool windowable(const EditorDoc& doc, const model::Item& item, const TrackSet& muted) {
+    return !is_muted(muted, TrackId::Kind::Main) && windowable(doc, item);
+}
+
+bool windowable(const EditorDoc& doc, const kavro_core::overlays::Overlay& layer, const TrackSet& muted) {
+    return !is_muted(muted, TrackId::Kind::Overlay, layer.lane) && windowable(doc, layer);
+}
+
+std::optional<mix::ClipMix> clip_entry_within(const EditorDoc& doc, const model::Item& item, std::uint32_t rate,
+                                              const TrackSet& muted, double from, double to) {
+    if (!windowable(doc, item, muted) || rate == 0) return std::nullopt;
+    return clip_entry(doc, item, rate, std::pair{from, to});
+}
+
+std::optional<mix::ClipMix> clip_entry_within(const EditorDoc& doc, const kavro_core::overlays::Overlay& layer,
+                                              std::uint32_t rate, const TrackSet& muted, double from, double to) {
+    if (!windowable(doc, layer, muted) || rate == 0) return std::nullopt;
+    return clip_entry(doc, layer, rate, std::pair{from, to});
 }
 
 std::optional<mix::ClipMix> clip_entry(const EditorDoc& doc, const model::Item& item, std::uint32_t rate,

@@ -72,7 +72,10 @@ Held::Held(const EditorDoc& doc, std::uint32_t rate, const TrackSet& muted, std:
 
 bool Held::windowed(const Spot& s) const {
     const auto long_frames = static_cast<std::size_t>(LONG_CLIP_SECONDS * rate_);
-    return s.list == 2 && std::min(s.last, n_) > s.first + long_frames;
+    if (std::min(s.last, n_) <= s.first + long_frames) return false;
+    if (s.list == 0) return windowable(doc_, doc_.project.items[s.index], muted_);
+    if (s.list == 1) return windowable(doc_, doc_.overlays[s.index], muted_);
+    return true;
 }
 
 std::vector<mix::PlacedClip> Held::lend(const std::vector<Spot>& spots, std::size_t a, std::size_t b) {
@@ -108,8 +111,11 @@ Held::Kept Held::made(const Spot& s) {
 
 Held::Kept Held::made(const Spot& s, std::size_t a, std::size_t b) {
     const double rate = rate_;
-    auto m = clip_entry_within(doc_, doc_.music[s.index], rate_, muted_, static_cast<double>(a) / rate,
-                               static_cast<double>(b) / rate);
+    const double from = static_cast<double>(a) / rate, to = static_cast<double>(b) / rate;
+    std::optional<mix::ClipMix> m;
+    if (s.list == 0) m = clip_entry_within(doc_, doc_.project.items[s.index], rate_, muted_, from, to);
+    if (s.list == 1) m = clip_entry_within(doc_, doc_.overlays[s.index], rate_, muted_, from, to);
+    if (s.list == 2) m = clip_entry_within(doc_, doc_.music[s.index], rate_, muted_, from, to);
     Kept k = kept(s, std::move(m));
     k.window = true;
     return k;

@@ -6,6 +6,7 @@
 #include "support/project.h"
 
 #include <cmath>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -387,7 +388,7 @@ TEST(Mixdown, ARangeIsMixedFromTheClipsSoundingThere) {
     }
 }
 
-// A song longer than the clips a mix holds whole is prepared a window at a time: a range of the mix equals that
+// A song (or a cut or layer at its own speed) longer than the clips a mix holds whole is prepared a window at a time: a range of the mix equals that
 // range of the whole mix (the fades, the offset into the song and its end included), while what it prepares follows
 // the range, not the song.
 TEST(Mixdown, ALongSongIsPreparedAWindowAtATime) {
@@ -416,16 +417,22 @@ TEST(Mixdown, ALongSongIsPreparedAWindowAtATime) {
         }
         media_test::write(dir / TONE_FILE, wav);
     }
-    ProjectSpec p;
-    p.duration = SECONDS;
-    p.music = fmt::format(
+    ProjectSpec song;
+    song.duration = SECONDS;
+    song.music = fmt::format(
         R"({{"id":"m1","lane":0,"start":2,"end":{},"offset":7.3,"track":{{"source":"file","url":"{}","title":"t",)"
         R"("author":"a","license":null,"page":null,"duration":720}},"volumeDb":-2,"fadeIn":3,"fadeOut":4,)"
         R"("duck":false}})",
         SECONDS - 20, TONE_FILE);
-    const auto doc = frames_test::open(p, dir);
-    ASSERT_EQ(doc.music.size(), 1U);
-    const Channels whole = soundtrack_muted(doc, MIX_RATE, {});
+    // The same sound as one long cut at its own speed, and as a layer over a short cut.
+    ProjectSpec cut;
+    cut.duration = SECONDS;
+    cut.items = frames_test::cut(0, 0, SECONDS - 20, TONE_FILE, R"(,"sound":{"volumeDb":-3})");
+    ProjectSpec layer;
+    layer.duration = SECONDS;
+    layer.overlays = overlay("o1", 0, 1.5, SECONDS - 20, R"(,"sound":{"volumeDb":-1})");
+    const std::string layer_file = fmt::format(R"("localPath":"{}")", TONE_FILE);
+    layer.overlays = std::regex_replace(layer.overlays, std::regex(R"("localPath":"media/clip.mp4")"), layer_file);
 
     struct Case {
         const char* name;
@@ -436,16 +443,21 @@ TEST(Mixdown, ALongSongIsPreparedAWindowAtATime) {
         {"the middle, over several slices", 300, 75},
         {"the clip's end, through the fade out and past it", SECONDS - 30, 15},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const auto from = static_cast<std::size_t>(c.from * MIX_RATE);
-        const auto n = static_cast<std::size_t>(c.seconds * MIX_RATE);
-        MixWork work;
-        const Channels range = soundtrack_range(doc, MIX_RATE, {}, from, n, &work);
-        EXPECT_LT(largest_difference(range, part_of(whole, from, n)), 1e-6);
-        EXPECT_GT(level(range, 0, c.seconds), 1e-3) << "the range is not silence";
-        // Each 30 s slice prepares the song over the slice and 5 s either side of it.
-        EXPECT_LE(static_cast<double>(work.samples), (c.seconds + 3 * 40) * MIX_RATE) << "not the whole song";
+    for (const ProjectSpec* p : {&song, &cut, &layer}) {
+        SCOPED_TRACE(p == &song ? "a song" : p == &cut ? "a cut" : "a layer");
+        const auto doc = frames_test::open(*p, dir);
+        const Channels whole = soundtrack_muted(doc, MIX_RATE, {});
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            const auto from = static_cast<std::size_t>(c.from * MIX_RATE);
+            const auto n = static_cast<std::size_t>(c.seconds * MIX_RATE);
+            MixWork work;
+            const Channels range = soundtrack_range(doc, MIX_RATE, {}, from, n, &work);
+            EXPECT_LT(largest_difference(range, part_of(whole, from, n)), 1e-6);
+            EXPECT_GT(level(range, 0, c.seconds), 1e-3) << "the range is not silence";
+            // Each 30 s slice prepares the sound over the slice and 5 s either side of it.
+            EXPECT_LE(static_cast<double>(work.samples), (c.seconds + 3 * 40) * MIX_RATE) << "not the whole sound";
+        }
     }
     fs::remove_all(dir);
 }

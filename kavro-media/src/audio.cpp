@@ -326,15 +326,19 @@ tl::expected<std::optional<SoundInfo>, MediaError> sound_info(const std::filesys
 
 std::optional<std::vector<double>> file_beats(const std::filesystem::path& path) {
     constexpr std::uint32_t RATE = 22'050;
-    auto sound = decode_sound_track(path, std::nullopt, RATE, std::nullopt);
-    if (!sound || !*sound || (*sound)->channels.empty() || (*sound)->channels[0].empty()) return std::nullopt;
-    const auto& chans = (*sound)->channels;
-    std::vector<float> mix(chans[0].size(), 0.0f);
-    const auto count = static_cast<float>(chans.size());
-    for (const auto& ch : chans) {
-        std::size_t n = std::min(ch.size(), mix.size());
-        for (std::size_t i = 0; i < n; ++i) mix[i] += ch[i] / count;
-    }
+    // Folded to mono block by block: a long song holds one channel of samples, never its decoding as well.
+    std::vector<float> mix;
+    if (const auto info = sound_info(path); info && *info && (*info)->duration && *(*info)->duration > 0 &&
+                                            *(*info)->duration < 24 * 3600)
+        mix.reserve(static_cast<std::size_t>(*(*info)->duration * RATE) + 8192);
+    auto streamed = stream_sound_track(path, RATE, std::nullopt, [&](std::span<const std::span<const float>> block) {
+        const auto count = static_cast<float>(block.size());
+        const std::size_t at = mix.size();
+        mix.resize(at + block.front().size(), 0.0f);
+        for (const auto& ch : block)
+            for (std::size_t i = 0; i < ch.size(); ++i) mix[at + i] += ch[i] / count;
+    });
+    if (!streamed || !*streamed || mix.empty()) return std::nullopt;
     auto found = beats::find_beats(mix, RATE);
     return beats::beat_grid(found, static_cast<double>(mix.size()) / RATE);
 }

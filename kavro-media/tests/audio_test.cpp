@@ -1,4 +1,5 @@
 #include "kavro_media/audio.h"
+#include "kavro_media/beats.h"
 
 #include "detail/av.h"
 #include "support/media.h"
@@ -178,6 +179,18 @@ TEST(FileBeats, FindsTheGridOfAClickTrack) {
     for (std::size_t i = 1; i < beats->size(); ++i) EXPECT_NEAR((*beats)[i] - (*beats)[i - 1], 0.5, 0.03);
     EXPECT_NEAR(std::fmod((*beats)[0] - 0.25 + 0.25, 0.5) - 0.25, 0.0, 0.04);
     EXPECT_FALSE(file_beats(media_test::silent()).has_value());
+
+    // The grid of the sound folded to mono block by block is the grid of its whole decoding folded.
+    for (const fs::path& p : {clicks(), media_test::tone_wav(), media_test::h264_aac()}) {
+        SCOPED_TRACE(p.filename().string());
+        const Sound whole = decode(p, std::nullopt, 22'050);
+        std::vector<float> mono(whole.channels[0].size(), 0.0f);
+        for (const auto& ch : whole.channels)
+            for (std::size_t i = 0; i < mono.size(); ++i) mono[i] += ch[i] / static_cast<float>(whole.channels.size());
+        const auto grid = kavro_media::beats::beat_grid(kavro_media::beats::find_beats(mono, 22'050),
+                                                        static_cast<double>(mono.size()) / 22'050);
+        EXPECT_EQ(file_beats(p), std::optional(grid));
+    }
 }
 
 TEST(FileBeats, GridSitsOnTheBeatsOfGeneratedTracks) {

@@ -70,8 +70,8 @@ struct Lengths {
                                                                         std::uint32_t rate, const TrackSet& muted,
                                                                         MusicFiles& decoded);
 
-/// A music clip whose sound lasts longer than this in the mix is prepared a window of time at a time
-/// (`clip_entry_within`), never whole: an hour of a song at 48 kHz in floats is over a gigabyte.
+/// A clip whose sound lasts longer than this in the mix is prepared a window of time at a time
+/// (`clip_entry_within`), never whole, where it can be: an hour of a song at 48 kHz in floats is over a gigabyte.
 inline constexpr double LONG_CLIP_SECONDS = 600;
 /// Seconds a window's entry reaches before and after the window, for a sound chain to settle and to ring out.
 inline constexpr double WINDOW_LEAD = 5;
@@ -79,6 +79,20 @@ inline constexpr double WINDOW_LEAD = 5;
 /// hears (and `WINDOW_LEAD` around it), the same samples there as the whole clip's entry; none as `clip_entry`.
 [[nodiscard]] std::optional<kavro_core::sound::mix::ClipMix> clip_entry_within(
     const kavro_core::editor_doc::EditorDoc& doc, const kavro_core::music::MusicClip& clip, std::uint32_t rate,
+    const TrackSet& muted, double from, double to);
+
+/// Whether a cut's or layer's sound is prepared a window at a time when it is long (`clip_entry_within`): one
+/// that sounds, at its own speed, with no noise removal or voice enhancing, which read all of its sound.
+[[nodiscard]] bool windowable(const kavro_core::editor_doc::EditorDoc& doc, const kavro_core::model::Item& item,
+                              const TrackSet& muted);
+[[nodiscard]] bool windowable(const kavro_core::editor_doc::EditorDoc& doc,
+                              const kavro_core::overlays::Overlay& layer, const TrackSet& muted);
+/// The mix entry of a windowable cut or layer for timeline seconds [from, to) only, as for a music clip.
+[[nodiscard]] std::optional<kavro_core::sound::mix::ClipMix> clip_entry_within(
+    const kavro_core::editor_doc::EditorDoc& doc, const kavro_core::model::Item& item, std::uint32_t rate,
+    const TrackSet& muted, double from, double to);
+[[nodiscard]] std::optional<kavro_core::sound::mix::ClipMix> clip_entry_within(
+    const kavro_core::editor_doc::EditorDoc& doc, const kavro_core::overlays::Overlay& layer, std::uint32_t rate,
     const TrackSet& muted, double from, double to);
 
 /// What a clip's mix entry is made from, known without decoding its sound: the file and stream, whether its
