@@ -22,6 +22,7 @@
 #include "kavro_core/edits/room.h"
 #include "kavro_core/frame_grid.h"
 #include "kavro_core/own_track.h"
+#include "kavro_editor/editor/captions/actions.h"
 #include "kavro_editor/editor/edit/rules.h"
 #include "kavro_editor/editor/edit/took.h"
 #include "kavro_editor/editor/session_core.h"
@@ -307,11 +308,17 @@ class SessionCore::Transaction {
             within = {stretch->first, stretch->second};
         }
         if (after.captions) {
+            // Captions paged by the template would be paged anew once their words moved: two of them could become
+            // one. Each is made a caption of its own first, and moves whole.
+            const auto pinned = captions::pages_as_captions(ed_);
             kavro_text::captions::track_words::MovedEdits edits;
-            if (auto moved =
-                    kavro_text::captions::track_words::moved_caption_words(*after.captions, times, within, &edits)) {
+            if (auto moved = kavro_text::captions::track_words::moved_caption_words(
+                    pinned ? *pinned : *after.captions, times, within, &edits)) {
                 after.captions = std::move(*moved);
-                moved_edits_ = edits;
+                // Where the edits moved says nothing of captions the template paged before the step.
+                if (!pinned) {
+                    moved_edits_ = edits;
+                }
             }
         }
         if (after.caption_languages) {
