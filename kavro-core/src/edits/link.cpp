@@ -364,6 +364,11 @@ class Placer {
             }
             return std::nullopt;
         }
+        // Times are mostly asked in order (the words of a caption track, tens of thousands of them): the cut found
+        // last holds the next one most often, and is the first that does when the cut before it does not.
+        if (hint_ < before_.size() && holds(before_[hint_], a) && (hint_ == 0 || !holds(before_[hint_ - 1], a))) {
+            return hint_;
+        }
         // Starts and ends both rise: the cuts that start by a form a prefix, and those of them that end after
         // a form its tail.
         auto prefix_end = std::partition_point(before_.begin(), before_.end(),
@@ -371,7 +376,10 @@ class Placer {
         auto it = std::partition_point(before_.begin(), prefix_end,
                                        [&](const model::Item& c) { return !(a < c.end - NEAR); });
         for (; it != prefix_end; ++it) {
-            if (holds(*it, a)) return static_cast<std::uint64_t>(it - before_.begin());
+            if (holds(*it, a)) {
+                hint_ = static_cast<std::size_t>(it - before_.begin());
+                return hint_;
+            }
         }
         return std::nullopt;
     }
@@ -384,6 +392,8 @@ class Placer {
     std::vector<std::pair<std::uint64_t, std::size_t>> by_index_;  // (segment index, position), by index
     // The cuts of each recording shown on the track before, in track order; read when a clip first asks.
     mutable std::optional<std::unordered_map<std::string_view, std::vector<std::uint64_t>>> recordings_;
+    // The cut `anchor_of` found last, on a track in order.
+    mutable std::size_t hint_ = std::numeric_limits<std::size_t>::max();
 };
 
 // A clip's placement can differ from where it lies only when its start lies on a touched cut, when it reaches past

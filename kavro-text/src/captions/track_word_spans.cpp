@@ -304,6 +304,14 @@ json::Value written(const json::Value& was, const Kept& e, const json::Storage& 
     }
     const json::Object& o = was.get_object();
     const bool page = e.takes_page != nullptr;
+    if (!page) {
+        // Only the times change (most of a ripple's words): the copy keeps the members in place.
+        json::Value out(was, sp);
+        json::Object& times = out.get_object();
+        times["s"] = json::num(e.to->first);
+        times["e"] = json::num(e.to->second);
+        return out;
+    }
     json::Object out(o.size() + (page ? 3 : 0), sp);
     for (const auto& kv : o) {
         const std::string_view key = kv.key();

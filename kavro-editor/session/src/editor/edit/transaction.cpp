@@ -434,9 +434,7 @@ class SessionCore::Transaction {
         }
         kept.keep(steps - 1, std::move(took));
         if (step_.joins && *step_.joins < steps - 1) {
-            edit::Took all = kept.since(*step_.joins);
-            editing.history.fold_since(*step_.joins, edit::took_label(step_.label, all));
-            kept.keep(*step_.joins, std::move(all));
+            ed_.fold_steps(*step_.joins, step_.label);
         }
     }
 
