@@ -83,8 +83,8 @@ void expect_captions_kept(const std::vector<Cue>& before, const std::vector<Cue>
                           const kavro_editor::editor::edit::Took& took) {
     const auto named = [&](const std::string& text) {
         const std::string name = fmt::format("the caption \u201c{}\u201d", text);
-        for (const auto* names : {&took.removed, &took.shortened, &took.squeezed, &took.stretched, &took.cut_in_two,
-                                  &took.past_end}) {
+        for (const auto* names :
+             {&took.removed, &took.shortened, &took.squeezed, &took.stretched, &took.cut_in_two, &took.past_end}) {
             if (std::find(names->begin(), names->end(), name) != names->end()) return true;
         }
         return false;
@@ -118,9 +118,9 @@ TEST_F(McpWalk, StepsSentBackToBackTakeEffectInTheOrderSent) {
                                  at + 0.2 * (w + 1));
         }
     }
-    project.insert(project.find(R"("orientation")"),
-                   fmt::format(R"("captions":{{"on":true,"template":"bold-pop","heard":{{"lang":"en","words":[{}]}}}},)",
-                               heard));
+    project.insert(
+        project.find(R"("orientation")"),
+        fmt::format(R"("captions":{{"on":true,"template":"bold-pop","heard":{{"lang":"en","words":[{}]}}}},)", heard));
     ASSERT_NO_FATAL_FAILURE(open_with_clip(project));
     ASSERT_EQ(captions_of(*state).size(), 8U);
     std::mt19937 random(178);

@@ -175,12 +175,23 @@ class Placer {
     // Where the point `t` of cut `anchor` of the track before now lies, and the rate by which time around it
     // changed; none when the change took that stretch of the cut away.
     [[nodiscard]] std::optional<std::pair<double, double>> point_of(std::uint64_t anchor, double t) const {
+        const auto inside = [t](const Segment& s) { return s.old_start <= t + NEAR && t < s.old_end - NEAR; };
+        const auto moved = [t](const Segment& s) {
+            return std::pair(s.new_start + (t - s.old_start) * s.scale, s.scale);
+        };
+        // The times asked in order mostly lie on the cut asked last: when it became one piece, that piece places them.
+        if (only_piece_ && only_piece_->first == anchor && inside(only_piece_->second)) {
+            return moved(only_piece_->second);
+        }
         std::optional<std::pair<double, double>> out;
+        std::optional<Segment> only;
+        std::size_t pieces = 0;
         each_segment(anchor, [&](const Segment& s) {
-            if (!out && s.old_start <= t + NEAR && t < s.old_end - NEAR) {
-                out.emplace(s.new_start + (t - s.old_start) * s.scale, s.scale);
-            }
+            if (++pieces == 1) only = s;
+            if (!out && inside(s)) out.emplace(moved(s));
         });
+        only_piece_.reset();
+        if (pieces == 1) only_piece_.emplace(anchor, *only);
         return out;
     }
 
@@ -394,6 +405,8 @@ class Placer {
     mutable std::optional<std::unordered_map<std::string_view, std::vector<std::uint64_t>>> recordings_;
     // The cut `anchor_of` found last, on a track in order.
     mutable std::size_t hint_ = std::numeric_limits<std::size_t>::max();
+    // The cut `point_of` read last, with the one piece the change made of it, when it made one.
+    mutable std::optional<std::pair<std::uint64_t, Segment>> only_piece_;
 };
 
 // A clip's placement can differ from where it lies only when its start lies on a touched cut, when it reaches past

@@ -99,7 +99,10 @@ TEST(CaptionUnits, ASpeedChangeSqueezesEachCaptionWhole) {
                        {},
                        14,
                        30,
-                       {{0.2, 3, "alpha bravo"}, {3.2, 4, "charlie"}, {4.4, 5.6, "delta"}, {6, 7.6, "echo foxtrot"},
+                       {{0.2, 3, "alpha bravo"},
+                        {3.2, 4, "charlie"},
+                        {4.4, 5.6, "delta"},
+                        {6, 7.6, "echo foxtrot"},
                         {9, 10, "golf"}}},
                       dir.path());
     ASSERT_NE(s, nullptr);

@@ -282,8 +282,7 @@ void as_captions(std::vector<Kept>& kept, double next_start, ObjectOf&& object_o
             next_moved = units[m].moved;
         }
         const double room_end = next ? next->first : next_start;
-        if (span && (units[n].moved || next_moved) && span->second > room_end + NEAR &&
-            room_end > span->first + NEAR) {
+        if (span && (units[n].moved || next_moved) && span->second > room_end + NEAR && room_end > span->first + NEAR) {
             squeeze_into(kept, units[n], *span, room_end);
         }
     }
@@ -304,14 +303,7 @@ json::Value written(const json::Value& was, const Kept& e, const json::Storage& 
     }
     const json::Object& o = was.get_object();
     const bool page = e.takes_page != nullptr;
-    if (!page) {
-        // Only the times change (most of a ripple's words): the copy keeps the members in place.
-        json::Value out(was, sp);
-        json::Object& times = out.get_object();
-        times["s"] = json::num(e.to->first);
-        times["e"] = json::num(e.to->second);
-        return out;
-    }
+
     json::Object out(o.size() + (page ? 3 : 0), sp);
     for (const auto& kv : o) {
         const std::string_view key = kv.key();
@@ -488,8 +480,7 @@ std::optional<kavro_core::caption_runs::WordsPtr> moved_runs(const kavro_core::c
                                         run_starts.begin()) -
                1;
     };
-    auto stretch =
-        moved_stretch(at, times, within, grouping, [&](std::size_t lo) { return run_starts[run_of(lo)]; });
+    auto stretch = moved_stretch(at, times, within, grouping, [&](std::size_t lo) { return run_starts[run_of(lo)]; });
     if (!stretch) {
         return std::nullopt;
     }
@@ -592,8 +583,7 @@ std::optional<kavro_core::caption_runs::Captions> moved_caption_words(
     }
     if (edits_match) {
         // Signed on the heard words as they are now; the signature is kept with their runs.
-        const std::string signature =
-            words ? heard_signature_of(runs::Captions(json::Value(o), heard_now, nullptr)) : signed_on;
+        const std::string signature = words ? heard_signature_after(*heard_now, *heard) : signed_on;
         kavro_core::caption_words::set_edits(o, signature, json::Array());
     }
     return runs::Captions(json::Value(std::move(o)), std::move(heard_now), std::move(edits_now));

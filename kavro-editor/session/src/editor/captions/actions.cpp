@@ -305,8 +305,8 @@ std::optional<kavro_core::caption_runs::Captions> pages_as_captions(const Sessio
         return std::nullopt;
     }
     // Edits whose first word starts a caption are paged by their own captions: the common case, told by one word.
-    if (const auto* edits = held->edits(); edits != nullptr && !edits->runs().empty() &&
-                                           !edits->runs().front()->entries.empty()) {
+    if (const auto* edits = held->edits();
+        edits != nullptr && !edits->runs().empty() && !edits->runs().front()->entries.empty()) {
         const auto first = kavro_core::caption_words::stored_word_of(edits->runs().front()->entries.front());
         if (first && first->page) {
             return std::nullopt;

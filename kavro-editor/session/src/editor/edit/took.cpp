@@ -241,9 +241,9 @@ void captions_taken(std::span<const Cue> before, std::span<const Cue> after, Too
             found = false;
             for (std::size_t i = 0; i < after.size() && !found; ++i) {
                 const std::string_view t = after[i].text;
-                const bool leads = rest == t || (rest.starts_with(t) && rest.size() > t.size() && rest[t.size()] == ' ');
-                if (!matched[i] && !t.empty() && leads &&
-                    std::find(parts.begin(), parts.end(), i) == parts.end()) {
+                const bool leads =
+                    rest == t || (rest.starts_with(t) && rest.size() > t.size() && rest[t.size()] == ' ');
+                if (!matched[i] && !t.empty() && leads && std::find(parts.begin(), parts.end(), i) == parts.end()) {
                     parts.push_back(i);
                     rest.remove_prefix(std::min(rest.size(), t.size() + 1));
                     found = true;
