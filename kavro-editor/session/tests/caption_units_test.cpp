@@ -5,12 +5,15 @@
 
 #include <fmt/format.h>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "../../../kavro-core/tests/support/temp_dir.h"
+#include "kavro_core/json.h"
 #include "kavro_core/model.h"
 #include "kavro_editor/editor/freeze_work.h"
 #include "kavro_editor/editor/session.h"
@@ -120,19 +123,26 @@ TEST(CaptionUnits, ASpeedChangeSqueezesEachCaptionWhole) {
 
 // The same four captions as the template pages heard words, by the pauses between them: at 4× speed the pauses
 // would be too short to part them, but each caption stays its own.
+// A project of two cuts 0–8 and 8–14 whose captions are the heard words `heard` (and `edits`, when given), paged by
+// the template: "alpha bravo", "charlie", "delta", "echo foxtrot" over the first cut, "golf" over the second.
+std::unique_ptr<Session> heard_project(const std::filesystem::path& folder, std::string_view edits = {}) {
+    std::string doc = pt::document({{pt::cut(0, 0, 8, 0), pt::cut(1, 8, 14, 8)}, {}, {}, 14});
+    const std::string captions =
+        fmt::format(R"("captions":{{"on":true,"template":"bold-pop",{}"heard":{{"lang":"en","words":[)"
+                    R"({{"t":"alpha","s":0.2,"e":0.6}},{{"t":"bravo","s":0.7,"e":1}},{{"t":"charlie","s":3.2,"e":4}},)"
+                    R"({{"t":"delta","s":4.8,"e":5.6}},{{"t":"echo","s":6.4,"e":6.9}},{{"t":"foxtrot","s":7,"e":7.6}},)"
+                    R"({{"t":"golf","s":9,"e":10}}]}}}},)",
+                    edits);
+    doc.insert(doc.find(R"("orientation")"), captions);
+    auto s = session_support::session_of(doc, folder);
+    kavro_test::put(folder / "media/clip.mp4", "x");
+    s->editing.magnet = false;
+    return s;
+}
+
 TEST(CaptionUnits, ASpeedChangeKeepsTheTemplatesCaptionsApart) {
     kavro_test::TempDir dir;
-    std::string doc = pt::document({{pt::cut(0, 0, 8, 0), pt::cut(1, 8, 14, 8)}, {}, {}, 14});
-    const std::string heard =
-        R"("captions":{"on":true,"template":"bold-pop","heard":{"lang":"en","words":[{"t":"alpha","s":0.2,"e":0.6},)"
-        R"({"t":"bravo","s":0.7,"e":1},{"t":"charlie","s":3.2,"e":4},{"t":"delta","s":4.8,"e":5.6},)"
-        R"({"t":"echo","s":6.4,"e":6.9},{"t":"foxtrot","s":7,"e":7.6},{"t":"golf","s":9,"e":10}]}},)";
-    const auto at = doc.find(R"("orientation")");
-    ASSERT_NE(at, std::string::npos);
-    doc.insert(at, heard);
-    auto s = session_support::session_of(doc, dir.path());
-    kavro_test::put(dir.path() / "media/clip.mp4", "x");
-    s->editing.magnet = false;
+    auto s = heard_project(dir.path());
     ASSERT_EQ(texts(shown(*s)), (std::vector<std::string>{"alpha bravo", "charlie", "delta", "echo foxtrot", "golf"}));
     ASSERT_TRUE(speed_tab::set_clip_speed(*s, Cut{0}, {}, 4));
     const auto cues = shown(*s);
@@ -142,6 +152,24 @@ TEST(CaptionUnits, ASpeedChangeKeepsTheTemplatesCaptionsApart) {
     EXPECT_EQ(label.find("removed"), std::string::npos) << label;
     ASSERT_TRUE(s->undo().has_value());
     EXPECT_EQ(texts(shown(*s)), (std::vector<std::string>{"alpha bravo", "charlie", "delta", "echo foxtrot", "golf"}));
+}
+
+// Edits made on other heard words are no captions of the track's: a step leaves them as they are stored.
+TEST(CaptionUnits, EditsOfOtherWordsAreKeptAsStored) {
+    const auto edits_of = [](const Session& session) {
+        const auto* settings = kavro_text::captions::track_settings(session.doc.project, 0);
+        return settings != nullptr ? kavro_core::json::to_text(settings->get_object().at("edits")) : std::string();
+    };
+    // Whether or not their first word starts a caption.
+    for (const std::string_view first : {R"({"t":"old","s":1,"e":2})", R"({"t":"old","s":1,"e":2,"p":1})"}) {
+        SCOPED_TRACE(first);
+        kavro_test::TempDir dir;
+        auto s = heard_project(dir.path(), fmt::format(R"("edits":{{"for":"1:abc","words":[{}]}},)", first));
+        const std::string before = edits_of(*s);
+        ASSERT_NE(before.find("old"), std::string::npos);
+        ASSERT_TRUE(speed_tab::set_clip_speed(*s, Cut{0}, {}, 4));
+        EXPECT_EQ(edits_of(*s), before);
+    }
 }
 
 const kavro_core::model::Visual& still() {

@@ -270,8 +270,10 @@ void as_captions(std::vector<Kept>& kept, double next_start, ObjectOf&& object_o
             kept[u.from].order = span->first;
         }
     }
-    std::stable_sort(units.begin(), units.end(),
-                     [&](const Unit& x, const Unit& y) { return first_order(x) < first_order(y); });
+    const auto earlier = [&](const Unit& x, const Unit& y) { return first_order(x) < first_order(y); };
+    if (!std::is_sorted(units.begin(), units.end(), earlier)) {
+        std::stable_sort(units.begin(), units.end(), earlier);
+    }
     constexpr double NEAR = 0.000001;
     for (std::size_t n = 0; n < units.size(); ++n) {
         const auto span = unit_span(kept, units[n]);

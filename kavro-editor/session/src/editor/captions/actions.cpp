@@ -304,9 +304,15 @@ std::optional<kavro_core::caption_runs::Captions> pages_as_captions(const Sessio
     if (!held) {
         return std::nullopt;
     }
-    // Edits whose first word starts a caption are paged by their own captions: the common case, told by one word.
     if (const auto* edits = held->edits();
         edits != nullptr && !edits->runs().empty() && !edits->runs().front()->entries.empty()) {
+        // Edits made on other heard words are kept as they are, for the words they were made on.
+        const json::Value& shell = held->shell();
+        const auto stored = shell.is_object() ? kavro_core::caption_words::edits_of(shell.get_object()) : std::nullopt;
+        if (!stored || stored->signature != kavro_text::captions::heard_signature_of(*held)) {
+            return std::nullopt;
+        }
+        // Edits whose first word starts a caption are paged by their own captions: the common case, told by one word.
         const auto first = kavro_core::caption_words::stored_word_of(edits->runs().front()->entries.front());
         if (first && first->page) {
             return std::nullopt;
