@@ -1558,9 +1558,9 @@ TEST_F(McpApp, ASpeedChangeAndADeleteNameWhatTheyChanged) {
     ASSERT_TRUE(kavro_editor::editor::captions::import_cues(ed(), 0, cues));
     const Reply sped = call("set_clip", R"({"cut":1,"speed":2})");
     ASSERT_FALSE(sped.error) << text(sped);
-    EXPECT_EQ(text(sped), "Changed cut 2: speed 2\u00d7. Shortened the caption \u201cOver the middle\u201d.");
+    EXPECT_EQ(text(sped), "Changed cut 2: speed 2\u00d7. Squeezed the caption \u201cOver the middle\u201d.");
     EXPECT_EQ(ed().editing.history.undo_steps().back().label,
-              "Changed cut 2 and shortened the caption \u201cOver the middle\u201d");
+              "Changed cut 2 and squeezed the caption \u201cOver the middle\u201d");
     ASSERT_FALSE(call("undo").error);
 
     const Reply added = call("add_text", R"({"text":"T1","at":1,"length":1})");

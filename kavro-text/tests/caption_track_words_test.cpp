@@ -485,6 +485,13 @@ TEST(MovedCaptionWords, HeldSettingsMoveAsTheTreeDoesAndShareTheRunsAroundTheMov
         ASSERT_EQ(from_runs.has_value(), c.moves);
         if (!c.moves) continue;
         EXPECT_EQ(text(from_runs->get()), text(*from_tree));
+        // A second move signs the heard words from where the first left their hash, as the whole list signs them.
+        const auto again_tree = tw::moved_caption_words(*from_tree, c.times, c.within);
+        const auto again_runs = tw::moved_caption_words(*from_runs, c.times, c.within);
+        ASSERT_EQ(again_tree.has_value(), again_runs.has_value());
+        if (again_tree) {
+            EXPECT_EQ(text(again_runs->get()), text(*again_tree));
+        }
         EXPECT_EQ(tw::shown_words(&from_runs->get(), kavro_text::captions::heard_words_of(from_tree->get_object())),
                   tw::shown_words(&*from_tree, kavro_text::captions::heard_words_of(from_tree->get_object())));
         const struct Lists {

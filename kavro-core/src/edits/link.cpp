@@ -175,12 +175,23 @@ class Placer {
     // Where the point `t` of cut `anchor` of the track before now lies, and the rate by which time around it
     // changed; none when the change took that stretch of the cut away.
     [[nodiscard]] std::optional<std::pair<double, double>> point_of(std::uint64_t anchor, double t) const {
+        const auto inside = [t](const Segment& s) { return s.old_start <= t + NEAR && t < s.old_end - NEAR; };
+        const auto moved = [t](const Segment& s) {
+            return std::pair(s.new_start + (t - s.old_start) * s.scale, s.scale);
+        };
+        // The times asked in order mostly lie on the cut asked last: when it became one piece, that piece places them.
+        if (only_piece_ && only_piece_->first == anchor && inside(only_piece_->second)) {
+            return moved(only_piece_->second);
+        }
         std::optional<std::pair<double, double>> out;
+        std::optional<Segment> only;
+        std::size_t pieces = 0;
         each_segment(anchor, [&](const Segment& s) {
-            if (!out && s.old_start <= t + NEAR && t < s.old_end - NEAR) {
-                out.emplace(s.new_start + (t - s.old_start) * s.scale, s.scale);
-            }
+            if (++pieces == 1) only = s;
+            if (!out && inside(s)) out.emplace(moved(s));
         });
+        only_piece_.reset();
+        if (pieces == 1) only_piece_.emplace(anchor, *only);
         return out;
     }
 
@@ -416,6 +427,11 @@ class Placer {
             }
             return std::nullopt;
         }
+        // Times are mostly asked in order (the words of a caption track, tens of thousands of them): the cut found
+        // last holds the next one most often, and is the first that does when the cut before it does not.
+        if (hint_ < before_.size() && holds(before_[hint_], a) && (hint_ == 0 || !holds(before_[hint_ - 1], a))) {
+            return hint_;
+        }
         // Starts and ends both rise: the cuts that start by a form a prefix, and those of them that end after
         // a form its tail.
         auto prefix_end = std::partition_point(before_.begin(), before_.end(),
@@ -423,7 +439,10 @@ class Placer {
         auto it = std::partition_point(before_.begin(), prefix_end,
                                        [&](const model::Item& c) { return !(a < c.end - NEAR); });
         for (; it != prefix_end; ++it) {
-            if (holds(*it, a)) return static_cast<std::uint64_t>(it - before_.begin());
+            if (holds(*it, a)) {
+                hint_ = static_cast<std::size_t>(it - before_.begin());
+                return hint_;
+            }
         }
         return std::nullopt;
     }
@@ -438,6 +457,10 @@ class Placer {
     mutable std::optional<std::unordered_map<std::string_view, std::vector<std::uint64_t>>> recordings_;
     // Where each gap of the track before that merged into a moved gap now starts (`merged_start`), once asked.
     mutable std::unordered_map<std::size_t, std::optional<double>> merged_;
+    // The cut `anchor_of` found last, on a track in order.
+    mutable std::size_t hint_ = std::numeric_limits<std::size_t>::max();
+    // The cut `point_of` read last, with the one piece the change made of it, when it made one.
+    mutable std::optional<std::pair<std::uint64_t, Segment>> only_piece_;
 };
 
 // A clip's placement can differ from where it lies only when its start lies on a touched cut, when it reaches past

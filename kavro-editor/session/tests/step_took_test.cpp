@@ -349,9 +349,9 @@ const kavro_core::model::Visual& still() {
     return v;
 }
 
-// A speed change and a freeze squeeze or stretch what lies on the cut, and with Linkage off a step that shortens the
-// pictures leaves what lay at their end past it, over black the video now ends with: each step names what it did so,
-// in its label and in the sentence the answers give.
+// A speed change squeezes or stretches what lies on the cut and a freeze cuts a caption over it in two, and with
+// Linkage off a step that shortens the pictures leaves what lay at their end past it, over black the video now ends
+// with: each step names what it did so, in its label and in the sentence the answers give.
 TEST_F(StepTook, SqueezedStretchedAndLeftPastTheEndAreNamed) {
     namespace speed_tab = kavro_editor::editor::speed_tab;
     struct Case {
@@ -365,7 +365,7 @@ TEST_F(StepTook, SqueezedStretchedAndLeftPastTheEndAreNamed) {
          [](Session& s) {
              return speed_tab::set_clip_speed(s, kavro_editor::editor::details::Cut{1}, std::nullopt, 2);
          },
-         "Speed of cut 2 and shortened the caption \u201cOver the middle\u201d"},
+         "Speed of cut 2 and squeezed the caption \u201cOver the middle\u201d"},
         {"0.5x on the second cut", true,
          [](Session& s) {
              return speed_tab::set_clip_speed(s, kavro_editor::editor::details::Cut{1}, std::nullopt, 0.5);
@@ -377,7 +377,7 @@ TEST_F(StepTook, SqueezedStretchedAndLeftPastTheEndAreNamed) {
              auto ask = speed_tab::freeze_ask(s);
              return ask && speed_tab::put_freeze(s, *ask, still());
          },
-         "Froze cut 2 at 0:07.50 and stretched the caption \u201cOver the middle\u201d"},
+         "Froze cut 2 at 0:07.50 and cut the caption \u201cOver the middle\u201d in two"},
         {"Delete of cut 2 with Linkage off", false,
          [](Session& s) {
              s.editing.pick = {};

@@ -77,6 +77,11 @@ bool each_edited_word(const kavro_core::json::Object& settings, const std::strin
 /// written by this program from words whose read-back form and signature it made itself; a signature kept already
 /// stays.
 void keep_heard_signature(const kavro_core::caption_runs::Words& heard, std::string signature);
+/// The signature of heard words held in runs that share their first runs with the heard words `was` (a move of the
+/// words makes anew only the runs from the first word it moved): the hash of `was` as it stood after those runs
+/// goes on over the runs of `now` after them, and is kept with both lists for the next such move.
+[[nodiscard]] std::string heard_signature_after(const kavro_core::caption_runs::Words& now,
+                                                const kavro_core::caption_runs::Words& was);
 /// The signature of the heard words of held settings (`words_signature` of the heard-words reader's words), kept
 /// with their runs once worked out.
 [[nodiscard]] std::string heard_signature_of(const kavro_core::caption_runs::Captions& settings);

@@ -267,7 +267,66 @@ std::string signature_of_heard(const json::Object& settings, const kavro_core::c
         .signature;
 }
 
+// The hash of heard words held in runs as it stood before each run, and after the last, with the start of the word
+// before: a list that shares its first runs with another (the words a move left in place) goes on from where that
+// one's stood after them. Empty for a list too long to read.
+struct HashAt {
+    SignatureHash hash;
+    std::optional<double> previous;
+};
+struct HeardHashes {
+    std::vector<HashAt> at_runs;
+};
+
+// `from`'s hashes before its first `shared` runs, which `list` shares, and `list`'s own after them.
+HeardHashes hashes_of(const kavro_core::caption_runs::Words& list, const HeardHashes* from, std::size_t shared) {
+    HeardHashes out;
+    if (list.size() > MAX_WORDS) {
+        return out;
+    }
+    HashAt state;
+    std::size_t r = 0;
+    if (from != nullptr && shared > 0 && shared < from->at_runs.size()) {
+        out.at_runs.assign(from->at_runs.begin(), from->at_runs.begin() + static_cast<std::ptrdiff_t>(shared));
+        state = from->at_runs[shared];
+        r = shared;
+    }
+    out.at_runs.reserve(list.runs().size() + 1);
+    std::string cut;
+    for (; r < list.runs().size(); ++r) {
+        out.at_runs.push_back(state);
+        for (const json::Value& v : list.runs()[r]->entries) {
+            const auto w = kavro_core::caption_words::stored_word_of(v);
+            if (!w) {
+                continue;
+            }
+            const auto word = heard_word(w->text, w->start, w->end, state.previous ? &*state.previous : nullptr, cut);
+            if (!word) {
+                continue;
+            }
+            state.previous = word->start;
+            state.hash.add(word->text, word->start, word->end);
+        }
+    }
+    out.at_runs.push_back(state);
+    return out;
+}
+
 }  // namespace
+
+std::string heard_signature_after(const kavro_core::caption_runs::Words& now,
+                                  const kavro_core::caption_runs::Words& was) {
+    using kavro_core::caption_runs::Words;
+    const HeardHashes& before = was.view<HeardHashes>([](const Words& w) { return hashes_of(w, nullptr, 0); });
+    std::size_t shared = 0;
+    while (shared < now.runs().size() && shared < was.runs().size() && now.runs()[shared] == was.runs()[shared]) {
+        ++shared;
+    }
+    const HeardHashes& after = now.view<HeardHashes>([&](const Words& w) { return hashes_of(w, &before, shared); });
+    std::string signature = after.at_runs.empty() ? SignatureHash{}.signature() : after.at_runs.back().hash.signature();
+    keep_heard_signature(now, signature);
+    return signature;
+}
 
 void keep_heard_signature(const kavro_core::caption_runs::Words& heard, std::string signature) {
     (void)heard.view<HeardSignature>(

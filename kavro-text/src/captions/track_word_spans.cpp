@@ -71,6 +71,35 @@ std::pair<std::size_t, std::size_t> moving_window(const List& list, MovingTimes 
     return {lo, hi};
 }
 
+// Whether the entry `k` of a list is a word that starts a caption.
+template <class List>
+bool starts_caption(const List& list, std::size_t k) {
+    const auto w = kavro_core::caption_words::stored_word_of(entry(list[k]));
+    return w && w->page;
+}
+
+// The window `[lo, hi)` grown to whole captions, with the caption before it too (a caption moved back onto it gives
+// it the room up to its own start): true when the list's words are captions the person made (its first word starts
+// one), false, leaving the window as it is, otherwise.
+template <class List>
+bool caption_window(const List& list, std::size_t& lo, std::size_t& hi) {
+    if (lo >= hi || !starts_caption(list, 0)) {
+        return false;
+    }
+    while (lo > 0 && !starts_caption(list, lo)) {
+        --lo;
+    }
+    if (lo > 0) {
+        do {
+            --lo;
+        } while (lo > 0 && !starts_caption(list, lo));
+    }
+    while (hi < list.size() && !starts_caption(list, hi)) {
+        ++hi;
+    }
+    return true;
+}
+
 // An entry of the window that stays, as it is to be written: in place when nothing of it changed, else made anew
 // with its new times, or starting a caption in place of the first words cut from it (taking that caption's look).
 struct Kept {
@@ -133,6 +162,141 @@ void in_time_order(std::vector<Kept>& kept) {
     }
 }
 
+// How the entries of a list move: each word on its own (heard words, which the paging groups), or each caption the
+// person made as one (edited words whose first word starts a caption).
+enum class Grouping { Words, Captions };
+
+// The times of a kept entry once moved.
+std::pair<double, double> new_times(const Kept& e) { return e.to ? *e.to : std::pair(e.word->start, e.word->end); }
+
+// Whether the word `next` of a caption no longer follows the word before it, `prev`, as it did: it now starts before
+// it, or further after it than the time between them became where it lay (a freeze or a clip put in between them, a
+// cut of the caption's footage moved elsewhere). A stretch taken out between them only brings them closer.
+bool torn_apart(const Kept& prev, const Kept& next) {
+    // Rounding to the microsecond and the scale read from the words' lengths leave no more than this.
+    constexpr double NEAR = 0.001;
+    const auto [p0, p1] = new_times(prev);
+    const auto [n0, n1] = new_times(next);
+    if (n0 < p0 - NEAR) {
+        return true;
+    }
+    const auto scale_of = [](const Kept& e, double s, double t) {
+        const double was = e.word->end - e.word->start;
+        return was > NEAR ? (t - s) / was : 1.0;
+    };
+    const double scale = std::max({scale_of(prev, p0, p1), scale_of(next, n0, n1), 1.0});
+    const double was_apart = std::max(next.word->start - prev.word->end, 0.0);
+    return n0 - p1 > was_apart * scale + NEAR;
+}
+
+// One caption of the window once moved: the kept entries [from, to) in their order.
+struct Unit {
+    std::size_t from = 0;
+    std::size_t to = 0;
+    bool moved = false;  ///< an entry of it moved or now starts it
+};
+
+// The window's kept entries cut into captions: a caption starts at a word that starts one, and where its footage
+// tore it apart the word after the tear starts a caption of its own, with the look that reached it.
+template <class ObjectOf>
+std::vector<Unit> caption_units(std::vector<Kept>& kept, ObjectOf&& object_of) {
+    std::vector<Unit> units;
+    const Kept* prev = nullptr;
+    const json::Object* look = nullptr;  // the entry whose look reaches the words, or the caption's first
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        Kept& e = kept[i];
+        bool starts = units.empty();
+        if (e.word) {
+            const json::Object& o = object_of(e);
+            if (e.word->page || e.takes_page != nullptr) {
+                starts = true;
+                look = e.takes_page != nullptr ? e.takes_page : &o;
+            } else if (prev != nullptr && torn_apart(*prev, e)) {
+                starts = true;
+                e.takes_page = e.word->has_look || look == nullptr ? &o : look;
+            }
+            if (e.word->has_look) {
+                look = &o;
+            }
+        }
+        if (starts) {
+            units.push_back({i, i, false});
+        }
+        units.back().to = i + 1;
+        units.back().moved = units.back().moved || e.changed();
+        if (e.word) {
+            prev = &e;
+        }
+    }
+    return units;
+}
+
+// The first start and the last end of a caption's words once moved; none for a caption of no word.
+std::optional<std::pair<double, double>> unit_span(const std::vector<Kept>& kept, const Unit& u) {
+    std::optional<std::pair<double, double>> span;
+    for (std::size_t i = u.from; i < u.to; ++i) {
+        if (!kept[i].word) {
+            continue;
+        }
+        const auto [s, e] = new_times(kept[i]);
+        span = span ? std::pair(std::min(span->first, s), std::max(span->second, e)) : std::pair(s, e);
+    }
+    return span;
+}
+
+// A caption that moved over the start of the next one is given the room up to it: its words keep their order and
+// their shares of its time.
+void squeeze_into(std::vector<Kept>& kept, const Unit& u, std::pair<double, double> span, double room_end) {
+    const double scale = (room_end - span.first) / (span.second - span.first);
+    for (std::size_t i = u.from; i < u.to; ++i) {
+        Kept& e = kept[i];
+        if (!e.word) {
+            continue;
+        }
+        const auto [s, t] = new_times(e);
+        const auto at = [&](double x) { return std::round((span.first + (x - span.first) * scale) * 1e6) / 1e6; };
+        e.to = std::pair(at(s), std::min(at(t), room_end));
+    }
+}
+
+// The window's captions as units: each stays whole and in its words' order, the captions go into time order by their
+// first words, and each ends by the time the next begins (`next_start`: the first caption after the window).
+template <class ObjectOf>
+void as_captions(std::vector<Kept>& kept, double next_start, ObjectOf&& object_of) {
+    std::vector<Unit> units = caption_units(kept, object_of);
+    const auto first_order = [&](const Unit& u) { return kept[u.from].order; };
+    for (Unit& u : units) {
+        if (const auto span = unit_span(kept, u)) {
+            kept[u.from].order = span->first;
+        }
+    }
+    const auto earlier = [&](const Unit& x, const Unit& y) { return first_order(x) < first_order(y); };
+    if (!std::is_sorted(units.begin(), units.end(), earlier)) {
+        std::stable_sort(units.begin(), units.end(), earlier);
+    }
+    constexpr double NEAR = 0.000001;
+    for (std::size_t n = 0; n < units.size(); ++n) {
+        const auto span = unit_span(kept, units[n]);
+        std::optional<std::pair<double, double>> next;
+        bool next_moved = false;
+        for (std::size_t m = n + 1; m < units.size() && !next; ++m) {
+            next = unit_span(kept, units[m]);
+            next_moved = units[m].moved;
+        }
+        const double room_end = next ? next->first : next_start;
+        if (span && (units[n].moved || next_moved) && span->second > room_end + NEAR && room_end > span->first + NEAR) {
+            squeeze_into(kept, units[n], *span, room_end);
+        }
+    }
+    std::vector<Kept> ordered;
+    ordered.reserve(kept.size());
+    for (const Unit& u : units) {
+        ordered.insert(ordered.end(), kept.begin() + static_cast<std::ptrdiff_t>(u.from),
+                       kept.begin() + static_cast<std::ptrdiff_t>(u.to));
+    }
+    kept = std::move(ordered);
+}
+
 // The entry `e` as written once moved, made in `sp`: its members in their order, the times new where they changed,
 // and, when it starts a caption in place of a cut one, a page start and the colours of that caption it has none of.
 json::Value written(const json::Value& was, const Kept& e, const json::Storage& sp) {
@@ -141,6 +305,7 @@ json::Value written(const json::Value& was, const Kept& e, const json::Storage& 
     }
     const json::Object& o = was.get_object();
     const bool page = e.takes_page != nullptr;
+
     json::Object out(o.size() + (page ? 3 : 0), sp);
     for (const auto& kv : o) {
         const std::string_view key = kv.key();
@@ -179,14 +344,29 @@ struct MovedStretch {
 // (`lo`), and ends after the last that did. None when no entry changed: the list is read, not copied.
 template <class List, class FirstCopied>
 std::optional<MovedStretch> moved_stretch(const List& list, const WordTimes& times, MovingTimes within,
-                                          FirstCopied first_copied) {
-    const auto [lo, hi] = moving_window(list, within);
+                                          Grouping grouping, FirstCopied first_copied) {
+    auto [lo, hi] = moving_window(list, within);
+    const bool captions = grouping == Grouping::Captions && caption_window(list, lo, hi);
     bool changed = false;
     std::vector<Kept> window = retimed_window(list, lo, hi, times, changed);
     if (!changed) {
         return std::nullopt;
     }
-    in_time_order(window);
+    if (captions) {
+        const auto after = hi < list.size() ? kavro_core::caption_words::stored_word_of(entry(list[hi])) : std::nullopt;
+        as_captions(window, after ? after->start : std::numeric_limits<double>::infinity(),
+                    [&](const Kept& e) -> const json::Object& { return entry(list[e.at]).get_object(); });
+        // The words read only to see whether the captions after them reached back over them, and left as they were,
+        // stay out of the stretch made anew.
+        std::size_t same = 0;
+        while (same < window.size() && window[same].at == lo + same && !window[same].changed()) {
+            ++same;
+        }
+        window.erase(window.begin(), window.begin() + static_cast<std::ptrdiff_t>(same));
+        lo += same;
+    } else {
+        in_time_order(window);
+    }
     return MovedStretch{first_copied(lo), hi, lo, std::move(window)};
 }
 
@@ -228,8 +408,9 @@ MovedEdits moved_edits(const MovedStretch& stretch, std::size_t size) {
 }
 
 // `moved_stretch` over one stored list, given whole.
-std::optional<json::Array> moved_words(const json::Array& list, const WordTimes& times, MovingTimes within) {
-    auto stretch = moved_stretch(list, times, within, [](std::size_t) { return std::size_t{0}; });
+std::optional<json::Array> moved_words(const json::Array& list, const WordTimes& times, MovingTimes within,
+                                       Grouping grouping) {
+    auto stretch = moved_stretch(list, times, within, grouping, [](std::size_t) { return std::size_t{0}; });
     if (!stretch) {
         return std::nullopt;
     }
@@ -281,7 +462,7 @@ std::vector<kavro_core::caption_runs::RunPtr> made_runs(std::size_t count, PutEa
 // after the last that moved, are shared; the entries between are made into new runs.
 std::optional<kavro_core::caption_runs::WordsPtr> moved_runs(const kavro_core::caption_runs::Words& list,
                                                              const WordTimes& times, MovingTimes within,
-                                                             MovedEdits* moved = nullptr) {
+                                                             Grouping grouping, MovedEdits* moved = nullptr) {
     namespace runs = kavro_core::caption_runs;
     std::vector<const json::Value*> at;
     at.reserve(list.size());
@@ -301,7 +482,7 @@ std::optional<kavro_core::caption_runs::WordsPtr> moved_runs(const kavro_core::c
                                         run_starts.begin()) -
                1;
     };
-    auto stretch = moved_stretch(at, times, within, [&](std::size_t lo) { return run_starts[run_of(lo)]; });
+    auto stretch = moved_stretch(at, times, within, grouping, [&](std::size_t lo) { return run_starts[run_of(lo)]; });
     if (!stretch) {
         return std::nullopt;
     }
@@ -337,10 +518,11 @@ std::optional<json::Value> moved_caption_words(const json::Value& settings, cons
     if (heard == nullptr || !heard->is_array()) {
         return std::nullopt;
     }
-    auto words = moved_words(heard->get_array(), times, within);
+    auto words = moved_words(heard->get_array(), times, within, Grouping::Words);
     const auto edits = kavro_core::caption_words::edits_of(stored);
     const bool edited_list = edits && edits->words != nullptr && edits->words->is_array();
-    auto edited = edited_list ? moved_words(edits->words->get_array(), times, within) : std::nullopt;
+    auto edited =
+        edited_list ? moved_words(edits->words->get_array(), times, within, Grouping::Captions) : std::nullopt;
     if (!words && !edited) {
         return std::nullopt;
     }
@@ -371,14 +553,15 @@ std::optional<kavro_core::caption_runs::Captions> moved_caption_words(
         return moved ? std::optional<runs::Captions>(std::move(*moved)) : std::nullopt;
     }
     const json::Object& stored = settings.shell().get_object();
-    auto words = moved_runs(*heard, times, within);
+    auto words = moved_runs(*heard, times, within, Grouping::Words);
     const auto edits = kavro_core::caption_words::edits_of(stored);
     const runs::Words* edited_runs = settings.edits();
     const bool edited_list = edits && edited_runs != nullptr;
     MovedEdits edits_moved{edited_runs != nullptr ? edited_runs->size() : 0,
                            edited_runs != nullptr ? edited_runs->size() : 0,
                            edited_runs != nullptr ? edited_runs->size() : 0, 0};
-    auto edited = edited_list ? moved_runs(*edited_runs, times, within, &edits_moved) : std::nullopt;
+    auto edited =
+        edited_list ? moved_runs(*edited_runs, times, within, Grouping::Captions, &edits_moved) : std::nullopt;
     if (!words && !edited) {
         return std::nullopt;
     }
@@ -402,8 +585,7 @@ std::optional<kavro_core::caption_runs::Captions> moved_caption_words(
     }
     if (edits_match) {
         // Signed on the heard words as they are now; the signature is kept with their runs.
-        const std::string signature =
-            words ? heard_signature_of(runs::Captions(json::Value(o), heard_now, nullptr)) : signed_on;
+        const std::string signature = words ? heard_signature_after(*heard_now, *heard) : signed_on;
         kavro_core::caption_words::set_edits(o, signature, json::Array());
     }
     return runs::Captions(json::Value(std::move(o)), std::move(heard_now), std::move(edits_now));

@@ -52,7 +52,16 @@ void SessionCore::fold_steps(std::size_t mark, std::string_view label) {
     }
     // Each transaction of the step worked out what it took; the step says all of it.
     edit::Took all = took.since(mark);
-    editing.history.fold_since(mark, edit::took_label(label, all));
+    const std::size_t steps = editing.history.undo_steps().size();
+    const std::string named = edit::took_label(label, all);
+    editing.history.fold_since(mark, named);
+    // The steps to come into the next saved version fold as the undo list does: one step, one name.
+    auto& pending = editing.pending_steps;
+    const std::size_t folded = std::min(steps - 1 - mark, pending.empty() ? 0 : pending.size() - 1);
+    pending.erase(pending.end() - static_cast<std::ptrdiff_t>(folded), pending.end());
+    if (!pending.empty()) {
+        pending.back() = named;
+    }
     took.keep(mark, std::move(all));
 }
 

@@ -299,6 +299,39 @@ TrackView track_view(const SessionCore& session, std::size_t track) {
     return paged_view(session, track, std::move(base), std::move(words));
 }
 
+std::optional<kavro_core::caption_runs::Captions> pages_as_captions(const SessionCore& session) {
+    const auto held = kavro_core::caption_tracks::main_captions(session.doc.project.options);
+    if (!held) {
+        return std::nullopt;
+    }
+    if (const auto* edits = held->edits();
+        edits != nullptr && !edits->runs().empty() && !edits->runs().front()->entries.empty()) {
+        // Edits made on other heard words are kept as they are, for the words they were made on.
+        const json::Value& shell = held->shell();
+        const auto stored = shell.is_object() ? kavro_core::caption_words::edits_of(shell.get_object()) : std::nullopt;
+        if (!stored || stored->signature != kavro_text::captions::heard_signature_of(*held)) {
+            return std::nullopt;
+        }
+        // Edits whose first word starts a caption are paged by their own captions: the common case, told by one word.
+        const auto first = kavro_core::caption_words::stored_word_of(edits->runs().front()->entries.front());
+        if (first && first->page) {
+            return std::nullopt;
+        }
+    }
+    TrackView view = track_view(session, 0);
+    if (view.rows.empty() || view.base->words().empty() ||
+        std::find(view.words.breaks.begin(), view.words.breaks.end(), true) != view.words.breaks.end()) {
+        return std::nullopt;
+    }
+    view.words.breaks.assign(view.words.size(), false);
+    for (const CaptionPage& row : view.rows) {
+        if (row.first < view.words.size()) {
+            view.words.breaks[row.first] = true;
+        }
+    }
+    return tw::with_words_held(&*held, *view.base, view.words, false);
+}
+
 std::shared_ptr<const TrackView> shown_view(SessionCore& session, std::size_t track) {
     auto& kept = session.caption_view;
     if (!kept.view || kept.edit_count != session.editing.edit_count || kept.track != track ||

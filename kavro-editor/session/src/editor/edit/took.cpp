@@ -128,8 +128,12 @@ void clips_further_past(const List<Clip>& before, const List<Clip>& after, EndsO
 // stretch kept at the end of a video cut down to its start).
 void drop_resized_from_past_end(Took& took) {
     std::erase_if(took.past_end, [&](const std::string& n) {
-        return std::find(took.shortened.begin(), took.shortened.end(), n) != took.shortened.end() ||
-               std::find(took.stretched.begin(), took.stretched.end(), n) != took.stretched.end();
+        for (const auto* resized : {&took.shortened, &took.squeezed, &took.stretched, &took.cut_in_two}) {
+            if (std::find(resized->begin(), resized->end(), n) != resized->end()) {
+                return true;
+            }
+        }
+        return false;
     });
 }
 
@@ -163,15 +167,17 @@ std::string listed(const std::vector<std::string>& names) {
 void Took::add(const Took& other) {
     add_names(removed, other.removed);
     add_names(shortened, other.shortened);
+    add_names(squeezed, other.squeezed);
     add_names(stretched, other.stretched);
+    add_names(cut_in_two, other.cut_in_two);
     add_names(past_end, other.past_end);
     black += other.black;
     const auto gone = [&](const std::string& n) {
         return std::find(removed.begin(), removed.end(), n) != removed.end();
     };
-    std::erase_if(shortened, gone);
-    std::erase_if(stretched, gone);
-    std::erase_if(past_end, gone);
+    for (auto* names : {&shortened, &squeezed, &stretched, &cut_in_two, &past_end}) {
+        std::erase_if(*names, gone);
+    }
     drop_resized_from_past_end(*this);
 }
 
@@ -222,12 +228,41 @@ void captions_taken(std::span<const Cue> before, std::span<const Cue> after, Too
         if (now == nullptr) {
             unmatched.push_back(&was);
         } else if (now->end - now->start < was.end - was.start - TIME_TOLERANCE) {
-            add_names(took.shortened, {caption_words(was.text)});
+            add_names(took.squeezed, {caption_words(was.text)});
         } else if (now->end - now->start > was.end - was.start + TIME_TOLERANCE) {
             add_names(took.stretched, {caption_words(was.text)});
         }
     }
+    // A caption the step tore apart shows all its words as captions of their own, in whatever order they now lie.
+    const auto cut_into_parts = [&](std::string_view whole) {
+        std::vector<std::size_t> parts;
+        std::string_view rest = whole;
+        for (bool found = true; found && !rest.empty();) {
+            found = false;
+            for (std::size_t i = 0; i < after.size() && !found; ++i) {
+                const std::string_view t = after[i].text;
+                const bool leads =
+                    rest == t || (rest.starts_with(t) && rest.size() > t.size() && rest[t.size()] == ' ');
+                if (!matched[i] && !t.empty() && leads && std::find(parts.begin(), parts.end(), i) == parts.end()) {
+                    parts.push_back(i);
+                    rest.remove_prefix(std::min(rest.size(), t.size() + 1));
+                    found = true;
+                }
+            }
+        }
+        if (!rest.empty() || parts.size() < 2) {
+            return false;
+        }
+        for (const std::size_t i : parts) {
+            matched[i] = true;
+        }
+        return true;
+    };
     for (const Cue* was : unmatched) {
+        if (cut_into_parts(was->text)) {
+            add_names(took.cut_in_two, {caption_words(was->text)});
+            continue;
+        }
         const Cue* part = match([&](const Cue& c) { return words_within(c.text, was->text); });
         add_names(part != nullptr ? took.shortened : took.removed, {caption_words(was->text)});
     }
@@ -304,8 +339,14 @@ std::vector<std::string> took_parts(const Took& took) {
     if (!took.shortened.empty()) {
         parts.push_back(fmt::format("shortened {}", listed(took.shortened)));
     }
+    if (!took.squeezed.empty()) {
+        parts.push_back(fmt::format("squeezed {}", listed(took.squeezed)));
+    }
     if (!took.stretched.empty()) {
         parts.push_back(fmt::format("stretched {}", listed(took.stretched)));
+    }
+    if (!took.cut_in_two.empty()) {
+        parts.push_back(fmt::format("cut {} in two", listed(took.cut_in_two)));
     }
     if (!took.past_end.empty()) {
         parts.push_back(fmt::format("left {} past the pictures\u2019 end, over {} of black", listed(took.past_end),

@@ -15,6 +15,7 @@
 
 #include <tl/expected.hpp>
 
+#include "kavro_core/caption_runs.h"
 #include "kavro_editor/editor/commands.h"
 #include "kavro_editor/editor/edit/snapshot.h"
 #include "kavro_editor/editor/edit/step.h"
@@ -61,6 +62,11 @@ struct TrackView {
 /// and the row edits read the track through it, so that the rows an edit made are not read again from the words it
 /// stored.
 [[nodiscard]] std::shared_ptr<const TrackView> shown_view(SessionCore& session, std::size_t track);
+
+/// The main track's settings with the captions its template pages now made the person's own (each page's first word
+/// starts a caption), so that a step moving their words moves each caption whole rather than paging the moved words
+/// anew; none when the track's first word starts a caption already (the person's captions), or it shows no words.
+[[nodiscard]] std::optional<kavro_core::caption_runs::Captions> pages_as_captions(const SessionCore& session);
 
 /// The said sentence when a caption file has nothing the readers take.
 inline constexpr std::string_view NO_CAPTIONS_READ =

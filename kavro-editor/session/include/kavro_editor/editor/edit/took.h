@@ -18,22 +18,28 @@
 
 namespace kavro_editor::editor::edit {
 
-/// Names of what a step removed, shortened, stretched and left past the pictures' end, in the order found: layers,
-/// sounds, effect clips, captions.
+/// Names of what a step removed, shortened, squeezed, stretched, cut in two and left past the pictures' end, in the
+/// order found: layers, sounds, effect clips, captions.
 struct Took {
     std::vector<std::string> removed;
+    /// Clips that lost time, captions that lost some of their words.
     std::vector<std::string> shortened;
+    /// Captions that show all their words in less time.
+    std::vector<std::string> squeezed;
     std::vector<std::string> stretched;
+    /// Captions whose words now show as two or more captions, each in its own place.
+    std::vector<std::string> cut_in_two;
     /// What the step left running further past the last picture than before: the black it now holds open at the
     /// end of the video grew by `black` seconds.
     std::vector<std::string> past_end;
     double black = 0;
 
     [[nodiscard]] bool empty() const {
-        return removed.empty() && shortened.empty() && stretched.empty() && past_end.empty();
+        return removed.empty() && shortened.empty() && squeezed.empty() && stretched.empty() && cut_in_two.empty() &&
+               past_end.empty();
     }
     /// Adds the names of `other` that this does not hold yet, and its black; a name it removes is no longer
-    /// shortened, stretched or past the end.
+    /// shortened, squeezed, stretched, cut in two or past the end.
     void add(const Took& other);
     bool operator==(const Took&) const = default;
 };
@@ -47,8 +53,9 @@ inline constexpr std::size_t NAMED_TOOK = 3;
 /// them.
 [[nodiscard]] Took clips_taken(const Snapshot& before, const Snapshot& after, std::span<const std::string> asked = {});
 
-/// The captions of one track's cues `before` that `after` lacks, by their words ("the caption “Bikes at the end”"), and
-/// those it holds shorter (the same words for less time, or only a part of their words) or longer.
+/// The captions of one track's cues `before` that `after` lacks, by their words ("the caption “Bikes at the end”"),
+/// those it holds with only a part of their words (shortened), with all of them in less time (squeezed) or in more
+/// (stretched), and those whose words it holds as two or more captions (cut in two).
 void captions_taken(std::span<const kavro_text::captions::files::Cue> before,
                     std::span<const kavro_text::captions::files::Cue> after, Took& took);
 
@@ -89,8 +96,9 @@ struct CaptionTracks {
 [[nodiscard]] std::vector<std::vector<kavro_text::captions::files::Cue>> caption_cues(
     const kavro_core::model::Project& project, CaptionTracks tracks = {});
 
-/// "removed the text “A”, the sound “B”, the caption “C” and 2 more, and shortened the sound “D”", "stretched the
-/// caption “E”", "left the caption “F” past the pictures’ end, over 3 s of black"; empty when the step took nothing.
+/// "removed the text “A”, the sound “B”, the caption “C” and 2 more, and shortened the sound “D”", "squeezed the
+/// caption “E”", "cut the caption “G” in two", "left the caption “F” past the pictures’ end, over 3 s of black";
+/// empty when the step took nothing.
 [[nodiscard]] std::string took_words(const Took& took);
 
 /// The step's label with what it took: "Closed a gap and removed the text “A”", "Deleted cut 2, removed 2 texts …,
