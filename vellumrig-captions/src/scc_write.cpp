@@ -179,7 +179,7 @@ struct Piece {
 };
 
 // The cues with a length, by start; each too long for one caption cut into captions of `PIECE_ROWS` rows in order,
-// sharing its time by their characters.
+// sharing its time.
 std::vector<Piece> pieces_of(const Document& doc) {
     std::vector<const Cue*> cues;
     for (const Cue& cue : doc.cues)

@@ -345,7 +345,8 @@ TEST(Dec708, PacketsFromPairs) {
     EXPECT_EQ(e.finished()[0].end, 2);
 }
 
-// Text written into a window already shown adds to what it showed; a window made visible shows its text whole.
+// Text written into a window already shown adds to what it showed (a backspace there mends it); a window made visible
+// shows its text whole.
 TEST(Dec708, TextWrittenIntoAShownWindowBuildsOnWhatItShowed) {
     Dec708 d;
     const auto send = [&d](std::int64_t frame, Bytes block) {
@@ -359,9 +360,11 @@ TEST(Dec708, TextWrittenIntoAShownWindowBuildsOnWhatItShowed) {
     send(2, {' ', 'Y', 'O', 'U'});                                                // written into it
     send(3, {0x99, 0x18, 0, 0, 0, 0, 0, 'N', 'E', 'W', 0x8A, 0x01, 0x89, 0x02});  // a hidden one, then shown
     send(4, {0x8A, 0x02, 0x98, 0x38, 0, 0, 0, 0, 0});                             // the first shown again
-    d.finish(5);
-    const std::vector<scc::CueTimeline::Closed> want = {
-        {1, 2, "HI", false}, {2, 3, "HI YOU", true}, {3, 4, "NEW", false}, {4, 5, "HI YOU", false}};
+    send(5, {0x08, 0x08, 'R'});                                                   // two letters taken back, one added
+    d.finish(6);
+    const std::vector<scc::CueTimeline::Closed> want = {{1, 2, "HI", false},     {2, 3, "HI YOU", true},
+                                                        {3, 4, "NEW", false},    {4, 5, "HI YOU", false},
+                                                        {5, 6, "HI YR", true, true}};
     ASSERT_EQ(d.finished().size(), want.size());
     for (std::size_t k = 0; k < want.size(); ++k) {
         SCOPED_TRACE(k);
@@ -369,6 +372,7 @@ TEST(Dec708, TextWrittenIntoAShownWindowBuildsOnWhatItShowed) {
         EXPECT_EQ(d.finished()[k].end, want[k].end);
         EXPECT_EQ(d.finished()[k].text, want[k].text);
         EXPECT_EQ(d.finished()[k].builds, want[k].builds);
+        EXPECT_EQ(d.finished()[k].mends, want[k].mends);
     }
 }
 

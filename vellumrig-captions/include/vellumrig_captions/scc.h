@@ -35,7 +35,7 @@ using Schedule = std::map<std::int64_t, Pair>;
 struct Held {
     Schedule schedule;
     /// The captions sent, in order: a cue too long for one caption (over 15 rows) is cut into captions of 4 rows that
-    /// share its time by their characters.
+    /// share its time, each shown while the next one's codes are sent.
     Document doc;
     std::size_t unheld_cues = 0;   ///< cues of which a caption was left out: its codes can't be sent before its end
     std::size_t unheld_words = 0;  ///< the words of the captions left out
