@@ -141,7 +141,7 @@ TEST(CloudHubWords, ASwitchFileThatCannotBeReadIsSetAsideBeforeTheNextSwitch) {
 TEST(CloudDialogWords, DaysAndFacts) {
     EXPECT_EQ(cloud::dialog::day("not a time"), "");
     kavro_net::cloud::CloudProject p{"a", "Trip", "bad", "", 0, 245.9, 0};
-    EXPECT_EQ(cloud::dialog::facts(p), "  \u00b7  4:05  \u00b7  0.0 MB");
+    EXPECT_EQ(cloud::dialog::facts(p), "  \u00b7  4:06  \u00b7  0.0 MB") << "245.9 s, to the nearest second";
     p.duration = 0;
     p.size = 5ull << 30;
     EXPECT_EQ(cloud::dialog::facts(p), "  \u00b7  5 GB");
@@ -490,7 +490,7 @@ TEST_F(CloudDialogScreen, RestoringWhatIsHereOffersItAndMakesACopyOnlyWhenAsked)
     const auto row_of = [&](const std::string& when) {
         const auto& nodes = app->a11y().nodes();
         return std::any_of(nodes.begin(), nodes.end(),
-                           [&](const auto& n) { return n.label.starts_with(when + "  \u00b7  4:05"); });
+                           [&](const auto& n) { return n.label.starts_with(when + "  \u00b7  4:06"); });
     };
     EXPECT_TRUE(row_of(early));
     EXPECT_TRUE(row_of(late));

@@ -80,7 +80,8 @@ TEST_F(Templates, AKeptTemplateIsListedAndMakesAProjectFromChosenFiles) {
     click("Templates");
     ASSERT_TRUE(std::holds_alternative<page::Templates>(app->page()));
     EXPECT_NE(node("Your templates \u00B7 1", Role::RadioButton), nullptr);
-    EXPECT_NE(node("4:3 \u00B7 2 scenes \u00B7 0:04", Role::Label), nullptr) << "1.5 s clip and a 3 s picture";
+    EXPECT_NE(node("4:3 \u00B7 2 scenes \u00B7 0:05", Role::Label), nullptr)
+        << "1.5 s clip and a 3 s picture: 4.5 s, to the nearest second";
     click("Use " + name);
     ASSERT_TRUE(app->templates_ui.filling.has_value());
     EXPECT_NE(node("Fill \u201c" + name + "\u201d", Role::Label), nullptr);
