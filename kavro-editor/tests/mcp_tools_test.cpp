@@ -335,6 +335,12 @@ TEST_F(McpApp, OpeningSaysWhatItChangedAndSetsTheFileAside) {
     // A start too large to hold is JSON all the same: it costs only its cut.
     std::string huge_start = project_with("huge-start", in_order, title);
     huge_start.replace(huge_start.find(R"("start":2,)"), 10, R"("start":1e400,)");
+    // So is an exponent beyond what an int holds.
+    std::string huge_exponent = project_with("huge-exponent", in_order, title);
+    huge_exponent.replace(huge_exponent.find(R"("end":4,)"), 8, R"("end":1e999999999999999999999,)");
+    // A layer that starts before the video's start keeps what lies within the video.
+    std::string early_title = title;
+    early_title.replace(early_title.find(R"("start":1,)"), 10, R"("start":-1e308,)");
     const std::string gaps_told = "The saved cuts left empty stretches between them, so each stretch is now a gap.";
     struct Case {
         const char* id;
@@ -373,6 +379,11 @@ TEST_F(McpApp, OpeningSaysWhatItChangedAndSetsTheFileAside) {
              editor_fixture::saved_title("hello", 1, 2, 0).replace(title.find(R"("id":"hello")"), 12, R"("id":"a b")")),
          "The text \u201chello\u201d could not be kept and was left out.", 3, 0},
         {"huge-start", huge_start, "Saved cut 2 couldn't be read, so it was left out. " + gaps_told, 0, 1},
+        {"huge-exponent", huge_exponent, "Saved cut 2 couldn't be read, so it was left out. " + gaps_told, 0, 1},
+        {"early-layer", project_with("early-layer", in_order, early_title),
+         "The text \u201chello\u201d was saved starting before the video\u2019s start, so it now lies within it "
+         "(0:00.00\u20130:03.00).",
+         3, 1},
     };
     for (const Case& c : cases) {
         editor_fixture::write_project(root / "projects", c.id, c.text);
