@@ -68,6 +68,9 @@ done::Opening read_for_editor(ProjectStore& store, const fs::path& projects, std
 void KavroApp::open(std::string_view id) {
     applog::line(fmt::format("opened project {}", id));
     prefs_.opened(id);
+    // Should this run end while the project is open (a crash in opening it, too), the next start knows which.
+    open_mark_.set(id);
+    if (left_open_ == id) left_open_.reset();
     // The preferences file is written with fsync, which can hold a frame for tens of milliseconds on a busy disk:
     // it goes to a job (a later write of the preferences overtakes it). The job's message changes nothing.
     jobs_.run(waker(), [write = prefs_writer()] {
@@ -115,6 +118,7 @@ void KavroApp::take_opening(done::Opening opening) {
 }
 
 void KavroApp::close_editor() {
+    open_mark_.clear();
     drop_editor();
     stop_opening();
     opened_.reset();
