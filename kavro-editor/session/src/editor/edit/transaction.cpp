@@ -20,6 +20,7 @@
 
 #include "kavro_core/edits/link.h"
 #include "kavro_core/edits/room.h"
+#include "kavro_core/format.h"
 #include "kavro_core/frame_grid.h"
 #include "kavro_core/own_track.h"
 #include "kavro_editor/editor/edit/rules.h"
@@ -491,6 +492,31 @@ edit::Stepped SessionCore::edit(const edit::Step& step, Change change) {
         stepped.refusal = messages.back();
     }
     return stepped;
+}
+
+double edit::layers_end(const Snapshot& s) {
+    Memo memo;
+    return editor::layers_end(s, memo);
+}
+
+bool edit::give_layer_room(kavro_core::editor_doc::EditorDoc& doc) {
+    if (!kavro_core::model::is_own(doc.project)) {
+        return false;
+    }
+    auto roomed = kavro_core::edits::room::with_layer_room(doc.project.items, layers_end(snapshot_of(doc)));
+    if (!roomed) {
+        return false;
+    }
+    doc.project.items = std::move(*roomed);
+    const double end = doc.project.items.empty() ? 0.0 : doc.project.items.back().end;
+    const double before = doc.project.duration;
+    doc.project.duration = end;
+    if (std::abs(end - before) > kavro_core::frame_grid::TIME_TOLERANCE) {
+        doc.said.changes.push_back(
+            fmt::format("The video was saved {} than its pictures and clips need, so it now ends where they do ({}).",
+                        end < before ? "longer" : "shorter", kavro_core::format::format_timecode(end)));
+    }
+    return true;
 }
 
 }  // namespace kavro_editor::editor
