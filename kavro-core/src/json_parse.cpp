@@ -144,7 +144,7 @@ ShortExponents shorten_long_exponents(std::string_view text) {
     out.text.reserve(text.size());
     bool in_string = false;
     std::size_t number_at = std::string_view::npos;  // where the number being read starts
-    bool nonzero = false;                             // whether its mantissa has a digit other than 0
+    bool nonzero = false;                            // whether its mantissa has a digit other than 0
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
         if (in_string) {

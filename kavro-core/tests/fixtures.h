@@ -105,8 +105,7 @@ inline std::string large_project_text(const LargeSizes& n = {}) {
                        R"("url":"media/music-{:012x}.mp3","title":"Song {}","author":"Me","page":null,)"
                        R"("license":null,"duration":120}},"volumeDb":-3,"fadeIn":{},"fadeOut":{},"duck":true,)"
                        R"("beats":[{},{},{},{}],"volumeKeys":[{{"t":0,"db":-3}},{{"t":{},"db":-9}}],"pan":0}})",
-                       m, m % 4, start, start + 8 * k, m, m, 0.5 * k, 1 * k, 0.5 * k, 1.0 * k, 1.5 * k, 2.0 * k,
-                       4 * k);
+                       m, m % 4, start, start + 8 * k, m, m, 0.5 * k, 1 * k, 0.5 * k, 1.0 * k, 1.5 * k, 2.0 * k, 4 * k);
     }
     s += R"(],"effects":[)";
     for (int e = 0; e < 40; ++e) {
@@ -117,8 +116,8 @@ inline std::string large_project_text(const LargeSizes& n = {}) {
     s += R"(],"markers":[)";
     for (int mark = 0; mark < 150; ++mark) {
         if (mark) s += ',';
-        fmt::format_to(out, R"({{"id":"mk-{}","time":{},"name":"Marker {}","color":"blue"}})", mark,
-                       mark * 50.0 * k, mark);
+        fmt::format_to(out, R"({{"id":"mk-{}","time":{},"name":"Marker {}","color":"blue"}})", mark, mark * 50.0 * k,
+                       mark);
     }
     s += R"(],"captions":{"tracks":[]},"lineParts":[]})";
     return s;

@@ -176,8 +176,9 @@ TEST(ParseText, ANumberTooLargeToHoldIsSaidAsSuchOrReadAsAnInfinity) {
         EXPECT_EQ(n.as_double(), c.value);
     }
     // What only looks like such a number inside a string is the string's own text.
-    const auto in_text = json::parse(R"({"s":"1e999999999999999999999","n":[2e99999999999999999999,"\"1e99999999999"]})",
-                                     json::Bounds{1 << 10}, json::ParseStorage{}, json::HugeNumbers::Null);
+    const auto in_text =
+        json::parse(R"({"s":"1e999999999999999999999","n":[2e99999999999999999999,"\"1e99999999999"]})",
+                    json::Bounds{1 << 10}, json::ParseStorage{}, json::HugeNumbers::Null);
     ASSERT_TRUE(in_text) << in_text.error().message;
     EXPECT_EQ(json::to_text(*in_text), R"({"s":"1e999999999999999999999","n":[null,"\"1e99999999999"]})");
     const auto refused = json::parse(R"([1,"3e99999999999", 2E-99999999999, -3e+099999999999])", json::Bounds{1 << 10},

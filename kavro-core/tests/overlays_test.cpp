@@ -616,12 +616,9 @@ TEST(SanitizeOverlays, TimesPastTheEndAreBoundedAndSaid) {
         bool said;
     };
     const Case cases[] = {
-        {"within the video", 2, 5, 2, 5, false},
-        {"an end of 1e308", 2, 1e308, 2, 100, true},
-        {"a start of 1e308", 1e308, 5, 0, 5, true},
-        {"both at 1e308", 1e308, 1e308, 0, 100, true},
-        {"a start of -1e308", -1e308, 5, 0, 5, true},
-        {"a start of -2", -2, 5, 0, 5, true},
+        {"within the video", 2, 5, 2, 5, false},      {"an end of 1e308", 2, 1e308, 2, 100, true},
+        {"a start of 1e308", 1e308, 5, 0, 5, true},   {"both at 1e308", 1e308, 1e308, 0, 100, true},
+        {"a start of -1e308", -1e308, 5, 0, 5, true}, {"a start of -2", -2, 5, 0, 5, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -198,8 +198,7 @@ std::vector<Command> commands() {
          [](EditorState& s, std::size_t /*mid*/) {
              const auto& m = s.doc.music[s.doc.music.size() / 2];
              const std::string id = m.id;
-             return s.move_clip_to(ClipKind::Music, id, m.lane, Copy::No, m.start + (m.end - m.start) / 16)
-                 .has_value();
+             return s.move_clip_to(ClipKind::Music, id, m.lane, Copy::No, m.start + (m.end - m.start) / 16).has_value();
          }},
         {"MoveCut", nothing, [](EditorState& s, std::size_t mid) { return s.move_own(mid, mid + 100, Copy::No); }},
         {"PlaceCut", nothing,
@@ -302,8 +301,8 @@ void BM_Command(benchmark::State& bench, const Command& command) {
     }
     // The commands work at the middle cut and at cuts up to `REACH` after it (a move, a paste, a place).
     if (const std::size_t have = state->doc.project.items.size(); middle + REACH >= have) {
-        const std::string why = fmt::format("the fixture opened with {} cuts, too few to work at cut {} and the {} after it",
-                                            have, middle, REACH);
+        const std::string why = fmt::format(
+            "the fixture opened with {} cuts, too few to work at cut {} and the {} after it", have, middle, REACH);
         bench.SkipWithError(why.c_str());
         return;
     }

@@ -343,7 +343,8 @@ TEST_F(McpApp, OpeningSaysWhatItChangedAndSetsTheFileAside) {
     early_title.replace(early_title.find(R"("start":1,)"), 10, R"("start":-1e308,)");
     // Black kept at the end for a song that can't be kept, and black saved to run on past 10 hours: the video opens
     // as long as its first edit leaves it.
-    const std::string before_gap = fmt::format("{},{}", editor_fixture::saved_cut(0, false), editor_fixture::saved_cut(1, false));
+    const std::string before_gap =
+        fmt::format("{},{}", editor_fixture::saved_cut(0, false), editor_fixture::saved_cut(1, false));
     const std::string song_gone = fmt::format(
         R"({{"schemaVersion":5,"kind":"own","id":"song-gone","name":"Trip","createdAt":"2026-01-01T10:00:00.000Z",)"
         R"("updatedAt":"2026-01-02T10:00:00.000Z","script":"","options":{{"orientation":"landscape",)"
@@ -354,7 +355,8 @@ TEST_F(McpApp, OpeningSaysWhatItChangedAndSetsTheFileAside) {
         R"("license":null,"duration":30}},"volumeDb":-10,"fadeIn":0,"fadeOut":0,"duck":false}}],)"
         R"("duration":6,"overlays":[{}]}})",
         before_gap, editor_fixture::saved_cut(2, true), title);
-    std::string long_black = project_with("long-black", fmt::format("{},{}", before_gap, editor_fixture::saved_cut(2, true)), title);
+    std::string long_black =
+        project_with("long-black", fmt::format("{},{}", before_gap, editor_fixture::saved_cut(2, true)), title);
     long_black.replace(long_black.find(R"("end":6,)"), 8, R"("end":1e308,)");
     long_black.replace(long_black.find(R"("duration":6,)"), 13, R"("duration":1e308,)");
     const std::string gaps_told = "The saved cuts left empty stretches between them, so each stretch is now a gap.";

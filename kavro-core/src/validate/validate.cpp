@@ -357,8 +357,7 @@ void rebuild_script(const Object& d, Rebuild& keep, Object& out, detail::Notes& 
     keep.copy_key("id");
     // A name longer than the name field takes is cut to it; the whole one stays in the file set aside.
     const std::string_view name = d.at("name").get_string();
-    if (name.size() > names::MAX_PROJECT_NAME_UNITS &&
-        text::utf16_length(name) > names::MAX_PROJECT_NAME_UNITS) {
+    if (name.size() > names::MAX_PROJECT_NAME_UNITS && text::utf16_length(name) > names::MAX_PROJECT_NAME_UNITS) {
         out.emplace("name", text::utf16_prefix(name, names::MAX_PROJECT_NAME_UNITS));
         notes.add(Repair::NameLength);
     } else {

@@ -192,8 +192,9 @@ void last_card(app::PageServices& app, const ui::Ui& ui, const Rect& r, const vi
     if (left_open) {
         widgets::text(ui, LEFT_TOP, LEFT_OPEN_WORDS, fonts::jk(600, 13), p.danger, x, r.max_y - 18 - 38 - 28, X);
     }
-    const std::string resume = left_open ? std::string("Open")
-                                         : fmt::format("Resume at {}", view::clock_words(app.prefs().playhead(project.id)));
+    const std::string resume = left_open
+                                   ? std::string("Open")
+                                   : fmt::format("Resume at {}", view::clock_words(app.prefs().playhead(project.id)));
     const fonts::FontId label = fonts::jk(700, 13.5f);
     const float rw = widgets::text_width(ui, resume, label) + 56;
     const Rect resume_box{x, r.max_y - 18 - 38, x + rw, r.max_y - 18};
