@@ -50,4 +50,18 @@ struct Snapped {
                                                            std::uint8_t alignment, std::optional<Point> base, double W,
                                                            double H);
 
+/// One layer of a group: how it is placed and the size of its picture (the visual's width and height; a picture
+/// without a size is taken as the frame's).
+struct GroupPart {
+    kavro_core::looks::Transform transform;
+    std::optional<Point> size;
+};
+
+/// The transforms that place a group laid out in a `from` frame (width, height) in a `to` frame as one: the group's
+/// box keeps its place as fractions of the frame (kept inside the frame when it lay inside it), every part is scaled
+/// by the one factor that fits the first frame into the second, min(W / W0, H / H0), and keeps its place in the box,
+/// so that the parts keep their places relative to each other in any shape. In the parts' order; rotations kept.
+[[nodiscard]] std::vector<kavro_core::looks::Transform> group_into_frame(const std::vector<GroupPart>& parts,
+                                                                         Point from, Point to);
+
 }  // namespace kavro_render::placement

@@ -507,15 +507,18 @@ bool edit::give_layer_room(kavro_core::editor_doc::EditorDoc& doc) {
     if (!roomed) {
         return false;
     }
-    doc.project.items = std::move(*roomed);
-    const double end = doc.project.items.empty() ? 0.0 : doc.project.items.back().end;
+    // Only a length that differs is mended: a track the first edit would lay out again to the same length (a video
+    // with clips and no picture yet) stays as it was saved.
+    const double end = roomed->empty() ? 0.0 : roomed->back().end;
     const double before = doc.project.duration;
-    doc.project.duration = end;
-    if (std::abs(end - before) > kavro_core::frame_grid::TIME_TOLERANCE) {
-        doc.said.changes.push_back(
-            fmt::format("The video was saved {} than its pictures and clips need, so it now ends where they do ({}).",
-                        end < before ? "longer" : "shorter", kavro_core::format::format_timecode(end)));
+    if (std::abs(end - before) <= kavro_core::frame_grid::TIME_TOLERANCE) {
+        return false;
     }
+    doc.project.items = std::move(*roomed);
+    doc.project.duration = end;
+    doc.said.changes.push_back(
+        fmt::format("The video was saved {} than its pictures and clips need, so it now ends where they do ({}).",
+                    end < before ? "longer" : "shorter", kavro_core::format::format_timecode(end)));
     return true;
 }
 

@@ -42,7 +42,8 @@ namespace kavro_editor::editor::edit {
 
 /// Gives an opened own video's main track the length every edit gives it: as far as its last picture or what lies
 /// past it needs (`room::with_layer_room` to `layers_end`), so that the first edit after opening changes only what
-/// it says. What changed the length is said in `doc.said`. False when the track had that length already.
+/// it says. What changed the length is said in `doc.said`. False, changing nothing, when the video has that length
+/// already.
 bool give_layer_room(kavro_core::editor_doc::EditorDoc& doc);
 
 }  // namespace kavro_editor::editor::edit
