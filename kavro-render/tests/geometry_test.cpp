@@ -183,10 +183,20 @@ TEST(GroupIntoFrame, APartsPlacesInTheGroupAreKeptInEveryShape) {
             EXPECT_GT(now[i].centre.second, now[0].min.second) << "inside the bar";
             EXPECT_LT(now[i].centre.second, now[0].max.second) << "inside the bar";
         }
-        // Every part shrinks or grows by the one factor that fits the first frame into this one.
-        const double k = std::min(f.W / 1920, f.H / 1080);
+        // Every part shrinks or grows by the one factor the group's box would as one picture: here, as the bar's.
+        const double k = now[0].size.first / made[0].size.first;
+        EXPECT_NEAR(k, std::min(f.W / 691.2, f.H / 162) / std::min(1920 / 691.2, 1080 / 162.0), 0.05);
         for (std::size_t i = 0; i < parts.size(); ++i) {
             EXPECT_NEAR(now[i].size.first, made[i].size.first * k, 1e-3);
+        }
+        // And back to the shape it was made in: as it was.
+        std::vector<placement::GroupPart> moved = parts;
+        for (std::size_t i = 0; i < parts.size(); ++i) moved[i].transform = placed[i];
+        const auto back = placement::group_into_frame(moved, {f.W, f.H}, {1920, 1080});
+        for (std::size_t i = 0; i < parts.size(); ++i) {
+            EXPECT_NEAR(back[i].x, as_made[i].x, 1e-5);
+            EXPECT_NEAR(back[i].y, as_made[i].y, 1e-5);
+            EXPECT_NEAR(back[i].scale, as_made[i].scale, 1e-5);
         }
         EXPECT_GE(now[0].min.first, -1e-6);
         EXPECT_LE(now[0].max.second, f.H + 1e-6);

@@ -58,9 +58,10 @@ struct GroupPart {
 };
 
 /// The transforms that place a group laid out in a `from` frame (width, height) in a `to` frame as one: the group's
-/// box keeps its place as fractions of the frame (kept inside the frame when it lay inside it), every part is scaled
-/// by the one factor that fits the first frame into the second, min(W / W0, H / H0), and keeps its place in the box,
-/// so that the parts keep their places relative to each other in any shape. In the parts' order; rotations kept.
+/// box keeps its place as fractions of the frame (kept inside the frame when it lay inside it) and is scaled as one
+/// picture of its shape would be (its fit in the second frame against its fit in the first), and every part keeps its
+/// place and share of the box, so that the parts keep their places relative to each other in any shape and a change
+/// of shape and its way back give the group as it was. In the parts' order; rotations kept.
 [[nodiscard]] std::vector<kavro_core::looks::Transform> group_into_frame(const std::vector<GroupPart>& parts,
                                                                          Point from, Point to);
 

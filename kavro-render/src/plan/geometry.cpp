@@ -111,7 +111,10 @@ std::vector<kavro_core::looks::Transform> group_into_frame(const std::vector<Gro
         high = {std::max(high.first, boxes.back().max.first), std::max(high.second, boxes.back().max.second)};
     }
     const Point centre{(low.first + high.first) / 2, (low.second + high.second) / 2};
-    const double f = std::min(W / W0, H / H0);
+    // The group grows or shrinks as one picture of its box's shape would, so that a change of shape and its way back
+    // give the group as it was.
+    const Point box{std::max(high.first - low.first, 1e-9), std::max(high.second - low.second, 1e-9)};
+    const double f = std::min(W / box.first, H / box.second) / std::min(W0 / box.first, H0 / box.second);
     // The box keeps its centre's place as fractions of the frame, and stays inside the frame if it lay inside it.
     Point at{centre.first / W0 * W, centre.second / H0 * H};
     const double half_w = (high.first - low.first) * f / 2, half_h = (high.second - low.second) * f / 2;
