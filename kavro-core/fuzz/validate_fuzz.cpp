@@ -10,8 +10,10 @@
 #include "kavro_core/frame_grid.h"
 #include "kavro_core/json.h"
 #include "kavro_core/model.h"
+#include "kavro_core/names.h"
 #include "kavro_core/project_file.h"
 #include "kavro_core/speed.h"
+#include "kavro_core/text.h"
 #include "kavro_core/validate.h"
 
 #include <algorithm>
@@ -140,6 +142,8 @@ void check(const json::Value& document, validate::Origin origin) {
     if (first->data().begin()->key() != "schemaVersion") std::abort();
     auto project = model::read_project(json::Value(first->data()));
     if (!project || !(*project == first->project())) std::abort();
+    // No name it lets through is longer than the name field takes.
+    if (text::utf16_length(project->name) > names::MAX_PROJECT_NAME_UNITS) std::abort();
     // No time it lets through lies past the latest end a clip may have, nor any clip the editor keeps on opening it.
     const auto past = [](double t) { return t > model::LATEST_END; };
     if (past(project->duration)) std::abort();

@@ -10,6 +10,7 @@
 
 #include "detail/object_text.h"
 #include "kavro_core/text.h"
+#include "kavro_core/validate.h"
 #include "kavro_os/fs.h"
 
 namespace kavro_core::crash {
@@ -234,6 +235,23 @@ std::optional<CrashReport> CrashStore::pending() const {
 void CrashStore::drop_report() const {
     std::error_code ec;
     std::filesystem::remove(path, ec);
+}
+
+void OpenMark::set(std::string_view id) const {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << id;
+}
+
+void OpenMark::clear() const {
+    std::error_code ec;
+    std::filesystem::remove(path, ec);
+}
+
+std::optional<std::string> OpenMark::left() const {
+    // A project id is at most 80 bytes; `read_all` refuses anything but a regular file of at most that.
+    auto bytes = kavro_os::read_all(path, 80);
+    if (!bytes || !validate::is_project_id(*bytes)) return std::nullopt;
+    return std::move(*bytes);
 }
 
 }  // namespace kavro_core::crash

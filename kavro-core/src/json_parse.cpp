@@ -128,22 +128,116 @@ struct TreeBuilder {
     bool on_comment(sv_t, ec_t&) { return true; }
 };
 
-template <class... Extra>
-Read<Value> parse_with(std::string_view text, int max_depth, std::optional<detail::Charge> charge,
-                       const Extra&... storage) {
+// Boost.JSON stops at an exponent beyond what an int holds ("1e999999999999999999999"), though such a number is JSON
+// all the same. A copy of the text with each such exponent written as 1e9 of its sign reads every number as the same
+// value: no mantissa a text this long can spell brings a power of ten that large back into a double's range (it stays
+// beyond the largest double, or rounds to zero). The copy is made only once a parse met such an exponent.
+inline constexpr std::string_view LONG_EXPONENT = "1000000000";
+
+struct ShortExponents {
+    std::string text;
+    std::string first_huge;  // the first number, as written, that stays beyond the largest double; empty if none
+};
+
+ShortExponents shorten_long_exponents(std::string_view text) {
+    ShortExponents out;
+    out.text.reserve(text.size());
+    bool in_string = false;
+    std::size_t number_at = std::string_view::npos;  // where the number being read starts
+    bool nonzero = false;                            // whether its mantissa has a digit other than 0
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (in_string) {
+            out.text.push_back(c);
+            if (c == '\\' && i + 1 < text.size()) {
+                out.text.push_back(text[++i]);
+            } else if (c == '"') {
+                in_string = false;
+            }
+            continue;
+        }
+        if (c == '"') {
+            in_string = true;
+            number_at = std::string_view::npos;
+        } else if (c == '-' || (c >= '0' && c <= '9') || c == '.') {
+            if (number_at == std::string_view::npos) {
+                number_at = i;
+                nonzero = false;
+            }
+            nonzero = nonzero || (c >= '1' && c <= '9');
+        } else if ((c == 'e' || c == 'E') && number_at != std::string_view::npos) {
+            std::size_t j = i + 1;
+            const bool negative = j < text.size() && text[j] == '-';
+            if (j < text.size() && (text[j] == '-' || text[j] == '+')) ++j;
+            const std::size_t digits_at = j;
+            while (j < text.size() && text[j] == '0') ++j;
+            const std::size_t significant_at = j;
+            while (j < text.size() && text[j] >= '0' && text[j] <= '9') ++j;
+            out.text.append(text.substr(i, digits_at - i));
+            if (j - significant_at >= LONG_EXPONENT.size()) {
+                out.text.append(LONG_EXPONENT);
+                if (nonzero && !negative && out.first_huge.empty()) {
+                    out.first_huge = text.substr(number_at, j - number_at);
+                }
+            } else {
+                out.text.append(text.substr(digits_at, j - digits_at));
+            }
+            i = j - 1;
+            number_at = std::string_view::npos;
+            continue;
+        } else {
+            number_at = std::string_view::npos;
+        }
+        out.text.push_back(c);
+    }
+    return out;
+}
+
+// How one parse is made: its nesting bound, what it may take, where it takes it and what it makes of huge numbers.
+struct Way {
+    int max_depth = MAX_DEPTH;
+    std::optional<detail::Charge> charge;
+    const ParseStorage* storage = nullptr;
+    HugeNumbers huge = HugeNumbers::Refused;
+};
+
+Read<Value> parse_with(std::string_view text, const Way& way);
+
+// The parse of a text Boost.JSON stopped in at an exponent too long for it, read again with that exponent shortened.
+Read<Value> parse_long_exponents(std::string_view text, const Way& way) {
+    auto shortened = shorten_long_exponents(text);
+    if (way.huge == HugeNumbers::Refused && !shortened.first_huge.empty()) {
+        return tl::make_unexpected(
+            ReadError{fmt::format("number out of range: {}", shortened.first_huge), false, true});
+    }
+    if (shortened.text == text) return tl::make_unexpected(ReadError{"exponent overflow"});
+    return parse_with(shortened.text, way);
+}
+
+Read<Value> parse_with(std::string_view text, const Way& way) {
     boost::json::parse_options opts;
-    opts.max_depth = max_depth;
-    boost::json::basic_parser<TreeBuilder> p(opts, charge, storage...);
+    opts.max_depth = way.max_depth;
+    std::optional<boost::json::basic_parser<TreeBuilder>> p;
+    if (way.storage != nullptr) {
+        p.emplace(opts, way.charge, *way.storage, way.huge);
+    } else {
+        p.emplace(opts, way.charge);
+    }
     boost::system::error_code ec;
-    const std::size_t n = p.write_some(false, text.data(), text.size(), ec);
-    if (auto& c = p.handler().charge) {
+    const std::size_t n = p->write_some(false, text.data(), text.size(), ec);
+    if (auto& c = p->handler().charge) {
         c->flush();
         if (c->over()) return tl::make_unexpected(detail::over_memory(c->limit()));
     }
-    if (auto e = p.handler().number.error()) return tl::make_unexpected(std::move(*e));
+    if (auto e = p->handler().number.error()) return tl::make_unexpected(std::move(*e));
+    if (ec == boost::json::error::exponent_overflow) {
+        if (auto& c = p->handler().charge) c->give_back();
+        p.reset();
+        return parse_long_exponents(text, way);
+    }
     if (!ec && n < text.size()) ec = boost::json::error::extra_data;
     if (ec) return tl::make_unexpected(ReadError{ec.message()});
-    return p.handler().st.release();
+    return p->handler().st.release();
 }
 
 }  // namespace
@@ -153,8 +247,8 @@ ReadError detail::over_memory(std::size_t limit) {
 }
 
 Read<Value> detail::parse_whole(std::string_view text, int max_depth, Budget* budget) {
-    if (budget == nullptr) return parse_with(text, max_depth, std::nullopt);
-    auto v = parse_with(text, max_depth, Charge(*budget));
+    if (budget == nullptr) return parse_with(text, Way{.max_depth = max_depth, .charge = std::nullopt});
+    auto v = parse_with(text, Way{.max_depth = max_depth, .charge = Charge(*budget)});
     if (!v && v.error().too_large) budget->over = true;
     return v;
 }
@@ -162,7 +256,7 @@ Read<Value> detail::parse_whole(std::string_view text, int max_depth, Budget* bu
 Read<Value> parse(std::string_view text, const Bounds& bounds, const ParseStorage& storage, HugeNumbers huge) {
     if (auto e = detail::too_long(text, bounds)) return tl::make_unexpected(std::move(*e));
     detail::Budget budget(detail::memory_of(bounds));
-    return parse_with(text, MAX_DEPTH, detail::Charge(budget), storage, huge);
+    return parse_with(text, Way{MAX_DEPTH, detail::Charge(budget), &storage, huge});
 }
 
 std::optional<ReadError> detail::too_long(std::string_view text, const Bounds& bounds) {

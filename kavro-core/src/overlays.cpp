@@ -152,7 +152,8 @@ struct Vetted {
     std::string_view id;
     std::optional<std::uint64_t> lane;  ///< none when the stored lane isn't one a layer can take
     double start, end, video_offset;
-    bool bounded = false;  ///< a stored time past the time limit was taken within it
+    bool bounded = false;       ///< a stored time past the time limit or before the video's start was taken within it
+    bool before_start = false;  ///< of those, a start before the video's start
 };
 
 // The stored lane when it is one lanes are numbered by: a whole number from 0 to below `MAX_STORED_LANE`.
@@ -187,6 +188,13 @@ std::optional<Vetted> vet(const json::Value& stored, double limit, bool bound) {
         start = 0.0;
         bounded = true;
     }
+    // A start before the video's start is one no tool gives either: the layer starts with the video, and keeps the
+    // part of it that lies within the video.
+    const bool before_start = bound && *start < 0 && *end > 0;
+    if (before_start) {
+        start = 0.0;
+        bounded = true;
+    }
     if (*end > limit + END_SLACK || *start < 0 || *end <= *start) return std::nullopt;
 
     const json::Value* visual = member(o, "visual");
@@ -195,7 +203,7 @@ std::optional<Vetted> vet(const json::Value& stored, double limit, bool bound) {
     const auto offset = finite(member(o, "videoOffset"));
     if (!offset || *offset < 0) return std::nullopt;
 
-    return Vetted{&stored, &o, *id, usable_lane(member(o, "lane")), *start, *end, *offset, bounded};
+    return Vetted{&stored, &o, *id, usable_lane(member(o, "lane")), *start, *end, *offset, bounded, before_start};
 }
 
 // The layer of a vetted stored value. With `parts`, its kept values are bounded as a file's are, and what changed
@@ -285,9 +293,10 @@ SanitizedOverlays sanitize_overlays(const json::Value* stored, double duration) 
     const auto say_bounds = [&](const Vetted& c) {
         if (!c.bounded) return;
         out.said.changes.push_back(
-            fmt::format("{} was saved past the video\u2019s end, so it now lies within it ({}\u2013{}).",
-                        kept_clips::capital(kept_clips::layer_name(*c.element)), format::format_timecode(c.start),
-                        format::format_timecode(c.end)));
+            fmt::format("{} was saved {}, so it now lies within it ({}\u2013{}).",
+                        kept_clips::capital(kept_clips::layer_name(*c.element)),
+                        c.before_start ? "starting before the video\u2019s start" : "past the video\u2019s end",
+                        format::format_timecode(c.start), format::format_timecode(c.end)));
     };
     for (const Vetted& c : candidates) {
         if (!c.lane || c.bounded) continue;

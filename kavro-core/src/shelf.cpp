@@ -14,7 +14,6 @@ namespace {
 
 constexpr std::int64_t DAY_MS = 86'400'000;
 constexpr int DUPLICATE_TRIES = 5;
-constexpr std::size_t MAX_NAME_UNITS = 100;
 
 bool exists_at(const fs::path& p) {
     std::error_code ec;
@@ -176,7 +175,7 @@ Result<Duplicated> Shelf::duplicate(store::Store& store, std::string_view id) {
 
     std::vector<std::string> taken;
     for (auto& s : store.list()) taken.push_back(std::move(s.name));
-    std::string name = names::next_copy_name(project->project().name, taken, MAX_NAME_UNITS);
+    std::string name = names::next_copy_name(project->project().name, taken, names::MAX_PROJECT_NAME_UNITS);
     std::string new_id;
     for (int i = 0; i < DUPLICATE_TRIES; ++i) {
         new_id = store::new_folder_id(name);

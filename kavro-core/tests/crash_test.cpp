@@ -130,3 +130,23 @@ TEST(CrashText, KeysInTheirOrderAndAbsentOnesLeftOut) {
     r.detail = "d";
     EXPECT_EQ(clean_report_text(report_text(r)), r);
 }
+
+// The open project's mark names the project a run ended in without leaving it; anything else at its name is no mark.
+TEST_F(Kept, TheOpenProjectsMarkNamesOnlyAProjectLeftOpen) {
+    const OpenMark mark{dir / std::string(OpenMark::FILE_NAME)};
+    EXPECT_EQ(mark.left(), std::nullopt) << "no mark: the last run left its project";
+    mark.set("trip-a1b2c3");
+    EXPECT_EQ(mark.left(), "trip-a1b2c3");
+    mark.set("second-1");
+    EXPECT_EQ(mark.left(), "second-1") << "the newest project opened";
+    mark.clear();
+    EXPECT_EQ(mark.left(), std::nullopt);
+    for (const std::string& text : {std::string("../up"), std::string(81, 'a'), std::string("Trip"), std::string()}) {
+        SCOPED_TRACE(text);
+        std::ofstream(mark.path, std::ios::binary | std::ios::trunc) << text;
+        EXPECT_EQ(mark.left(), std::nullopt);
+    }
+    fs::remove(mark.path);
+    fs::create_directory(mark.path);
+    EXPECT_EQ(mark.left(), std::nullopt) << "a folder at its name";
+}

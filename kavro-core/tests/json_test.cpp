@@ -127,6 +127,13 @@ TEST(JsonText, NumbersBeyondTheDoubleRangeAreReadErrors) {
         {"3e-324", true, 5e-324},
         {"1E+2", true, 100.0},
         {"[0.5e1]", true, 5.0},
+        // Exponents beyond what an int holds are numbers all the same.
+        {"1e999999999999999999999", false, 0},
+        {"-2.5E+000000000000000000000400000000000", false, 0},
+        {"1e-999999999999999999999", true, 0.0},
+        {"-7.25e-99999999999999", true, -0.0},
+        {"0e999999999999999999999", true, 0.0},
+        {"[0.000e+99999999999]", true, 0.0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -152,6 +159,9 @@ TEST(ParseText, ANumberTooLargeToHoldIsSaidAsSuchOrReadAsAnInfinity) {
         {"1e309", HUGE_VAL},
         {"-1e400", -HUGE_VAL},
         {R"({"a":[1,{"b":1.7976931348623159e308}]})", HUGE_VAL},
+        {"1e999999999999999999999", HUGE_VAL},
+        {"-4.5e+2147483648", -HUGE_VAL},
+        {R"({"a":[1,{"b":1e99999999999999999999999999999999}]})", HUGE_VAL},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -165,6 +175,17 @@ TEST(ParseText, ANumberTooLargeToHoldIsSaidAsSuchOrReadAsAnInfinity) {
         const json::Value& n = read->is_object() ? read->at("a").at(1).at("b") : *read;
         EXPECT_EQ(n.as_double(), c.value);
     }
+    // What only looks like such a number inside a string is the string's own text.
+    const auto in_text =
+        json::parse(R"({"s":"1e999999999999999999999","n":[2e99999999999999999999,"\"1e99999999999"]})",
+                    json::Bounds{1 << 10}, json::ParseStorage{}, json::HugeNumbers::Null);
+    ASSERT_TRUE(in_text) << in_text.error().message;
+    EXPECT_EQ(json::to_text(*in_text), R"({"s":"1e999999999999999999999","n":[null,"\"1e99999999999"]})");
+    const auto refused = json::parse(R"([1,"3e99999999999", 2E-99999999999, -3e+099999999999])", json::Bounds{1 << 10},
+                                     json::ParseStorage{});
+    ASSERT_FALSE(refused);
+    EXPECT_TRUE(refused.error().huge_number);
+    EXPECT_EQ(refused.error().message, "number out of range: -3e+099999999999") << "named as written";
     const auto other = json::parse("{\"id\":1,", json::Bounds{1 << 10}, json::ParseStorage{});
     ASSERT_FALSE(other);
     EXPECT_FALSE(other.error().huge_number) << "a text that is no JSON says nothing of numbers";
@@ -489,6 +510,7 @@ TEST(JsonText, ListsParsedInPiecesReadAsTheWholeText) {
         deep_ok,
         deep_bad,
         R"({"a":[1,1e400]})",
+        R"({"a":[1,1e999999999999999999999,{"b":"1e999999999999999999999"}]})",
         R"({"a":[1,2,]})",
         R"({"a":[1 2]})",
         R"({"a":[1,tru]})",

@@ -616,10 +616,9 @@ TEST(SanitizeOverlays, TimesPastTheEndAreBoundedAndSaid) {
         bool said;
     };
     const Case cases[] = {
-        {"within the video", 2, 5, 2, 5, false},
-        {"an end of 1e308", 2, 1e308, 2, 100, true},
-        {"a start of 1e308", 1e308, 5, 0, 5, true},
-        {"both at 1e308", 1e308, 1e308, 0, 100, true},
+        {"within the video", 2, 5, 2, 5, false},      {"an end of 1e308", 2, 1e308, 2, 100, true},
+        {"a start of 1e308", 1e308, 5, 0, 5, true},   {"both at 1e308", 1e308, 1e308, 0, 100, true},
+        {"a start of -1e308", -1e308, 5, 0, 5, true}, {"a start of -2", -2, 5, 0, 5, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -630,6 +629,10 @@ TEST(SanitizeOverlays, TimesPastTheEndAreBoundedAndSaid) {
         EXPECT_EQ(out.overlays[0].end, c.kept_end);
         EXPECT_EQ(out.said.changes.size(), c.said ? 1u : 0u);
     }
+    // A layer that lies wholly before the video's start has nothing within it to keep.
+    const auto before = sanitize(json::Array{stored("a", 0, -1e308, -2)});
+    EXPECT_TRUE(before.overlays.empty());
+    EXPECT_EQ(before.dropped, 1u);
 }
 
 TEST(SanitizeOverlays, ValuesPastWhatTheEditorAllowsAreBoundedAndSaid) {

@@ -104,6 +104,38 @@ TEST(Validate, AcceptedEdges) {
               "This project file can't be opened: the project id is invalid.");
 }
 
+// A name longer than the name field takes costs only its end: it is cut to the field's 100 UTF-16 units, whole
+// characters only, and said; the rest of the project stays as saved.
+TEST(Validate, ANameIsCutToTheLengthTheNameFieldTakes) {
+    const std::string emoji = "\U0001F3AC";  // two UTF-16 units
+    std::string fifty_emoji;
+    for (int i = 0; i < 50; ++i) fifty_emoji += emoji;
+    const struct {
+        const char* what;
+        std::string stored, kept;
+    } cases[] = {
+        {"seven million letters", std::string(7'000'000, 'N'), std::string(100, 'N')},
+        {"one letter too many", std::string(101, 'N'), std::string(100, 'N')},
+        {"as long as the field", std::string(100, 'N'), std::string(100, 'N')},
+        {"fifty characters of two units", fifty_emoji, fifty_emoji},
+        {"a character that would be split", "N" + fifty_emoji, "N" + fifty_emoji.substr(0, 49 * emoji.size())},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        json::Value doc = base();
+        doc.get_object()["name"] = c.stored;
+        validate::Validated v = accepted(doc);
+        EXPECT_EQ(json::str_of(v.data(), "name"), c.kept);
+        EXPECT_EQ(v.repairs.empty(), c.stored == c.kept);
+        EXPECT_EQ(v.project().name, c.kept);
+        if (c.stored != c.kept) {
+            EXPECT_EQ(v.repairs, (Repairs{Repair::NameLength}));
+            EXPECT_EQ(keys_of(v.data()).substr(0, 19), "schemaVersion,id,na") << "the name keeps its place";
+            EXPECT_TRUE(accepted(json::Value(v.data())).repairs.empty()) << "the cut name is one a save takes";
+        }
+    }
+}
+
 TEST(Validate, JsString) {
     const std::pair<const char*, const char*> cases[] = {
         {"null", "null"},
@@ -776,6 +808,7 @@ TEST(Validate, RepairsAreListedOnceInAscendingOrder) {
          }) {
         doc = with(std::move(doc), path, value);
     }
+    doc.get_object()["name"] = std::string(500, 'N');
     validate::Validated v = accepted(doc);
     Repairs all;
     // Of the main track's repairs, a wrong length alone (the others: `ADamagedMainTrackIsMendedWhereItIsWrong`).

@@ -6,6 +6,7 @@
 // alone, then undoes every step it made (untimed), so that every iteration starts from the same project. The
 // editor gets its quiet frames between commands, as at a person's pace.
 #include <benchmark/benchmark.h>
+#include <fmt/format.h>
 
 #include <algorithm>
 #include <chrono>
@@ -49,6 +50,9 @@ struct Command {
 };
 
 bool nothing(EditorState&, std::size_t) { return true; }
+
+// How many cuts after the middle one a command may reach.
+constexpr std::size_t REACH = 100;
 
 // Lifting onto a layer track is refused at 100 layers: the lift runs with the first 50 layers of the fixture,
 // set as an edit step of its own that the iteration undoes.
@@ -136,7 +140,8 @@ std::vector<Command> commands() {
     return {
         {"Split",
          [](EditorState& s, std::size_t mid) {
-             s.playhead = s.doc.project.items[mid].start + 1.01;
+             const auto& c = s.doc.project.items[mid];
+             s.playhead = c.start + (c.end - c.start) * 0.505;
              return true;
          },
          [](EditorState& s, std::size_t /*mid*/) { return s.split_at_playhead(); }},
@@ -154,44 +159,46 @@ std::vector<Command> commands() {
          [](EditorState& s, std::size_t /*mid*/) { return s.delete_selection(); }},
         {"AddMarker",
          [](EditorState& s, std::size_t mid) {
-             s.playhead = s.doc.project.items[mid].start + 0.5;
+             const auto& c = s.doc.project.items[mid];
+             s.playhead = c.start + (c.end - c.start) * 0.25;
              return true;
          },
          [](EditorState& s, std::size_t /*mid*/) { return s.add_marker_at_playhead(false).has_value(); }},
         {"TrimCutEnd", nothing,
          [](EditorState& s, std::size_t mid) {
              const auto& c = s.doc.project.items[mid];
-             return s.trim_cut_edge(mid, c.end - 0.5);
+             return s.trim_cut_edge(mid, c.end - (c.end - c.start) * 0.25);
          }},
         {"TrimLayerEnd", nothing,
          [](EditorState& s, std::size_t /*mid*/) {
              const std::string id = layer_id(s);
              const auto& o = s.doc.overlays[s.doc.overlays.size() / 2];
-             return s.trim_clip_edge(ClipKind::Overlay, id, true, o.end - 0.4).has_value();
+             return s.trim_clip_edge(ClipKind::Overlay, id, true, o.end - (o.end - o.start) * 0.4 / 1.5).has_value();
          }},
         {"TrimMusicEnd", nothing,
          [](EditorState& s, std::size_t /*mid*/) {
              const std::string id = music_id(s);
-             return s.trim_clip_edge(ClipKind::Music, id, true, s.doc.music[s.doc.music.size() / 2].end - 1)
-                 .has_value();
+             const auto& m = s.doc.music[s.doc.music.size() / 2];
+             return s.trim_clip_edge(ClipKind::Music, id, true, m.end - (m.end - m.start) / 8).has_value();
          }},
         {"TrimEffectEnd", nothing,
          [](EditorState& s, std::size_t /*mid*/) {
              const std::string id = effect_id(s);
-             return s.trim_clip_edge(ClipKind::Effect, id, true, s.doc.effects[s.doc.effects.size() / 2].end - 1)
-                 .has_value();
+             const auto& e = s.doc.effects[s.doc.effects.size() / 2];
+             return s.trim_clip_edge(ClipKind::Effect, id, true, e.end - (e.end - e.start) / 5).has_value();
          }},
         {"MoveLayer", nothing,
          [](EditorState& s, std::size_t /*mid*/) {
              const auto& o = s.doc.overlays[s.doc.overlays.size() / 2];
              const std::string id = o.id;
-             return s.move_clip_to(ClipKind::Overlay, id, o.lane, Copy::No, o.start + 0.1).has_value();
+             return s.move_clip_to(ClipKind::Overlay, id, o.lane, Copy::No, o.start + (o.end - o.start) / 15)
+                 .has_value();
          }},
         {"MoveMusic", nothing,
          [](EditorState& s, std::size_t /*mid*/) {
              const auto& m = s.doc.music[s.doc.music.size() / 2];
              const std::string id = m.id;
-             return s.move_clip_to(ClipKind::Music, id, m.lane, Copy::No, m.start + 0.5).has_value();
+             return s.move_clip_to(ClipKind::Music, id, m.lane, Copy::No, m.start + (m.end - m.start) / 16).has_value();
          }},
         {"MoveCut", nothing, [](EditorState& s, std::size_t mid) { return s.move_own(mid, mid + 100, Copy::No); }},
         {"PlaceCut", nothing,
@@ -290,6 +297,13 @@ void BM_Command(benchmark::State& bench, const Command& command) {
     auto state = bench_editor::large_own_editor(bench_editor::grown(cuts));
     if (!state) {
         bench.SkipWithError("the fixture project did not validate");
+        return;
+    }
+    // The commands work at the middle cut and at cuts up to `REACH` after it (a move, a paste, a place).
+    if (const std::size_t have = state->doc.project.items.size(); middle + REACH >= have) {
+        const std::string why = fmt::format(
+            "the fixture opened with {} cuts, too few to work at cut {} and the {} after it", have, middle, REACH);
+        bench.SkipWithError(why.c_str());
         return;
     }
     quiet(*state);

@@ -2,7 +2,9 @@
 // benchmarks that time editor commands on it.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstddef>
 #include <memory>
 #include <thread>
@@ -18,8 +20,12 @@ namespace bench_editor {
 inline constexpr std::size_t MIDDLE_CUT = 2500;
 
 /// The generated project's sizes at `cuts` cuts, with everything else grown alike (at 5,000 cuts, the large fixture's
-/// own sizes).
-inline kavro_core::fixtures::LargeSizes grown(int cuts) { return {cuts, cuts * 2 / 5, cuts / 10, cuts * 2}; }
+/// own sizes). Its cuts are as short as they must be for the whole to stay within the latest end a video may have
+/// (10 hours, with a tenth to spare; 0.6 s at 50,000 cuts), which opening holds every project to; 2 s up to 16,200.
+inline kavro_core::fixtures::LargeSizes grown(int cuts) {
+    const double fits = std::floor(kavro_core::model::LATEST_END * 0.9 / std::max(cuts, 1) * 10) / 10;
+    return {cuts, cuts * 2 / 5, cuts / 10, cuts * 2, std::min(2.0, fits)};
+}
 
 /// The cut as far along the own-footage track of the project grown to `cuts` cuts as `MIDDLE_CUT` is along the
 /// large fixture's.

@@ -17,6 +17,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -61,14 +62,15 @@ std::unique_ptr<EditorState> editor_of(int cuts, bool own) {
     return state;
 }
 
-// The first cut from the middle of the main track on (not a gap).
-std::size_t middle_cut(const EditorState& state) {
+// The first cut from the middle of the main track on (not a gap); none when every cut from there is a gap.
+std::optional<std::size_t> middle_cut(const EditorState& state) {
     const auto& items = state.doc.project.items;
-    std::size_t middle = items.size() / 2;
-    while (kavro_core::model::is_gap(items[middle])) {
-        ++middle;
+    for (std::size_t i = items.size() / 2; i < items.size(); ++i) {
+        if (!kavro_core::model::is_gap(items[i])) {
+            return i;
+        }
     }
-    return middle;
+    return std::nullopt;
 }
 
 // Splits and undoes at the middle cut with no quiet frame anywhere; times the split or the undo.
@@ -79,7 +81,13 @@ void split_and_undo(benchmark::State& bench, bool own, bool time_undo) {
         bench.SkipWithError("the generated project did not validate");
         return;
     }
-    state->playhead = state->doc.project.items[middle_cut(*state)].start + 1.01;
+    const auto middle = middle_cut(*state);
+    if (!middle) {
+        bench.SkipWithError("the generated project has no cut after its middle");
+        return;
+    }
+    const auto& cut = state->doc.project.items[*middle];
+    state->playhead = cut.start + (cut.end - cut.start) * 0.505;
     std::vector<double> times;
     for (auto _ : bench) {
         state->editing.pick = {};
@@ -122,7 +130,12 @@ void command_at_size(benchmark::State& bench, bool own, const std::function<void
         bench.SkipWithError("the generated project did not validate");
         return;
     }
-    const std::size_t middle = middle_cut(*state);
+    const auto middle_at = middle_cut(*state);
+    if (!middle_at) {
+        bench.SkipWithError("the generated project has no cut after its middle");
+        return;
+    }
+    const std::size_t middle = *middle_at;
     std::vector<double> times;
     for (auto _ : bench) {
         const std::size_t steps = state->editing.history.undo_steps().size();
@@ -136,7 +149,8 @@ void command_at_size(benchmark::State& bench, bool own, const std::function<void
         const bool made = run(*state);
         const double ms = Ms(std::chrono::steady_clock::now() - t0).count();
         if (!made) {
-            bench.SkipWithError("no edit was made");
+            const std::string why = state->messages.empty() ? "no edit was made" : state->messages.back();
+            bench.SkipWithError(why.c_str());
             break;
         }
         bench.SetIterationTime(ms / 1000);

@@ -6,6 +6,7 @@
 #include "fake_store.h"
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/editor/state.h"
+#include "kavro_editor/home/cards.h"
 #include "kavro_os/folders.h"
 #include "kavro_os/headless.h"
 #include "support/drive.h"
@@ -277,6 +278,45 @@ TEST_F(HomeScreen, EmptyTrashAndDeleteForeverAskFirst) {
     const auto* empty = node("Empty Trash", Role::Button);
     ASSERT_NE(empty, nullptr);
     EXPECT_FALSE(empty->enabled);
+}
+
+// A project the last run ended in without leaving it (a crash in it, or the program killed) is offered on Home
+// saying so, and opens only when asked; once a run leaves it or quits, it is offered to resume again.
+TEST_F(HomeScreen, AProjectTheLastRunEndedInIsOfferedSayingSoAndNotResumed) {
+    start();
+    click("New empty project");
+    step();
+    ASSERT_EQ(app->page(), Page(page::Project{"p1"}));
+    app.reset();  // the run ends in the project: it neither left it nor quit
+    start();
+    EXPECT_EQ(app->page(), Page(page::Home{})) << "nothing opens unasked";
+    EXPECT_EQ(app->left_open(), "p1");
+    EXPECT_NE(node(home::cards::LEFT_OPEN_WORDS, Role::Label), nullptr);
+    EXPECT_EQ(node("Resume at 0:00", Role::Button), nullptr) << "no button takes the person back into it unasked";
+    click("Open", Role::Button);
+    step();
+    EXPECT_EQ(app->page(), Page(page::Project{"p1"})) << "it opens when asked";
+    EXPECT_EQ(app->left_open(), std::nullopt);
+    click("Projects");
+    ASSERT_EQ(app->page(), Page(page::Home{}));
+    EXPECT_EQ(node(home::cards::LEFT_OPEN_WORDS, Role::Label), nullptr);
+
+    const struct {
+        const char* how;
+        bool quit;  // quits with the project open, else leaves it for Home first
+    } ends[] = {{"left for Home", false}, {"quit in it", true}};
+    for (const auto& end : ends) {
+        SCOPED_TRACE(end.how);
+        app.reset();
+        start();
+        EXPECT_EQ(app->left_open(), std::nullopt);
+        EXPECT_EQ(node(home::cards::LEFT_OPEN_WORDS, Role::Label), nullptr);
+        click("Resume at 0:00", Role::Button);
+        step();
+        ASSERT_EQ(app->page(), Page(page::Project{"p1"}));
+        if (!end.quit) click("Projects");
+        app->finish_writes(std::chrono::seconds(5));
+    }
 }
 
 TEST_F(HomeScreen, NightSwitchSavesThePreference) {

@@ -335,6 +335,30 @@ TEST_F(McpApp, OpeningSaysWhatItChangedAndSetsTheFileAside) {
     // A start too large to hold is JSON all the same: it costs only its cut.
     std::string huge_start = project_with("huge-start", in_order, title);
     huge_start.replace(huge_start.find(R"("start":2,)"), 10, R"("start":1e400,)");
+    // So is an exponent beyond what an int holds.
+    std::string huge_exponent = project_with("huge-exponent", in_order, title);
+    huge_exponent.replace(huge_exponent.find(R"("end":4,)"), 8, R"("end":1e999999999999999999999,)");
+    // A layer that starts before the video's start keeps what lies within the video.
+    std::string early_title = title;
+    early_title.replace(early_title.find(R"("start":1,)"), 10, R"("start":-1e308,)");
+    // Black kept at the end for a song that can't be kept, and black saved to run on past 10 hours: the video opens
+    // as long as its first edit leaves it.
+    const std::string before_gap =
+        fmt::format("{},{}", editor_fixture::saved_cut(0, false), editor_fixture::saved_cut(1, false));
+    const std::string song_gone = fmt::format(
+        R"({{"schemaVersion":5,"kind":"own","id":"song-gone","name":"Trip","createdAt":"2026-01-01T10:00:00.000Z",)"
+        R"("updatedAt":"2026-01-02T10:00:00.000Z","script":"","options":{{"orientation":"landscape",)"
+        R"("quality":"1080p","mix":"videos","voice":null,"cutLengthMode":"free","frameRate":30}},)"
+        R"("phrases":[],"keywords":[],"words":[],"candidatesByPhrase":[],"seed":1,"items":[{},{}],)"
+        R"("music":[{{"id":"m1","lane":0,"start":1e308,"end":6,"offset":0,"track":{{"source":"file",)"
+        R"("url":"media/music-0123456789ab.mp3","title":"song30.m4a","author":"Ada","page":null,)"
+        R"("license":null,"duration":30}},"volumeDb":-10,"fadeIn":0,"fadeOut":0,"duck":false}}],)"
+        R"("duration":6,"overlays":[{}]}})",
+        before_gap, editor_fixture::saved_cut(2, true), title);
+    std::string long_black =
+        project_with("long-black", fmt::format("{},{}", before_gap, editor_fixture::saved_cut(2, true)), title);
+    long_black.replace(long_black.find(R"("end":6,)"), 8, R"("end":1e308,)");
+    long_black.replace(long_black.find(R"("duration":6,)"), 13, R"("duration":1e308,)");
     const std::string gaps_told = "The saved cuts left empty stretches between them, so each stretch is now a gap.";
     struct Case {
         const char* id;
@@ -342,6 +366,7 @@ TEST_F(McpApp, OpeningSaysWhatItChangedAndSetsTheFileAside) {
         std::string said;      ///< what the answer says after "While opening: "
         std::size_t cuts;      ///< cuts (gaps too) after opening; 0: not looked at (the magnet's own rules decide)
         std::size_t overlays;  ///< layers after opening
+        double length = 0;     ///< the video's length once opened and after a first edit; 0: not looked at
     };
     const std::vector<Case> cases = {
         {"reversed",
@@ -373,6 +398,19 @@ TEST_F(McpApp, OpeningSaysWhatItChangedAndSetsTheFileAside) {
              editor_fixture::saved_title("hello", 1, 2, 0).replace(title.find(R"("id":"hello")"), 12, R"("id":"a b")")),
          "The text \u201chello\u201d could not be kept and was left out.", 3, 0},
         {"huge-start", huge_start, "Saved cut 2 couldn't be read, so it was left out. " + gaps_told, 0, 1},
+        {"huge-exponent", huge_exponent, "Saved cut 2 couldn't be read, so it was left out. " + gaps_told, 0, 1},
+        {"song-gone", song_gone,
+         "The song \u201csong30.m4a\u201d could not be kept and was left out. The video was saved longer than its "
+         "pictures and clips need, so it now ends where they do (0:04.00).",
+         2, 1, 4},
+        {"long-black", long_black,
+         "The saved cuts ran past 10 hours, so the video now ends at 10 hours. The video was saved longer than its "
+         "pictures and clips need, so it now ends where they do (0:04.00).",
+         2, 1, 4},
+        {"early-layer", project_with("early-layer", in_order, early_title),
+         "The text \u201chello\u201d was saved starting before the video\u2019s start, so it now lies within it "
+         "(0:00.00\u20130:03.00).",
+         3, 1},
     };
     for (const Case& c : cases) {
         editor_fixture::write_project(root / "projects", c.id, c.text);
@@ -387,6 +425,12 @@ TEST_F(McpApp, OpeningSaysWhatItChangedAndSetsTheFileAside) {
             EXPECT_EQ(ed().doc.project.items.size(), c.cuts);
         }
         EXPECT_EQ(ed().doc.overlays.size(), c.overlays);
+        if (c.length != 0) {
+            EXPECT_NEAR(ed().doc.project.duration, c.length, 1e-6);
+            const Reply added = call("add_text", R"({"text":"LATER","at":1,"length":1})");
+            ASSERT_FALSE(added.error) << text(added);
+            EXPECT_NEAR(ed().doc.project.duration, c.length, 1e-6) << "the first edit keeps the length it opened with";
+        }
         const auto& toasts = app->toasts();
         EXPECT_TRUE(std::any_of(toasts.begin(), toasts.end(), [&](const auto& t) { return t.text == c.said; }))
             << "the window says it too";

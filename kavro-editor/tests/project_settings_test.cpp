@@ -387,3 +387,58 @@ TEST(ProjectSettings, ALyricVideoRefusesAFrameChangeWithItsSentence) {
         EXPECT_TRUE(state->editing.pending_steps.empty());
     }
 }
+
+// A template's parts keep their places relative to each other when the frame changes shape: the name of a lower
+// third stays in its bar in 9:16, a layer of no group keeps its place as fractions of the frame, and Undo puts the
+// group back as it was.
+TEST(ProjectSettings, AGroupKeepsItsShapeWhenTheFrameChanges) {
+    const auto layer = [](std::string_view id, std::string_view group, double w, double h, double scale, double x,
+                          double y) {
+        return fmt::format(R"({{"id":"{}","lane":{},"start":0,"end":4,"visual":{{"id":"v-{}","kind":"image",)"
+                           R"("pexelsId":0,"sourceUrl":"","thumbnailUrl":"","width":{},"height":{}}},"videoOffset":0,)"
+                           R"("transform":{{"scale":{},"x":{},"y":{},"rotation":0}}{}}})",
+                           id,
+                           id == "bar"    ? 0
+                           : id == "name" ? 1
+                                          : 2,
+                           id, w, h, scale, x, y, group.empty() ? "" : fmt::format(R"(,"group":"{}")", group));
+    };
+    const std::string text = fmt::format(
+        R"({{"schemaVersion":5,"kind":"own","id":"p-1","name":"Trip","createdAt":"2026-01-01T10:00:00.000Z",)"
+        R"("updatedAt":"2026-01-02T10:00:00.000Z","script":"","options":{{"orientation":"landscape",)"
+        R"("quality":"1080p","mix":"videos","voice":null,"cutLengthMode":"free"}},"phrases":[],"keywords":[],)"
+        R"("words":[],"candidatesByPhrase":[],"seed":1,"items":[{}],"duration":4,"overlays":[{},{},{}]}})",
+        editor_fixture::saved_cut(0, false).replace(editor_fixture::saved_cut(0, false).find(R"("end":2)"), 7,
+                                                    R"("end":4)"),
+        layer("bar", "g1", 691.2, 162, 0.36, -0.26, 0.3), layer("name", "g1", 600, 90, 0.3125, -0.26, 0.27),
+        layer("lone", "", 200, 200, 0.2, 0.3, -0.3));
+    auto valid = kavro_core::validate::validate(json::parse(text).value());
+    ASSERT_TRUE(valid.has_value()) << valid.error().message;
+    editor::EditorState state("p-1", kavro_core::editor_doc::EditorDoc::make(valid->take_project(), "/tmp/p-1"), true);
+    ASSERT_EQ(state.doc.overlays.size(), 3u);
+    const auto transforms = [&] {
+        std::vector<kavro_core::looks::Transform> out;
+        for (const auto& o : state.doc.overlays) out.push_back(kavro_core::looks::transform_of(*o.extra).value());
+        return out;
+    };
+    const auto before = transforms();
+
+    ASSERT_TRUE(state.change_frame("9:16", std::nullopt));
+    const auto after = transforms();
+    // In the 1080 × 1920 frame: the bar's box and the name's centre.
+    const double bar_s = std::min(1080 / 691.2, 1920 / 162.0), name_s = std::min(1080 / 600.0, 1920 / 90.0);
+    const double bar_top = 960 + 1920 * after[0].y - 162 * bar_s * after[0].scale / 2;
+    const double bar_bottom = 960 + 1920 * after[0].y + 162 * bar_s * after[0].scale / 2;
+    const double name_y = 960 + 1920 * after[1].y;
+    EXPECT_GT(name_y, bar_top) << "the name sits in its bar";
+    EXPECT_LT(name_y, bar_bottom) << "the name sits in its bar";
+    const double was_name = 600 * std::min(1920 / 600.0, 1080 / 90.0) * 0.3125;
+    const double was_bar = 691.2 * std::min(1920 / 691.2, 1080 / 162.0) * 0.36;
+    EXPECT_NEAR(600 * name_s * after[1].scale / (691.2 * bar_s * after[0].scale), was_name / was_bar, 1e-4)
+        << "the name is as wide against the bar as it was";
+    EXPECT_EQ(after[2], before[2]) << "a layer of no group keeps its place as fractions of the frame";
+
+    ASSERT_TRUE(state.undo().has_value());
+    EXPECT_EQ(transforms(), before) << "one step: Undo puts the group back";
+    EXPECT_EQ(state.doc.frame(), "16:9");
+}

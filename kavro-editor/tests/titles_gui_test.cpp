@@ -1164,6 +1164,15 @@ TEST_F(TitlesGui, ATemplateTilePlaysTheTemplateAndItsPlusAddsItsLayersAsOneGroup
     }
     ASSERT_NE(title(), nullptr);
     EXPECT_EQ(state->editing.pick.overlay, std::optional<std::string>(title()->id)) << "the first title is picked";
+    // A click on a text of the group (the timeline's and the player's picks the group) offers that text to edit,
+    // and the group stays picked to move or delete as one.
+    state->editing.pick = {};
+    frames(1);
+    state->pick_with_group(title()->id);
+    frames(2);
+    EXPECT_EQ(state->editing.pick.overlays().size(), 3U) << "the group stays picked";
+    EXPECT_EQ(node("3 clips selected"), nullptr);
+    EXPECT_NE(node("Words", Role::TextField), nullptr) << "its words are there to type in";
     settle();
     EXPECT_GT(title_pixels(), 200) << "the template is in the preview";
     ASSERT_TRUE(state->undo());

@@ -1,4 +1,5 @@
 #include "kavro_core/looks.h"
+#include "kavro_render/placement.h"
 #include "util.h"
 
 #include <variant>
@@ -125,6 +126,86 @@ TEST(ClampValue, EachKeyHasItsRangeAndStep) {
         EXPECT_DOUBLE_EQ(got, c.want);
         EXPECT_FALSE(std::signbit(got) && got == 0) << "negative zero";
     }
+}
+
+}  // namespace
+}  // namespace kavro_render
+
+namespace kavro_render {
+namespace {
+
+// A lower third as its template lays it out in a 16:9 frame: a bar, a name over its upper half and a role under it.
+std::vector<placement::GroupPart> lower_third() {
+    return {
+        {Transform{std::nullopt, 0.36, -0.26, 0.3, 0}, placement::Point{691.2, 162}},   // the bar
+        {Transform{std::nullopt, 0.3125, -0.26, 0.27, 0}, placement::Point{600, 90}},   // the name
+        {Transform{std::nullopt, 0.15625, -0.26, 0.34, 0}, placement::Point{300, 60}},  // the role
+    };
+}
+
+// Where each part lies in a W x H frame.
+std::vector<placement::FrameBox> boxes_in(const std::vector<placement::GroupPart>& parts,
+                                          const std::vector<Transform>& placed, double W, double H) {
+    std::vector<placement::FrameBox> out;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        const auto [w, h] = *parts[i].size;
+        const double s = std::min(W / w, H / h);
+        out.push_back(placement::frame_box(placed[i], placement::Point{w * s, h * s}, W, H));
+    }
+    return out;
+}
+
+// A group keeps its parts' places relative to each other in a frame of any shape: in 9:16 the name and the role
+// still sit in the bar, at the same places in it, and the group stays in the frame.
+TEST(GroupIntoFrame, APartsPlacesInTheGroupAreKeptInEveryShape) {
+    const auto parts = lower_third();
+    std::vector<Transform> as_made;
+    for (const auto& p : parts) as_made.push_back(p.transform);
+    const auto made = boxes_in(parts, as_made, 1920, 1080);
+    // Where the name and the role lie in the bar, as fractions of its size.
+    const auto in_bar = [](const std::vector<placement::FrameBox>& b, std::size_t i) {
+        return std::pair{(b[i].centre.first - b[0].min.first) / (b[0].max.first - b[0].min.first),
+                         (b[i].centre.second - b[0].min.second) / (b[0].max.second - b[0].min.second)};
+    };
+    const struct {
+        const char* shape;
+        double W, H;
+    } frames[] = {
+        {"16:9", 1920, 1080}, {"9:16", 1080, 1920}, {"1:1", 1080, 1080}, {"4:5", 1080, 1350}, {"21:9", 2520, 1080}};
+    for (const auto& f : frames) {
+        SCOPED_TRACE(f.shape);
+        const auto placed = placement::group_into_frame(parts, {1920, 1080}, {f.W, f.H});
+        ASSERT_EQ(placed.size(), parts.size());
+        const auto now = boxes_in(parts, placed, f.W, f.H);
+        for (std::size_t i : {1u, 2u}) {
+            EXPECT_NEAR(in_bar(now, i).first, in_bar(made, i).first, 1e-4);
+            EXPECT_NEAR(in_bar(now, i).second, in_bar(made, i).second, 1e-4);
+            EXPECT_GT(now[i].centre.second, now[0].min.second) << "inside the bar";
+            EXPECT_LT(now[i].centre.second, now[0].max.second) << "inside the bar";
+        }
+        // Every part shrinks or grows by the one factor the group's box would as one picture: here, as the bar's.
+        const double k = now[0].size.first / made[0].size.first;
+        EXPECT_NEAR(k, std::min(f.W / 691.2, f.H / 162) / std::min(1920 / 691.2, 1080 / 162.0), 0.05);
+        for (std::size_t i = 0; i < parts.size(); ++i) {
+            EXPECT_NEAR(now[i].size.first, made[i].size.first * k, 1e-3);
+        }
+        // And back to the shape it was made in: as it was.
+        std::vector<placement::GroupPart> moved = parts;
+        for (std::size_t i = 0; i < parts.size(); ++i) moved[i].transform = placed[i];
+        const auto back = placement::group_into_frame(moved, {f.W, f.H}, {1920, 1080});
+        for (std::size_t i = 0; i < parts.size(); ++i) {
+            EXPECT_NEAR(back[i].x, as_made[i].x, 1e-5);
+            EXPECT_NEAR(back[i].y, as_made[i].y, 1e-5);
+            EXPECT_NEAR(back[i].scale, as_made[i].scale, 1e-5);
+        }
+        EXPECT_GE(now[0].min.first, -1e-6);
+        EXPECT_LE(now[0].max.second, f.H + 1e-6);
+    }
+    // Each part alone keeping its place as fractions of the frame is what took the name above the bar in 9:16.
+    const auto apart = boxes_in(parts, as_made, 1080, 1920);
+    EXPECT_LT(apart[1].centre.second, apart[0].min.second);
+    // In the frame it was laid out in, nothing moves.
+    EXPECT_EQ(placement::group_into_frame(parts, {1920, 1080}, {1920, 1080}), as_made);
 }
 
 }  // namespace

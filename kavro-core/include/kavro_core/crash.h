@@ -76,4 +76,22 @@ struct CrashStore {
     void drop_report() const;
 };
 
+/// The mark of the project open in the editor, in the data folder: set as a project opens, cleared as the editor
+/// leaves it or quits. A mark found at start names the project that was open when the last run ended without
+/// leaving it (a crash, or the process killed), which Home then offers without resuming it unasked.
+struct OpenMark {
+    /// The mark's file name in the data folder.
+    static constexpr std::string_view FILE_NAME = "open-project";
+
+    std::filesystem::path path;
+
+    /// Marks `id` as the open project (a plain write of a few bytes; failures ignored: the mark is a hint).
+    void set(std::string_view id) const;
+    /// Removes the mark; failures ignored.
+    void clear() const;
+    /// The project the mark names; none for no mark, or for a file that is no mark this program wrote (not a
+    /// regular file, too long, or not a project id).
+    [[nodiscard]] std::optional<std::string> left() const;
+};
+
 }  // namespace kavro_core::crash

@@ -16,6 +16,10 @@ namespace kavro_core::names {
 /// prefix ("ov-", "music-", "fx-", "mk-"). Never fails.
 [[nodiscard]] std::string short_id();
 
+/// The longest name a project can have, in UTF-16 units: what the name field takes, and what a name read from a
+/// file is cut to.
+inline constexpr std::size_t MAX_PROJECT_NAME_UNITS = 100;
+
 /// The package file extension, dot included.
 inline constexpr std::string_view PACKAGE_EXTENSION = ".kavro";
 

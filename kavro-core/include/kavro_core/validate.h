@@ -51,9 +51,10 @@ enum class Repair : std::uint8_t {
     LineItems,
     LineParts,
     Lyric,
+    NameLength,
 };
 
-inline constexpr std::size_t REPAIR_COUNT = 28;
+inline constexpr std::size_t REPAIR_COUNT = 29;
 
 /// The notes shown for the repairs, indexed by the variant's number.
 inline constexpr std::array<std::string_view, REPAIR_COUNT> REPAIR_NOTES = {
@@ -89,6 +90,8 @@ inline constexpr std::array<std::string_view, REPAIR_COUNT> REPAIR_NOTES = {
     "The saved parts were damaged and were removed. To cut the lines again, send the script again in the chat (the "
     "voiceover is reused).",
     "The saved lyric video details were damaged and were removed. Send the song again in the chat to make it again.",
+    "The saved name was longer than the 100 characters a name can have, so it is cut to them; the file as it was, "
+    "with the whole name, is kept beside the project.",
 };
 
 /// The one-sentence note of a repair.

@@ -61,6 +61,12 @@ class Charge {
         others_ = all - tree_;
     }
 
+    /// Takes back from the shared budget all this charge added to it, for a parse given up to be made again.
+    void give_back() {
+        if (shared_ != nullptr) shared_->fetch_sub(flushed_, std::memory_order_relaxed);
+        flushed_ = 0;
+    }
+
   private:
     bool pushed(std::size_t values, std::size_t bytes) {
         chars_ = 0;

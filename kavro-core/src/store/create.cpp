@@ -18,7 +18,6 @@ namespace kavro_core::store {
 
 namespace {
 
-constexpr std::size_t MAX_NAME_UNITS = 100;
 constexpr std::size_t MAX_ASSET_PATH_UNITS = 200;
 constexpr int CREATE_TRIES = 5;
 constexpr int RESTORE_TRIES = 8;
@@ -89,7 +88,7 @@ void derive_requires(json::Object& doc) {
 std::optional<std::string> checked_name(std::string_view name) {
     std::string_view trimmed = kavro_core::text::trim(name);
     std::size_t units = kavro_core::text::utf16_length(trimmed);
-    if (units == 0 || units > MAX_NAME_UNITS) return std::nullopt;
+    if (units == 0 || units > names::MAX_PROJECT_NAME_UNITS) return std::nullopt;
     return std::string(trimmed);
 }
 
@@ -240,7 +239,7 @@ Result<Restored> Store::restore_from_account(const json::Value& document, Restor
     if (as == RestoreAs::Copy) {
         std::vector<std::string> taken;
         for (auto& s : list()) taken.push_back(std::move(s.name));
-        out.name = names::copy_name(out.name, taken, MAX_NAME_UNITS);
+        out.name = names::copy_name(out.name, taken, names::MAX_PROJECT_NAME_UNITS);
         json::set(valid->data(), "name", json::Value(out.name));
     }
     if (validate::is_project_id(own_id) && !own_here && as == RestoreAs::Own) {

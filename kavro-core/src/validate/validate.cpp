@@ -5,7 +5,9 @@
 #include "detail/whole.h"
 #include "kavro_core/clip_bounds.h"
 #include "kavro_core/frame_grid.h"
+#include "kavro_core/names.h"
 #include "kavro_core/requires.h"
+#include "kavro_core/text.h"
 #include "kavro_core/timelines.h"
 
 #include <fmt/format.h>
@@ -352,7 +354,16 @@ namespace {
 // The script's part of the rebuilt document: its names and dates, options, phrases, keywords and words.
 void rebuild_script(const Object& d, Rebuild& keep, Object& out, detail::Notes& notes) {
     out.emplace("schemaVersion", 1);
-    for (std::string_view key : {"id", "name", "createdAt", "updatedAt", "script"}) keep.copy_key(key);
+    keep.copy_key("id");
+    // A name longer than the name field takes is cut to it; the whole one stays in the file set aside.
+    const std::string_view name = d.at("name").get_string();
+    if (name.size() > names::MAX_PROJECT_NAME_UNITS && text::utf16_length(name) > names::MAX_PROJECT_NAME_UNITS) {
+        out.emplace("name", text::utf16_prefix(name, names::MAX_PROJECT_NAME_UNITS));
+        notes.add(Repair::NameLength);
+    } else {
+        keep.copy_key("name");
+    }
+    for (std::string_view key : {"createdAt", "updatedAt", "script"}) keep.copy_key(key);
     out.emplace("options", detail::rebuild_options(d.at("options").get_object(), notes));
 }
 

@@ -111,6 +111,8 @@ KavroApp::KavroApp(Folders folders, kavro_os::window::Context& ctx, JobMode jobs
 
 AppParts::AppParts(Folders folders, kavro_os::window::Context& ctx, JobMode jobs, std::shared_ptr<ProjectStore> store)
     : folders_(std::move(folders)),
+      open_mark_{folders_.data / std::string(kavro_core::crash::OpenMark::FILE_NAME)},
+      left_open_(open_mark_.left()),
       program_(kavro_os::process::executable_path()),
       store_(std::move(store)),
       prefs_writes_(std::make_shared<PrefsWrites>()),
@@ -202,6 +204,7 @@ void KavroApp::finish_writes(std::chrono::milliseconds limit) {
         applog::line("quit: a save was still being written");
     }
     jobs_.leave();
+    open_mark_.clear();  // the run ends as it should: its project is no longer open
 }
 
 void KavroApp::go(Page page) {

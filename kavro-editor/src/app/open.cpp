@@ -10,6 +10,7 @@
 #include "kavro_core/utc.h"
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/applog.h"
+#include "kavro_editor/editor/edit/rules.h"
 #include "kavro_editor/editor/session.h"
 
 namespace kavro_editor::app {
@@ -28,6 +29,9 @@ done::Opening read_for_editor(ProjectStore& store, const fs::path& projects, std
     const fs::path folder = projects / out.id;
     done::Opening::Ready ready{
         kavro_core::editor_doc::EditorDoc::make(out.opened->take_project(), folder), {}, {}, {}, {}, {}, {}, {}};
+    // The length the video opens with is the one its first edit keeps: a stretch of black kept only for a clip that
+    // could not be kept goes now, and is said.
+    (void)editor::edit::give_layer_room(ready.doc);
     // Layers, music or effects the editor leaves out or changes are so in the next save: the file as it was is set
     // aside first, as the store sets aside a file it mended itself (it has, when it mended anything).
     if ((ready.doc.dropped > 0 || !ready.doc.said.changes.empty()) && out.opened->repairs.empty()) {
@@ -68,6 +72,9 @@ done::Opening read_for_editor(ProjectStore& store, const fs::path& projects, std
 void KavroApp::open(std::string_view id) {
     applog::line(fmt::format("opened project {}", id));
     prefs_.opened(id);
+    // Should this run end while the project is open (a crash in opening it, too), the next start knows which.
+    open_mark_.set(id);
+    if (left_open_ == id) left_open_.reset();
     // The preferences file is written with fsync, which can hold a frame for tens of milliseconds on a busy disk:
     // it goes to a job (a later write of the preferences overtakes it). The job's message changes nothing.
     jobs_.run(waker(), [write = prefs_writer()] {
@@ -115,6 +122,7 @@ void KavroApp::take_opening(done::Opening opening) {
 }
 
 void KavroApp::close_editor() {
+    open_mark_.clear();
     drop_editor();
     stop_opening();
     opened_.reset();

@@ -187,8 +187,15 @@ void last_card(app::PageServices& app, const ui::Ui& ui, const Rect& r, const vi
         }
     }
 
+    // A project the last run ended in is offered saying so, and opened only when asked: no "Resume" that would take
+    // the person straight back to where it stopped.
+    const bool left_open = app.left_open() == project.id;
+    if (left_open) {
+        widgets::text(ui, LEFT_TOP, LEFT_OPEN_WORDS, fonts::jk(600, 13), p.danger, x, r.max_y - 18 - 38 - 28, X);
+    }
     const std::string resume =
-        fmt::format("Resume at {}", kavro_core::format::length_text(app.prefs().playhead(project.id)));
+        left_open ? std::string("Open")
+                  : fmt::format("Resume at {}", kavro_core::format::length_text(app.prefs().playhead(project.id)));
     const fonts::FontId label = fonts::jk(700, 13.5f);
     const float rw = widgets::text_width(ui, resume, label) + 56;
     const Rect resume_box{x, r.max_y - 18 - 38, x + rw, r.max_y - 18};

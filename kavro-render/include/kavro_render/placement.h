@@ -50,4 +50,19 @@ struct Snapped {
                                                            std::uint8_t alignment, std::optional<Point> base, double W,
                                                            double H);
 
+/// One layer of a group: how it is placed and the size of its picture (the visual's width and height; a picture
+/// without a size is taken as the frame's).
+struct GroupPart {
+    kavro_core::looks::Transform transform;
+    std::optional<Point> size;
+};
+
+/// The transforms that place a group laid out in a `from` frame (width, height) in a `to` frame as one: the group's
+/// box keeps its place as fractions of the frame (kept inside the frame when it lay inside it) and is scaled as one
+/// picture of its shape would be (its fit in the second frame against its fit in the first), and every part keeps its
+/// place and share of the box, so that the parts keep their places relative to each other in any shape and a change
+/// of shape and its way back give the group as it was. In the parts' order; rotations kept.
+[[nodiscard]] std::vector<kavro_core::looks::Transform> group_into_frame(const std::vector<GroupPart>& parts,
+                                                                         Point from, Point to);
+
 }  // namespace kavro_render::placement

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <tuple>
 
@@ -71,6 +72,69 @@ FrameBox frame_box(const kavro_core::looks::Transform& t, std::optional<Point> b
     box.centre = p.c;
     box.size = {p.w, p.h};
     return box;
+}
+
+namespace {
+
+// A picture's box at scale 1 in a W x H frame: its size fitted inside the frame.
+Point natural_box(std::optional<Point> size, double W, double H) {
+    if (!size || !(size->first > 0) || !(size->second > 0)) return {W, H};
+    const double s = std::min(W / size->first, H / size->second);
+    return {size->first * s, size->second * s};
+}
+
+// How far a box from `low` to `high` must move along one side of a frame `side` long to lie inside it.
+double inside(double low, double high, double side) {
+    if (low < 0) return -low;
+    if (high > side) return std::max(side - high, -low);
+    return 0;
+}
+
+}  // namespace
+
+std::vector<kavro_core::looks::Transform> group_into_frame(const std::vector<GroupPart>& parts, Point from, Point to) {
+    std::vector<kavro_core::looks::Transform> out;
+    out.reserve(parts.size());
+    const auto [W0, H0] = from;
+    const auto [W, H] = to;
+    if (parts.empty() || !(W0 > 0 && H0 > 0 && W > 0 && H > 0)) {
+        for (const GroupPart& part : parts) out.push_back(part.transform);
+        return out;
+    }
+    // The group's box in the frame it was laid out in.
+    std::vector<FrameBox> boxes;
+    Point low{std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()};
+    Point high{-low.first, -low.second};
+    for (const GroupPart& part : parts) {
+        boxes.push_back(frame_box(part.transform, natural_box(part.size, W0, H0), W0, H0));
+        low = {std::min(low.first, boxes.back().min.first), std::min(low.second, boxes.back().min.second)};
+        high = {std::max(high.first, boxes.back().max.first), std::max(high.second, boxes.back().max.second)};
+    }
+    const Point centre{(low.first + high.first) / 2, (low.second + high.second) / 2};
+    // The group grows or shrinks as one picture of its box's shape would, so that a change of shape and its way back
+    // give the group as it was.
+    const Point box{std::max(high.first - low.first, 1e-9), std::max(high.second - low.second, 1e-9)};
+    const double f = std::min(W / box.first, H / box.second) / std::min(W0 / box.first, H0 / box.second);
+    // The box keeps its centre's place as fractions of the frame, and stays inside the frame if it lay inside it.
+    Point at{centre.first / W0 * W, centre.second / H0 * H};
+    const double half_w = (high.first - low.first) * f / 2, half_h = (high.second - low.second) * f / 2;
+    if (low.first >= -1e-9 && high.first <= W0 + 1e-9) at.first += inside(at.first - half_w, at.first + half_w, W);
+    if (low.second >= -1e-9 && high.second <= H0 + 1e-9) {
+        at.second += inside(at.second - half_h, at.second + half_h, H);
+    }
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        kavro_core::looks::Transform t = parts[i].transform;
+        const Point c{at.first + f * (boxes[i].centre.first - centre.first),
+                      at.second + f * (boxes[i].centre.second - centre.second)};
+        // The part's size in the new frame is f times its size in the old one.
+        const Point was = natural_box(parts[i].size, W0, H0), now = natural_box(parts[i].size, W, H);
+        t.scale = std::clamp(t.scale * f * was.first / now.first, 0.05, 5.0);
+        if (t.scale_y) *t.scale_y = std::clamp(*t.scale_y * f * was.second / now.second, 0.05, 5.0);
+        t.x = offset6((c.first - W / 2) / W);
+        t.y = offset6((c.second - H / 2) / H);
+        out.push_back(t);
+    }
+    return out;
 }
 
 kavro_core::looks::Transform scale_by_drag(const kavro_core::looks::Transform& t, Point start, Point current, double W,

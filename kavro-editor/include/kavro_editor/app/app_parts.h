@@ -142,6 +142,7 @@ class AppParts : public chat::AppSide {
     void set_night(bool night) override { prefs_.night = night; }
     [[nodiscard]] theme::Palette palette() const override { return theme::Palette::of(prefs_.night); }
     [[nodiscard]] const Folders& folders() const override { return folders_; }
+    [[nodiscard]] const std::optional<std::string>& left_open() const override { return left_open_; }
     [[nodiscard]] const std::filesystem::path& program() const override { return program_; }
     /// Shows the installed files of `program` instead of the running program's (tests).
     void use_program(std::filesystem::path program) { program_ = std::move(program); }
@@ -198,6 +199,10 @@ class AppParts : public chat::AppSide {
     AppParts(Folders folders, kavro_os::window::Context& ctx, JobMode jobs, std::shared_ptr<ProjectStore> store);
 
     Folders folders_;
+    /// The mark of the project open in the editor, and the project a mark found at start named: the one open when
+    /// the last run ended without leaving it, until it is opened again.
+    kavro_core::crash::OpenMark open_mark_;
+    std::optional<std::string> left_open_;
     std::filesystem::path program_;
     std::shared_ptr<ProjectStore> store_;
     prefs::Prefs prefs_;

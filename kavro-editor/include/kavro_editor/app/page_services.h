@@ -93,6 +93,9 @@ class PageServices {
     /// The project the "Last opened" card offers: the most recently opened one still listed, else the first
     /// listed; none when nothing is listed.
     [[nodiscard]] virtual std::optional<home::view::HomeProject> last_opened() const = 0;
+    /// The project that was open when the last run ended without leaving it (a crash, or the program killed),
+    /// until it is opened again: Home offers it saying so, and opens it only when asked. None otherwise.
+    [[nodiscard]] virtual const std::optional<std::string>& left_open() const = 0;
     /// The free space on the projects' disk, as last read; none until it was.
     [[nodiscard]] virtual const std::optional<DiskSpace>& free_disk() const = 0;
     /// The bytes of the project folders the home page lists, as the last listing measured them (a file several

@@ -49,6 +49,9 @@ void shape_chips(editor::Preferences& prefs, const theme::Palette& p, const ui::
 [[nodiscard]] float new_card_height(const ui::Ui& ui, float width);
 /// The "New project" card.
 void new_card(app::PageServices& app, const ui::Ui& ui, const ui::Rect& rect);
+/// What the "Last opened" card says of a project the last run ended in (`PageServices::left_open`), whose button
+/// then opens it ("Open") rather than resuming it.
+inline constexpr std::string_view LEFT_OPEN_WORDS = "Kavro closed unexpectedly while this project was open.";
 /// The "Last opened" card of a project.
 void last_card(app::PageServices& app, const ui::Ui& ui, const ui::Rect& rect, const view::HomeProject& project);
 /// The largest rectangle of a `width` × `height` picture's shape centred inside `box` (the box itself for a picture

@@ -9,6 +9,7 @@
 #include <array>
 #include <cctype>
 
+#include "kavro_core/edits/groups.h"
 #include "kavro_core/edits/markers.h"
 #include "kavro_core/format.h"
 #include "kavro_editor/editor/captions/details.h"
@@ -113,9 +114,23 @@ std::size_t picked_count(const Session& session) {
     return n;
 }
 
+// Whether the pick is exactly the group of its one layer, as a click on a grouped layer picks it.
+bool one_group_picked(const Session& session) {
+    const edit::Pick& pick = session.editing.pick;
+    if (!pick.overlay || picked_cuts(session) != 0 || !pick.musics().empty()) return false;
+    auto members = kavro_core::edits::groups::group_members(session.doc.overlays, *pick.overlay);
+    std::sort(members.begin(), members.end());
+    return members.size() >= 2 && members == pick.overlays();
+}
+
 bool details(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& rect, Session& session, const Parts& parts) {
     const edit::Pick pick = session.editing.pick;
     const auto& items = session.doc.project.items;
+    // A group picked by a click on one of its layers (a template's name) shows that layer's panel, so that its text
+    // is there to edit; the group stays picked, to move or delete as one.
+    if (one_group_picked(session) && layer_panel(ui, ed, rect, session, parts, *pick.overlay)) {
+        return true;
+    }
     if (const std::size_t count = picked_count(session); count >= 2) {
         several_view(ui, ed, rect, session, parts, count, picked_cuts(session) == count);
         return true;

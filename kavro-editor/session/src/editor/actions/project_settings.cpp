@@ -5,18 +5,60 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "kavro_core/canvas_setting.h"
 #include "kavro_core/frames.h"
 #include "kavro_core/store.h"
 #include "kavro_editor/editor/session.h"
 #include "kavro_media/import.h"
+#include "kavro_render/placement.h"
 
 namespace kavro_editor::editor {
 namespace {
 
 namespace model = kavro_core::model;
 namespace json = kavro_core::json;
+
+// The layers of every group (a template's name, bar and role) placed as one in the `to` frame, from the `from`
+// frame they were laid out in: each layer alone keeps its place as fractions of the frame, which moves a group's
+// parts apart in a frame of another shape.
+edit::List<kavro_core::overlays::Overlay> groups_into_frame(edit::List<kavro_core::overlays::Overlay> layers,
+                                                            kavro_core::frames::Ratio from,
+                                                            kavro_core::frames::Ratio to) {
+    std::map<std::string, std::vector<std::size_t>, std::less<>> groups;
+    for (std::size_t i = 0; i < layers.size(); ++i) {
+        if (const auto group = layers[i].group()) groups[std::string(*group)].push_back(i);
+    }
+    for (const auto& [group, members] : groups) {
+        std::vector<kavro_render::placement::GroupPart> parts;
+        for (const std::size_t i : members) {
+            const auto [w, h] = model::stored_size(layers[i].visual);
+            parts.push_back({kavro_core::looks::transform_of(*layers[i].extra).value_or(kavro_core::looks::Transform{}),
+                             w && h ? std::optional(kavro_render::placement::Point{*w, *h}) : std::nullopt});
+        }
+        const auto placed = kavro_render::placement::group_into_frame(
+            parts, {static_cast<double>(from.width), static_cast<double>(from.height)},
+            {static_cast<double>(to.width), static_cast<double>(to.height)});
+        for (std::size_t k = 0; k < members.size(); ++k) {
+            if (placed[k] == parts[k].transform) continue;
+            auto& layer = layers.edit(members[k]);
+            json::Object t;
+            if (const json::Value* kept = layer.extra.if_contains("transform"); kept != nullptr && kept->is_object()) {
+                t = kept->get_object();
+            }
+            json::set(t, "scale", json::num(placed[k].scale));
+            if (placed[k].scale_y) json::set(t, "scaleY", json::num(*placed[k].scale_y));
+            json::set(t, "x", json::num(placed[k].x));
+            json::set(t, "y", json::num(placed[k].y));
+            json::set(t, "rotation", json::num(placed[k].rotation));
+            json::set(layer.extra.edit(), "transform", json::Value(std::move(t)));
+        }
+    }
+    return layers;
+}
 
 // The frame a portrait or landscape project shows when it names none.
 std::string_view default_frame(std::string_view orientation) { return orientation == "portrait" ? "9:16" : "16:9"; }
@@ -154,12 +196,16 @@ bool SessionProject::change_frame(const std::string& frame, std::optional<json::
     } else {
         label = canvas ? "Frame: Fit" : "Frame: Fill";
     }
-    return edit({.label = label}, [orientation, frame_option, canvas = std::move(canvas)](Snapshot s) {
-        s.frame.orientation = orientation;
-        s.frame.frame = frame_option;
-        s.frame.canvas = canvas;
-        return s;
-    });
+    const auto from = kavro_core::frames::ratio(doc.frame());
+    const auto to = kavro_core::frames::ratio(frame);
+    return edit({.label = label},
+                [orientation, frame_option, canvas = std::move(canvas), frame_changed, from, to](Snapshot s) {
+                    if (frame_changed) s.overlays = groups_into_frame(std::move(s.overlays), from, to);
+                    s.frame.orientation = orientation;
+                    s.frame.frame = frame_option;
+                    s.frame.canvas = canvas;
+                    return s;
+                });
 }
 
 std::optional<std::string_view> SessionProject::ratio_background() const {

@@ -4,12 +4,17 @@
 // copies only the elements it changes, and a list it leaves alone compares equal at its first pointer. What the
 // rules ask of whole lists (the gaps and order of the main track, where each clip list's clips start and end) is
 // kept between transactions (`edit::Memo`) and carried over each change by reading only what it touched.
+#include <fmt/format.h>
+
+#include <cmath>
 #include <optional>
 #include <utility>
 
 #include "follow.h"
 #include "kavro_core/edits/link.h"
 #include "kavro_core/edits/room.h"
+#include "kavro_core/format.h"
+#include "kavro_core/frame_grid.h"
 #include "kavro_core/own_track.h"
 #include "kavro_editor/editor/edit/rules.h"
 #include "kavro_editor/editor/session_core.h"
@@ -185,6 +190,34 @@ edit::Stepped SessionCore::edit(const edit::Step& step, Change change) {
         stepped.refusal = messages.back();
     }
     return stepped;
+}
+
+double edit::layers_end(const Snapshot& s) {
+    Memo memo;
+    return editor::layers_end(s, memo);
+}
+
+bool edit::give_layer_room(kavro_core::editor_doc::EditorDoc& doc) {
+    if (!kavro_core::model::is_own(doc.project)) {
+        return false;
+    }
+    auto roomed = kavro_core::edits::room::with_layer_room(doc.project.items, layers_end(snapshot_of(doc)));
+    if (!roomed) {
+        return false;
+    }
+    // Only a length that differs is mended: a track the first edit would lay out again to the same length (a video
+    // with clips and no picture yet) stays as it was saved.
+    const double end = roomed->empty() ? 0.0 : roomed->back().end;
+    const double before = doc.project.duration;
+    if (std::abs(end - before) <= kavro_core::frame_grid::TIME_TOLERANCE) {
+        return false;
+    }
+    doc.project.items = std::move(*roomed);
+    doc.project.duration = end;
+    doc.said.changes.push_back(
+        fmt::format("The video was saved {} than its pictures and clips need, so it now ends where they do ({}).",
+                    end < before ? "longer" : "shorter", kavro_core::format::format_timecode(end)));
+    return true;
 }
 
 }  // namespace kavro_editor::editor

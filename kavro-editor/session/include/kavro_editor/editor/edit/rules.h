@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "kavro_core/editor_doc.h"
 #include "kavro_core/model.h"
 #include "kavro_editor/editor/edit/editing.h"
 #include "kavro_editor/editor/edit/snapshot.h"
@@ -35,5 +36,14 @@ namespace kavro_editor::editor::edit {
 
 /// Where the captions of the main caption track and of every caption language end, in seconds (0 without any).
 [[nodiscard]] double captions_end(const Snapshot& s);
+
+/// Where the layers, effect clips, music clips and captions end, in seconds (not-a-number ends skipped).
+[[nodiscard]] double layers_end(const Snapshot& s);
+
+/// Gives an opened own video's main track the length every edit gives it: as far as its last picture or what lies
+/// past it needs (`room::with_layer_room` to `layers_end`), so that the first edit after opening changes only what
+/// it says. What changed the length is said in `doc.said`. False, changing nothing, when the video has that length
+/// already.
+bool give_layer_room(kavro_core::editor_doc::EditorDoc& doc);
 
 }  // namespace kavro_editor::editor::edit
