@@ -194,7 +194,7 @@ edit::Stepped SessionCore::edit(const edit::Step& step, Change change) {
 
 double edit::layers_end(const Snapshot& s) {
     Memo memo;
-    return editor::layers_end(s, memo);
+    return layers_end(s, memo);
 }
 
 bool edit::give_layer_room(kavro_core::editor_doc::EditorDoc& doc) {
