@@ -91,7 +91,7 @@ bool close_inner_gaps(Session& s, std::string_view label, const std::vector<std:
         return snap;
     });
     if (done) {
-        s.seek(transcript::playhead_after(playhead, spans));
+        s.seek(std::max(0.0, kavro_core::edits::span_cut::time_after(playhead, spans)));
     }
     return done;
 }

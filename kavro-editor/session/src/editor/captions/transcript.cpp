@@ -51,18 +51,6 @@ void take_beside(Snapshot& s, span_cut::Tracks&& cut) {
 
 }  // namespace
 
-double playhead_after(double t, std::span<const Span> spans) {
-    double out = t;
-    for (const Span& s : spans) {
-        if (t >= s.end) {
-            out -= s.end - s.start;
-        } else if (t > s.start) {
-            out -= t - s.start;
-        }
-    }
-    return std::max(0.0, out);
-}
-
 std::vector<TimedWord> words(const SessionCore& session, std::size_t track) {
     if (!kavro_core::model::is_own(session.doc.project)) {
         return {};
@@ -152,7 +140,7 @@ SpansCut cut_spans_out(SessionCore& session, edit::Step step, std::vector<Span> 
         return s;
     });
     if (done) {
-        session.seek(playhead_after(before, spans));
+        session.seek(std::max(0.0, kavro_core::edits::span_cut::time_after(before, spans)));
     }
     return {done, std::move(held)};
 }

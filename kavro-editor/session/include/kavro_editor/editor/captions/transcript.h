@@ -67,10 +67,6 @@ struct SpansCut {
 /// a stretch a clip holds (handed back, not said).
 [[nodiscard]] SpansCut cut_spans_out(SessionCore& session, edit::Step step, std::vector<Span> spans);
 
-/// The playhead `t` after `spans` (in order, apart) are taken out of the timeline: back by the time taken out
-/// before it, and by the part of a span it stood in; never before 0.
-[[nodiscard]] double playhead_after(double t, std::span<const Span> spans);
-
 /// `cut_spans_out`, saying what holds a stretch ("Nothing was cut: …"). True when a step was made.
 bool cut_out_spans(SessionCore& session, std::string_view label, std::vector<Span> spans);
 
