@@ -248,18 +248,19 @@ bool SessionBin::delete_media(std::vector<bin_view::BinItem> items) {
         const kavro_core::edit_rules::Rules rules = this->rules();
         const auto main = rules.main_track();
         const auto known = known_track();
-        const bool done = edit({.label = label, .main = edit::laid_out_when_rippling(rules)}, [&](Snapshot s) {
-            if (!uses.cuts.empty()) {
-                s.items = actions::detail::cut_rule(s.items, uses.cuts, main, known, this);
-            }
-            for (const auto& id : uses.layers) {
-                s.overlays = kavro_core::edits::layers::remove_overlay(s.overlays, id);
-            }
-            for (const auto& id : uses.music) {
-                s.music = kavro_core::edits::music::remove_clip(s.music, id);
-            }
-            return s;
-        });
+        const bool done =
+            edit({.label = label, .track = edit::laid_out_when_rippling(rules), .rules = rules}, [&](Snapshot s) {
+                if (!uses.cuts.empty()) {
+                    s.items = actions::detail::cut_rule(s.items, uses.cuts, main, known, this);
+                }
+                for (const auto& id : uses.layers) {
+                    s.overlays = kavro_core::edits::layers::remove_overlay(s.overlays, id);
+                }
+                for (const auto& id : uses.music) {
+                    s.music = kavro_core::edits::music::remove_clip(s.music, id);
+                }
+                return s;
+            });
         if (done) {
             editing.pick = {};
         }

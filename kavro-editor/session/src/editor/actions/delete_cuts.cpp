@@ -96,11 +96,11 @@ bool Session::delete_picked_cuts(std::string* cut_out_label) {
     const MainTrack main = rules.main_track();
     const double t0 = items[doomed.front()].start;
     const auto known = known_track();
-    const bool done =
-        edit({.label = label, .main = edit::laid_out_when_rippling(rules)}, [this, main, known, doomed](Snapshot s) {
-            s.items = actions::detail::cut_rule(s.items, doomed, main, known, this);
-            return s;
-        });
+    const bool done = edit({.label = label, .track = edit::laid_out_when_rippling(rules), .rules = rules},
+                           [this, main, known, doomed](Snapshot s) {
+                               s.items = actions::detail::cut_rule(s.items, doomed, main, known, this);
+                               return s;
+                           });
     if (!done) {
         return false;
     }

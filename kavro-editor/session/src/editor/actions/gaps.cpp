@@ -86,7 +86,7 @@ bool close_inner_gaps(Session& s, std::string_view label, const std::vector<std:
         return false;
     }
     const double playhead = s.playhead;
-    const bool done = s.edit({.label = label, .main = edit::Main::LaidOut}, [&s, &gaps](Snapshot snap) {
+    const bool done = s.edit({.label = label, .track = edit::TrackChange::LaidOut}, [&s, &gaps](Snapshot snap) {
         snap.items = s.ripple_delete(snap.items, gaps);
         return snap;
     });

@@ -123,7 +123,7 @@ SpansCut cut_spans_out(SessionCore& session, edit::Step step, std::vector<Span> 
     const double before = session.playhead;
     std::optional<span_cut::Holder> held;
     // Every track is cut by the one rule here, the linked clips included: they must not follow the main track again.
-    step.main = edit::Main::EveryTrack;
+    step.track = edit::TrackChange::EveryTrack;
     const bool done = session.edit(step, [spans, fps, &held](Snapshot s) {
         const span_cut::Tracks tracks{s.items, s.overlays, s.music, s.effects, s.markers};
         auto cut = span_cut::cut_spans(tracks, spans, new_piece_id, fps);

@@ -105,12 +105,17 @@ void put_in_ids(const edit::List<T>& before, const edit::List<T>& after, std::se
 // the undo step, installing.
 class SessionCore::Transaction {
   public:
-    Transaction(SessionCore& editor, const edit::Step& step) : ed_(editor), step_(step) {
-        const kavro_core::edit_rules::Rules rules = ed_.rules();
-        own_ = rules.main_track() != kavro_core::edit_rules::MainTrack::Script;
-        follow_ = rules.follows() && step_.main != edit::Main::EveryTrack;
+    // The rules are the step's for the whole of it: the session's layouts of the track read them too.
+    Transaction(SessionCore& editor, const edit::Step& step)
+        : ed_(editor), step_(step), rules_(step.rules.value_or(editor.rules())), outer_(editor.stepping_) {
+        ed_.stepping_ = rules_;
+        own_ = rules_.main_track() != kavro_core::edit_rules::MainTrack::Script;
+        follow_ = rules_.follows() && step_.track != edit::TrackChange::EveryTrack;
         ed_.made_memo();
     }
+    ~Transaction() { ed_.stepping_ = outer_; }
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
 
     edit::Outcome run(Change change) {
         if (ed_.doc.project.kind == kavro_core::model::Kind::Lyric) {
@@ -162,7 +167,7 @@ class SessionCore::Transaction {
     // it changes). With following on, the cuts are marked first, in place.
     Snapshot working_copy() {
         before_ = ed_.snapshot();
-        if (follow_ && step_.main == edit::Main::LaidOut) {
+        if (follow_ && step_.track == edit::TrackChange::LaidOut) {
             tags_ = link::fresh_tags();
             ed_.unmarked_.emplace(before_.items, tags_.epoch);
         } else if (follow_) {
@@ -202,7 +207,7 @@ class SessionCore::Transaction {
     // project, or brought back by an undo) are the person's until they close them: packing them here would close
     // them by the main track alone, leaving what lies over them (a title on the black, a sound) over other pictures.
     void apply_magnet(Snapshot& after) {
-        if (!ed_.rules().ripples()) {
+        if (!rules_.ripples()) {
             return;
         }
         const kavro_core::own_track::TrackFacts known_before = before_facts(true);
@@ -269,19 +274,31 @@ class SessionCore::Transaction {
                after.caption_languages == before_.caption_languages;
     }
 
-    // The words of every caption track follow the pictures they were spoken over, as the linked clips do; those
-    // spoken over footage the change took out go with it.
+    // The words of every caption track follow the speech they show, as the rules say: those spoken in a voice go
+    // where the voice went (nowhere, where it stays), those of the pictures' own sound follow the pictures as the
+    // linked clips do, and those spoken over footage the change took out go with it.
     void follow_captions(Snapshot& after, const link::Points& points) {
         if (points.none_moved()) {
             return;
         }
+        // `after.music` has followed the cuts already: it says where each voice went.
+        const link::Voices voices(before_.music, after.music);
         // A word lies where its middle lies, its length changed by the rate there. The words on a gap the change
         // took away are kept where it closed, as the clips on it are: the first read there starts at that point and
         // the others keep their distance from it, in every language alike.
         std::map<double, double> first_on_closed;  // by the gap's start: the start of the first word read on it
         const kavro_text::captions::track_words::WordTimes times =
-            [&points, &first_on_closed](double start, double end) -> std::optional<std::pair<double, double>> {
+            [this, &points, &voices, &first_on_closed](double start,
+                                                       double end) -> std::optional<std::pair<double, double>> {
             const double middle = (start + end) / 2;
+            const auto spoken = voices.empty() ? std::nullopt : voices.under(middle);
+            if (rules_.captions(spoken && !spoken->gone) == kavro_core::edit_rules::CaptionsGo::Voice) {
+                if (spoken->shift == 0) {
+                    return std::pair(start, end);
+                }
+                return std::pair(json::round_us(std::max(start + spoken->shift, 0.0)),
+                                 json::round_us(std::max(end + spoken->shift, 0.0)));
+            }
             if (const auto closed = points.closed_gap(middle)) {
                 const auto [gap_start, at] = *closed;
                 const double first = first_on_closed.try_emplace(gap_start, start).first->second;
@@ -301,10 +318,12 @@ class SessionCore::Transaction {
         // change that moved no footage (a split) reads none.
         kavro_text::captions::track_words::MovingTimes within;
         if (const auto stretch = points.moving()) {
-            if (stretch->first > stretch->second) {
+            // The words of a voice that moved move all along it, past the moved footage too.
+            const auto [from, to] = voices.moved();
+            within = {std::min(stretch->first, from), std::max(stretch->second, to)};
+            if (within.from > within.to) {
                 return;
             }
-            within = {stretch->first, stretch->second};
         }
         if (after.captions) {
             kavro_text::captions::track_words::MovedEdits edits;
@@ -472,6 +491,8 @@ class SessionCore::Transaction {
 
     SessionCore& ed_;
     const edit::Step& step_;
+    kavro_core::edit_rules::Rules rules_;
+    std::optional<kavro_core::edit_rules::Rules> outer_;  // the rules of a step this one runs inside, if any
     bool own_ = false;
     bool follow_ = false;
     Snapshot before_;
