@@ -103,8 +103,8 @@ void BM_McpGetStateOnLargeProject(benchmark::State& state) {
 }
 BENCHMARK(BM_McpGetStateOnLargeProject)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// A speed change of cut 250 and its undo over MCP, 40 rounds, on 500 cuts with captions of `state.range(0)` heard
-// words: the undo's answer's median, spread and each call's counters.
+// A speed change of cut 250 and its undo over MCP, 40 rounds, on 500 cuts with captions of `state.range(0)` words,
+// heard (`state.range(1)` 0), imported from a file (1) or the script's own (2): the undo's answer's median, spread and each call's counters.
 void BM_McpUndoOnCaptionedProject(benchmark::State& state) {
     const kavro_os::folders::TempFolder run("kavro-mcp-bench-run");
     ::setenv("XDG_RUNTIME_DIR", run.path().c_str(), 1);
@@ -120,14 +120,19 @@ void BM_McpUndoOnCaptionedProject(benchmark::State& state) {
     captions += "]}},";
     const std::string options = R"("options":{)";
     text.insert(text.find(options) + options.size(), captions);
-    // With imported captions the project holds none of its own.
-    bench_editor::HomeWithProject home(state.range(1) == 0 ? text
-                                                           : kavro_core::fixtures::large_project_text({500, 200, 50, 0}));
+    // With imported captions the project holds none of its own; with the script's words as its captions, the words
+    // are the project's own (in ten-word phrases), shown as the main captions.
+    if (state.range(1) == 2) {
+        text = kavro_core::fixtures::large_project_text({500, 200, 50, static_cast<int>(state.range(0))});
+        text.insert(text.find(options) + options.size(), R"("captions":{"on":true,"template":"plain"},)");
+    }
+    bench_editor::HomeWithProject home(state.range(1) == 1 ? kavro_core::fixtures::large_project_text({500, 200, 50, 0})
+                                                           : text);
     const auto socket = open_and_listen(state, home);
     if (!socket) {
         return;
     }
-    if (state.range(1) != 0) {
+    if (state.range(1) == 1) {
         // The same words as captions of four imported from a file.
         std::vector<kavro_editor::editor::captions::Cue> cues;
         for (std::int64_t k = 0; k * 4 < state.range(0); ++k) {
@@ -197,6 +202,8 @@ BENCHMARK(BM_McpUndoOnCaptionedProject)
     ->Args({10000, 0})
     ->Args({1, 1})
     ->Args({10000, 1})
+    ->Args({1, 2})
+    ->Args({10000, 2})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
