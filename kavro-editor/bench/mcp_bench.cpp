@@ -104,7 +104,8 @@ void BM_McpGetStateOnLargeProject(benchmark::State& state) {
 BENCHMARK(BM_McpGetStateOnLargeProject)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A speed change of cut 250 and its undo over MCP, 40 rounds, on 500 cuts with captions of `state.range(0)` words,
-// heard (`state.range(1)` 0), imported from a file (1) or the script's own (2): the undo's answer's median, spread and each call's counters.
+// heard (`state.range(1)` 0), imported from a file (1) or the script's own (2): the undo's answer's median, spread and
+// each call's counters.
 void BM_McpUndoOnCaptionedProject(benchmark::State& state) {
     const kavro_os::folders::TempFolder run("kavro-mcp-bench-run");
     ::setenv("XDG_RUNTIME_DIR", run.path().c_str(), 1);
