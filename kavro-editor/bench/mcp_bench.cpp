@@ -1,9 +1,10 @@
 // Outside tool calls over the MCP socket, from a client thread one after another, while the UI thread runs the
 // application's frame loop as the window does (it sleeps until woken), each timed from the request's write to its
 // answer's read. On the large fixture project (5,000 cuts, 2,000 layers, 500 music clips): 1,000 "get_state" calls
-// (goal: median under 5 ms a call). On a project of 500 cuts whose captions are on over 10,000 words (or one): a
-// speed change of a cut in the middle and its "undo", 40 times (goal: the undo's answer no slower than the same
-// build's with one word, by more than the words' own share).
+// (goal: median under 5 ms a call). On a project of 500 cuts whose captions are on over 10,000 words (or one), heard,
+// imported from a file or the script's own: a speed change of a cut in the middle and its "undo", 40 times (goal:
+// the undo's answer within a 60 Hz frame, 16.7 ms, median, as with one word; the script's 10,000 words, one run of
+// words with no sentence end, took 224-238 ms before their lines were cut in one pass, and 7.7-10.7 ms after).
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
