@@ -123,9 +123,11 @@ TEST(CaptionSpeech, CaptionsOverAVoiceoverThatStaysStayWithIt) {
     };
     const Case cases[] = {
         {"freeze at 5.2 s", [](Session& s) { return freeze_at(s, 5.2); }},
-        {"insert two pictures at 24.5 s", [](Session& s) { return s.add_to_own_video({still(), still()}, 2, 5); }},
-        {"2x speed of the second cut",
-         [](Session& s) { return speed_tab::set_clip_speed(s, Cut{1}, {}, 2); }},
+        {"insert two pictures at 24.5 s",
+         [](Session& s) {
+             return s.add_to_own_video({still(), still()}, 2, 5);
+         }},
+        {"2x speed of the second cut", [](Session& s) { return speed_tab::set_clip_speed(s, Cut{1}, {}, 2); }},
         {"delete the first cut",
          [](Session& s) {
              s.editing.pick = {};
