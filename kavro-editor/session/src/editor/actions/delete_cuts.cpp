@@ -209,13 +209,14 @@ bool Session::delete_side(Side side) {
     if (!i) {
         return false;
     }
-    const MainTrack main = rules().main_track();
+    const kavro_core::edit_rules::Rules rules = this->rules();
+    const MainTrack main = rules.main_track();
     const bool ripple = main == MainTrack::Ripple;
     if (!cut_side_of(items, *i, side, main, t, r)) {
         return false;
     }
     const double s0 = items[*i].start;
-    const bool done = edit({.label = label}, [i = *i, side, main, t, r](Snapshot s) {
+    const bool done = edit({.label = label, .rules = rules}, [i = *i, side, main, t, r](Snapshot s) {
         actions::detail::change_list(
             s.items, [&](const kavro_core::lists::List<Item>& cuts) { return cut_side_of(cuts, i, side, main, t, r); });
         return s;

@@ -117,7 +117,7 @@ commands::Result Session::lift_cut_to(std::size_t p, std::optional<std::uint64_t
     // Closing up behind the cut is one ripple of the track, which marks the cuts it moves for following.
     const bool rippling = rules.ripples() && copy == Copy::No;
     auto done = commands::result_of(
-        edit({.label = label, .track = rippling ? edit::TrackChange::LaidOut : edit::TrackChange::Any},
+        edit({.label = label, .track = rippling ? edit::TrackChange::LaidOut : edit::TrackChange::Any, .rules = rules},
              [this, p, lane, copy, rules, id, at](Snapshot s) {
                  auto lifted = actions::lift_cut(s, p, lane, copy, rules, id, at, this);
                  return lifted ? std::move(*lifted) : std::move(s);
