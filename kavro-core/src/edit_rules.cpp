@@ -6,10 +6,12 @@
 
 namespace kavro_core::edit_rules {
 
-own_track::Trim Rules::trim() const { return s_.magnet ? own_track::Trim::Ripple : own_track::Trim::Free; }
+// Both follow the main track's rule, never the magnet alone: a script's track keeps its lines whatever the magnet
+// says, so nothing closes up behind a trim of it or packs it.
+own_track::Trim Rules::trim() const { return ripples() ? own_track::Trim::Ripple : own_track::Trim::Free; }
 
 bool Rules::may_pack(const own_track::TrackFacts* facts) const {
-    return s_.magnet && (facts == nullptr || !facts->gaps || facts->gaps->inside);
+    return ripples() && (facts == nullptr || !facts->gaps || facts->gaps->inside);
 }
 
 edits::snap::Snapping Rules::snapping(SnapKey key) const {

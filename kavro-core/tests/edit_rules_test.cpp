@@ -14,25 +14,31 @@ using kavro_core::edits::snap::Snapping;
 using rules::MainTrack;
 using rules::SnapKey;
 
+// A script's track keeps its lines with the magnet on too: a trim of it closes nothing up and nothing packs it.
 TEST(EditRules, TheMainTrackRipplesOnlyInAnOwnProjectWithTheMagnetOn) {
     struct Case {
         bool own;
         bool magnet;
         MainTrack main;
         kavro_core::own_track::Trim trim;
+        bool packs;
     };
     const Case cases[] = {
-        {false, true, MainTrack::Script, kavro_core::own_track::Trim::Ripple},
-        {false, false, MainTrack::Script, kavro_core::own_track::Trim::Free},
-        {true, true, MainTrack::Ripple, kavro_core::own_track::Trim::Ripple},
-        {true, false, MainTrack::Free, kavro_core::own_track::Trim::Free},
+        {false, true, MainTrack::Script, kavro_core::own_track::Trim::Free, false},
+        {false, false, MainTrack::Script, kavro_core::own_track::Trim::Free, false},
+        {true, true, MainTrack::Ripple, kavro_core::own_track::Trim::Ripple, true},
+        {true, false, MainTrack::Free, kavro_core::own_track::Trim::Free, false},
     };
+    kavro_core::own_track::TrackFacts gapless;
+    gapless.gaps = kavro_core::own_track::TrackFacts::Gaps{};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "own " << c.own << ", magnet " << c.magnet);
         const rules::Rules r({.own = c.own, .magnet = c.magnet});
         EXPECT_EQ(r.main_track(), c.main);
         EXPECT_EQ(r.ripples(), c.main == MainTrack::Ripple);
         EXPECT_EQ(r.trim(), c.trim);
+        EXPECT_EQ(r.may_pack(nullptr), c.packs) << "a track not known";
+        EXPECT_FALSE(r.may_pack(&gapless)) << "a track known to hold no gap before its last cut";
     }
 }
 

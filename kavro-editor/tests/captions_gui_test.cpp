@@ -15,6 +15,7 @@
 
 #include "editor_fixture.h"
 #include "kavro_core/caption_anim.h"
+#include "kavro_core/edit_rules.h"
 #include "kavro_core/library.h"
 #include "kavro_core/presets_folder.h"
 #include "kavro_editor/app/app.h"
@@ -821,6 +822,7 @@ TEST_F(CaptionsTab, TheDetailsPanelRetypesACaptionAndPicksItsMotion) {
     step();
     EXPECT_NE(node("3 captions"), nullptr);
     EXPECT_NE(node("Caption 3", Role::Button), nullptr);
+    EXPECT_NE(node(kavro_core::edit_rules::CAPTIONS_FOLLOW_SPEECH), nullptr) << "where a caption goes as clips move";
     const auto steps = state->editing.history.undo_steps().size();
     click("Caption 2 words", Role::TextField);
     step();

@@ -11,10 +11,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <string>
 #include <thread>
+#include <tuple>
+#include <vector>
 
 #include "kavro_core/bin_folders.h"
 #include "kavro_core/chats.h"
+#include "kavro_core/editor_doc.h"
 #include "kavro_core/fsx.h"
 #include "kavro_core/history.h"
 #include "kavro_core/media_files.h"
@@ -23,6 +27,8 @@
 #include "kavro_core/store.h"
 #include "kavro_core/utc.h"
 #include "kavro_editor/chat/video_run.h"
+#include "kavro_editor/editor/captions/actions.h"
+#include "kavro_editor/editor/session.h"
 #include "kavro_os/folders.h"
 #include "kavro_run/phrases.h"
 #include "kavro_test/env.h"
@@ -383,6 +389,45 @@ TEST_F(ChatVideoRun, AScriptBecomesAProjectThroughTheCards) {
     const auto& replaces = host.events()[host.events().size() - 2];
     EXPECT_EQ(replaces.at("says").at(0).at("key"), "chat.say.replacesVideo");
     EXPECT_TRUE(replaces.at("text").get_string().starts_with("This chat has made a video already: "));
+}
+
+// The video's captions are its narration's words: a step that changes its track keeps every word where the voice
+// speaks it, with Linkage on.
+TEST_F(ChatVideoRun, AMadeVideosCaptionsKeepToItsNarrationWhenItsTrackChanges) {
+    Host host(root);
+    ASSERT_TRUE(vr::send_script(host, SCRIPT));
+    const std::string chat = *host.open_;
+    host.run.answers.emplace_back(chat + "-q2", std::array<std::size_t, 6>{2, 0, 3, 0, 0, 1});
+    vr::tick(host);
+    host.run.presses.emplace_back(chat, vr::Press::Allow);
+    vr::tick(host);
+    const auto pid = host.held_->doc.at("projectId");
+    ASSERT_TRUE(pid.is_string());
+    host.tick_until_idle();
+    ASSERT_EQ(host.last_type(), "ai-text") << (host.toasts.empty() ? "" : host.toasts.back());
+
+    const std::string project(pid.get_string());
+    kavro_core::store::Store store(root / "projects", kavro_core::utc::system_clock());
+    auto opened = store.open(project);
+    ASSERT_TRUE(opened) << opened.error().message;
+    kavro_editor::editor::Session session(
+        project, kavro_core::editor_doc::EditorDoc::make(opened->take_project(), root / "projects" / project));
+    ASSERT_TRUE(session.editing.linkage);
+    ASSERT_GE(session.doc.project.items.size(), 2u);
+    const auto words = [&] {
+        std::vector<std::tuple<std::string, double, double>> out;
+        for (const auto& w : kavro_editor::editor::captions::track_view(session, 0).words.words) {
+            out.emplace_back(w.text, w.start, w.end);
+        }
+        return out;
+    };
+    const auto before = words();
+    ASSERT_FALSE(before.empty());
+    const auto track = session.doc.project.items;
+    const auto& first = track[0];
+    ASSERT_TRUE(session.trim_cut_edge(0, first.end - 0.5)) << "the first line's edge rolls into the next";
+    ASSERT_FALSE(session.doc.project.items == track);
+    EXPECT_EQ(words(), before);
 }
 
 // The stock files of a made video through a stand-in transport: every picture arrives but those whose address holds

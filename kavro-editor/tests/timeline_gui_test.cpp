@@ -12,6 +12,7 @@
 #include <set>
 
 #include "kavro_core/edits/gaps.h"
+#include "kavro_core/edit_rules.h"
 #include "kavro_core/edits/transitions.h"
 #include "kavro_core/validate.h"
 #include "kavro_editor/app/app.h"
@@ -1102,6 +1103,8 @@ TEST_F(Timeline, TheLinkageMenuOpensTheSettingsWhoseSwitchesReachThePreferences)
     frame();
     EXPECT_FALSE(state->timeline_view.link_menu.has_value());
     ASSERT_TRUE(state->timeline_view.link_window);
+    // Captions have no switch: the window says where they go.
+    EXPECT_TRUE(shows(kavro_core::edit_rules::CAPTIONS_FOLLOW_SPEECH));
 
     const auto kept_link_kinds = [&] {
         const auto kept = kavro_core::json::parse(app->prefs().kept);

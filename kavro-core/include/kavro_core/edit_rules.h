@@ -63,6 +63,23 @@ enum class MainTrack : std::uint8_t {
     Free,
 };
 
+/// What the words of a caption move with when a step moves the main track's cuts. A caption shows speech: it stays
+/// with the voice it is spoken in, and the pictures' own speech moves with the pictures.
+enum class CaptionsGo : std::uint8_t {
+    /// Nothing moves them: linkage is off, or the track is a script's (its cuts keep to the narration's times).
+    Stay,
+    /// The voice they are spoken in (a voiceover recorded in the editor or brought in as speech): where it stays,
+    /// they stay; where it moves, they move as far.
+    Voice,
+    /// The footage under them, as the clips linked to its cut follow it.
+    Cuts,
+};
+
+/// Which captions follow the main track, in the words the linkage settings and a caption's details say it.
+inline constexpr std::string_view CAPTIONS_FOLLOW_SPEECH =
+    "Captions stay with the speech they show: over a voiceover they keep to the voice, wherever the clips go; over a "
+    "clip's own sound they move with the clip.";
+
 /// Whether the key that holds snapping off for one drag (Cmd or Ctrl) is down.
 enum class SnapKey : std::uint8_t { Up, Held };
 
@@ -89,6 +106,14 @@ class Rules {
     /// Whether the layers linked to the main track follow its cuts when a step moves them: in an own project with
     /// linkage on (which layers are linked is the link kinds' word).
     [[nodiscard]] constexpr bool follows() const { return s_.own && s_.linkage; }
+    /// What the words of a caption move with under a step that moves the main track's cuts: `over_voice` when they
+    /// lie in a voice of the project's sound (`music::is_voice`) as it was before the step.
+    [[nodiscard]] constexpr CaptionsGo captions(bool over_voice) const {
+        if (!follows()) {
+            return CaptionsGo::Stay;
+        }
+        return over_voice ? CaptionsGo::Voice : CaptionsGo::Cuts;
+    }
     /// The latest end a clip may be given: `OWN_LATEST_END` in an own project, else the project's length.
     [[nodiscard]] constexpr double latest_end() const { return s_.own ? OWN_LATEST_END : s_.duration; }
     /// Whether a dragged or dropped time snaps to the edges, marks and playhead in reach: with the snapping switch on,

@@ -759,4 +759,39 @@ std::optional<std::pair<double, double>> Points::closed_gap(double t) const {
     return state_->placer.closed_gap(t);
 }
 
+Voices::Voices(const lists::List<music::MusicClip>& before, const lists::List<music::MusicClip>& after) {
+    std::unordered_map<std::string_view, std::size_t> by_id;  // the voices' ids, to their place in `voices_`
+    for (const music::MusicClip& clip : before) {
+        if (!music::is_voice(clip.track) || !std::isfinite(clip.start) || !std::isfinite(clip.end)) continue;
+        by_id.emplace(clip.id, voices_.size());
+        voices_.push_back({clip.start, clip.end, {0, true}});
+    }
+    if (voices_.empty()) return;
+    for (const music::MusicClip& clip : after) {
+        const auto found = by_id.find(clip.id);
+        if (found == by_id.end()) continue;
+        Voice& v = voices_[found->second];
+        v.went = {std::isfinite(clip.start) ? clip.start - v.start : 0, false};
+        if (std::abs(v.went.shift) <= NEAR) v.went.shift = 0;
+    }
+    std::stable_sort(voices_.begin(), voices_.end(), [](const Voice& x, const Voice& y) { return x.start < y.start; });
+}
+
+std::optional<Voices::Went> Voices::under(double t) const {
+    for (const Voice& v : voices_) {
+        if (v.start > t + NEAR) break;
+        if (t < v.end - NEAR) return v.went;
+    }
+    return std::nullopt;
+}
+
+std::pair<double, double> Voices::moved() const {
+    std::pair<double, double> out{std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
+    for (const Voice& v : voices_) {
+        if (v.went.shift == 0 && !v.went.gone) continue;
+        out = {std::min(out.first, v.start), std::max(out.second, v.end)};
+    }
+    return out;
+}
+
 }  // namespace kavro_core::edits::link

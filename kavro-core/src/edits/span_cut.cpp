@@ -295,6 +295,18 @@ std::vector<Span> to_cut_edges(std::vector<Span> spans, const lists::List<model:
 
 }  // namespace
 
+double time_after(double t, std::span<const Span> spans) {
+    double out = t;
+    for (const Span& s : spans) {
+        if (t >= s.end) {
+            out -= s.end - s.start;
+        } else if (t > s.start) {
+            out -= t - s.start;
+        }
+    }
+    return out;
+}
+
 std::vector<Span> frame_spans(const std::vector<Span>& spans, double fps) {
     std::vector<Span> clean;
     for (const Span& s : spans) {

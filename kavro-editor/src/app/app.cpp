@@ -225,75 +225,23 @@ void KavroApp::toast(std::string_view text, bool flagged) {
 
 void KavroApp::handle(Done done) {
     std::visit(Overloaded{
-                   [&](done::Made& m) {
-                       // The home lists are read on a job: reading every project file can hold a frame, and the
-                       // editor opening now covers them anyway.
-                       refresh_later();
-                       if (const auto* error = std::get_if<std::string>(&m.outcome)) {
-                           toast(fmt::format("That didn\u2019t work: {}", *error), true);
-                           return;
-                       }
-                       const auto& left_out = std::get<std::vector<LeftOut>>(m.outcome);
-                       for (std::size_t i = 0; i < left_out.size() && i < 3; ++i) {
-                           toast(left_out[i].line(" wasn\u2019t added: "), true);
-                       }
-                       if (m.open_after) {
-                           open(m.id);
-                       }
-                   },
+                   [&](done::Made& m) { take_made(m); },
                    [&](done::Duplicated& d) {
                        if (d.outcome.index() == 1) {
-                           toast(fmt::format("That didn\u2019t work: {}", std::get<1>(d.outcome)), true);
+                           didnt_work(std::get<1>(d.outcome));
                        } else {
                            refresh_later();
                        }
                    },
                    [&](done::Exported& e) {
                        if (e.error) {
-                           toast(fmt::format("That didn\u2019t work: {}", *e.error), true);
+                           didnt_work(*e.error);
                        } else {
                            toast(fmt::format("{} was exported.", e.name), false);
                        }
                    },
-                   [&](done::Saved& s) {
-                       // A project seen for the first time has its first version written while its editor is
-                       // being built, and that write can end before the editor is shown: it is that editor's.
-                       editor::Session* open = session();
-                       if (open == nullptr && opening_.building) {
-                           open = &editor::lifecycle::session(*opening_.building->state);
-                       }
-                       if (open != nullptr && open->id == s.project) {
-                           if (s.what == done::Saved::What::Current && editor_) {
-                               // A revert, its undo or redo may have put back another voiceover.
-                               editor_->media.reread_voice(editor_->doc);
-                           }
-                           if (auto failed = open->saved(s)) {
-                               toast(fmt::format("Couldn\u2019t save: {}", *failed), true);
-                           } else if (s.what == done::Saved::What::Save && !s.error) {
-                               // The top bar's "Auto saved" time: the store stamped the file about now.
-                               const auto now = std::chrono::system_clock::now();
-                               open->doc.project.updated_at = kavro_core::utc::rfc3339_ms(now);
-                               open->editing.saved_at = now;
-                           }
-                       } else if (s.error) {
-                           toast(fmt::format("Couldn\u2019t save: {}", *s.error), true);
-                       }
-                   },
-                   [&](done::Unpacked& u) {
-                       if (u.outcome.index() == 1) {
-                           toast(fmt::format("That didn\u2019t work: {}", std::get<1>(u.outcome)), true);
-                           return;
-                       }
-                       if (u.foreign) {
-                           // A project of the assistant edition is not kept here (the job took it out again).
-                           toast("This project was made in Kavro AI — open it there.", false);
-                           return;
-                       }
-                       refresh_later();
-                       // The assistant's lists of projects and chats take the new project in too.
-                       if (chat) chat->refresh = true;
-                       open(std::get<0>(u.outcome));
-                   },
+                   [&](done::Saved& s) { take_saved(s); },
+                   [&](done::Unpacked& u) { take_unpacked(u); },
                    [&](done::Read& r) { take_read(std::move(r)); },
                    [&](done::Template& t) { take_template(std::move(t)); },
                    [&](done::Said& s) {
@@ -302,25 +250,8 @@ void KavroApp::handle(Done done) {
                            brand->kit = kavro_core::brand_kit::list(editor::yours::kit_of(folders_.data));
                        }
                    },
-                   [&](done::Listed& l) {
-                       lists_.listing = false;
-                       for (const StoreError& error : l.refused) {
-                           failed(error);
-                       }
-                       // The assistant's lists show its projects as the files now name them.
-                       if (l.changed && chat) chat->refresh = true;
-                       take_listing(std::move(l));
-                       if (std::exchange(lists_.list_again, false)) {
-                           refresh_later();
-                       }
-                   },
-                   [&](done::Glanced& g) {
-                       lists_.glancing.erase(g.id);
-                       if (std::any_of(lists_.projects.begin(), lists_.projects.end(),
-                                       [&](const home::view::HomeProject& p) { return p.id == g.id; })) {
-                           lists_.glances[g.id] = std::move(g.pictures);
-                       }
-                   },
+                   [&](done::Listed& l) { take_listed(std::move(l)); },
+                   [&](done::Glanced& g) { take_glanced(g); },
                    [&](done::Opening& o) { take_opening(std::move(o)); },
                    [&](done::VersionRead& r) {
                        if (editor_ && session()->id == r.project) {
@@ -329,6 +260,89 @@ void KavroApp::handle(Done done) {
                    },
                },
                done);
+}
+
+void KavroApp::didnt_work(std::string_view error) { toast(fmt::format("That didn\u2019t work: {}", error), true); }
+
+void KavroApp::take_made(const done::Made& made) {
+    // The home lists are read on a job: reading every project file can hold a frame, and the editor opening now
+    // covers them anyway.
+    refresh_later();
+    if (const auto* error = std::get_if<std::string>(&made.outcome)) {
+        didnt_work(*error);
+        return;
+    }
+    const auto& left_out = std::get<std::vector<LeftOut>>(made.outcome);
+    for (std::size_t i = 0; i < left_out.size() && i < 3; ++i) {
+        toast(left_out[i].line(" wasn\u2019t added: "), true);
+    }
+    if (made.open_after) {
+        open(made.id);
+    }
+}
+
+void KavroApp::take_saved(const done::Saved& saved) {
+    // A project seen for the first time has its first version written while its editor is being built, and that
+    // write can end before the editor is shown: it is that editor's.
+    editor::Session* open = session();
+    if (open == nullptr && opening_.building) {
+        open = &editor::lifecycle::session(*opening_.building->state);
+    }
+    if (open == nullptr || open->id != saved.project) {
+        if (saved.error) {
+            toast(fmt::format("Couldn\u2019t save: {}", *saved.error), true);
+        }
+        return;
+    }
+    if (saved.what == done::Saved::What::Current && editor_) {
+        // A revert, its undo or redo may have put back another voiceover.
+        editor_->media.reread_voice(editor_->doc);
+    }
+    if (auto failed = open->saved(saved)) {
+        toast(fmt::format("Couldn\u2019t save: {}", *failed), true);
+    } else if (saved.what == done::Saved::What::Save && !saved.error) {
+        // The top bar's "Auto saved" time: the store stamped the file about now.
+        const auto now = std::chrono::system_clock::now();
+        open->doc.project.updated_at = kavro_core::utc::rfc3339_ms(now);
+        open->editing.saved_at = now;
+    }
+}
+
+void KavroApp::take_unpacked(const done::Unpacked& unpacked) {
+    if (unpacked.outcome.index() == 1) {
+        didnt_work(std::get<1>(unpacked.outcome));
+        return;
+    }
+    if (unpacked.foreign) {
+        // A project of the assistant edition is not kept here (the job took it out again).
+        toast("This project was made in Kavro AI — open it there.", false);
+        return;
+    }
+    refresh_later();
+    // The assistant's lists of projects and chats take the new project in too.
+    if (chat) chat->refresh = true;
+    open(std::get<0>(unpacked.outcome));
+}
+
+void KavroApp::take_listed(done::Listed listed) {
+    lists_.listing = false;
+    for (const StoreError& error : listed.refused) {
+        failed(error);
+    }
+    // The assistant's lists show its projects as the files now name them.
+    if (listed.changed && chat) chat->refresh = true;
+    take_listing(std::move(listed));
+    if (std::exchange(lists_.list_again, false)) {
+        refresh_later();
+    }
+}
+
+void KavroApp::take_glanced(done::Glanced& glanced) {
+    lists_.glancing.erase(glanced.id);
+    if (std::any_of(lists_.projects.begin(), lists_.projects.end(),
+                    [&](const home::view::HomeProject& p) { return p.id == glanced.id; })) {
+        lists_.glances[glanced.id] = std::move(glanced.pictures);
+    }
 }
 
 void KavroApp::sync_library() {

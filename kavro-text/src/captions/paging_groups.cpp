@@ -37,9 +37,26 @@ std::vector<WordGroup> cut_by(std::span<const CaptionWord> words, std::size_t s,
                               const Splitter& splitter) {
     if (e - s < 2) return {{s, e}};
     std::vector<std::size_t> cuts;  // indexes where a new group begins
+    // The widths of the words before each one, counted from `s`, while every width is a whole number (as for any text
+    // of plain letters): a sum of whole numbers is exact, so a stretch's width is the difference of two sums, the
+    // very number that adding its words gives. The greedy cut asks the width of the rest of the group at every cut;
+    // adding its words each time made a long unbroken group (ten thousand words heard without a pause) cost the
+    // square of its length.
+    std::vector<double> before;
+    bool whole = splitter.kind == Splitter::Kind::MaxChars;
+    if (whole) {
+        before.reserve(e - s + 1);
+        before.push_back(0);
+        for (std::size_t j = s; j < e && whole; ++j) {
+            const double w = line_width(words[j].text);
+            whole = w == std::floor(w);
+            before.push_back(before.back() + w);
+        }
+    }
     const auto width = [&](std::size_t i, std::size_t k) {
         if (k <= i) return 0.0;
         double w = static_cast<double>(k - i - 1);
+        if (whole) return w + (before[k - s] - before[i - s]);
         for (std::size_t j = i; j < k; ++j) w += line_width(words[j].text);
         return w;
     };

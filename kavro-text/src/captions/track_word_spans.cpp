@@ -29,18 +29,9 @@ namespace json = kavro_core::json;
 
 using kavro_core::edits::span_cut::Span;
 
-// A time after the spans before it are cut out: a span wholly before it counts whole, one it lies inside counts
-// from its start. Compared against the time as it was.
+// A stored time after the spans are cut out, to the microsecond.
 double shifted(double v, std::span<const Span> spans) {
-    double out = v;
-    for (const Span& s : spans) {
-        if (v >= s.end) {
-            out -= s.end - s.start;
-        } else if (v > s.start) {
-            out -= v - s.start;
-        }
-    }
-    return std::round(out * 1e6) / 1e6;
+    return json::round_us(kavro_core::edits::span_cut::time_after(v, spans));
 }
 
 // An entry of a list, held in place or pointed at.

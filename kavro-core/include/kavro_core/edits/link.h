@@ -207,6 +207,39 @@ class Points {
                                   const LockedLanes& locked, const linkage::LinkKinds& kinds, const Known* known);
 };
 
+/// The voices of a project's sound before a change (`music::is_voice`: voiceovers recorded in the editor or brought
+/// in as speech) and where each went, for what is spoken in them: the words of the captions over a voice go where the
+/// voice goes, not where the footage under them goes. Made once per change from the music before and after it.
+class Voices {
+  public:
+    Voices(const kavro_core::lists::List<kavro_core::music::MusicClip>& before,
+           const kavro_core::lists::List<kavro_core::music::MusicClip>& after);
+
+    /// How a voice went: as far as `shift` seconds (0 where it stayed), or out of the project (`gone`).
+    struct Went {
+        double shift = 0;
+        bool gone = false;
+
+        bool operator==(const Went&) const = default;
+    };
+
+    /// True when the sound held no voice before the change.
+    [[nodiscard]] bool empty() const { return voices_.empty(); }
+    /// How the voice went that time `t` of the video before the change lies in (the first such voice of the list);
+    /// none when no voice lies there.
+    [[nodiscard]] std::optional<Went> under(double t) const;
+    /// The stretch of times before the change over which voices moved (from > to when none did).
+    [[nodiscard]] std::pair<double, double> moved() const;
+
+  private:
+    struct Voice {
+        double start = 0;
+        double end = 0;
+        Went went;
+    };
+    std::vector<Voice> voices_;  // by start
+};
+
 /// `follow_linked` of the change `points` was made for, placing the clips by the places it worked out: a change
 /// whose captions follow the cuts too works them out once for both. `known` as `points` was given it.
 [[nodiscard]] Followed follow_linked(const Points& points,

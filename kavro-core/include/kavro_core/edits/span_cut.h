@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -34,6 +35,10 @@ struct Span {
 
     bool operator==(const Span&) const = default;
 };
+
+/// Where time `t` lies once `spans` (in order, apart) are cut out of the timeline: earlier by every span that ends
+/// by it, and by the part before it of a span it lies in (so never before 0 for a time not before 0). Not rounded.
+[[nodiscard]] double time_after(double t, std::span<const Span> spans);
 
 /// The spans with ends that are not finite dropped, each end at least 0 and snapped to the frame grid of `fps`,
 /// spans under a frame dropped, sorted by start and merged where they meet or overlap.

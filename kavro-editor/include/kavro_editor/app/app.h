@@ -258,7 +258,17 @@ class KavroApp : public AppParts {
                     const PageLayout& layout);
     /// Asks for the next frame: at once after input, and soon while toasts or jobs are about.
     void ask_next_frame(kavro_os::window::Context& ctx);
+    /// One job's result, by its kind.
     void handle(Done done);
+    /// "That didn't work: …" as a flagged toast.
+    void didnt_work(std::string_view error);
+    void take_made(const done::Made& made);
+    /// A save's end for the open editor's project (or the one being built), else said when it failed.
+    void take_saved(const done::Saved& saved);
+    void take_unpacked(const done::Unpacked& unpacked);
+    /// The home lists read again, with the projects it could not list said.
+    void take_listed(done::Listed listed);
+    void take_glanced(done::Glanced& glanced);
     void take_read(done::Read read);
     void take_template(done::Template made);
     /// Gives a waiting template result to the editor of its project, once that editor exists.

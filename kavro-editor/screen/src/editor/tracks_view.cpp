@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 
+#include "kavro_core/edit_rules.h"
 #include "kavro_editor/editor/timeline/heads.h"
 #include "kavro_editor/editor/view.h"
 #include "kavro_editor/fonts.h"
@@ -204,8 +205,9 @@ void link_window(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& screen,
         return;
     }
     kavro_core::linkage::LinkKinds kinds = state.editing.link_kinds;
-    const ui::Rect card{screen.center_x() - 190, screen.center_y() - 200, screen.center_x() + 190,
-                        screen.center_y() + 200};
+    // Taller than the switches need: the captions' rule is said under them.
+    const ui::Rect card{screen.center_x() - 190, screen.center_y() - 220, screen.center_x() + 190,
+                        screen.center_y() + 220};
     const ui::Ui area = ui::begin_floating(ui.gui(), "ed-link-settings", screen);
     (void)widgets::modal_card(
         area, screen, card,
@@ -227,6 +229,9 @@ void link_window(const ui::Ui& ui, const tokens::Ed& ed, const ui::Rect& screen,
         }
         top += 30;
     }
+    // Captions have no switch: they keep to the speech they show, as the rules decide for every step.
+    (void)widgets::paragraph(area, kavro_core::edit_rules::CAPTIONS_FOLLOW_SPEECH, note_font, ed.text_muted,
+                             card.min_x + 20, top + 6, 340);
     const ui::Rect done{card.max_x - 100, card.max_y - 46, card.max_x - 20, card.max_y - 16};
     const bool closed = view::btn(area, ed, done, "Done", std::nullopt, "ed-link-done").clicked;
     ui::end_floating();

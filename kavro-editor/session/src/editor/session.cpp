@@ -66,6 +66,9 @@ void SessionCore::fold_steps(std::size_t mark, std::string_view label) {
 }
 
 kavro_core::edit_rules::Rules SessionCore::rules() const {
+    if (stepping_) {
+        return *stepping_;
+    }
     return kavro_core::edit_rules::Rules({.own = kavro_core::model::is_own(doc.project),
                                           .magnet = editing.magnet,
                                           .linkage = editing.linkage,

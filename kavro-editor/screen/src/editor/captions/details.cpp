@@ -9,6 +9,7 @@
 #include <cctype>
 #include <chrono>
 
+#include "kavro_core/edit_rules.h"
 #include "kavro_editor/editor/captions/actions.h"
 #include "kavro_editor/editor/captions/panel.h"
 #include "kavro_editor/editor/captions/presets.h"
@@ -162,6 +163,10 @@ float all_captions(const ui::Ui& ui, const tokens::Ed& ed, Session& state, Capti
     }
     y += 36;
     if (usable) y += picked_rows(ui, ed, state, cui, tui, view, picked, x, y, width);
+    // Where a caption goes when the clips move: the rules' one sentence.
+    y += widgets::paragraph(ui, kavro_core::edit_rules::CAPTIONS_FOLLOW_SPEECH, fonts::FontId{11.5F, "sf400"},
+                            ed.text_muted, x, y, width) +
+         10;
     if (pages_pinned(view)) {
         if (btn(ui, ed, {x, y, x + std::min(width, 220.0F), y + 26}, "Captions as the style pages them", std::nullopt,
                 "ed-cap-reset-pages")

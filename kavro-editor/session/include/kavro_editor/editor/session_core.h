@@ -118,33 +118,33 @@ class SessionCore {
     void know_clips(const KnownClips& clips);
     /// `own_track::ripple_delete` of `cuts`, a track handed to a change: when the transactions know its facts, the
     /// facts of the result are worked out with it and kept, so that the transaction reads none of the moved cuts.
-    /// In a step of `edit::Main::LaidOut` it marks the cuts for following (only those it moves, when it can).
+    /// In a step of `edit::TrackChange::LaidOut` it marks the cuts for following (only those it moves, when it can).
     [[nodiscard]] edit::List<kavro_core::model::Item> ripple_delete(const edit::List<kavro_core::model::Item>& cuts,
                                                                     const std::vector<std::size_t>& positions);
     /// The layout of a change of one cut of the track handed to a change (`own_track::LayOut`): when the
     /// transactions know the facts of that track, `own_track::laid_out_with` them, reading and moving only what the
-    /// change moves, and the facts of the result are kept; in a step of `edit::Main::LaidOut` it marks the cuts for
-    /// following as `ripple_delete` does. The plain layout otherwise. Valid while the session is.
+    /// change moves, and the facts of the result are kept; in a step of `edit::TrackChange::LaidOut` it marks the cuts
+    /// for following as `ripple_delete` does. The plain layout otherwise. Valid while the session is.
     [[nodiscard]] kavro_core::own_track::LayOut one_cut_layout();
     /// `own_track::placed_packed` of `cuts`, a track handed to a change, with the facts the transactions know of
     /// it (read from every cut and kept, for the transaction's magnet too, when they know none); none when it does
     /// not apply.
     [[nodiscard]] std::optional<edit::List<kavro_core::model::Item>> placed_packed(
         const edit::List<kavro_core::model::Item>& cuts, std::size_t position, double start);
-    /// For a step of `edit::Main::LaidOut`: `cuts` is the track the change was handed without the cuts at
+    /// For a step of `edit::TrackChange::LaidOut`: `cuts` is the track the change was handed without the cuts at
     /// `positions` (ascending, each once), laid out again, made before the change ran (the opening's job closes the
     /// saved gaps). Following finds the moved cuts by those positions; gives `cuts` back for the change to install.
     [[nodiscard]] edit::List<kavro_core::model::Item> took_out(edit::List<kavro_core::model::Item> cuts,
                                                                std::vector<std::size_t> positions);
-    /// For a step of `edit::Main::LaidOut`: `made` is `cuts`, the track the change was handed, with new cuts put in
-    /// at `positions` (ascending, each once, positions of `made`), the other cuts in their order, moved or laid out
+    /// For a step of `edit::TrackChange::LaidOut`: `made` is `cuts`, the track the change was handed, with new cuts put
+    /// in at `positions` (ascending, each once, positions of `made`), the other cuts in their order, moved or laid out
     /// again, and `facts` its facts when known (kept for the transaction, which then reads none of the moved cuts).
     /// Following finds the moved cuts by their places, with no mark; gives `made` back for the change to install.
     [[nodiscard]] edit::List<kavro_core::model::Item> put_in(
         const edit::List<kavro_core::model::Item>& cuts, edit::List<kavro_core::model::Item> made,
         std::vector<std::size_t> positions, const std::optional<kavro_core::own_track::TrackFacts>& facts);
-    /// For a step of `edit::Main::LaidOut` that changes `cuts`, the track it was handed, in a way its places do not
-    /// tell: marks the track whole for following first, as a plain change's transaction does.
+    /// For a step of `edit::TrackChange::LaidOut` that changes `cuts`, the track it was handed, in a way its places do
+    /// not tell: marks the track whole for following first, as a plain change's transaction does.
     void mark_whole(const edit::List<kavro_core::model::Item>& cuts);
     /// Takes out what holds every cut of the project (the document, the undo steps, what the transactions learned,
     /// the lists waiting to be freed) for another thread to free: on a large project freeing it takes longer than
@@ -160,7 +160,8 @@ class SessionCore {
     /// it as a toast whoever called. An empty sentence refuses with nothing to say.
     [[nodiscard]] commands::Result refuse(std::string sentence = {});
     /// The editing rules of the open project as its switches stand now: whether the magnet ripples, what may pack,
-    /// what follows and the latest end a clip may have. Every step asks it rather than weighing the switches.
+    /// what follows and the latest end a clip may have. Every step asks it rather than weighing the switches; while a
+    /// step runs, the rules it was made by (`edit::Step::rules`).
     [[nodiscard]] kavro_core::edit_rules::Rules rules() const;
 
     // ---- Saving (see edit/session_saving.cpp). Writes run as jobs through `saves`, one after another ----
@@ -296,9 +297,11 @@ class SessionCore {
     std::shared_ptr<edit::Memo> memo_;
     /// `memo_`, made on first use.
     edit::Memo& made_memo();
-    /// While a step of `edit::Main::LaidOut` runs with following on: the track it is handed, not yet marked, and the
-    /// epoch its ripple marks in (`ripple_delete` takes it).
+    /// While a step of `edit::TrackChange::LaidOut` runs with following on: the track it is handed, not yet marked, and
+    /// the epoch its ripple marks in (`ripple_delete` takes it).
     std::optional<std::pair<edit::List<kavro_core::model::Item>, std::uint64_t>> unmarked_;
+    /// The rules of the step under way, from its start to its end: what `rules` answers meanwhile.
+    std::optional<kavro_core::edit_rules::Rules> stepping_;
     /// The epoch of `unmarked_` when `cuts` is its track, taken so that nothing marks in it again; none otherwise.
     std::optional<std::uint64_t> claim_marking(const edit::List<kavro_core::model::Item>& cuts);
 };

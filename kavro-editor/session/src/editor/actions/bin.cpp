@@ -273,7 +273,7 @@ bool SessionBin::delete_media(std::vector<bin_view::BinItem> items) {
         const auto main = rules.main_track();
         const auto known = known_track();
         const bool done =
-            edit({.label = label, .main = edit::laid_out_when_rippling(rules), .bin = true}, [&](Snapshot s) {
+            edit({.label = label, .track = edit::laid_out_when_rippling(rules), .bin = true, .rules = rules}, [&](Snapshot s) {
                 if (!uses.cuts.empty()) {
                     s.items = actions::detail::cut_rule(s.items, uses.cuts, main, known, this);
                 }

@@ -96,11 +96,11 @@ bool Session::delete_picked_cuts(std::string* cut_out_label) {
     const MainTrack main = rules.main_track();
     const double t0 = items[doomed.front()].start;
     const auto known = known_track();
-    const bool done =
-        edit({.label = label, .main = edit::laid_out_when_rippling(rules)}, [this, main, known, doomed](Snapshot s) {
-            s.items = actions::detail::cut_rule(s.items, doomed, main, known, this);
-            return s;
-        });
+    const bool done = edit({.label = label, .track = edit::laid_out_when_rippling(rules), .rules = rules},
+                           [this, main, known, doomed](Snapshot s) {
+                               s.items = actions::detail::cut_rule(s.items, doomed, main, known, this);
+                               return s;
+                           });
     if (!done) {
         return false;
     }
@@ -209,13 +209,14 @@ bool Session::delete_side(Side side) {
     if (!i) {
         return false;
     }
-    const MainTrack main = rules().main_track();
+    const kavro_core::edit_rules::Rules rules = this->rules();
+    const MainTrack main = rules.main_track();
     const bool ripple = main == MainTrack::Ripple;
     if (!cut_side_of(items, *i, side, main, t, r)) {
         return false;
     }
     const double s0 = items[*i].start;
-    const bool done = edit({.label = label}, [i = *i, side, main, t, r](Snapshot s) {
+    const bool done = edit({.label = label, .rules = rules}, [i = *i, side, main, t, r](Snapshot s) {
         actions::detail::change_list(
             s.items, [&](const kavro_core::lists::List<Item>& cuts) { return cut_side_of(cuts, i, side, main, t, r); });
         return s;

@@ -208,13 +208,14 @@ bool Session::delete_selection() {
     std::vector<std::string> asked = picked.layers;
     asked.insert(asked.end(), picked.music.begin(), picked.music.end());
     const bool done =
-        edit({.label = *label, .main = edit::laid_out_when_rippling(rules), .asked = asked}, [&](Snapshot s) {
-            if (!picked.cuts.empty()) {
-                s.items = actions::detail::cut_rule(s.items, picked.cuts, main, known, this);
-            }
-            remove_picked(s, picked.layers, picked.music);
-            return s;
-        });
+        edit({.label = *label, .track = edit::laid_out_when_rippling(rules), .asked = asked, .rules = rules},
+             [&](Snapshot s) {
+                 if (!picked.cuts.empty()) {
+                     s.items = actions::detail::cut_rule(s.items, picked.cuts, main, known, this);
+                 }
+                 remove_picked(s, picked.layers, picked.music);
+                 return s;
+             });
     if (done) {
         editing.pick = Pick{};
     }

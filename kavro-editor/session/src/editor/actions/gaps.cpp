@@ -86,12 +86,12 @@ bool close_inner_gaps(Session& s, std::string_view label, const std::vector<std:
         return false;
     }
     const double playhead = s.playhead;
-    const bool done = s.edit({.label = label, .main = edit::Main::LaidOut}, [&s, &gaps](Snapshot snap) {
+    const bool done = s.edit({.label = label, .track = edit::TrackChange::LaidOut}, [&s, &gaps](Snapshot snap) {
         snap.items = s.ripple_delete(snap.items, gaps);
         return snap;
     });
     if (done) {
-        s.seek(transcript::playhead_after(playhead, spans));
+        s.seek(std::max(0.0, kavro_core::edits::span_cut::time_after(playhead, spans)));
     }
     return done;
 }

@@ -116,11 +116,12 @@ commands::Result Session::lift_cut_to(std::size_t p, std::optional<std::uint64_t
         fmt::format("{} cut {} to track {}", copy == Copy::Yes ? "Copied" : "Moved", p + 1, track);
     // Closing up behind the cut is one ripple of the track, which marks the cuts it moves for following.
     const bool rippling = rules.ripples() && copy == Copy::No;
-    auto done = commands::result_of(edit({.label = label, .main = rippling ? edit::Main::LaidOut : edit::Main::Any},
-                                         [this, p, lane, copy, rules, id, at](Snapshot s) {
-                                             auto lifted = actions::lift_cut(s, p, lane, copy, rules, id, at, this);
-                                             return lifted ? std::move(*lifted) : std::move(s);
-                                         }));
+    auto done = commands::result_of(
+        edit({.label = label, .track = rippling ? edit::TrackChange::LaidOut : edit::TrackChange::Any, .rules = rules},
+             [this, p, lane, copy, rules, id, at](Snapshot s) {
+                 auto lifted = actions::lift_cut(s, p, lane, copy, rules, id, at, this);
+                 return lifted ? std::move(*lifted) : std::move(s);
+             }));
     if (done) {
         editing.pick = Pick::of_overlay(id);
     }
@@ -147,7 +148,7 @@ commands::Result Session::lower_layer_to(std::string_view id, double at, Copy co
     // and following finds them by their places, not by marking the whole track.
     // The layer moved becomes the cut the label names.
     const std::string asked[] = {std::string(id)};
-    auto done = commands::result_of(edit({.label = label, .main = edit::Main::LaidOut, .asked = asked},
+    auto done = commands::result_of(edit({.label = label, .track = edit::TrackChange::LaidOut, .asked = asked},
                                          [this, id = std::string(id), copy, k](Snapshot s) {
                                              auto lowered = lowered_at(s, id, copy, k, this, known_facts(s.items));
                                              return lowered ? std::move(*lowered) : std::move(s);

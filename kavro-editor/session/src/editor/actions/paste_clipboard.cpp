@@ -157,7 +157,7 @@ bool Session::paste_insert() {
     const bool split = trial->cuts.size() != base.size() + n;
     const std::size_t first = trial->first;
     const bool done =
-        edit({.label = label, .main = edit::Main::LaidOut},
+        edit({.label = label, .track = edit::TrackChange::LaidOut},
              [this, own, insert, base, split, first, n, made = trial->cuts, made_facts = trial->facts](Snapshot s) {
                  if (s.items.shares(base) && !split) {
                      std::vector<std::size_t> pasted(n);

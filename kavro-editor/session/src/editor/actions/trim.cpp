@@ -28,7 +28,7 @@ bool Session::trim_cut_edge(std::size_t row, double time) {
     const MainTrack main = rules.main_track();
     const std::string label =
         fmt::format("{} {}", main == MainTrack::Script ? "Moved cut" : "Changed the length of cut", row + 1);
-    const bool done = edit({.label = label, .main = edit::laid_out_when_rippling(rules)},
+    const bool done = edit({.label = label, .track = edit::laid_out_when_rippling(rules), .rules = rules},
                            [main, row, time, lay = one_cut_layout()](Snapshot s) {
                                kavro_core::lists::List<Item> items = s.items;
                                switch (main) {

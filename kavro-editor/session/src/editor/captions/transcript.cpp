@@ -51,18 +51,6 @@ void take_beside(Snapshot& s, span_cut::Tracks&& cut) {
 
 }  // namespace
 
-double playhead_after(double t, std::span<const Span> spans) {
-    double out = t;
-    for (const Span& s : spans) {
-        if (t >= s.end) {
-            out -= s.end - s.start;
-        } else if (t > s.start) {
-            out -= t - s.start;
-        }
-    }
-    return std::max(0.0, out);
-}
-
 std::vector<TimedWord> words(const SessionCore& session, std::size_t track) {
     if (!kavro_core::model::is_own(session.doc.project)) {
         return {};
@@ -135,7 +123,7 @@ SpansCut cut_spans_out(SessionCore& session, edit::Step step, std::vector<Span> 
     const double before = session.playhead;
     std::optional<span_cut::Holder> held;
     // Every track is cut by the one rule here, the linked clips included: they must not follow the main track again.
-    step.main = edit::Main::EveryTrack;
+    step.track = edit::TrackChange::EveryTrack;
     const bool done = session.edit(step, [spans, fps, &held](Snapshot s) {
         const span_cut::Tracks tracks{s.items, s.overlays, s.music, s.effects, s.markers};
         auto cut = span_cut::cut_spans(tracks, spans, new_piece_id, fps);
@@ -152,7 +140,7 @@ SpansCut cut_spans_out(SessionCore& session, edit::Step step, std::vector<Span> 
         return s;
     });
     if (done) {
-        session.seek(playhead_after(before, spans));
+        session.seek(std::max(0.0, kavro_core::edits::span_cut::time_after(before, spans)));
     }
     return {done, std::move(held)};
 }

@@ -63,19 +63,32 @@ bool captions_follow(const Snapshot& before, const Snapshot& after) {
            after.caption_languages == before.caption_languages;
 }
 
-// The words of every caption track follow the pictures they were spoken over, as the linked clips do; those
-// spoken over footage the change took out go with it. Where the main track's edited words moved, when it says.
-std::optional<tw::MovedEdits> follow_captions(const SessionCore& session, Snapshot& after, const link::Points& points) {
+// The words of every caption track follow the speech they show, as the rules say: those spoken in a voice go
+// where the voice went (nowhere, where it stays), those of the pictures' own sound follow the pictures as the
+// linked clips do, and those spoken over footage the change took out go with it. Where the main track's edited
+// words moved, when it says.
+std::optional<tw::MovedEdits> follow_captions(const Following& f, Snapshot& after, const link::Points& points) {
     if (points.none_moved()) {
         return std::nullopt;
     }
+    const SessionCore& session = f.session;
+    // `after.music` has followed the cuts already: it says where each voice went.
+    const link::Voices voices(f.before.music, after.music);
     // A word lies where its middle lies, its length changed by the rate there. The words on a gap the change
     // took away are kept where it closed, as the clips on it are: the first read there starts at that point and
     // the others keep their distance from it, in every language alike.
     std::map<double, double> first_on_closed;  // by the gap's start: the start of the first word read on it
-    const tw::WordTimes times = [&points, &first_on_closed](double start,
-                                                            double end) -> std::optional<std::pair<double, double>> {
+    const tw::WordTimes times = [&f, &points, &voices, &first_on_closed](
+                                    double start, double end) -> std::optional<std::pair<double, double>> {
         const double middle = (start + end) / 2;
+        const auto spoken = voices.empty() ? std::nullopt : voices.under(middle);
+        if (f.rules.captions(spoken && !spoken->gone) == kavro_core::edit_rules::CaptionsGo::Voice) {
+            if (spoken->shift == 0) {
+                return std::pair(start, end);
+            }
+            return std::pair(json::round_us(std::max(start + spoken->shift, 0.0)),
+                             json::round_us(std::max(end + spoken->shift, 0.0)));
+        }
         if (const auto closed = points.closed_gap(middle)) {
             const auto [gap_start, at] = *closed;
             const double first = first_on_closed.try_emplace(gap_start, start).first->second;
@@ -95,10 +108,12 @@ std::optional<tw::MovedEdits> follow_captions(const SessionCore& session, Snapsh
     // change that moved no footage (a split) reads none.
     tw::MovingTimes within;
     if (const auto stretch = points.moving()) {
-        if (stretch->first > stretch->second) {
+        // The words of a voice that moved move all along it, past the moved footage too.
+        const auto [from, to] = voices.moved();
+        within = {std::min(stretch->first, from), std::max(stretch->second, to)};
+        if (within.from > within.to) {
             return std::nullopt;
         }
-        within = {stretch->first, stretch->second};
     }
     std::optional<tw::MovedEdits> moved_edits;
     if (after.captions) {
@@ -151,7 +166,7 @@ std::optional<tw::MovedEdits> follow_links(const Following& f, Snapshot& after) 
     take_if_changed(after.overlays, std::move(followed.overlays));
     take_if_changed(after.music, std::move(followed.music));
     take_if_changed(after.effects, std::move(followed.effects));
-    return points ? follow_captions(f.session, after, *points) : std::nullopt;
+    return points ? follow_captions(f, after, *points) : std::nullopt;
 }
 
 }  // namespace kavro_editor::editor::edit

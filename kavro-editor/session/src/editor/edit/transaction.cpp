@@ -32,12 +32,17 @@ namespace link = kavro_core::edits::link;
 // (`edit::record_step`, `edit::name_step`) and installing.
 class SessionCore::Transaction {
   public:
-    Transaction(SessionCore& editor, const edit::Step& step) : ed_(editor), step_(step) {
-        const kavro_core::edit_rules::Rules rules = ed_.rules();
-        own_ = rules.main_track() != kavro_core::edit_rules::MainTrack::Script;
-        follow_ = rules.follows() && step_.main != edit::Main::EveryTrack;
+    // The rules are the step's for the whole of it: the session's layouts of the track read them too.
+    Transaction(SessionCore& editor, const edit::Step& step)
+        : ed_(editor), step_(step), rules_(step.rules.value_or(editor.rules())), outer_(editor.stepping_) {
+        ed_.stepping_ = rules_;
+        own_ = rules_.main_track() != kavro_core::edit_rules::MainTrack::Script;
+        follow_ = rules_.follows() && step_.track != edit::TrackChange::EveryTrack;
         ed_.made_memo();
     }
+    ~Transaction() { ed_.stepping_ = outer_; }
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
 
     edit::Outcome run(Change change) {
         if (ed_.doc.project.kind == kavro_core::model::Kind::Lyric) {
@@ -89,7 +94,7 @@ class SessionCore::Transaction {
         if (step_.bin) {
             before_.bin = edit::bin_entries_of(ed_.doc);
         }
-        if (follow_ && step_.main == edit::Main::LaidOut) {
+        if (follow_ && step_.track == edit::TrackChange::LaidOut) {
             tags_ = link::fresh_tags();
             ed_.unmarked_.emplace(before_.items, tags_.epoch);
         } else if (follow_) {
@@ -129,7 +134,7 @@ class SessionCore::Transaction {
     // project, or brought back by an undo) are the person's until they close them: packing them here would close
     // them by the main track alone, leaving what lies over them (a title on the black, a sound) over other pictures.
     void apply_magnet(Snapshot& after) {
-        if (!ed_.rules().ripples()) {
+        if (!rules_.ripples()) {
             return;
         }
         const kavro_core::own_track::TrackFacts known_before = before_facts(true);
@@ -158,7 +163,7 @@ class SessionCore::Transaction {
             return;
         }
         const bool sorted = before_facts(false).sorted;
-        moved_edits_ = edit::follow_links({ed_, *ed_.memo_, before_, tags_, sorted, rippled}, after);
+        moved_edits_ = edit::follow_links({ed_, rules_, *ed_.memo_, before_, tags_, sorted, rippled}, after);
     }
 
     // Room on the main track for the layers that reach past its end.
@@ -171,6 +176,8 @@ class SessionCore::Transaction {
 
     SessionCore& ed_;
     const edit::Step& step_;
+    kavro_core::edit_rules::Rules rules_;
+    std::optional<kavro_core::edit_rules::Rules> outer_;  // the rules of a step this one runs inside, if any
     bool own_ = false;
     bool follow_ = false;
     Snapshot before_;

@@ -111,7 +111,9 @@ bool set_clip_speed(Session& s, const Target& target, std::optional<std::string_
         }
         return next;
     };
-    return s.edit({.label = label, .merge = merge_key, .main = cut ? edit::Main::LaidOut : edit::Main::Any}, change);
+    return s.edit(
+        {.label = label, .merge = merge_key, .track = cut ? edit::TrackChange::LaidOut : edit::TrackChange::Any},
+        change);
 }
 
 bool set_clip_curve(Session& s, const Target& target, std::optional<std::string_view> preset) {
@@ -127,7 +129,7 @@ bool set_clip_curve(Session& s, const Target& target, std::optional<std::string_
     const std::optional<std::string_view> name = shown ? preset : std::nullopt;
     const bool cut = std::holds_alternative<Cut>(target);
     auto lay = s.one_cut_layout();
-    return s.edit({.label = label, .main = cut ? edit::Main::LaidOut : edit::Main::Any},
+    return s.edit({.label = label, .track = cut ? edit::TrackChange::LaidOut : edit::TrackChange::Any},
                   [&target, timing, end, latest, name, &lay](Snapshot next) {
                       if (const auto* cut = std::get_if<Cut>(&target)) {
                           next.items = clip_speed::set_curve(next.items, cut->index, name, timing, lay);

@@ -59,17 +59,13 @@ struct SpansCut {
     std::optional<kavro_core::edits::span_cut::Holder> held;
 };
 
-/// Cuts `spans` out of the project as the step `step` (which places every track itself: `edit::Main::EveryTrack`):
-/// every list closes up behind them by the rule of `span_cut::cut_spans` and every caption track keeps in step; the
-/// playhead moves back by the time cut before it.
-/// A span reaching within half a frame of the end is taken through it. Nothing changes for a project not of own
-/// footage, spans under a frame, a cut that changes nothing, one the edit refuses (a locked row, said by the edit), or
-/// a stretch a clip holds (handed back, not said).
+/// Cuts `spans` out of the project as the step `step` (which places every track itself:
+/// `edit::TrackChange::EveryTrack`): every list closes up behind them by the rule of `span_cut::cut_spans` and every
+/// caption track keeps in step; the playhead moves back by the time cut before it. A span reaching within half a frame
+/// of the end is taken through it. Nothing changes for a project not of own footage, spans under a frame, a cut that
+/// changes nothing, one the edit refuses (a locked row, said by the edit), or a stretch a clip holds (handed back, not
+/// said).
 [[nodiscard]] SpansCut cut_spans_out(SessionCore& session, edit::Step step, std::vector<Span> spans);
-
-/// The playhead `t` after `spans` (in order, apart) are taken out of the timeline: back by the time taken out
-/// before it, and by the part of a span it stood in; never before 0.
-[[nodiscard]] double playhead_after(double t, std::span<const Span> spans);
 
 /// `cut_spans_out`, saying what holds a stretch ("Nothing was cut: …"). True when a step was made.
 bool cut_out_spans(SessionCore& session, std::string_view label, std::vector<Span> spans);
