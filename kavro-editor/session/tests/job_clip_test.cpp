@@ -366,3 +366,26 @@ TEST_F(JobLanding, TheSameStillIsKeptOnceAndADroppedFreezeKeepsNone) {
 }
 
 }  // namespace job_clip_test
+
+namespace job_clip_test {
+
+// A separated sound is the clip's own sound on a track of its own: whatever moves the clip moves it too, whether
+// music follows the cuts or not. Before, deleting the cut before left it where it was, out of step with its picture.
+TEST_F(JobLanding, ASeparatedSoundStaysUnderItsClip) {
+    for (const bool music_follows : {false, true}) {
+        SCOPED_TRACE(music_follows);
+        ASSERT_NO_FATAL_FAILURE(open());
+        s->editing.link_kinds.music = music_follows;
+        kavro_editor::editor::sound_panels::SoundWork work;
+        ASSERT_TRUE(work.separate(*s, Cut{1})) << said();
+        work.finish_separate();
+        ASSERT_TRUE(work.poll(*s));
+        pick_cut(*s, 0);
+        ASSERT_TRUE(s->delete_selection());
+        ASSERT_EQ(s->doc.music.size(), 1U);
+        EXPECT_DOUBLE_EQ(s->doc.music[0].start, s->doc.project.items[*cut_of("dim")].start);
+        EXPECT_DOUBLE_EQ(s->doc.music[0].end, s->doc.project.items[*cut_of("dim")].end);
+    }
+}
+
+}  // namespace job_clip_test
