@@ -580,8 +580,8 @@ Followed follow_placed(const Placer& placer, const lists::List<overlays::Overlay
         [&](const music::MusicClip& c) {
             // A recording's own sound, and a sound separated from its clip, follow whatever the switches say: each is
             // a clip's own sound, which plays with its picture.
-            const bool linked = recording_of(c) || separated_sound::is_separated(c.extra) ||
-                                (c.sfx ? kinds.sounds : kinds.music);
+            const bool linked =
+                recording_of(c) || separated_sound::is_separated(c.extra) || (c.sfx ? kinds.sounds : kinds.music);
             return linked && !locked.music.contains(c.lane) && !locked.added.music.contains(c.id);
         },
         [&](const music::MusicClip& c) {

@@ -141,7 +141,8 @@ bool SoundWork::place_sync(SessionClips& s, SyncResult result) {
     // meanwhile is left alone.
     const auto at = asked.clip.find(s);
     const auto src = at ? detail::find_source(s, *at) : std::nullopt;
-    if (!at && at.error() == ClipLost::Gone) return refuse(lost_sentence(ClipLost::Gone, "its sound was being matched"));
+    if (!at && at.error() == ClipLost::Gone)
+        return refuse(lost_sentence(ClipLost::Gone, "its sound was being matched"));
     if (!src || src->start != asked.clip.start || src->end != asked.clip.end) {
         return refuse(lost_sentence(ClipLost::Changed, "its sound was being matched"));
     }
@@ -175,7 +176,8 @@ bool SoundWork::place_sync(SessionClips& s, SyncResult result) {
         s.jobs.refused(asked.job, s.said.since(said).value_or("Sync with the voice changed nothing."));
         return false;
     }
-    s.say(fmt::format("Moved {} s to match the voice", kavro_core::format::to_fixed(2, std::isfinite(shift) ? shift : 0)));
+    s.say(fmt::format("Moved {} s to match the voice",
+                      kavro_core::format::to_fixed(2, std::isfinite(shift) ? shift : 0)));
     s.jobs.landed(asked.job, std::string(LABEL));
     return done;
 }
