@@ -347,6 +347,24 @@ TEST_F(ClipTools, CancelledReverseLeavesNoFileAndNoStep) {
     EXPECT_EQ(media_files(), std::vector<fs::path>{"count.mp4"});
 }
 
+// A reverse whose clip was deleted before its copy was made lands nothing and leaves no file: the copy was made for
+// that step alone. Before, the copy stayed in the project's media folder.
+TEST_F(ClipTools, AReverseWhoseClipWentLeavesNoFile) {
+    make_counting(40);
+    open("count.mp4", 40);
+    run("reverse", FIRST_CUT);
+    ASSERT_TRUE(state->reverse_job);
+    state->editing.pick = {};
+    state->editing.pick.cut = 0;
+    state->editing.pick.cut_set = {0};
+    ASSERT_TRUE(state->delete_selection());
+    const std::uint64_t mark = state->said.count;
+    ASSERT_NO_FATAL_FAILURE(until_done());
+    EXPECT_EQ(state->said.since(mark),
+              std::optional<std::string>("The clip changed while it was reversed — nothing was changed"));
+    EXPECT_EQ(media_files(), std::vector<fs::path>{"count.mp4"});
+}
+
 TEST_F(ClipTools, ReverseWithoutTheFileSaysSo) {
     open("gone.mp4", 2);
     EXPECT_FALSE(state->command_table.run(*state, "reverse", {0, {}, &FIRST_CUT}));

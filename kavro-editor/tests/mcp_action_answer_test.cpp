@@ -279,9 +279,8 @@ class McpJobAnswer : public support::EditorGui {
                                                std::tuple{"voice.mp4", "660", ",eq=brightness=-0.3:saturation=0.4"}}) {
             support::ffmpeg(media, name,
                             {"-f", "lavfi", "-i", fmt::format("testsrc2=size=320x180:rate=30:duration=14{}", look),
-                             "-f", "lavfi", "-i",
-                             fmt::format("sine=frequency={}:duration=14", tone), "-c:v", "libx264", "-preset",
-                             "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest"});
+                             "-f", "lavfi", "-i", fmt::format("sine=frequency={}:duration=14", tone), "-c:v", "libx264",
+                             "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest"});
         }
         editor_fixture::write_project(data / "projects", "p1", two_sound_cuts_project());
         start_app(data / "data");
@@ -296,9 +295,7 @@ class McpJobAnswer : public support::EditorGui {
         ASSERT_TRUE(frames_until([&] { return support::all_answered(answers); })) << "no answer within a minute";
     }
     // Whether cut `i` plays its own sound.
-    [[nodiscard]] bool sounds(std::size_t i) const {
-        return state->doc.project.items[i].extra.get().contains("sound");
-    }
+    [[nodiscard]] bool sounds(std::size_t i) const { return state->doc.project.items[i].extra.get().contains("sound"); }
 };
 
 }  // namespace

@@ -294,8 +294,7 @@ tl::expected<StoredPicture, MediaError> store_picture(const std::filesystem::pat
     Size s = fit_box(pic->width, pic->height, 320);
     auto thumb = jpeg_data_url(resize_triangle(*pic, s.width, s.height));
     if (!thumb) return tl::make_unexpected(plain("The thumbnail could not be encoded as JPEG."));
-    const auto digest =
-        kavro_core::fsx::sha256_hex({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
+    const auto digest = kavro_core::fsx::sha256_hex({reinterpret_cast<const char*>(bytes.data()), bytes.size()});
     std::string id = digest ? "local-" + digest->substr(0, 12) : random_id();
     std::string local_path = fmt::format("media/{}.{}", id, ext);
     bool written = false;

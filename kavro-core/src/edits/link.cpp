@@ -1,5 +1,6 @@
 #include "kavro_core/edits/link.h"
 #include "kavro_core/edit_rules.h"
+#include "kavro_core/separated_sound.h"
 
 #include "edits/link_touched.h"
 
@@ -671,8 +672,10 @@ Followed follow_placed(const Placer& placer, const lists::List<overlays::Overlay
     out.music = follow_list(
         music, placer, known != nullptr ? known->music : nullptr, edit_rules::SHORTEST_SOUND,
         [&](const music::MusicClip& c) {
-            // A recording's own sound follows whatever the switches say.
-            const bool linked = recording_of(c) || (c.sfx ? kinds.sounds : kinds.music);
+            // A recording's own sound, and a sound separated from its clip, follow whatever the switches say: each is
+            // a clip's own sound, which plays with its picture.
+            const bool linked =
+                recording_of(c) || separated_sound::is_separated(c.extra) || (c.sfx ? kinds.sounds : kinds.music);
             return linked && !locked.music.contains(c.lane) && !locked.added.music.contains(c.id);
         },
         [&](const music::MusicClip& c) {

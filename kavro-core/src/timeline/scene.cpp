@@ -1,6 +1,7 @@
 #include "kavro_core/timeline/scene.h"
 
 #include "kavro_core/format.h"
+#include "kavro_core/separated_sound.h"
 #include "kavro_core/timeline/geometry.h"
 #include "kavro_core/timeline/track_marks.h"
 #include "timeline/boxes.h"
@@ -145,6 +146,7 @@ void add_overlays(Scene& scene, const SceneInput& in, const Window& w, double sc
 bool music_linked(const SceneInput& in, const music::MusicClip& clip) {
     auto recording = json::str_of(clip.extra, "recording");
     if (recording && !recording->empty()) return true;
+    if (separated_sound::is_separated(clip.extra)) return true;  // a clip's own sound, kept with its picture
     return clip.sfx ? in.link_kinds.sounds : in.link_kinds.music;
 }
 

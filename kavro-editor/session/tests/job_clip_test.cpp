@@ -37,8 +37,7 @@ using namespace std::chrono_literals;
 
 // Three 4 s clips of a test picture with their own sound: bright, dim and greyish, and mid with a warm cast.
 const char* const NAMES[] = {"bright", "dim", "mid"};
-const char* const LOOKS[] = {"eq=brightness=0.25", "eq=brightness=-0.3:saturation=0.4",
-                             "colorbalance=rm=0.4:bm=-0.3"};
+const char* const LOOKS[] = {"eq=brightness=0.25", "eq=brightness=-0.3:saturation=0.4", "colorbalance=rm=0.4:bm=-0.3"};
 
 // What is done to the project while the job reads, and where the job's result must then land: the file whose cut
 // gets it (none: nowhere), and what is said.
@@ -82,9 +81,7 @@ std::vector<Meddle> meddles() {
              ASSERT_TRUE(s.delete_selection());
          },
          nullptr},
-        {"the clip trimmed",
-         [](Session& s) { ASSERT_TRUE(s.trim_cut_edge(1, 4.5)); },
-         nullptr},
+        {"the clip trimmed", [](Session& s) { ASSERT_TRUE(s.trim_cut_edge(1, 4.5)); }, nullptr},
     };
 }
 
@@ -96,11 +93,18 @@ class JobLanding : public ::testing::Test {
         for (int i = 0; i < 3; ++i) {
             const auto made = kavro_os::process::run_output(
                 kavro_test::ffmpeg::reproducible(
-                    {"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-f", "lavfi", "-i",
-                     fmt::format("testsrc2=s=64x36:r=30:d=4,{}", LOOKS[i]), "-f", "lavfi", "-i",
-                     fmt::format("sine=frequency={}:duration=4", 440 * (i + 1)), "-c:v", "libx264", "-g", "30",
-                     "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest",
-                     (folder / "media" / fmt::format("{}.mp4", NAMES[i])).string()}),
+                    {"ffmpeg",    "-hide_banner",
+                     "-loglevel", "error",
+                     "-nostdin",  "-y",
+                     "-f",        "lavfi",
+                     "-i",        fmt::format("testsrc2=s=64x36:r=30:d=4,{}", LOOKS[i]),
+                     "-f",        "lavfi",
+                     "-i",        fmt::format("sine=frequency={}:duration=4", 440 * (i + 1)),
+                     "-c:v",      "libx264",
+                     "-g",        "30",
+                     "-pix_fmt",  "yuv420p",
+                     "-c:a",      "aac",
+                     "-shortest", (folder / "media" / fmt::format("{}.mp4", NAMES[i])).string()}),
                 1 << 16);
             ASSERT_TRUE(made && made->exit_code == 0);
         }
@@ -363,6 +367,41 @@ TEST_F(JobLanding, TheSameStillIsKeptOnceAndADroppedFreezeKeepsNone) {
     s->freezing.finish();
     (void)s->land_step();
     EXPECT_EQ(pictures(), 1U) << "a dropped freeze of that frame leaves the file the track shows";
+}
+
+}  // namespace job_clip_test
+
+namespace job_clip_test {
+
+// A separated sound is the clip's own sound on a track of its own: whatever moves the clip moves it too, whether
+// music follows the cuts or not. Before, deleting the cut before left it where it was, out of step with its picture.
+TEST_F(JobLanding, ASeparatedSoundStaysUnderItsClip) {
+    for (const bool music_follows : {false, true}) {
+        SCOPED_TRACE(music_follows);
+        ASSERT_NO_FATAL_FAILURE(open());
+        s->editing.link_kinds.music = music_follows;
+        kavro_editor::editor::sound_panels::SoundWork work;
+        ASSERT_TRUE(work.separate(*s, Cut{1})) << said();
+        work.finish_separate();
+        ASSERT_TRUE(work.poll(*s));
+        pick_cut(*s, 0);
+        ASSERT_TRUE(s->delete_selection());
+        ASSERT_EQ(s->doc.music.size(), 1U);
+        EXPECT_DOUBLE_EQ(s->doc.music[0].start, s->doc.project.items[*cut_of("dim")].start);
+        EXPECT_DOUBLE_EQ(s->doc.music[0].end, s->doc.project.items[*cut_of("dim")].end);
+    }
+}
+
+// A separation whose project closes before its sound is placed leaves no file in the media folder.
+TEST_F(JobLanding, ASeparationNeverPlacedLeavesNoFile) {
+    ASSERT_NO_FATAL_FAILURE(open());
+    {
+        kavro_editor::editor::sound_panels::SoundWork work;
+        ASSERT_TRUE(work.separate(*s, Cut{1})) << said();
+    }
+    for (const auto& e : fs::directory_iterator(folder / "media")) {
+        EXPECT_NE(e.path().extension(), ".wav") << e.path();
+    }
 }
 
 }  // namespace job_clip_test

@@ -33,7 +33,8 @@ template <class Clip>
 std::optional<Shows> shows_of(const Clip& clip) {
     const auto shown = model::shown(clip);
     const model::Visual* visual = shown.visual();
-    return Shows{visual != nullptr ? visual->id : std::string(), shown.start(), shown.end(), shown.video_offset(), kavro_core::speed::rate_of(shown)};
+    return Shows{visual != nullptr ? visual->id : std::string(), shown.start(), shown.end(), shown.video_offset(),
+                 kavro_core::speed::rate_of(shown)};
 }
 
 // Whether `now` shows the same stretch of the same media as `then` did, wherever it lies on the timeline.
@@ -74,10 +75,21 @@ std::optional<JobClip> JobClip::of(const SessionClips& s, const details::Target&
             if (o.id == layer->id) shows = shows_of(o);
         }
     }
+    if (const auto* effect = std::get_if<details::Effect>(&target)) {
+        for (const auto& e : s.doc.effects) {
+            if (e.id == effect->id) shows = Shows{std::string(), e.start, e.end, 0, 1};
+        }
+    }
     if (!shows) return std::nullopt;
-    JobClip clip{target,      shows->visual_id, file_of(s, target).value_or(std::filesystem::path()),
-                 shows->start, shows->end,      shows->offset,
-                 shows->rate,  0,               1};
+    JobClip clip{target,
+                 shows->visual_id,
+                 file_of(s, target).value_or(std::filesystem::path()),
+                 shows->start,
+                 shows->end,
+                 shows->offset,
+                 shows->rate,
+                 0,
+                 1};
     if (const auto* cut = std::get_if<Cut>(&target)) {
         const auto twins = twins_of(s, clip);
         clip.twins = twins.size();
@@ -90,6 +102,15 @@ std::optional<JobClip> JobClip::of(const SessionClips& s, const details::Target&
 
 tl::expected<details::Target, ClipLost> JobClip::find(const SessionClips& s) const {
     std::optional<details::Target> found;
+    if (const auto* effect = std::get_if<details::Effect>(&target)) {
+        // An effect clip reads what lies under it: it is the same while it covers the same stretch of the timeline.
+        for (const auto& e : s.doc.effects) {
+            if (e.id != effect->id) continue;
+            if (!same_time(e.start, start) || !same_time(e.end, end)) return tl::make_unexpected(ClipLost::Changed);
+            return target;
+        }
+        return tl::make_unexpected(ClipLost::Gone);
+    }
     if (const auto* layer = std::get_if<Layer>(&target)) {
         for (const auto& o : s.doc.overlays) {
             if (o.id != layer->id) continue;
@@ -131,9 +152,10 @@ std::string lost_sentence(ClipLost why, std::string_view working, std::string_vi
         case ClipLost::Changed:
             return fmt::format("{} changed while {}.", subject, working);
         case ClipLost::Unclear:
-            return fmt::format("{} was copied, or a copy of it removed, while {}: which one it is can't be told, so "
-                               "nothing was changed.",
-                               subject, working);
+            return fmt::format(
+                "{} was copied, or a copy of it removed, while {}: which one it is can't be told, so "
+                "nothing was changed.",
+                subject, working);
     }
     return {};
 }

@@ -101,7 +101,7 @@ bool LightWork::start(SessionClips& s, const details::Target& target) {
     job_ = kavro_core::work::start(
         *done_,
         [file = read->file, length, clip = *clip, job](const std::stop_token& stop,
-                                                                 kavro_core::work::Progress& progress) {
+                                                       kavro_core::work::Progress& progress) {
             auto light = analyze_light(file, 0, length, stop, progress);
             Done done{clip, std::nullopt, stop.stop_requested(), job};
             if (light) done.data = std::move(*light);

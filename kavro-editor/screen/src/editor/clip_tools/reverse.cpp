@@ -129,7 +129,9 @@ bool poll_reverse(SessionCore& session, std::optional<ReverseJob>& slot) {
     const double length = **result;
     const Visual copy = kavro_core::edits::reverse::reversed_visual(job.visual, job.name, job.file, length);
     if (!swap_reversed(session, job.target, job.visual.id, copy, "Reversed the clip", length)) {
-        session.say("The clip changed while it was reversed — the copy is kept in the project's media");
+        // The copy was made for this step alone, under a name of its own: a step that does not land leaves no file.
+        kavro_os::remove_quietly(session.doc.folder / job.file);
+        session.say("The clip changed while it was reversed — nothing was changed");
     }
     return true;
 }

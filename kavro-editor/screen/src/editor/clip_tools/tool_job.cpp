@@ -279,9 +279,10 @@ bool split_scenes_as(SessionClips& session, std::optional<ToolJob>& slot, const 
     }
     const double from = clip->second.offset;
     const double to = clip->second.file_end();
-    return start(slot, {Kind::Scenes, target, JobClip::of(session, target), {}, {}}, [file = *file, group, from, to](const clip_job::Work& w) {
-        return kavro_media::scenes::detect(file, group, w.report, w.cancel, from, to);
-    });
+    return start(slot, {Kind::Scenes, target, JobClip::of(session, target), {}, {}},
+                 [file = *file, group, from, to](const clip_job::Work& w) {
+                     return kavro_media::scenes::detect(file, group, w.report, w.cancel, from, to);
+                 });
 }
 
 bool find_beats(SessionCore& session, std::optional<ToolJob>& slot, std::string_view music_id) {

@@ -217,7 +217,9 @@ bool poll_upscale(SessionCore& session, Upscale& up) {
     if (same && swap_upscaled(session, job.target, *shown, copy, label)) {
         session.say("AI upscale done");
     } else {
-        session.say("The clip changed while it was upscaled — the copy is kept in the project's media");
+        // The copy was made for this step alone, under a name of its own: a step that does not land leaves no file.
+        kavro_os::remove_quietly(session.doc.folder / job.file);
+        session.say("The clip changed while it was upscaled — nothing was changed");
     }
     return true;
 }

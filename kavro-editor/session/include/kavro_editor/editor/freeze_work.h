@@ -11,8 +11,8 @@
 #include <filesystem>
 #include <functional>
 #include <map>
-#include <mutex>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,8 +24,8 @@
 #include "kavro_core/model.h"
 #include "kavro_core/work/channel.h"
 #include "kavro_core/work/job.h"
-#include "kavro_media/import.h"
 #include "kavro_editor/editor/job_clip.h"
+#include "kavro_media/import.h"
 
 namespace kavro_editor::editor {
 class Session;
@@ -35,13 +35,13 @@ namespace kavro_editor::editor::speed_tab {
 
 /// What a freeze reads, worked out on the UI thread from the project as it stood.
 struct FreezeAsk {
-    std::size_t index = 0;         ///< the main-track cut frozen, by its place then
-    double time = 0;               ///< the playhead snapped down to its frame, seconds
-    JobClip clip;                  ///< that cut as it was: the still lands on it wherever it now is
-    std::filesystem::path folder;  ///< the project folder the picture goes into
-    std::filesystem::path file;    ///< the cut's video file
-    double source_time = 0;        ///< seconds into the file of the frozen frame
-    std::string name;              ///< "{title} — frame {time}"
+    std::size_t index = 0;                             ///< the main-track cut frozen, by its place then
+    double time = 0;                                   ///< the playhead snapped down to its frame, seconds
+    JobClip clip;                                      ///< that cut as it was: the still lands on it wherever it now is
+    std::filesystem::path folder;                      ///< the project folder the picture goes into
+    std::filesystem::path file;                        ///< the cut's video file
+    double source_time = 0;                            ///< seconds into the file of the frozen frame
+    std::string name;                                  ///< "{title} — frame {time}"
     std::optional<kavro_core::json::Object> frame_of;  ///< the "frameOf" of a still made from stock footage
 };
 

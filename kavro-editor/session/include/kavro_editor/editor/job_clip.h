@@ -28,20 +28,20 @@ enum class ClipLost : std::uint8_t {
     Unclear,  ///< copies of it came or went meanwhile, and which one it was can't be told
 };
 
-/// A cut or layer as a job found it when it started. A layer is known by its id; a cut, which has no id, by what it
-/// shows: the same file over the same stretch at the same speed (and, among cuts showing exactly that, by its
-/// order among them).
+/// A cut, layer or effect clip as a job found it when it started. A layer is known by its id; a cut, which has no
+/// id, by what it shows: the same file over the same stretch at the same speed (and, among cuts showing exactly
+/// that, by its order among them); an effect clip, which reads what lies under it, by its id and its place.
 struct JobClip {
-    details::Target target;       ///< as the job was asked (a cut by its place then)
-    std::string visual_id;        ///< the media it shows
-    std::filesystem::path file;   ///< that media's file on this computer (empty when it has none)
-    double start = 0, end = 0;    ///< its place on the timeline then, seconds
-    double offset = 0;            ///< where in the file it starts, seconds
-    double rate = 1;              ///< its mean speed
-    std::size_t twin = 0;         ///< which of the cuts showing just that it was, in track order
-    std::size_t twins = 1;        ///< how many cuts showed just that
+    details::Target target;      ///< as the job was asked (a cut by its place then)
+    std::string visual_id;       ///< the media it shows
+    std::filesystem::path file;  ///< that media's file on this computer (empty when it has none)
+    double start = 0, end = 0;   ///< its place on the timeline then, seconds
+    double offset = 0;           ///< where in the file it starts, seconds
+    double rate = 1;             ///< its mean speed
+    std::size_t twin = 0;        ///< which of the cuts showing just that it was, in track order
+    std::size_t twins = 1;       ///< how many cuts showed just that
 
-    /// The clip `target` names now; none for an effect clip, a gap, a cut with no media or a layer that is not there.
+    /// The clip `target` names now; none for a gap, a cut with no media or a clip that is not there.
     [[nodiscard]] static std::optional<JobClip> of(const SessionClips& s, const details::Target& target);
     /// Where that clip is now (a cut by its place now), or why it is nowhere.
     [[nodiscard]] tl::expected<details::Target, ClipLost> find(const SessionClips& s) const;
@@ -51,8 +51,7 @@ struct JobClip {
 
 /// The sentence a job says when its result lands on no clip: `working` says what the job was doing, as in
 /// "its sound was being separated" → "The clip changed while its sound was being separated."; `subject` names it.
-[[nodiscard]] std::string lost_sentence(ClipLost why, std::string_view working,
-                                        std::string_view subject = "The clip");
+[[nodiscard]] std::string lost_sentence(ClipLost why, std::string_view working, std::string_view subject = "The clip");
 
 /// What the jobs that make a step when they end came to, for whoever waits for one. UI thread.
 class JobLog {

@@ -41,6 +41,8 @@ class SoundWork {
     SoundWork() = default;
     SoundWork(const SoundWork&) = delete;
     SoundWork& operator=(const SoundWork&) = delete;
+    /// Waits for the jobs under way; a separation that will never be placed leaves no file.
+    ~SoundWork();
 
     /// Starts separating the target's sound on a job; false with a sentence said when it cannot start (too long,
     /// not at normal speed, no file), false and nothing said for a target that is no video clip.

@@ -101,6 +101,14 @@ separated::From separated_from_of(const std::string& visual_id, double start, co
 
 }  // namespace
 
+SoundWork::~SoundWork() {
+    job_.join();
+    if (auto result = results_.try_receive(); result && *result) {
+        std::error_code ec;
+        std::filesystem::remove((*result)->file, ec);
+    }
+}
+
 bool SoundWork::separate(SessionClips& s, const Target& target) {
     if (asked_) {
         s.say("A sound is being separated already.");

@@ -9,6 +9,7 @@
 
 #include "editor/sound/clip_source.h"
 #include "kavro_core/format.h"
+#include "kavro_core/frame_grid.h"
 #include "kavro_core/media_files.h"
 #include "kavro_core/sound/sync.h"
 #include "kavro_editor/editor/session_clips.h"
@@ -141,8 +142,12 @@ bool SoundWork::place_sync(SessionClips& s, SyncResult result) {
     // meanwhile is left alone.
     const auto at = asked.clip.find(s);
     const auto src = at ? detail::find_source(s, *at) : std::nullopt;
-    if (!at && at.error() == ClipLost::Gone) return refuse(lost_sentence(ClipLost::Gone, "its sound was being matched"));
-    if (!src || src->start != asked.clip.start || src->end != asked.clip.end) {
+    if (!at && at.error() == ClipLost::Gone)
+        return refuse(lost_sentence(ClipLost::Gone, "its sound was being matched"));
+    const auto moved_from = [](double now, double then) {
+        return !(std::abs(now - then) <= kavro_core::frame_grid::TIME_TOLERANCE);
+    };
+    if (!src || moved_from(src->start, asked.clip.start) || moved_from(src->end, asked.clip.end)) {
         return refuse(lost_sentence(ClipLost::Changed, "its sound was being matched"));
     }
     const auto* layer = std::get_if<details::Layer>(&*at);
@@ -175,7 +180,8 @@ bool SoundWork::place_sync(SessionClips& s, SyncResult result) {
         s.jobs.refused(asked.job, s.said.since(said).value_or("Sync with the voice changed nothing."));
         return false;
     }
-    s.say(fmt::format("Moved {} s to match the voice", kavro_core::format::to_fixed(2, std::isfinite(shift) ? shift : 0)));
+    s.say(fmt::format("Moved {} s to match the voice",
+                      kavro_core::format::to_fixed(2, std::isfinite(shift) ? shift : 0)));
     s.jobs.landed(asked.job, std::string(LABEL));
     return done;
 }

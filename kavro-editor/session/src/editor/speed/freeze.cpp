@@ -259,7 +259,8 @@ bool Freezing::start(Session& s) {
         return false;
     }
     job_ = kavro_core::work::Job(
-        [done = done_, stills = stills_, serial = ++serial_, ask = std::move(*ask)](const std::stop_token& stop) mutable {
+        [done = done_, stills = stills_, serial = ++serial_,
+         ask = std::move(*ask)](const std::stop_token& stop) mutable {
             // A read dropped before it began stores no picture.
             tl::expected<model::Visual, EditorError> still =
                 stop.stop_requested() ? tl::expected<model::Visual, EditorError>(
