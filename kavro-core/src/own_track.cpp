@@ -699,9 +699,8 @@ std::optional<lists::List<Item>> placed_packed(const lists::List<Item>& cuts, co
     plan.start = s;
     std::vector<double> pushes = Placed::pushes_of(cuts, plan, others);
     // After the others that start no later (by bits, as the placing sorts them), the moved ones starting later.
-    plan.to = first_failing(others, [&](std::size_t i) {
-        return std::strong_order(Placed::start_after(cuts, plan, pushes, i), s) <= 0;
-    });
+    plan.to = first_failing(
+        others, [&](std::size_t i) { return std::strong_order(Placed::start_after(cuts, plan, pushes, i), s) <= 0; });
 
     lists::List<Item> out;
     Laid laid;

@@ -288,11 +288,20 @@ TEST(PlaceOwnCut, LandsBeforeOrAfterTheCutItMeets) {
         clips::Spans spans;
     };
     const Pushed pushed[] = {
-        {"moved before the next cut: the black after it takes half the push", Placing::Move, 5, "_ABD",
+        {"moved before the next cut: the black after it takes half the push",
+         Placing::Move,
+         5,
+         "_ABD",
          {{0, 4}, {4, 8}, {8, 12}, {12, 14}}},
-        {"let go before a cut it reaches into: where let go, that cut moves by the overlap", Placing::Move, 10,
-         "_B_AD", {{0, 4}, {4, 8}, {8, 10}, {10, 14}, {14, 16}}},
-        {"a copy: the track grows by what the black could not hold", Placing::Copy, 5, "AABD",
+        {"let go before a cut it reaches into: where let go, that cut moves by the overlap",
+         Placing::Move,
+         10,
+         "_B_AD",
+         {{0, 4}, {4, 8}, {8, 10}, {10, 14}, {14, 16}}},
+        {"a copy: the track grows by what the black could not hold",
+         Placing::Copy,
+         5,
+         "AABD",
          {{0, 4}, {4, 8}, {8, 12}, {12, 14}}},
     };
     for (const Pushed& c : pushed) {

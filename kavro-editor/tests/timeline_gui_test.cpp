@@ -11,8 +11,8 @@
 #include <random>
 #include <set>
 
-#include "kavro_core/edits/gaps.h"
 #include "kavro_core/edit_rules.h"
+#include "kavro_core/edits/gaps.h"
 #include "kavro_core/edits/transitions.h"
 #include "kavro_core/validate.h"
 #include "kavro_editor/app/app.h"

@@ -388,9 +388,9 @@ TEST(Mixdown, ARangeIsMixedFromTheClipsSoundingThere) {
     }
 }
 
-// A song (or a cut or layer at its own speed) longer than the clips a mix holds whole is prepared a window at a time: a range of the mix equals that
-// range of the whole mix (the fades, the offset into the song and its end included), while what it prepares follows
-// the range, not the song.
+// A song (or a cut or layer at its own speed) longer than the clips a mix holds whole is prepared a window at a time: a
+// range of the mix equals that range of the whole mix (the fades, the offset into the song and its end included), while
+// what it prepares follows the range, not the song.
 TEST(Mixdown, ALongSongIsPreparedAWindowAtATime) {
     const fs::path dir = media_test::scratch() / "long-song";
     fs::create_directories(dir / "media");
@@ -405,8 +405,8 @@ TEST(Mixdown, ALongSongIsPreparedAWindowAtATime) {
         std::string wav = "RIFF";
         le(wav, 36 + 2 * n, 4);
         wav += "WAVEfmt ";
-        for (const auto& [v, bytes] : {std::pair{16u, 4}, {1u, 2}, {1u, 2}, {MIX_RATE, 4}, {2 * MIX_RATE, 4}, {2u, 2},
-                                       {16u, 2}})
+        for (const auto& [v, bytes] :
+             {std::pair{16u, 4}, {1u, 2}, {1u, 2}, {MIX_RATE, 4}, {2 * MIX_RATE, 4}, {2u, 2}, {16u, 2}})
             le(wav, v, bytes);
         wav += "data";
         le(wav, 2 * n, 4);

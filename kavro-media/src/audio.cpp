@@ -297,11 +297,11 @@ tl::expected<std::optional<std::uint16_t>, MediaError> stream_sound_track(const 
 }
 
 tl::expected<std::optional<peaks::Peaks>, MediaError> file_peaks(const std::filesystem::path& path, std::uint32_t rate,
-                                                                  double bucket_seconds,
-                                                                  std::optional<std::size_t> track) {
+                                                                 double bucket_seconds,
+                                                                 std::optional<std::size_t> track) {
     peaks::PeakBuilder builder(rate, bucket_seconds);
-    auto streamed = stream_sound_track(path, rate, track,
-                                       [&](std::span<const std::span<const float>> channels) { builder.add(channels); });
+    auto streamed = stream_sound_track(
+        path, rate, track, [&](std::span<const std::span<const float>> channels) { builder.add(channels); });
     if (!streamed) return tl::make_unexpected(streamed.error());
     if (!*streamed) return std::optional<peaks::Peaks>();
     return std::move(builder).finish();
@@ -328,8 +328,8 @@ std::optional<std::vector<double>> file_beats(const std::filesystem::path& path)
     constexpr std::uint32_t RATE = 22'050;
     // Folded to mono block by block: a long song holds one channel of samples, never its decoding as well.
     std::vector<float> mix;
-    if (const auto info = sound_info(path); info && *info && (*info)->duration && *(*info)->duration > 0 &&
-                                            *(*info)->duration < 24 * 3600)
+    if (const auto info = sound_info(path);
+        info && *info && (*info)->duration && *(*info)->duration > 0 && *(*info)->duration < 24 * 3600)
         mix.reserve(static_cast<std::size_t>(*(*info)->duration * RATE) + 8192);
     auto streamed = stream_sound_track(path, RATE, std::nullopt, [&](std::span<const std::span<const float>> block) {
         const auto count = static_cast<float>(block.size());

@@ -83,8 +83,8 @@ Peaks PeakBuilder::finish() && { return std::move(peaks_); }
 
 PeakPyramid PeakPyramid::build(Channels channels, std::uint32_t rate, std::uint64_t samples_per_bucket) {
     return from_finest(
-        compute_peaks(channels, rate, static_cast<double>(samples_per_bucket) / std::max<std::uint32_t>(rate, 1)),
-        rate, samples_per_bucket);
+        compute_peaks(channels, rate, static_cast<double>(samples_per_bucket) / std::max<std::uint32_t>(rate, 1)), rate,
+        samples_per_bucket);
 }
 
 PeakPyramid PeakPyramid::from_finest(Peaks level0, std::uint32_t rate, std::uint64_t samples_per_bucket) {

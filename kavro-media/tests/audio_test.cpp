@@ -262,10 +262,9 @@ TEST(StreamSoundTrack, BlocksAddUpToTheWholeDecode) {
 // millisecond, two spans that meet would click.
 TEST(DecodeSoundTrack, ASpanOfAMillisecondClockHoldsTheWholeDecodingsSamples) {
     // Written as a live stream (as to a pipe): no index and no stated length, so a seek lands on any frame.
-    const fs::path song = media_test::make("ms-clock-live.mkv", {"-f", "lavfi", "-i",
-                                                            "sine=frequency=440:sample_rate=48000:duration=40",
-                                                            "-c:a", "aac", "-b:a", "128k", "-f", "matroska", "-live",
-                                                            "1"});
+    const fs::path song =
+        media_test::make("ms-clock-live.mkv", {"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=40",
+                                               "-c:a", "aac", "-b:a", "128k", "-f", "matroska", "-live", "1"});
     Sound whole = decode(song, std::nullopt, 48'000);
     for (double from : {10.0, 20.01, 31.337}) {
         SCOPED_TRACE(from);

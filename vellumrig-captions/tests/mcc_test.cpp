@@ -362,8 +362,10 @@ TEST(Dec708, TextWrittenIntoAShownWindowBuildsOnWhatItShowed) {
     send(4, {0x8A, 0x02, 0x98, 0x38, 0, 0, 0, 0, 0});                             // the first shown again
     send(5, {0x08, 0x08, 'R'});                                                   // two letters taken back, one added
     d.finish(6);
-    const std::vector<scc::CueTimeline::Closed> want = {{1, 2, "HI", false},     {2, 3, "HI YOU", true},
-                                                        {3, 4, "NEW", false},    {4, 5, "HI YOU", false},
+    const std::vector<scc::CueTimeline::Closed> want = {{1, 2, "HI", false},
+                                                        {2, 3, "HI YOU", true},
+                                                        {3, 4, "NEW", false},
+                                                        {4, 5, "HI YOU", false},
                                                         {5, 6, "HI YR", true, true}};
     ASSERT_EQ(d.finished().size(), want.size());
     for (std::size_t k = 0; k < want.size(); ++k) {

@@ -221,8 +221,8 @@ enum class Placing { Move, Copy };
 /// Puts the cut at `position` (or a copy of it) at `start` (0 at the earliest). Let go over the first half of another
 /// cut it goes before that cut, over its second half after it, and let go before it where it was let go; the cuts
 /// from there on move right only as far as they must to make room (black after them takes up the push, so the track
-/// grows only by what no black holds). Holes become gaps. A cut placed past `model::LATEST_END` ends there; a placing that
-/// would push the track past it leaves the track unchanged.
+/// grows only by what no black holds). Holes become gaps. A cut placed past `model::LATEST_END` ends there; a placing
+/// that would push the track past it leaves the track unchanged.
 [[nodiscard]] lists::List<model::Item> place_own_cut(lists::List<model::Item> cuts, std::size_t position,
                                                      Placing placing, double start);
 
@@ -236,8 +236,8 @@ enum class Placing { Move, Copy };
                                                                     double start);
 
 /// Moves the cuts at `positions` by `shift` seconds as a group (never before 0), landing before or after the
-/// first cut they overlap by where the group's start is let go, and making room, as `place_own_cut` does. Holes become gaps. Unchanged when the track would pass
-/// `model::LATEST_END`.
+/// first cut they overlap by where the group's start is let go, and making room, as `place_own_cut` does. Holes become
+/// gaps. Unchanged when the track would pass `model::LATEST_END`.
 [[nodiscard]] lists::List<model::Item> place_own_cuts(lists::List<model::Item> cuts,
                                                       const std::vector<std::size_t>& positions, double shift);
 

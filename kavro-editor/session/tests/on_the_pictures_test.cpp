@@ -473,8 +473,8 @@ TEST(OnThePictures, WhatLiesOnBlackStaysOnBlackByEveryStepBesideIt) {
         std::function<bool(Session&)> step;
         std::vector<double> cut_starts;  ///< the starts of the pictures after the step (by their clip offsets)
         Where text, caption;
-        double video_end;    ///< where the main track ends after the step
-        const char* label;   ///< the step's undo label; null when the step changes nothing
+        double video_end;          ///< where the main track ends after the step
+        const char* label;         ///< the step's undo label; null when the step changes nothing
         double picked_start = -1;  ///< where the picked cut starts after a move (-1: not looked at)
     };
     const auto pick = [](std::size_t cut, int step) {
@@ -601,12 +601,12 @@ TEST(OnThePictures, ACutLetGoOverAnotherLandsOnThatSideAndTheBlackTakesThePush) 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.let_go);
         kavro_test::TempDir dir;
-        auto s = pt::open({{pt::cut(0, 0, 6, 0), pt::gap(1, 6, 9), pt::cut(2, 9, 18, 3), pt::cut(3, 18, 24, 12),
-                            pt::gap(4, 24, 27)},
-                           {pt::text("past", 0, 23, 27, "PAST END")},
-                           {},
-                           27},
-                          dir.path());
+        auto s = pt::open(
+            {{pt::cut(0, 0, 6, 0), pt::gap(1, 6, 9), pt::cut(2, 9, 18, 3), pt::cut(3, 18, 24, 12), pt::gap(4, 24, 27)},
+             {pt::text("past", 0, 23, 27, "PAST END")},
+             {},
+             27},
+            dir.path());
         ASSERT_NE(s, nullptr);
         s->editing.magnet = false;
         const auto before = s->snapshot();

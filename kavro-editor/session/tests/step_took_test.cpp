@@ -158,11 +158,11 @@ TEST_F(StepTook, EveryClosingSaysWhatItDidAndNamesTheEndItClosed) {
         std::function<bool(Session&)> step;
         std::string label;
     };
-    const std::string end_took =
-        " and shortened the text \u201cPAST\u201d and the sound \u201csong30.m4a\u201d";
+    const std::string end_took = " and shortened the text \u201cPAST\u201d and the sound \u201csong30.m4a\u201d";
     // Closing the inner gap alone leaves the song, which stays where it is, further past the pictures.
-    const std::string left = "Closed a gap and left the sound \u201csong30.m4a\u201d past the pictures\u2019 end, over "
-                             "3 s of black";
+    const std::string left =
+        "Closed a gap and left the sound \u201csong30.m4a\u201d past the pictures\u2019 end, over "
+        "3 s of black";
     const Case cases[] = {
         {"Close gap on the inner gap", [](Session& s) { return s.close_gap_at(1); }, left},
         {"Delete on the inner gap",

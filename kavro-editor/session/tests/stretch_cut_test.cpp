@@ -255,8 +255,9 @@ TEST_F(StretchCut, ClosingTheGapsAndTheRoomIsOneStepNamingWhatBothTook) {
     s->messages.clear();
     ASSERT_TRUE(s->close_every_gap());
     EXPECT_EQ(steps(), made + 1);
-    EXPECT_EQ(last_label(), "Closed every gap and the black at the end, removed the sound \u201cBeep\u201d, and "
-                            "shortened the sound \u201cSong\u201d");
+    EXPECT_EQ(last_label(),
+              "Closed every gap and the black at the end, removed the sound \u201cBeep\u201d, and "
+              "shortened the sound \u201cSong\u201d");
     EXPECT_EQ(s->messages, std::vector<std::string>{last_label() + "."}) << "one step, said whole";
     EXPECT_EQ(sound_of("beep"), nullptr);
     EXPECT_NEAR(s->doc.project.duration, 7.9, 1e-6);

@@ -85,8 +85,8 @@ inline constexpr double WINDOW_LEAD = 5;
 /// that sounds, at its own speed, with no noise removal or voice enhancing, which read all of its sound.
 [[nodiscard]] bool windowable(const kavro_core::editor_doc::EditorDoc& doc, const kavro_core::model::Item& item,
                               const TrackSet& muted);
-[[nodiscard]] bool windowable(const kavro_core::editor_doc::EditorDoc& doc,
-                              const kavro_core::overlays::Overlay& layer, const TrackSet& muted);
+[[nodiscard]] bool windowable(const kavro_core::editor_doc::EditorDoc& doc, const kavro_core::overlays::Overlay& layer,
+                              const TrackSet& muted);
 /// The mix entry of a windowable cut or layer for timeline seconds [from, to) only, as for a music clip.
 [[nodiscard]] std::optional<kavro_core::sound::mix::ClipMix> clip_entry_within(
     const kavro_core::editor_doc::EditorDoc& doc, const kavro_core::model::Item& item, std::uint32_t rate,

@@ -209,7 +209,8 @@ std::string srt_text(std::string_view text) {
         const bool marked = after.starts_with(SRT_TEXT_MARK);
         // A "{" written before a backslash (one of the text's, or one that escapes the brace after it) would open
         // an override block for readers that look no further.
-        const bool backslash_next = after.starts_with('\\') || (!after.empty() && escaped_brace(text, k + 1, last_close));
+        const bool backslash_next =
+            after.starts_with('\\') || (!after.empty() && escaped_brace(text, k + 1, last_close));
         const bool tag_like = (text[k] == '<' && opens_tag(after)) || (text[k] == '{' && (backslash_next || marked));
         // An arrow in the text would make a line of it read as a cue's timing.
         const bool arrow = text[k] == '-' && k > 0 && text[k - 1] == '-' && (after.starts_with('>') || marked);

@@ -86,8 +86,8 @@ void run_peaks(const std::shared_ptr<EditorMedia::Shared>& shared) {
                 // Read block by block: an hour of voice costs its peaks, not its samples.
                 constexpr std::uint32_t VOICE_RATE = 24000;
                 constexpr std::uint64_t PER_BUCKET = 128;
-                auto finest = kavro_media::audio::file_peaks(job.path, VOICE_RATE,
-                                                             static_cast<double>(PER_BUCKET) / VOICE_RATE);
+                auto finest =
+                    kavro_media::audio::file_peaks(job.path, VOICE_RATE, static_cast<double>(PER_BUCKET) / VOICE_RATE);
                 if (finest && *finest) {
                     auto pyramid = std::make_shared<const PeakPyramid>(
                         PeakPyramid::from_finest(std::move(**finest), VOICE_RATE, PER_BUCKET));

@@ -66,8 +66,8 @@ std::pair<std::size_t, std::size_t> kept_pieces(const Shared& shared, const InPi
 std::optional<std::size_t> wanted_piece(const Shared& shared, const Premix& premix, const InPieces& long_mix) {
     const auto [first, last] = kept_pieces(shared, long_mix, premix.pieces.size());
     const double at = std::max(shared.position.load(), 0.0);
-    const auto here = std::clamp(static_cast<std::size_t>(at / static_cast<double>(long_mix.piece_frames)), first,
-                                 last);
+    const auto here =
+        std::clamp(static_cast<std::size_t>(at / static_cast<double>(long_mix.piece_frames)), first, last);
     for (std::size_t k = here; k < last; ++k)
         if (!premix.pieces[k]) return k;
     for (std::size_t k = here; k-- > first;)

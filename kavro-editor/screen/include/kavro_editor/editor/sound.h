@@ -91,7 +91,7 @@ struct Shared {
         TrackSet silenced;
         std::uint32_t rate = 0;
         std::uint64_t n = 0;
-        Mixdown mixdown;  ///< the mix a test stands in for the premixer's, when set
+        Mixdown mixdown;      ///< the mix a test stands in for the premixer's, when set
         PieceMixdown pieces;  ///< the range mix a test stands in for `soundtrack_range`, when set
     };
     std::mutex work_lock;

@@ -273,19 +273,20 @@ bool SessionBin::delete_media(std::vector<bin_view::BinItem> items) {
         const auto main = rules.main_track();
         const auto known = known_track();
         const bool done =
-            edit({.label = label, .track = edit::laid_out_when_rippling(rules), .bin = true, .rules = rules}, [&](Snapshot s) {
-                if (!uses.cuts.empty()) {
-                    s.items = actions::detail::cut_rule(s.items, uses.cuts, main, known, this);
-                }
-                for (const auto& id : uses.layers) {
-                    s.overlays = kavro_core::edits::layers::remove_overlay(s.overlays, id);
-                }
-                for (const auto& id : uses.music) {
-                    s.music = kavro_core::edits::music::remove_clip(s.music, id);
-                }
-                take(*s.bin);
-                return s;
-            });
+            edit({.label = label, .track = edit::laid_out_when_rippling(rules), .bin = true, .rules = rules},
+                 [&](Snapshot s) {
+                     if (!uses.cuts.empty()) {
+                         s.items = actions::detail::cut_rule(s.items, uses.cuts, main, known, this);
+                     }
+                     for (const auto& id : uses.layers) {
+                         s.overlays = kavro_core::edits::layers::remove_overlay(s.overlays, id);
+                     }
+                     for (const auto& id : uses.music) {
+                         s.music = kavro_core::edits::music::remove_clip(s.music, id);
+                     }
+                     take(*s.bin);
+                     return s;
+                 });
         if (done) {
             editing.pick = {};
         }

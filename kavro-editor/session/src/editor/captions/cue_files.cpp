@@ -170,9 +170,10 @@ std::string braces_sentence(std::size_t n) {
     if (n == 0) {
         return {};
     }
-    return fmt::format("{} braces; they were written as \u201c\\{{\u201d so that players show them (a few "
-                       "plain-text readers show the backslash too).",
-                       n == 1 ? std::string("1 caption holds") : fmt::format("{} captions hold", n));
+    return fmt::format(
+        "{} braces; they were written as \u201c\\{{\u201d so that players show them (a few "
+        "plain-text readers show the backslash too).",
+        n == 1 ? std::string("1 caption holds") : fmt::format("{} captions hold", n));
 }
 
 }  // namespace

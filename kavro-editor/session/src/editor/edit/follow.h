@@ -1,7 +1,7 @@
 #pragma once
 // Following a change of the main track: the layers, sounds and effect clips linked to its cuts go where the pictures
-// they lie on went, and the words of every caption track go with the speech they show. Run by the edit transaction for every step whose
-// change moved the cuts.
+// they lie on went, and the words of every caption track go with the speech they show. Run by the edit transaction for
+// every step whose change moved the cuts.
 
 #include <optional>
 
@@ -19,7 +19,7 @@ namespace kavro_editor::editor::edit {
 
 /// What following reads besides the track the change made.
 struct Following {
-    const SessionCore& session;  ///< its locks, its link switches and the captions its project shows
+    const SessionCore& session;                  ///< its locks, its link switches and the captions its project shows
     const kavro_core::edit_rules::Rules& rules;  ///< the step's: they say which caption words follow the cuts
     Memo& memo;
     const Snapshot& before;
