@@ -133,6 +133,56 @@ TEST_F(Quality, StabilizeReadsTheShakeOnAWorkerAndWritesThePathAsOneStep) {
     EXPECT_FALSE(values(0).contains("stabilize"));
 }
 
+// The path read for a clip is that clip's: an edit while it is read moves the clip, and the path follows it there;
+// a clip deleted or trimmed meanwhile gets nothing, and the editor says why.
+TEST_F(Quality, AReadingLandsOnItsClipWhereverItIsOrSaysWhyNot) {
+    struct Case {
+        const char* name;
+        std::uint64_t edited;                 // the cut deleted or trimmed while cut 2 is read
+        bool trim;                            // trimmed rather than deleted
+        std::optional<std::size_t> lands_on;  // where the path lands, if it does
+        const char* said;
+    };
+    const Case cases[] = {
+        {"the cut before deleted", 0, false, 0, nullptr},
+        {"the clip itself deleted", 1, false, std::nullopt,
+         "The clip was removed while its camera moves were being read; nothing was changed."},
+        {"the clip itself trimmed", 1, true, std::nullopt, "The clip changed while its camera moves were being read."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::size_t was = steps();
+        state->messages.clear();
+        ASSERT_TRUE(details::start_stabilize(*state, state->stab_job, details::Cut{1}));
+        state->editing.pick = {};
+        state->editing.pick.cut = c.edited;
+        if (c.trim) {
+            ASSERT_TRUE(state->edit({.label = "Trim"}, [&](kavro_editor::editor::Snapshot s) {
+                auto item = s.items[c.edited];
+                item.end -= 1;
+                s.items.set(c.edited, std::move(item));
+                return s;
+            }));
+        } else {
+            ASSERT_TRUE(state->delete_selection());
+        }
+        ASSERT_NO_FATAL_FAILURE(until_read());
+        const auto& items = state->doc.project.items;
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            EXPECT_EQ(items[i].extra.contains("stabilize"), c.lands_on == i) << "cut " << i;
+        }
+        if (c.said != nullptr) {
+            EXPECT_TRUE(said(c.said)) << toasts();
+        } else {
+            EXPECT_EQ(last_label(), "Stabilize cut 1");
+        }
+        while (steps() > was) {
+            ASSERT_TRUE(state->undo());
+        }
+        frame();
+    }
+}
+
 TEST_F(Quality, AStoppedReadingChangesNothingAndSaysNothing) {
     pick_cut(0);
     const std::size_t was = steps();

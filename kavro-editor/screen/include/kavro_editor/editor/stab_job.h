@@ -2,12 +2,11 @@
 // The reading of a clip's camera moves for stabilisation: one at a time for the open project
 // (`EditorState::stab_job`), its path written into the clip when it ends.
 
-#include <string>
-
 #include <tl/expected.hpp>
 
 #include "kavro_core/stabilize.h"
 #include "kavro_editor/editor/clip_job.h"
+#include "kavro_editor/editor/job_clip.h"
 #include "kavro_editor/editor/target.h"
 #include "kavro_editor/error.h"
 
@@ -15,8 +14,7 @@ namespace kavro_editor::editor::details {
 
 /// The reading at work.
 struct StabJob {
-    Target target;          ///< the clip, as the reading was asked for
-    std::string visual_id;  ///< its visual's id then: a clip showing another visual by the end gets nothing
+    JobClip clip;  ///< the clip as the reading was asked for: the path lands on it wherever it is by the end
     clip_job::ClipJob<tl::expected<kavro_core::stabilize::StabilizePath, EditorError>> work;
 };
 

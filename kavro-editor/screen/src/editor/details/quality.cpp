@@ -99,8 +99,12 @@ float strength_section(const ui::Ui& ui, const tokens::Ed& ed, SessionClips& ses
     return 2 * ROW;
 }
 
-// Whether the reading under way is for `target`.
-bool reading_here(const std::optional<StabJob>& job, const Target& target) { return job && job->target == target; }
+// Whether the reading under way is for the clip `target` names now (it may have moved since it began).
+bool reading_here(const SessionClips& session, const std::optional<StabJob>& job, const Target& target) {
+    if (!job) return false;
+    const auto at = job->clip.find(session);
+    return at && *at == target;
+}
 
 // Writes `settings` (none: removes the key) as one step.
 void write_settings(SessionClips& session, const Target& target, std::string_view label, std::string_view merge,
@@ -239,16 +243,21 @@ bool start_stabilize(SessionClips& session, std::optional<StabJob>& job, const T
         return false;
     }
     const double length = duration && *duration > 0 ? *duration : kavro_export::stabilize::MOST_SECONDS;
+    auto clip = JobClip::of(session, target);
+    if (!clip) {
+        session.say(NOT_A_CLIP);
+        return false;
+    }
     try {
-        job.emplace(StabJob{target, visual->id,
-                            clip_job::ClipJob<tl::expected<stab::StabilizePath, EditorError>>(
-                                [file = *file, length](const clip_job::Work& w) {
-                                    return kavro_export::stabilize::analyze_clip(file, 0, length, w.report, w.cancel)
-                                        .map_error([](kavro_export::job::ExportError e) {
-                                            return editor_error(std::move(e.message));
-                                        });
-                                },
-                                {})});
+        job.emplace(StabJob{std::move(*clip), clip_job::ClipJob<tl::expected<stab::StabilizePath, EditorError>>(
+                                                  [file = *file, length](const clip_job::Work& w) {
+                                                      return kavro_export::stabilize::analyze_clip(file, 0, length,
+                                                                                                   w.report, w.cancel)
+                                                          .map_error([](kavro_export::job::ExportError e) {
+                                                              return editor_error(std::move(e.message));
+                                                          });
+                                                  },
+                                                  {})});
     } catch (const std::system_error&) {
         session.say(UNREAD_MOVES);
         return false;
@@ -267,9 +276,13 @@ bool poll_stabilize(SessionClips& session, std::optional<StabJob>& reading) {
         session.say(UNREAD_MOVES);
         return true;
     }
-    const kavro_core::model::Visual* visual = session.visual_of(job.target);
-    if (visual == nullptr || visual->id != job.visual_id) return true;  // the clip went or shows another picture
-    write_settings(session, job.target, fmt::format("Stabilize {}", stab_what(session, job.target)), "stab-on",
+    // The path is the clip's own: it lands on that clip wherever it now is, or nowhere, saying why.
+    const auto at = job.clip.find(session);
+    if (!at) {
+        session.say(lost_sentence(at.error(), "its camera moves were being read"));
+        return true;
+    }
+    write_settings(session, *at, fmt::format("Stabilize {}", stab_what(session, *at)), "stab-on",
                    stab::Stabilize{50, std::move(**result)});
     return true;
 }
@@ -280,7 +293,7 @@ float stabilize_section(const ui::Ui& ui, const tokens::Ed& ed, SessionClips& se
     const inspector::Colours c = kit_colours(ed);
     const auto settings = stab::stabilize_of(values);
     const bool on = settings && settings->strength > 0;
-    const bool here = reading_here(parts.stab, target);
+    const bool here = reading_here(session, parts.stab, target);
     const std::string what = stab_what(session, target);
     const float top = y;
     if (inspector::switch_busy(ui, c, {x, y, x + w, y + ROW}, "Stabilize", on || here,
@@ -300,7 +313,7 @@ float stabilize_section(const ui::Ui& ui, const tokens::Ed& ed, SessionClips& se
         }
     }
     y += ROW;
-    if (reading_here(parts.stab, target)) {
+    if (reading_here(session, parts.stab, target)) {
         const unsigned percent = clip_job::percent_of(parts.stab->work.progress());
         const std::string text = fmt::format("Reading the camera’s moves… {} %", percent);
         if (progress_row(ui, ed, text, "Stop reading", x, y, w)) parts.stab->work.cancel();
