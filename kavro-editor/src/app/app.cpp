@@ -260,11 +260,13 @@ void KavroApp::handle(Done done) {
                            open = &editor::lifecycle::session(*opening_.building->state);
                        }
                        if (open != nullptr && open->id == s.project) {
+                           const auto failed = open->saved(s);
                            if (s.what == done::Saved::What::Current && editor_) {
-                               // A revert, its undo or redo may have put back another voiceover.
-                               editor_->media.reread_voice(editor_->doc);
+                               // A revert, its undo or redo may have put back another voiceover, or taken it away:
+                               // the session has looked for it again.
+                               editor_->media.reread_voice(*editor_);
                            }
-                           if (auto failed = open->saved(s)) {
+                           if (failed) {
                                toast(fmt::format("Couldn\u2019t save: {}", *failed), true);
                            } else if (s.what == done::Saved::What::Save && !s.error) {
                                // The top bar's "Auto saved" time: the store stamped the file about now.
