@@ -251,10 +251,9 @@ TEST_F(EditorChrome, AVersionPlayedWithoutItsVoiceoverLeavesTheVoiceRowEmptyUnti
     editor_fixture::write_project(projects, "trip-1", now);
     const std::filesystem::path voice = support::ffmpeg(
         folder, "voiceover.wav", {"-f", "lavfi", "-i", "anullsrc=r=48000:cl=mono", "-t", "10", "-c:a", "pcm_s16le"});
-    ASSERT_TRUE(kavro_core::restore_points::record_with_voice(folder, {"Voiced again"},
-                                                              *kavro_core::json::parse(now),
-                                                              std::chrono::system_clock::now() -
-                                                                  std::chrono::minutes(10)));
+    ASSERT_TRUE(
+        kavro_core::restore_points::record_with_voice(folder, {"Voiced again"}, *kavro_core::json::parse(now),
+                                                      std::chrono::system_clock::now() - std::chrono::minutes(10)));
     auto& state = open(R"({"editor": {"mainMagnet": false}})");
     ASSERT_TRUE(frames_until([&] { return node("Track Voiceover") != nullptr && node("Cut 1") != nullptr; }));
     const ui::Rect row = node("Track Voiceover")->bounds;

@@ -264,8 +264,8 @@ std::optional<std::string> SessionCore::saved(const Saved& result) {
 bool SessionCore::has_voice() const { return kavro_core::model::plays_voiceover(doc.project.kind) && !voice_gone_; }
 
 void SessionCore::look_for_voice() {
-    voice_gone_ = kavro_core::model::plays_voiceover(doc.project.kind) &&
-                  !kavro_core::restore_points::voice_in_place(doc.folder);
+    voice_gone_ =
+        kavro_core::model::plays_voiceover(doc.project.kind) && !kavro_core::restore_points::voice_in_place(doc.folder);
     if (voice_gone_) editing.pick.voice = false;
 }
 
