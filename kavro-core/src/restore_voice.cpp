@@ -153,6 +153,11 @@ fsx::Io<void> take_away(const fs::path& project_folder) {
 
 }  // namespace
 
+bool voice_in_place(const fs::path& project_folder) {
+    std::error_code ec;
+    return fs::is_regular_file(voiceover_of(project_folder), ec);
+}
+
 VoiceBack voice_for(const fs::path& project_folder, std::string_view id) { return find_voice(project_folder, id).back; }
 
 std::optional<fs::path> kept_voice(const fs::path& project_folder, std::string_view id) {

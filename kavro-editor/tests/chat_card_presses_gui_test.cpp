@@ -9,6 +9,7 @@
 #include <boost/json.hpp>
 
 #include <algorithm>
+#include <filesystem>
 #include <vector>
 
 #include "chat_fixture.h"
@@ -115,6 +116,7 @@ struct CardPresses : support::AssistantApp {
 };
 
 TEST_F(CardPresses, DetailsUnfoldsTheVideosVoiceCutsAndCreditsAndFoldsThemAgain) {
+    kavro_test::put(data / "p" / std::string(SPICES) / "voiceover.wav", "RIFF");  // the voice it plays
     start();
     show_chat();
     const std::string details = "Details \u00b7 voice, cuts, credits";
@@ -138,6 +140,35 @@ TEST_F(CardPresses, DetailsUnfoldsTheVideosVoiceCutsAndCreditsAndFoldsThemAgain)
     EXPECT_EQ(node("ElevenLabs \u00b7 Bella"), nullptr);
     ASSERT_NE(node("3 weak cuts"), nullptr);
     EXPECT_FLOAT_EQ(node("3 weak cuts")->bounds.min_y, folded_at);
+}
+
+// The card of the video the project holds names the voice it plays only while the project's voiceover file is
+// there: once it is gone (a revert or a restore to a version whose voice isn't kept), the video plays without one, and
+// its Details say the voice is missing.
+TEST_F(CardPresses, DetailsNameTheVoiceOnlyWhileTheVideoPlaysIt) {
+    const auto voice = data / "p" / std::string(SPICES) / "voiceover.wav";
+    const std::string missing = "Missing \u00b7 the video plays without one";
+    const std::string named = "ElevenLabs \u00b7 Bella";
+    const struct {
+        bool file;
+        std::string_view said, unsaid;
+    } cases[] = {{true, named, missing}, {false, missing, named}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.said);
+        if (c.file) {
+            kavro_test::put(voice, "RIFF");
+        } else {
+            std::filesystem::remove(voice);
+        }
+        drive.reset();
+        app.reset();
+        start();
+        show_chat();
+        click("Details \u00b7 voice, cuts, credits", Role::Button);
+        EXPECT_NE(node("Voice"), nullptr);
+        EXPECT_NE(node(c.said), nullptr);
+        EXPECT_EQ(node(c.unsaid), nullptr);
+    }
 }
 
 TEST_F(CardPresses, ChooseAnotherOpensTheEditorOnItsCut) {

@@ -265,10 +265,16 @@ TEST_F(Saving, RevertingToAVersionWhoseVoiceoverIsGonePlaysWithoutOneAndSaysSo) 
     fs::create_directories(dir.path() / "restore");
     fs::create_hard_link(voice, dir.path() / "restore" / (v2 + ".wav"));
 
+    state->look_for_voice();
+    ASSERT_TRUE(state->has_voice());
+    state->editing.pick.voice = true;
+
     ASSERT_TRUE(state->revert_to(v1));
     settle();
     EXPECT_EQ(marker_now(), -1);
     EXPECT_FALSE(fs::exists(voice)) << "not the other version's voiceover";
+    EXPECT_FALSE(state->has_voice()) << "the session keeps that it has none";
+    EXPECT_FALSE(state->editing.pick.voice) << "and picks no voice row";
     EXPECT_NE(std::find(state->messages.begin(), state->messages.end(),
                         "That version\u2019s voiceover isn\u2019t kept on this computer any more, so the video plays "
                         "without it."),
@@ -276,6 +282,7 @@ TEST_F(Saving, RevertingToAVersionWhoseVoiceoverIsGonePlaysWithoutOneAndSaysSo) 
     ASSERT_TRUE(state->undo());
     settle();
     EXPECT_EQ(kavro_test::slurp(voice), "RIFF the later voice");
+    EXPECT_TRUE(state->has_voice());
     EXPECT_TRUE(failures.empty()) << failures.front();
 }
 

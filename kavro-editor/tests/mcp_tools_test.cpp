@@ -765,7 +765,8 @@ TEST_F(McpApp, SelectionPlayheadAndActionsAnswerAsTheScreenShowsThem) {
     const std::vector<Case> cases = {
         {"select", R"({"kind":"cut","index":1})", "Selected."},
         {"select", R"({"kind":"caption","index":40})", "Selected."},
-        {"select", R"({"kind":"voice"})", "Selected."},
+        // The project plays no voiceover (no file of one): its voice row holds nothing to select.
+        {"select", R"({"kind":"voice"})", "Nothing like that to select (see get_timeline for indexes and ids).", true},
         {"select", R"({"kind":"none"})", "Selected."},
         {"set_playhead", R"({"seconds":-5})", "seconds: -5 is not taken (from 0 to 36000).", true},
         {"set_playhead", R"({"seconds":-0.0})", "Playhead at 0.00 s."},  // before, "-0.00 s"

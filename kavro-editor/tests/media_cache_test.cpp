@@ -15,6 +15,7 @@
 #include "kavro_core/base64.h"
 #include "kavro_core/validate.h"
 #include "kavro_editor/editor/media.h"
+#include "kavro_editor/editor/session_core.h"
 #include "kavro_os/folders.h"
 #include "kavro_os/headless.h"
 #include "kavro_os/process.h"
@@ -65,7 +66,7 @@ class MediaCache : public ::testing::Test {
         support::ffmpeg(folder / "media", "green.png",
                         {"-f", "lavfi", "-i", "color=c=0x00ff00:size=200x100", "-frames:v", "1"});
         media = std::make_unique<EditorMedia>();
-        media->open(doc_of(clip_and_picture_project(), folder), [] {});
+        media->open(editor::SessionCore("p", doc_of(clip_and_picture_project(), folder)), [] {});
     }
     void TearDown() override {
         media.reset();

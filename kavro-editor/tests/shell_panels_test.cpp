@@ -2,16 +2,26 @@
 // record: the top bar's theme and layout buttons, the layout menu, the history panel's revert, the gap card and
 // the project details.
 #include <gtest/gtest.h>
+#include <imgui.h>
 
+#include <chrono>
+#include <filesystem>
+
+#include "detail/draw.h"
 #include "editor_fixture.h"
 #include "kavro_core/format.h"
+#include "kavro_core/history.h"
+#include "kavro_core/json.h"
 #include "kavro_core/model.h"
+#include "kavro_core/restore_voice.h"
 #include "kavro_editor/app/app.h"
 #include "kavro_editor/editor/details.h"
 #include "kavro_editor/editor/layout_menu.h"
 #include "kavro_editor/editor/state.h"
+#include "kavro_editor/editor/timeline/paint.h"
 #include "kavro_editor/editor/view.h"
 #include "kavro_editor/services.h"
+#include "kavro_editor/ui.h"
 #include "support/app_on_project.h"
 
 using namespace kavro_editor;
@@ -35,6 +45,40 @@ struct EditorChrome : support::AppOnProject {
         return *app->editor();
     }
 };
+
+// The fixture project as a script video (no kind) whose voice says `words` (as the project file writes them).
+std::string script_video(std::string_view words) {
+    std::string text = editor_fixture::small_project("trip-1", "Trip");
+    for (const auto& [from, to] : {std::pair<std::string_view, std::string_view>{R"("kind":"own",)", ""},
+                                   std::pair<std::string_view, std::string_view>{R"("words":[])", words}}) {
+        const auto at = text.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        if (at != std::string::npos) text.replace(at, from.size(), to);
+    }
+    return text;
+}
+
+// What the last frame painted on the rows between `top` and `bottom`: the voiceover's bar and its word marks, counted
+// by the corners drawn in their colours.
+struct VoicePaint {
+    int bar = 0;
+    int words = 0;
+};
+VoicePaint voice_paint(bool night, float top, float bottom) {
+    const auto colours = editor::timeline::paint::Colors::of(night);
+    const ImU32 bar = ui::detail::im_color(colours.voice_clip);
+    const ImU32 word = ui::detail::im_color(colours.voice_wave.times(0.7f));
+    VoicePaint out;
+    const ImDrawData* data = ImGui::GetDrawData();
+    for (int l = 0; data != nullptr && l < data->CmdListsCount; ++l) {
+        for (const ImDrawVert& v : data->CmdLists[l]->VtxBuffer) {
+            if (v.pos.y < top || v.pos.y > bottom) continue;
+            out.bar += v.col == bar ? 1 : 0;
+            out.words += v.col == word ? 1 : 0;
+        }
+    }
+    return out;
+}
 
 }  // namespace
 
@@ -188,6 +232,83 @@ TEST_F(EditorChrome, TheHistoryPanelListsVersionsAndRevertsToOne) {
     EXPECT_EQ(state.editing.current_version, first);
     EXPECT_TRUE(state.undo().has_value()) << "a revert is a step that undo takes back";
     EXPECT_EQ(state.doc.project.items.size(), cuts);
+}
+
+// A script video whose earlier version is timed to another take of its voice, and keeps no file of it: History's
+// revert to that version plays the video without a voiceover (as the editor says), and the voice row shows that.
+// It draws no bar and no word marks, a pick on it is cleared with its Volume, Fade, Clean up and Voice changer, and a
+// click on it picks nothing. Undoing the revert brings the voiceover back, and the row whole with it.
+TEST_F(EditorChrome, AVersionPlayedWithoutItsVoiceoverLeavesTheVoiceRowEmptyUntilTheRevertIsUndone) {
+    const std::filesystem::path folder = projects / "trip-1";
+    auto earlier = kavro_core::json::parse(script_video(R"("words":[{"text":"Hello","start":0.5,"end":0.9}])"));
+    ASSERT_TRUE(earlier.has_value());
+    ASSERT_TRUE(kavro_core::history::record(folder, {"Made the video"}, *earlier,
+                                            std::chrono::system_clock::now() - std::chrono::minutes(20)));
+    // The version open now, voiced again, keeps its voiceover.
+    const std::string now = script_video(R"("words":[{"text":"Hello","start":1.0,"end":1.6},)"
+                                         R"({"text":"again","start":2.5,"end":3.1},)"
+                                         R"({"text":"everyone","start":4.2,"end":5.0}])");
+    editor_fixture::write_project(projects, "trip-1", now);
+    const std::filesystem::path voice = support::ffmpeg(
+        folder, "voiceover.wav", {"-f", "lavfi", "-i", "anullsrc=r=48000:cl=mono", "-t", "10", "-c:a", "pcm_s16le"});
+    ASSERT_TRUE(
+        kavro_core::restore_points::record_with_voice(folder, {"Voiced again"}, *kavro_core::json::parse(now),
+                                                      std::chrono::system_clock::now() - std::chrono::minutes(10)));
+    auto& state = open(R"({"editor": {"mainMagnet": false}})");
+    ASSERT_TRUE(frames_until([&] { return node("Track Voiceover") != nullptr && node("Cut 1") != nullptr; }));
+    const ui::Rect row = node("Track Voiceover")->bounds;
+    const float on_row_x = node("Cut 1")->bounds.center_x();
+    // What the row shows, and what a click on it picks and offers.
+    struct Row {
+        VoicePaint paint;
+        bool clip = false;    // its accessible node
+        bool picked = false;  // after a click on it
+        bool page = false;    // the voiceover's page of controls
+    };
+    const auto row_now = [&] {
+        frame();
+        Row r;
+        r.paint = voice_paint(app->night(), row.min_y, row.max_y);
+        r.clip = node("Voiceover clip") != nullptr;
+        window.click(drive, on_row_x, row.center_y());
+        frame();
+        r.picked = state.editing.pick.voice;
+        r.page = node("Voice changer") != nullptr && node("Clean up") != nullptr;
+        return r;
+    };
+    const Row whole = row_now();
+    EXPECT_GT(whole.paint.bar, 0) << "the voiceover's bar";
+    EXPECT_GT(whole.paint.words, 0) << "its word marks";
+    EXPECT_TRUE(whole.clip);
+    EXPECT_TRUE(whole.picked);
+    EXPECT_TRUE(whole.page);
+
+    // Picked as the revert comes: the pick goes with the voiceover.
+    click("History");
+    ASSERT_TRUE(frames_until([&] { return node("Revert to Made the video") != nullptr; }));
+    click("Revert to Made the video");
+    ASSERT_TRUE(frames_until([&] { return !std::filesystem::exists(voice); })) << "it plays without a voiceover";
+    frame();
+    EXPECT_NE(node("That version\u2019s voiceover isn\u2019t kept on this computer any more, so the video plays "
+                   "without it."),
+              nullptr);
+    EXPECT_FALSE(state.editing.pick.voice) << "the pick of a voiceover that is gone is cleared";
+    EXPECT_EQ(node("Voice changer"), nullptr) << "and its controls with it";
+    const Row empty = row_now();
+    EXPECT_EQ(empty.paint.bar, 0) << "no bar";
+    EXPECT_EQ(empty.paint.words, 0) << "no word marks";
+    EXPECT_FALSE(empty.clip);
+    EXPECT_FALSE(empty.picked) << "nothing to pick";
+    EXPECT_FALSE(empty.page) << "no controls for a voice that isn't there";
+
+    ASSERT_TRUE(state.undo().has_value());
+    ASSERT_TRUE(frames_until([&] { return std::filesystem::exists(voice); })) << "its voiceover is back";
+    const Row back = row_now();
+    EXPECT_GT(back.paint.bar, 0);
+    EXPECT_GT(back.paint.words, 0);
+    EXPECT_TRUE(back.clip);
+    EXPECT_TRUE(back.picked);
+    EXPECT_TRUE(back.page);
 }
 
 // A revert starts a save, and the line "Saving your latest change…" shows at the list's top meanwhile: the rows keep

@@ -85,7 +85,7 @@ TEST(TimelineMedia, FilmstripAndWaveformArriveFromTheMediaCache) {
         kavro_os::window::Headless window{1200, 400};
         editor::EditorState state("t1", kavro_core::editor_doc::EditorDoc::make(valid->take_project(), folder), true);
         std::atomic<int> repaints = 0;
-        state.media.open(state.doc, [&] { ++repaints; });
+        state.media.open(state, [&] { ++repaints; });
         support::TimelinePanel panel(window, {0, 0, 1200, 340});
         panel.state = &state;
 

@@ -14,6 +14,11 @@
 
 namespace kavro_core::restore_points {
 
+/// Whether the project's voiceover file ("voiceover.wav") is in `project_folder` now, as a regular file: a video
+/// that plays a voiceover without it plays none (a restore of a version whose voiceover is no longer kept). Looks
+/// at the disk.
+[[nodiscard]] bool voice_in_place(const std::filesystem::path& project_folder);
+
 /// Where the voiceover kept with point `id` is (there or not); none for an id that names no point.
 [[nodiscard]] std::optional<std::filesystem::path> kept_voice(const std::filesystem::path& project_folder,
                                                               std::string_view id);

@@ -195,7 +195,7 @@ void add_rest(Scene& scene, const SceneInput& in, double scale, double scroll, d
         scene.drop =
             DropDraw{b.new_lane, b.lane, x_of(b.start, scale), std::max((b.end - b.start) * scale, MIN_DROP_PX)};
     }
-    if (in.voice_fades && (in.voice_fades->fade_in > 0 || in.voice_fades->fade_out > 0)) {
+    if (in.voiceover && in.voice_fades && (in.voice_fades->fade_in > 0 || in.voice_fades->fade_out > 0)) {
         const double a = in.voice_fades->fade_in;
         const double b = in.voice_fades->fade_out;
         const double s = a + b;
@@ -217,6 +217,7 @@ void add_rest(Scene& scene, const SceneInput& in, double scale, double scroll, d
     scene.own_project = in.own_project;
     scene.own_widget_switch = in.own_project && in.widget_switch;
     scene.voice_picked = in.voice_picked;
+    scene.voiceover = in.voiceover;
 }
 
 // The window of the transition into `cut`: worked out from the marks read ahead when the windows are those of the
@@ -245,7 +246,7 @@ Scene build_scene(const SceneInput& in, double scale, double scroll, double widt
     auto [a, b] = visible(
         in.items, w, [](const model::Item& c) { return c.start; }, [](const model::Item& c) { return c.end; });
     detail::add_main_track(scene, in, scale, a, b);
-    add_words(scene, in, w, scale);
+    if (in.voiceover) add_words(scene, in, w, scale);
     add_captions(scene, in, w, scale);
     add_overlays(scene, in, w, scale);
     add_music(scene, in, w, scale);

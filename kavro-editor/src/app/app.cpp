@@ -294,11 +294,13 @@ void KavroApp::take_saved(const done::Saved& saved) {
         }
         return;
     }
+    const auto failed = open->saved(saved);
     if (saved.what == done::Saved::What::Current && editor_) {
-        // A revert, its undo or redo may have put back another voiceover.
-        editor_->media.reread_voice(editor_->doc);
+        // A revert, its undo or redo may have put back another voiceover, or taken it away: the session has looked
+        // for it again.
+        editor_->media.reread_voice(*editor_);
     }
-    if (auto failed = open->saved(saved)) {
+    if (failed) {
         toast(fmt::format("Couldn\u2019t save: {}", *failed), true);
     } else if (saved.what == done::Saved::What::Save && !saved.error) {
         // The top bar's "Auto saved" time: the store stamped the file about now.

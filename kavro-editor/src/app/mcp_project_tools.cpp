@@ -332,7 +332,7 @@ std::optional<editor::Pick> pick_of(const editor::EditorState& ed, const Call& c
         pick.caption_row_set = {*index};
         return pick;
     }
-    if (kind == "voice") {
+    if (kind == "voice" && ed.has_voice()) {
         pick.voice = true;
         return pick;
     }

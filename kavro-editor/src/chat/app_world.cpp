@@ -7,6 +7,7 @@
 
 #include "kavro_core/kept_options.h"
 #include "kavro_core/model.h"
+#include "kavro_core/restore_voice.h"
 #include "kavro_editor/editor/edit/project_store.h"
 #include "kavro_editor/editor/session_core.h"
 #include "kavro_editor/editor/stored_edit.h"
@@ -50,8 +51,7 @@ std::optional<bool> AppWorld::voice_saved() {
     for (const char c : id) {
         if (!lower_or_digit(c) && c != '-') return std::nullopt;
     }
-    std::error_code ec;
-    return fs::is_regular_file(store_.root() / id / "voiceover.wav", ec);
+    return kavro_core::restore_points::voice_in_place(store_.root() / id);
 }
 
 bool AppWorld::own_project() {

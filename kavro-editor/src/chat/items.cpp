@@ -393,6 +393,10 @@ std::string voice_said(const ch::Voice& e) {
     return {};
 }
 
+// The voice row of a video's details for a video made without a voice, and for one whose voiceover file is gone.
+constexpr std::string_view NO_VOICEOVER = "No voiceover";
+constexpr std::string_view VOICE_GONE = "Missing \u00b7 the video plays without one";
+
 // Stock credits listed in a video's details; the rest are counted.
 constexpr std::size_t CREDITS_LISTED = 6;
 
@@ -400,7 +404,7 @@ constexpr std::size_t CREDITS_LISTED = 6;
 std::vector<std::pair<std::string, std::string>> video_details(
     const ch::Video& e, std::string_view voice, const std::set<std::pair<std::string, std::string>>& credits) {
     std::vector<std::pair<std::string, std::string>> rows;
-    rows.emplace_back("Voice", voice.empty() ? std::string("No voiceover") : std::string(voice));
+    rows.emplace_back("Voice", voice.empty() ? std::string(NO_VOICEOVER) : std::string(voice));
     std::string cuts = fmt::format("{} cuts{}{} lines", whole32(e.cuts), SEP, whole32(e.lines));
     if (e.weak > 0) cuts += fmt::format("{}{} weak", SEP, whole32(e.weak));
     rows.emplace_back("Cuts", std::move(cuts));
@@ -640,7 +644,8 @@ std::optional<std::size_t> video_in_place(const ch::ChatRecord& record, const st
 
 // The thread's project holds one of its videos, `in_place`: each card of another says so, since opening the project
 // opens that one. An earlier one was replaced by a video below; a later one by the earlier video a restore put back.
-void mark_replaced(std::vector<Event>& items, std::optional<std::size_t> in_place) {
+// When the project's voiceover file is gone (`voice_gone`), the card in place names no voice it no longer plays.
+void mark_in_place(std::vector<Event>& items, std::optional<std::size_t> in_place, bool voice_gone) {
     std::size_t n = 0;
     for (auto& item : items) {
         auto* video = std::get_if<Video>(&item);
@@ -649,6 +654,10 @@ void mark_replaced(std::vector<Event>& items, std::optional<std::size_t> in_plac
             video->subtitle = fmt::format("Replaced by {}{}{}{}kept as a restore point",
                                           n < *in_place ? "the video below" : "a restore of the video above", SEP,
                                           video->duration, SEP);
+        } else if (in_place && voice_gone) {
+            for (auto& [label, value] : video->details) {
+                if (label == "Voice" && value != NO_VOICEOVER) value = VOICE_GONE;
+            }
         }
         ++n;
     }
@@ -750,7 +759,7 @@ Thread events_live(const ch::ChatRecord& record, const std::optional<ProjectInfo
         push_event(t.items, i, record.events[i], video_title, pics, live, i + 1 == record.events.size(), voice,
                    live_turn);
     }
-    mark_replaced(t.items, video_in_place(record, project));
+    mark_in_place(t.items, video_in_place(record, project), project && project->voice_gone);
     return t;
 }
 

@@ -5,6 +5,7 @@
 
 #include "kavro_ai/key_ais.h"
 #include "kavro_core/preferences.h"
+#include "kavro_core/restore_voice.h"
 #include "kavro_core/text.h"
 #include "kavro_editor/applog.h"
 #include "kavro_editor/chat/agent_chat.h"
@@ -453,7 +454,8 @@ std::shared_ptr<const real_chat::Thread> shown(ChatUi& state, std::string_view c
             for (const auto& row : state.live.listing()->projects) {
                 if (row.id == *record->project_id) {
                     project = real_chat::ProjectInfo{
-                        row.name, row.seconds, row.dir.empty() ? std::nullopt : std::optional(row.dir), row.clips};
+                        row.name, row.seconds, row.dir.empty() ? std::nullopt : std::optional(row.dir), row.clips,
+                        !row.dir.empty() && !kavro_core::restore_points::voice_in_place(row.dir)};
                 }
             }
         }

@@ -156,6 +156,8 @@ struct SceneInput {
     std::uint64_t effect_lanes = 0;
     linkage::LinkKinds link_kinds;
     bool own_project = false;
+    /// The voice row plays a voiceover (its file is there); false draws none of it: no bar, word marks or fades.
+    bool voiceover = true;
     bool link_marks = false;  ///< mark followers of the main track (own projects only)
     bool badges = true;       ///< vision and weak badges, weak-cut flag and cut-length mark
     /// Zoomed far out, a cut narrower than a pixel that starts in the pixel column of the box before it is merged

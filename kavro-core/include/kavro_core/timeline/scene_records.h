@@ -210,6 +210,7 @@ struct Scene {
     bool no_pictures = false;
     bool own_widget_switch = false;
     bool voice_picked = false;
+    bool voiceover = true;  ///< as the input's `voiceover`: the voice row draws its voiceover
     bool operator==(const Scene&) const = default;
 };
 

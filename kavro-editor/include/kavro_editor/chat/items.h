@@ -182,6 +182,8 @@ struct ProjectInfo {
     double seconds = 0;  ///< the video's length; 0 without one
     std::optional<std::filesystem::path> folder;
     std::optional<std::uint64_t> clips;  ///< the cuts of its video; none when not known
+    /// Its voiceover file is gone (`restore_points::voice_in_place`): the video in place plays without a voice.
+    bool voice_gone = false;
 };
 
 /// A run step id's short name: "search" → "Footage"; ids not known stay as they are.

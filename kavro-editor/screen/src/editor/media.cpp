@@ -12,6 +12,7 @@
 
 #include "kavro_core/media_files.h"
 #include "kavro_core/work/disposer.h"
+#include "kavro_editor/editor/session_core.h"
 #include "kavro_editor/library/web.h"
 #include "kavro_export/sound_cache.h"
 #include "kavro_media/audio.h"
@@ -246,7 +247,8 @@ EditorMedia::~EditorMedia() {
     }
 }
 
-void EditorMedia::open(const kavro_core::editor_doc::EditorDoc& doc, std::function<void()> repaint) {
+void EditorMedia::open(const SessionCore& session, std::function<void()> repaint) {
+    const auto& doc = session.doc;
     kind_ = doc.project.kind;
     if (files_for_ != doc.folder) {
         refresh(doc);
@@ -256,17 +258,15 @@ void EditorMedia::open(const kavro_core::editor_doc::EditorDoc& doc, std::functi
         const std::lock_guard lock(shared_->mutex);
         shared_->repaint = std::move(repaint);
     }
-    reread_voice(doc);
+    reread_voice(session);
 }
 
-void EditorMedia::reread_voice(const kavro_core::editor_doc::EditorDoc& doc) {
-    if (!shared_ || kavro_core::model::is_own(doc.project)) {
+void EditorMedia::reread_voice(const SessionCore& session) {
+    if (!shared_) {
         return;
     }
-    std::error_code ec;
-    const fs::path voice = doc.folder / "voiceover.wav";
-    if (fs::is_regular_file(voice, ec)) {
-        shared_->send(Job{Job::Kind::Voice, {}, voice, 0, 0});
+    if (session.has_voice()) {
+        shared_->send(Job{Job::Kind::Voice, {}, session.doc.folder / "voiceover.wav", 0, 0});
     } else {
         const std::lock_guard lock(shared_->mutex);
         shared_->voice.reset();

@@ -671,7 +671,8 @@ void start(EditorState& editor, const kavro_core::json::Object& kept, const std:
     prefs::take(prefs::parts_of(editor), kept, data_folder);
     editor.player.set_waker(waker);
     editor.media.set_web(std::move(web));
-    editor.media.open(editor.doc, waker);
+    editor.look_for_voice();
+    editor.media.open(editor, waker);
     editor.sound.set_waker(waker);
     editor.open_sound(std::move(output), editor.edit_settings.output);
 }

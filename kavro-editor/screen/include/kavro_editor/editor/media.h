@@ -33,6 +33,10 @@ namespace kavro_editor::library::web {
 class WebPictures;
 }
 
+namespace kavro_editor::editor {
+class SessionCore;
+}
+
 namespace kavro_editor::editor::media {
 
 using kavro_media::peaks::PeakPyramid;
@@ -84,13 +88,13 @@ class EditorMedia {
     EditorMedia(const EditorMedia&) = delete;
     EditorMedia& operator=(const EditorMedia&) = delete;
 
-    /// Starts the workers for the open document and asks for the voiceover's peaks (not for own-footage
-    /// projects); the file maps are built from it unless they were for its folder already (`refresh`,
-    /// `take_files`). `repaint` is called from the workers when a result arrives.
-    void open(const kavro_core::editor_doc::EditorDoc& doc, std::function<void()> repaint);
+    /// Starts the workers for the session's document and asks for the voiceover's peaks when it has one
+    /// (`SessionCore::has_voice`); the file maps are built from it unless they were for its folder already
+    /// (`refresh`, `take_files`). `repaint` is called from the workers when a result arrives.
+    void open(const SessionCore& session, std::function<void()> repaint);
     /// Asks for the voiceover's peaks again, after its file was replaced (a revert put back the one a version
-    /// kept); drops them when the project has none any more. Not for own-footage projects; needs `open` first.
-    void reread_voice(const kavro_core::editor_doc::EditorDoc& doc);
+    /// kept); drops them when the session has none any more (`SessionCore::has_voice`). Needs `open` first.
+    void reread_voice(const SessionCore& session);
     /// Rebuilds both file maps from the project (after an edit that may have added media). Looks at a file per
     /// video and music clip: a large project's are looked up off the UI thread (`files_of`) and taken instead.
     void refresh(const kavro_core::editor_doc::EditorDoc& doc);

@@ -41,6 +41,7 @@ struct View::Drawn {
     double width = 0;
     double height = 0;
     edit::Pick pick;
+    bool voiceover = false;  ///< the session has a voiceover (`SessionCore::has_voice`)
     std::optional<std::size_t> hover_join;
     std::optional<std::string> open_compound;
     kavro_core::timeline::scene::TrackSet muted;
@@ -99,9 +100,10 @@ struct View::Drawn {
                words.size() == o.words.size() && spans == o.spans && span_count == o.span_count &&
                line_starts == o.line_starts && line_start_count == o.line_start_count && duration == o.duration &&
                fps == o.fps && zoom == o.zoom && scroll == o.scroll && width == o.width && height == o.height &&
-               pick == o.pick && hover_join == o.hover_join && open_compound == o.open_compound && muted == o.muted &&
-               link_marks == o.link_marks && link_kinds == o.link_kinds && track_size == o.track_size &&
-               wave_size == o.wave_size && lane_sizes == o.lane_sizes && captions == o.captions;
+               pick == o.pick && voiceover == o.voiceover && hover_join == o.hover_join &&
+               open_compound == o.open_compound && muted == o.muted && link_marks == o.link_marks &&
+               link_kinds == o.link_kinds && track_size == o.track_size && wave_size == o.wave_size &&
+               lane_sizes == o.lane_sizes && captions == o.captions;
     }
 
   private:

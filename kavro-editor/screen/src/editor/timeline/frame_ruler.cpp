@@ -38,6 +38,13 @@ void Frame::clip_labels() {
                  r);
         }
     }
+    // The voiceover, where its row draws one: a video whose voiceover file is gone draws none.
+    if (drawn.voiceover && !drawn.own_project && drawn.span && layout_.voice.height > 0) {
+        const ui::Rect r = screen(drawn.span->x, layout_.voice.top + 1, drawn.span->width, layout_.voice.height - 2);
+        if (r.width() > 0 && r.height() > 0) {
+            node("tl-voice", "Voiceover clip", r);
+        }
+    }
     for (std::size_t i = 0; i < drawn.overlays.size(); ++i) {
         const auto& o = drawn.overlays[i];
         if (o.lane >= layout_.overlays.size()) {

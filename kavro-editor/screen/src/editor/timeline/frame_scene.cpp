@@ -180,6 +180,7 @@ std::shared_ptr<View::Drawn> Frame::drawn_input(const edit::Snapshot* preview) {
     next->width = width_;
     next->height = lanes_.height();
     next->pick = session_.editing.pick;
+    next->voiceover = session_.has_voice();
     next->hover_join = view.hover_join;
     next->open_compound = view.open_compound;
     next->muted = session_.editing.muted;
@@ -227,6 +228,7 @@ void Frame::build_scene(View::Drawn& next, const edit::Snapshot* preview,
     in.open_compound = view.open_compound;
     in.muted = session_.editing.muted;
     in.own_project = own();
+    in.voiceover = next.voiceover;
     in.link_marks = session_.rules().follows();
     in.link_kinds = session_.editing.link_kinds;
     in.visual_label = [](const kavro_core::model::Visual& v) { return creator_of(v); };

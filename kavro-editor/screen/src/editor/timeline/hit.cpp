@@ -200,7 +200,8 @@ std::optional<Target> hit(const Parts& s, const geometry::LaneLayout& layout, bo
         case LaneHit::Kind::Music:
             return hit_clips(s, s.session.doc.music, Kind::Music, lane.lane, x);
         case LaneHit::Kind::Voice:
-            if (own(s.session)) {
+            // A video that plays no voiceover (own footage, or one whose file is gone) has nothing here to pick.
+            if (!s.session.has_voice()) {
                 return std::nullopt;
             }
             return Target{Kind::Voiceover, 0, {}, {}};

@@ -297,7 +297,7 @@ void paint_text_rows(const draw::Pen& pen, const scene::Scene& s, const geometry
     if (!s.own_project && layout.hide_lines != geometry::ROW_HIDE && !s.lines.empty() && layout.lines.height > 0) {
         paint_lines(pen, s, layout.lines, c);
     }
-    if (!s.own_project) {
+    if (!s.own_project && s.voiceover) {
         paint_voice(pen, s, layout.voice, args);
     }
 }

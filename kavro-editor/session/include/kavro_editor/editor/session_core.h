@@ -191,6 +191,14 @@ class SessionCore {
     void reverted(edit::VersionRead read);
     /// Whether an autosave is armed.
     [[nodiscard]] bool save_pending() const { return editing.autosave_at.has_value(); }
+    /// Whether the project plays a voiceover now: it is of a kind that plays one (`model::plays_voiceover`) and its
+    /// file was in its folder when last looked for (`look_for_voice`). The voice row draws its voiceover, can be
+    /// picked and offers its page only then.
+    [[nodiscard]] bool has_voice() const;
+    /// Looks for the project's voiceover file again (`restore_points::voice_in_place`): when the project opens, and
+    /// after a way back to a version put that version's voiceover in place or took the one there away. Without one,
+    /// a pick of the voice row is cleared.
+    void look_for_voice();
 
     // ---- Record, in release order ----
     std::string id;
@@ -287,6 +295,8 @@ class SessionCore {
 
     SessionListener nobody_;
     SessionListener* listener_ = &nobody_;
+    /// The project's voiceover file was not there when last looked for; false until `look_for_voice` looks.
+    bool voice_gone_ = false;
     edit::Graveyard graveyard_;
     /// The option values the last install left, copied on a job for the next snapshot to share.
     mutable edit::KeptCopy kept_copy_;

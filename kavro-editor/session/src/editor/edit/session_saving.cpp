@@ -252,11 +252,21 @@ std::optional<std::string> SessionCore::saved(const Saved& result) {
             }
             return std::nullopt;
         case What::Current:
+            // The write put the version's voiceover in place, or took the one there away.
+            look_for_voice();
             if (result.error) say(*result.error);
             if (result.said) say(*result.said);
             return std::nullopt;
     }
     return std::nullopt;
+}
+
+bool SessionCore::has_voice() const { return kavro_core::model::plays_voiceover(doc.project.kind) && !voice_gone_; }
+
+void SessionCore::look_for_voice() {
+    voice_gone_ =
+        kavro_core::model::plays_voiceover(doc.project.kind) && !kavro_core::restore_points::voice_in_place(doc.folder);
+    if (voice_gone_) editing.pick.voice = false;
 }
 
 bool SessionCore::revert_to(std::string_view version_id) {
